@@ -1,0 +1,82 @@
+#pragma once
+// A small hierarchical settings store with typed values, kept as one
+// human-readable JSON file per root under $XDG_CONFIG_HOME/Quarn.
+//
+// Key paths are "\"-separated and matched without regard to case; a key keeps
+// the spelling it was created with. Every operation locks the root's file
+// (flock on a companion lock file), reads it, and writes a changed copy with
+// an atomic rename, so several processes can use one store at once.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace platform::registry {
+
+enum class Root { LocalMachine, ClassesRoot };
+
+enum ValueType : std::uint32_t {
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+};
+
+struct Value {
+    QString name;
+    std::uint32_t type = REG_NONE;
+    // Raw bytes: REG_SZ/REG_EXPAND_SZ as UTF-8 (may hold zero bytes),
+    // REG_DWORD as four little-endian bytes, REG_BINARY as given.
+    QByteArray data;
+};
+
+enum class DeleteKeyResult { Deleted, NotFound, HasSubkeys, Failed };
+
+class Store {
+public:
+    // The store of this process's environment: $XDG_CONFIG_HOME/Quarn,
+    // else $HOME/.config/Quarn. Resolved on every call, so a changed
+    // environment (tests) takes effect at once.
+    static Store forEnvironment();
+    static QString defaultDirectory();
+
+    explicit Store(QString directory);
+    const QString &directory() const { return dir_; }
+    QString fileOf(Root root) const;
+
+    // Creates the key and every missing key on the way; false when the
+    // store cannot be written.
+    bool createKey(Root root, const QString &path);
+    bool keyExists(Root root, const QString &path) const;
+
+    // The key must exist.
+    bool setValue(Root root, const QString &path, const Value &value);
+    std::optional<Value> queryValue(Root root, const QString &path, const QString &name) const;
+    // False when the key is missing; a missing value is no error.
+    bool deleteValue(Root root, const QString &path, const QString &name);
+
+    // Deletes one key with its values, but not while it has subkeys.
+    DeleteKeyResult deleteKey(Root root, const QString &path);
+    // Deletes a key with everything below it.
+    bool deleteTree(Root root, const QString &path);
+
+    QStringList subkeys(Root root, const QString &path) const;
+    QList<Value> values(Root root, const QString &path) const;
+
+    // Normalised form of a key path: components joined by "\", empty ones dropped.
+    static QString normalisePath(const QString &path);
+
+private:
+    QString dir_;
+};
+
+// Helpers to make values.
+Value textValue(const QString &name, const QString &text, std::uint32_t type = REG_SZ);
+Value dwordValue(const QString &name, std::uint32_t number);
+Value binaryValue(const QString &name, const QByteArray &bytes);
+
+} // namespace platform::registry

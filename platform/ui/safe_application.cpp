@@ -1,0 +1,16 @@
+#include "platform/ui/safe_application.h"
+
+#include "platform/ui/message_service.h"
+
+namespace platform {
+
+SafeApplication::SafeApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool SafeApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+} // namespace platform

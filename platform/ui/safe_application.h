@@ -1,0 +1,14 @@
+#pragma once
+#include <QApplication>
+
+namespace platform {
+
+// A QApplication whose event delivery never lets an exception reach Qt's
+// event loop: a handler that throws is reported and the program goes on.
+class SafeApplication : public QApplication {
+public:
+    SafeApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+} // namespace platform

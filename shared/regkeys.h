@@ -1,0 +1,25 @@
+#pragma once
+// Text values of the program's settings, addressed like registry values:
+// a root handle, a "\"-separated key path and a value name.
+
+#include <QString>
+#include <cstdint>
+
+inline constexpr std::uint32_t HKEY_CLASSES_ROOT = 0x80000000u;
+inline constexpr std::uint32_t HKEY_LOCAL_MACHINE = 0x80000002u;
+
+// Writes a text value, creating the key path as needed. An empty text is
+// stored as one blank. False when the key could not be made or written.
+bool SetRegValue(std::uint32_t root, const QString &keyPath, const QString &name, const QString &value);
+
+// The value as text; empty when the key or value cannot be read, when the
+// value is longer than 1,023 bytes or of a type other than text or DWORD.
+// Text is cut at its first zero byte; a DWORD reads as signed decimal.
+QString GetRegValue(std::uint32_t root, const QString &keyPath, const QString &name);
+
+// Removes a value; a missing key or value is no error and nothing is reported.
+void DeleteRegValue(std::uint32_t root, const QString &keyPath, const QString &name);
+
+// Deletes one key with its values while it has no subkeys; a key with
+// subkeys stays. True when the key was deleted.
+bool DeleteRegKey(std::uint32_t root, const QString &keyPath);

@@ -1,0 +1,164 @@
+#include "platform/registry/registry_store.h"
+#include "shared/regkeys.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace platform::registry;
+
+class TestRegistry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        // Every case starts from an empty store.
+        QDir(Store::defaultDirectory()).removeRecursively();
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("plain") << "Klanto.klt" << "Klanto.klt";
+        QTest::newRow("empty is one blank") << "" << " ";
+        QTest::newRow("blank") << " " << " ";
+        QTest::newRow("non-ASCII") << "Café Müller/ß" << "Café Müller/ß";
+        QTest::newRow("1023 bytes") << QString(1023, 'x') << QString(1023, 'x');
+        QTest::newRow("1024 bytes is too long") << QString(1024, 'x') << "";
+        QTest::newRow("1100 characters") << QString(1100, 'y') << "";
+        // 600 two-byte characters are 1,200 bytes: the limit counts bytes.
+        QTest::newRow("limit counts UTF-8 bytes") << QString(600, QChar(0xE9)) << "";
+        QTest::newRow("embedded zero cuts") << QStringLiteral("abc") + QChar(0) + QStringLiteral("def") << "abc";
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "LastFile", written));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "LastFile"), read);
+    }
+
+    void typedValues_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("dword 300") << 0 << "300";
+        QTest::newRow("dword all ones is -1") << 1 << "-1";
+        QTest::newRow("binary reads empty") << 2 << "";
+        QTest::newRow("expand_sz not expanded") << 3 << "%HOME%\\x";
+    }
+    void typedValues()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, read);
+        Store s = Store::forEnvironment();
+        QVERIFY(s.createKey(Root::LocalMachine, "Software\\Quarn"));
+        const Value v = kind == 0 ? dwordValue("X", 300)
+            : kind == 1           ? dwordValue("X", 4294967295u)
+            : kind == 2           ? binaryValue("X", QByteArray("ab\0c", 4))
+                                  : textValue("X", "%HOME%\\x", REG_EXPAND_SZ);
+        QVERIFY(s.setValue(Root::LocalMachine, "Software\\Quarn", v));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "X"), read);
+    }
+
+    void missingKeysCreateNothing()
+    {
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Nope\\Deeper", "V"), QString());
+        DeleteRegValue(HKEY_LOCAL_MACHINE, "Software\\Nope", "V");
+        Store s = Store::forEnvironment();
+        QVERIFY(!s.keyExists(Root::LocalMachine, "Software\\Nope"));
+        QVERIFY(!QFile::exists(s.fileOf(Root::LocalMachine)));
+
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Nope\\Deeper", "V", "1"));
+        QVERIFY(s.keyExists(Root::LocalMachine, "Software"));
+        QVERIFY(s.keyExists(Root::LocalMachine, "Software\\Nope"));
+        QCOMPARE(s.subkeys(Root::LocalMachine, "Software\\Nope"), QStringList{"Deeper"});
+    }
+
+    void namesIgnoreCase()
+    {
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "LastFile", "a"));
+        // The code joins "Software\Quarn" with "\Klanto" and spells values freely.
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\quarn" "\\Klanto", "lastfile"), QString("a"));
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "software\\QUARN\\KLANTO", "LASTFILE", "b"));
+        Store s = Store::forEnvironment();
+        const auto values = s.values(Root::LocalMachine, "Software\\Quarn\\klanto");
+        QCOMPARE(values.size(), 1);
+        QCOMPARE(values.first().name, QString("LastFile")); // first spelling kept
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "LastFile"), QString("b"));
+        // The two roots are separate.
+        QCOMPARE(GetRegValue(HKEY_CLASSES_ROOT, "Software\\Quarn\\klanto", "LastFile"), QString());
+        // An unknown root handle reads empty and writes nothing.
+        QVERIFY(!SetRegValue(0x80000001u, "Software", "V", "x"));
+    }
+
+    void deleteValueAndKey()
+    {
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "Left", "10"));
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto\\tab1", "W1", "900"));
+        DeleteRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "Left");
+        DeleteRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "Left"); // already gone: no effect
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "Left"), QString());
+
+        // A key with subkeys stays; without them it goes with its values.
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "Top", "5"));
+        QVERIFY(!DeleteRegKey(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "Top"), QString("5"));
+        QVERIFY(DeleteRegKey(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto\\tab1"));
+        QVERIFY(DeleteRegKey(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "Top"), QString());
+        QVERIFY(Store::forEnvironment().keyExists(Root::LocalMachine, "Software\\Quarn"));
+        QVERIFY(!DeleteRegKey(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto"));
+    }
+
+    void damagedStoreIsKeptAside()
+    {
+        Store s = Store::forEnvironment();
+        QVERIFY(QDir().mkpath(s.directory()));
+        QFile f(s.fileOf(Root::LocalMachine));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{ this is not json");
+        f.close();
+
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal"), QString());
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal", "2"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal"), QString("2"));
+        const QStringList aside = QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(s.directory() + "/" + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{ this is not json"));
+    }
+
+    void twoProcessesWriteAtOnce()
+    {
+        const QString writer = QCoreApplication::applicationDirPath() + "/registry_writer";
+        QVERIFY(QFile::exists(writer));
+        constexpr int perProcess = 150;
+        QList<QProcess *> procs;
+        for (const char *tag : {"a", "b", "c"}) {
+            auto *p = new QProcess(this);
+            p->start(writer, {tag, QString::number(perProcess)});
+            procs.append(p);
+        }
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+        }
+        Store s = Store::forEnvironment();
+        for (const char *tag : {"a", "b", "c"}) {
+            const auto values = s.values(Root::LocalMachine, QString("Software\\Quarn\\race\\") + tag);
+            QCOMPARE(values.size(), perProcess);
+            QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, QString("Software\\Quarn\\race\\") + tag, "V77"),
+                     QString("%1-77").arg(tag));
+        }
+        QVERIFY(QDir(s.directory()).entryList({"*.damaged-*", "*.tmp"}, QDir::Files).isEmpty());
+    }
+};
+
+PLATORIX_TEST_MAIN(TestRegistry)
+#include "tst_registry.moc"

@@ -1,0 +1,111 @@
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <cstdlib>
+
+namespace testsupport {
+
+namespace {
+std::unique_ptr<HermeticEnvironment> env;
+}
+
+HermeticEnvironment::HermeticEnvironment()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/platorix-test-XXXXXX"));
+    root_ = dir.path();
+    const auto set = [this](const char *var, const QString &sub) {
+        const QString path = root_ + QLatin1Char('/') + sub;
+        QDir().mkpath(path);
+        qputenv(var, QFile::encodeName(path));
+    };
+    set("HOME", QStringLiteral("home"));
+    set("XDG_CONFIG_HOME", QStringLiteral("home/.config"));
+    set("XDG_DATA_HOME", QStringLiteral("home/.local/share"));
+    set("XDG_CACHE_HOME", QStringLiteral("home/.cache"));
+    set("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
+    QFile::setPermissions(root_ + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    set("TMP", QStringLiteral("tmp"));
+    set("TMPDIR", QStringLiteral("tmp"));
+    qunsetenv("MDB");
+    qunsetenv("QUARN");
+    qunsetenv("http_proxy");
+    qunsetenv("https_proxy");
+    qunsetenv("HTTP_PROXY");
+    qunsetenv("HTTPS_PROXY");
+}
+
+QString HermeticEnvironment::newFolder(const QString &name) const
+{
+    static int counter = 0;
+    const QString path = root_ + QStringLiteral("/work/") + QString::number(++counter) + QLatin1Char('-') + name;
+    QDir().mkpath(path);
+    return path;
+}
+
+const HermeticEnvironment &environment()
+{
+    if (!env)
+        initEnvironment();
+    return *env;
+}
+
+void initEnvironment()
+{
+    if (!env)
+        env = std::make_unique<HermeticEnvironment>();
+}
+
+ScriptedAnswerer::ScriptedAnswerer() { platform::setMessageHandler(this); }
+
+ScriptedAnswerer::~ScriptedAnswerer() { platform::setMessageHandler(nullptr); }
+
+int ScriptedAnswerer::message(const platform::MessageRequest &request)
+{
+    messages_.append(request);
+    if (!answers_.isEmpty())
+        return answers_.dequeue();
+    switch (request.style & 0x0Fu) {
+    case platform::vbOKOnly:
+        return platform::vbOK;
+    case platform::vbOKCancel:
+        ++unanswered_;
+        return platform::vbOK;
+    case platform::vbAbortRetryIgnore:
+        ++unanswered_;
+        return platform::vbAbort;
+    case platform::vbRetryCancel:
+        ++unanswered_;
+        return platform::vbRetry;
+    default:
+        ++unanswered_;
+        return platform::vbYes;
+    }
+}
+
+std::optional<QString> ScriptedAnswerer::input(const platform::InputRequest &request)
+{
+    inputRequests_.append(request);
+    if (!inputs_.isEmpty())
+        return inputs_.dequeue();
+    ++unanswered_;
+    return std::nullopt;
+}
+
+QStringList ScriptedAnswerer::texts() const
+{
+    QStringList t;
+    for (const auto &m : messages_)
+        t.append(m.text);
+    return t;
+}
+
+void ScriptedAnswerer::clear()
+{
+    answers_.clear();
+    inputs_.clear();
+    messages_.clear();
+    inputRequests_.clear();
+    unanswered_ = 0;
+}
+
+} // namespace testsupport

@@ -1,0 +1,73 @@
+#pragma once
+// Shared helpers for the QtTest executables.
+
+#include "platform/ui/message_service.h"
+
+#include <QApplication>
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace testsupport {
+
+// Points HOME, the XDG folders and TMP/TMPDIR into a fresh temporary folder
+// for the whole test process, so no test touches the real home.
+class HermeticEnvironment {
+public:
+    HermeticEnvironment();
+    const QString &root() const { return root_; }
+    // A new empty folder below the root.
+    QString newFolder(const QString &name) const;
+
+private:
+    QString root_;
+};
+
+// The process-wide environment made by PLATORIX_TEST_MAIN.
+const HermeticEnvironment &environment();
+void initEnvironment();
+
+// Answers message boxes and input boxes from a script and records them.
+class ScriptedAnswerer final : public platform::MessageHandler {
+public:
+    ScriptedAnswerer();
+    ~ScriptedAnswerer() override;
+
+    void answer(int result) { answers_.enqueue(result); }
+    void answerInput(std::optional<QString> text) { inputs_.enqueue(std::move(text)); }
+
+    int message(const platform::MessageRequest &request) override;
+    std::optional<QString> input(const platform::InputRequest &request) override;
+
+    const QList<platform::MessageRequest> &messages() const { return messages_; }
+    const QList<platform::InputRequest> &inputs() const { return inputRequests_; }
+    QStringList texts() const;
+    // Questions asked with no scripted answer left (they got the first button).
+    int unanswered() const { return unanswered_; }
+    void clear();
+
+private:
+    QQueue<int> answers_;
+    QQueue<std::optional<QString>> inputs_;
+    QList<platform::MessageRequest> messages_;
+    QList<platform::InputRequest> inputRequests_;
+    int unanswered_ = 0;
+};
+
+} // namespace testsupport
+
+// Like QTEST_MAIN, with the hermetic environment set up before the
+// application exists.
+#define PLATORIX_TEST_MAIN(TestObject)                                                                                 \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        testsupport::initEnvironment();                                                                                \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
