@@ -1,0 +1,375 @@
+#pragma once
+// The database layer: the catalogue, the language file and the temporary sort file are
+// databases of this layer, one SQLite 3 file each. Names follow DAO so that code above reads
+// like its description: Workspace, Database, TableDef, Field, Index, Relation, Property,
+// Recordset. Values, storage forms and error numbers: dao_types.h.
+//
+// The file
+// - SQLite 3, application_id 0x50584442 ("PXDB"); a file without it, or without our schema
+//   tables, is refused with 3343. Our own tables are named "pxdb_..." (names of that form
+//   are not available to callers).
+// - Journal: WAL with synchronous=NORMAL (the default for every file). A crash or kill leaves
+//   each write done or not done; a power cut may lose the last writes, never the file.
+//   JournalMode::Rollback (synchronous=FULL) is for files that must be readable from folders
+//   the reader cannot write (a read-only open of a WAL file needs to create its -shm file).
+// - Collation: one ICU collator for the file's locale (";LANGID=0x0413;..." gives Dutch, "nl")
+//   at secondary strength: case-blind, accent-sensitive. Every TEXT column is declared with it,
+//   so indexes, seeks, unique checks, relations, =, ORDER BY, GROUP BY and DISTINCT on
+//   columns all use it. The ICU collator version is recorded in the file; a read-write open
+//   under another version rebuilds the indexes (REINDEX) and records the new version.
+// - SQL functions registered on every connection: upper(), lower() (Unicode-aware), and
+//   jetlike(value, pattern): Jet's Like ("*" any run, "?" one character, "#" one digit,
+//   "[abc]", "[!abc]", "[a-z]"), case-blind and accent-sensitive like the collation; a
+//   Null value or pattern gives Null.
+// - Sharing: every open database holds an advisory lock on "<file>-lock" (flock), shared for
+//   Shared and ReadOnly, exclusive for Exclusive. Compaction takes it exclusively, so it fails
+//   with 3356 while any connection, in any process, has the file open. The lock file is
+//   removed by the last user.
+// - Names of tables, fields, indexes, relations and properties match without regard to case;
+//   the stored spelling is the one given at creation. Every identifier is quoted in SQL the
+//   layer writes; SQL written by callers should quote names too ("Data", "Index", "Text").
+//
+// Handles (Database, Recordset) are cheap to copy and share one object. A recordset keeps its
+// database object alive; Database::close() ends the connection at once and makes every
+// recordset of it unusable (3420), never dangling. Not thread-safe: one thread per database.
+
+#include "platform/db/dao_types.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace dao {
+
+// Locale string of a Dutch database, as the callers pass it.
+inline constexpr const char *dbLangDutch = ";LANGID=0x0413;CP=1252;COUNTRY=0";
+inline constexpr const char *dbLangGeneral = ";LANGID=0x0409;CP=1252;COUNTRY=0";
+
+enum class OpenMode {
+    Shared,    // read and write; others may open it too
+    ReadOnly,  // read only; others may write meanwhile and are seen at the next move
+    Exclusive, // read and write; refused with 3356 while anyone else has it open, and
+               // keeps everyone else out (their open fails with 3356)
+};
+
+enum class JournalMode { Wal, Rollback };
+
+struct CreateOptions {
+    JournalMode journal = JournalMode::Wal;
+};
+
+// A user property of a field (DAO's CreateProperty). Types used: Boolean, Integer, Long,
+// Text, Memo, Binary; the value is of the type's API form.
+struct Property {
+    QString name;
+    DataType type = DataType::Text;
+    QVariant value;
+    bool ddl = false; // "protected"; stored, not enforced
+};
+
+// A field definition. Size counts characters and applies to Text only (1..255; 0 gives 255).
+struct Field {
+    Field() = default;
+    Field(QString name, DataType type, int size = 0) : name(std::move(name)), type(type), size(size) {}
+    QString name;
+    DataType type = DataType::Text;
+    int size = 0;
+    bool required = false;        // a row with Null here is refused (3314)
+    bool allowZeroLength = false; // "" allowed in a Text/Memo field (else 3315)
+    QList<Property> properties;   // appended in order with the field (read: current list)
+    int ordinalPosition = -1;     // read only: place in creation order
+};
+
+// An index: one or more key fields, ascending. Rows with equal keys keep insertion order.
+struct Index {
+    Index() = default;
+    Index(QString name, QStringList fields, bool unique = false)
+        : name(std::move(name)), fields(std::move(fields)), unique(unique)
+    {
+    }
+    QString name;       // per table: two tables may each have an index of one name
+    QStringList fields; // key order; stored spelling on reading
+    bool unique = false;
+    bool primary = false; // stored, treated like unique
+};
+
+// One linked field pair of a relation.
+struct RelationField {
+    QString name;        // field of the primary table
+    QString foreignName; // field of the foreign table
+};
+
+// Relation attribute bits (DAO's values).
+namespace rel {
+enum : int {
+    Unique = 1,
+    DontEnforce = 2,
+    UpdateCascade = 256,
+    DeleteCascade = 4096,
+};
+}
+
+// A one-to-many relation: every foreign row whose foreign fields are all non-Null needs a
+// primary row with equal fields (3201); a primary row that foreign rows refer to cannot be
+// deleted or have its key changed (3200), unless the cascade bits say otherwise. Enforced by
+// triggers, so raw SQL is held to it too. Attribute DontEnforce stores it without triggers.
+struct Relation {
+    Relation() = default;
+    Relation(QString name, QString table, QString foreignTable, int attributes = 0)
+        : name(std::move(name)), table(std::move(table)), foreignTable(std::move(foreignTable)),
+          attributes(attributes)
+    {
+    }
+    QString name;
+    QString table;        // primary table
+    QString foreignTable; // table that refers to it
+    int attributes = 0;
+    QList<RelationField> fields;
+    void appendField(const QString &field, const QString &foreignField) { fields.append({field, foreignField}); }
+};
+
+// A table definition: fields in creation order, and the indexes.
+struct TableDef {
+    TableDef() = default;
+    explicit TableDef(QString name) : name(std::move(name)) {}
+    QString name;
+    QList<Field> fields;
+    QList<Index> indexes; // created with the table by appendTableDef; read: current list
+
+    void appendField(const Field &field) { fields.append(field); }
+    // Case-blind look-ups; nullptr / false when missing.
+    const Field *findField(const QString &fieldName) const;
+    Field *findField(const QString &fieldName);
+    const Index *findIndex(const QString &indexName) const;
+    bool hasField(const QString &fieldName) const { return findField(fieldName) != nullptr; }
+    bool hasIndex(const QString &indexName) const { return findIndex(indexName) != nullptr; }
+    // Throwing look-ups (3265).
+    const Field &field(const QString &fieldName) const;
+    const Index &index(const QString &indexName) const;
+};
+
+class Recordset;
+class Database;
+
+namespace detail {
+struct DatabaseImpl;
+struct RecordsetImpl;
+} // namespace detail
+
+// DAO's workspace: where databases are created, opened and compacted. Transactions belong to
+// each Database.
+class Workspace {
+public:
+    // The engine's default workspace (DBEngine.Workspaces(0)).
+    static Workspace &defaultWorkspace();
+
+    // Creates a new, empty database file (relative paths against the current folder) and
+    // returns it open (Shared). Refuses an existing file (3204); stale -wal/-shm/-journal files
+    // of a vanished file of that name are removed first. locale: a Jet locale string.
+    Database createDatabase(const QString &path, const QString &locale = QString::fromLatin1(dbLangDutch),
+                            const CreateOptions &options = {});
+
+    // Opens an existing database. 3024 missing file, 3343 not ours, 3356 held exclusively (or,
+    // for Exclusive, opened elsewhere), 3000 with the text for anything else.
+    Database openDatabase(const QString &path, OpenMode mode = OpenMode::Shared);
+
+    // Writes a compacted copy of source to target with everything in it: rows (in insertion
+    // order), schema, metadata, properties, relations, triggers. Needs exclusive use of source
+    // (3356 while it is open anywhere, this process included). target must not exist (3204).
+    // The target is synced to disk before this returns; source is never changed.
+    void compactDatabase(const QString &source, const QString &target);
+
+    // Compacts path through tempPath and puts the result in place of path, holding exclusive
+    // use from start to end, so nobody opens the old file in between. Any failure leaves path
+    // as it was and removes tempPath. A tempPath left by an earlier failure is removed first.
+    void compactAndReplace(const QString &path, const QString &tempPath);
+
+    // Removes a database file with its -wal, -shm, -journal and lock files. False when the
+    // main file exists and cannot be removed. Does not check whether it is open: callers ask.
+    static bool deleteDatabaseFiles(const QString &path);
+};
+
+// An open database (DAO's Database). A default-constructed handle is closed.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &);
+    Database &operator=(const Database &);
+    Database(Database &&) noexcept;
+    Database &operator=(Database &&) noexcept;
+
+    bool isOpen() const;
+    // Ends the connection and releases the lock; every recordset of it becomes unusable.
+    // Rolls back an open transaction. Harmless on a closed handle.
+    void close();
+    QString name() const;     // the path as given when opened
+    QString filePath() const; // absolute path
+    bool isReadOnly() const;
+    QString locale() const;          // the Jet locale string given at creation
+    QString collationLocale() const; // ICU locale of the collation ("nl")
+
+    // --- table definitions (our metadata; always read fresh from the file)
+    QList<TableDef> tableDefs() const; // creation order, with fields, indexes, properties
+    TableDef tableDef(const QString &table) const; // 3265 when missing
+    bool hasTableDef(const QString &table) const;
+    // Creates the table with its fields (properties included) and indexes. 3010 name in use,
+    // 3125 bad name, 3264 no fields, 3191 duplicate field, 3259 bad type or size.
+    void appendTableDef(const TableDef &def);
+    // Drops the table with its indexes and properties. 3265 missing, 3303 while a relation
+    // names it.
+    void deleteTableDef(const QString &table);
+    // Adds a field to an existing table. A required field cannot be added to a table with rows
+    // (3314). 3078 table missing, 3191 name in use.
+    void appendField(const QString &table, const Field &field);
+
+    // --- indexes
+    // 3078 table missing, 3284 name in use on that table, 3265 a key field missing, 3264 no
+    // fields, 3022 existing rows break uniqueness (nothing is created then).
+    void appendIndex(const QString &table, const Index &index);
+    void deleteIndex(const QString &table, const QString &index); // 3078, 3265
+    bool hasIndex(const QString &table, const QString &index) const;
+
+    // --- relations
+    QList<Relation> relations() const; // creation order, stored spelling of every name
+    Relation relation(const QString &name) const; // 3265
+    bool hasRelation(const QString &name) const;
+    // 3367 name in use, 3078 a table missing, 3265 a field missing, 3366 no fields,
+    // 3368 field types differ, 3201 existing foreign rows without a primary row.
+    void appendRelation(const Relation &relation);
+    void deleteRelation(const QString &name); // 3265
+
+    // --- user properties of a field, in append order
+    QList<Property> properties(const QString &table, const QString &field) const;
+    Property property(const QString &table, const QString &field, const QString &name) const; // 3270
+    // 3012 name in use on that field; 3078/3265 table/field missing; 3421 value does not fit.
+    void appendProperty(const QString &table, const QString &field, const Property &property);
+    void setPropertyValue(const QString &table, const QString &field, const QString &name, const QVariant &value);
+    void deleteProperty(const QString &table, const QString &field, const QString &name);
+
+    // --- data
+    // A table cursor (3078 when the table is missing). It starts on the first row in
+    // insertion order, without a current index.
+    Recordset openTable(const QString &table);
+    // A read-only recordset over one SELECT, in SQLite's dialect; values only through the
+    // positional parameters (? or ?N). The result is read completely when it opens.
+    Recordset openRecordset(const QString &sql, const QVariantList &params = {});
+    // Runs one statement (UPDATE, INSERT, DELETE, ...) with positional parameters; returns the
+    // number of rows it changed. Constraint failures give the same numbers as cursor writes.
+    qint64 execute(const QString &sql, const QVariantList &params = {});
+
+    // --- transactions (nest; the outermost one takes the write lock at once)
+    void beginTrans();
+    void commitTrans(); // 3034 without beginTrans
+    void rollback();    // 3034 without beginTrans
+    int transactionDepth() const;
+
+private:
+    friend class Workspace;
+    friend class Recordset;
+    explicit Database(std::shared_ptr<detail::DatabaseImpl> impl);
+    std::shared_ptr<detail::DatabaseImpl> d;
+};
+
+using Bookmark = qint64;
+
+enum class RecordsetType { Table, Snapshot };
+enum class EditMode { None, Edit, AddNew };
+
+// A cursor: a table cursor (openTable) or a read-only SQL recordset (openRecordset).
+//
+// Table cursors
+// - Order: insertion order until setIndex; then the index order, ties in insertion order,
+//   Null keys first. setIndex moves to the first row; 3265 for an unknown index.
+// - seek(op, key): op is "=", ">", ">=", "<" or "<="; key holds the values of the full key
+//   or of its leading fields. "=" and ">=" and ">" find the first row in index order that
+//   fits, "<" and "<=" the last. Text compares by the collation, numbers as numbers (a
+//   number for a Long key may be given as double or numeric text), Null equals Null and
+//   sorts first. A miss sets noMatch() and leaves no current row (eof() after "=", ">", ">=";
+//   bof() after "<", "<="). 3019 without an index, 3001 bad op or too many values, 3464 a
+//   value that cannot compare with its key field.
+// - Every move re-reads from the file: changes through other cursors, SQL and other
+//   connections or processes show at the next move. Reading a field after a write through
+//   this database (any cursor, any SQL) reads the row again.
+// - addNew/edit fill a buffer; setValue checks type, range and size at once (3421, 6,
+//   3163); update checks required (3314) and zero length (3315), then unique (3022) and
+//   relations (3200, 3201). A failed update keeps the buffer: fix and update again, or
+//   cancelUpdate. After update of addNew the position is unchanged (lastModified() is the new
+//   row); after update of edit the cursor stays on the row, at its new place in the order.
+//   A move or seek while editing drops the edit.
+// - deleteRecord leaves no current row (3021 on read); moveNext goes to the row after it.
+//
+// SQL recordsets: the whole result, read-only (3027 on writes); fields by name (case-blind,
+// also "Table.Field" for a plain column) or ordinal; duplicate names resolve to the first.
+//
+// Both: a new recordset stands on its first row (bof() and eof() both true when empty);
+// moving past either end sets bof()/eof(); moving again from there, or moveFirst/moveLast
+// on an empty recordset, gives 3021.
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(const Recordset &);
+    Recordset &operator=(const Recordset &);
+    Recordset(Recordset &&) noexcept;
+    Recordset &operator=(Recordset &&) noexcept;
+
+    bool isOpen() const; // false after close() or after its database closed
+    void close();
+    RecordsetType type() const;
+    QString tableName() const; // table cursors: the stored table name
+
+    // --- table cursors
+    QString index() const; // current index, stored spelling; empty for insertion order
+    void setIndex(const QString &index);
+    void seek(QStringView comparison, const QVariantList &key);
+    bool noMatch() const;
+
+    // --- moving
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    bool bof() const;
+    bool eof() const;
+    // Table cursors: rows in the table now. SQL: rows in the result.
+    int recordCount() const;
+
+    // --- fields
+    int fieldCount() const;
+    QStringList fieldNames() const;
+    int fieldIndex(const QString &name) const; // 3265 when missing
+    bool hasField(const QString &name) const;
+    QList<Field> fields() const; // table cursors: the definitions; SQL: names and types seen
+    // The current row's value (or the edit buffer's while editing). 3021 without a row,
+    // 3167 when the row was deleted by someone else, 3265 unknown name or ordinal.
+    QVariant value(const QString &name) const;
+    QVariant value(int ordinal) const;
+    QVariant operator[](const QString &name) const { return value(name); }
+
+    // --- writing (table cursors)
+    void addNew();
+    void edit(); // 3021 without a current row
+    void setValue(const QString &name, const QVariant &value);
+    void setValue(int ordinal, const QVariant &value);
+    void update();
+    void cancelUpdate(); // 3020 when not editing
+    void deleteRecord(); // 3021 without a current row
+    EditMode editMode() const;
+
+    // --- bookmarks (row identity; valid while the row exists)
+    Bookmark bookmark() const;      // of the current row (3021 without)
+    void setBookmark(Bookmark mark); // makes that row current (3167 when gone)
+    Bookmark lastModified() const;   // row last written by update() of this cursor (3021 none)
+    void moveToLastModified() { setBookmark(lastModified()); }
+
+private:
+    friend class Database;
+    explicit Recordset(std::shared_ptr<detail::RecordsetImpl> impl);
+    std::shared_ptr<detail::RecordsetImpl> d;
+};
+
+} // namespace dao
