@@ -1,0 +1,243 @@
+#include "platform/print/qt_page_printer.h"
+
+#include "platform/registry/registry_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+
+namespace platform::print {
+
+namespace {
+
+// Print metrics must not depend on which fonts a machine happens to have:
+// the common Windows names map onto the metric-compatible Liberation fonts.
+void installSubstitutions()
+{
+    static const bool done = [] {
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QFont toQFont(const Font &f)
+{
+    QFont q(f.name);
+    q.setPointSizeF(f.size);
+    q.setBold(f.bold);
+    q.setItalic(f.italic);
+    q.setUnderline(f.underline);
+    q.setKerning(false);
+    return q;
+}
+
+QPageLayout::Orientation toQt(Orientation o)
+{
+    return o == Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+// A quarter inch all round, like the unprintable edge of most printers.
+const QMarginsF kPdfMargins(6.35, 6.35, 6.35, 6.35);
+
+} // namespace
+
+QtPagePrinter::QtPagePrinter() { installSubstitutions(); }
+
+QtPagePrinter::QtPagePrinter(const QString &pdfFile) : forcedPdf_(pdfFile) { installSubstitutions(); }
+
+QtPagePrinter::~QtPagePrinter()
+{
+    if (painter_ && painter_->isActive())
+        painter_->end();
+}
+
+QString QtPagePrinter::pdfFileSetting()
+{
+    using namespace platform::registry;
+    const auto value = Store::forEnvironment().queryValue(Root::LocalMachine, QString::fromLatin1(kPrinterSettingsKey),
+                                                          QString::fromLatin1(kPdfFileValue));
+    if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ))
+        return {};
+    return QString::fromUtf8(value->data).section(QChar(0), 0, 0).trimmed();
+}
+
+void QtPagePrinter::refreshDevice() const
+{
+    // Never switch devices in the middle of a document.
+    if (documentActive() || userChoice_)
+        return;
+    const QString pdf = forcedPdf_.isEmpty() ? pdfFileSetting() : forcedPdf_;
+    if (!pdf.isEmpty()) {
+        if (printer_.outputFormat() != QPrinter::PdfFormat || pdfBase_.isEmpty()) {
+            printer_.setOutputFormat(QPrinter::PdfFormat);
+            printer_.setPageSize(QPageSize(QPageSize::A4));
+            printer_.setPageMargins(kPdfMargins, QPageLayout::Millimeter);
+        }
+        pdfBase_ = pdf;
+        return;
+    }
+    pdfBase_.clear();
+    if (printer_.outputFormat() != QPrinter::NativeFormat || printer_.printerName().isEmpty()) {
+        const QString name = QPrinterInfo::defaultPrinterName();
+        if (!name.isEmpty()) {
+            printer_.setOutputFormat(QPrinter::NativeFormat);
+            printer_.setPrinterName(name);
+        }
+    }
+}
+
+QString QtPagePrinter::deviceName() const
+{
+    refreshDevice();
+    if (printer_.outputFormat() == QPrinter::PdfFormat)
+        return userChoice_ ? printer_.outputFileName() : pdfBase_;
+    return printer_.printerName();
+}
+
+double QtPagePrinter::toTwips(double deviceUnits) const
+{
+    return deviceUnits * 1440.0 / printer_.resolution();
+}
+
+double QtPagePrinter::toDevice(double twips) const
+{
+    return twips * printer_.resolution() / 1440.0;
+}
+
+QSizeF QtPagePrinter::pageSize(Orientation orientation) const
+{
+    refreshDevice();
+    QPageLayout layout = printer_.pageLayout();
+    layout.setOrientation(toQt(orientation));
+    const QRectF inches = layout.paintRect(QPageLayout::Inch);
+    return inches.size() * 1440.0;
+}
+
+QSizeF QtPagePrinter::measure(const Font &font, const QString &line) const
+{
+    const QFontMetricsF fm(toQFont(font), &printer_);
+    return QSizeF(toTwips(fm.horizontalAdvance(line)), toTwips(fm.lineSpacing()));
+}
+
+double QtPagePrinter::averageCharWidth(const Font &font) const
+{
+    const QFontMetricsF fm(toQFont(font), &printer_);
+    return toTwips(fm.averageCharWidth());
+}
+
+QString QtPagePrinter::nextPdfFile()
+{
+    const QString base = userChoice_ ? printer_.outputFileName() : pdfBase_;
+    if (base != countedBase_) {
+        countedBase_ = base;
+        pdfCount_ = 0;
+    }
+    ++pdfCount_;
+    if (pdfCount_ == 1)
+        return base;
+    const QFileInfo info(base);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = suffix.isEmpty() ? base : base.left(base.size() - suffix.size());
+    return stem + QLatin1Char('-') + QString::number(pdfCount_) + suffix;
+}
+
+void QtPagePrinter::beginDocument(Orientation orientation)
+{
+    refreshDevice();
+    currentFile_.clear();
+    if (printer_.outputFormat() == QPrinter::PdfFormat) {
+        if ((userChoice_ ? printer_.outputFileName() : pdfBase_).isEmpty())
+            throw PrintError("no output file for the PDF printer");
+        currentFile_ = nextPdfFile();
+        printer_.setOutputFileName(currentFile_);
+    } else if (printer_.printerName().isEmpty()) {
+        throw PrintError("no printer is installed");
+    }
+    printer_.setDocName(QStringLiteral("Platorix"));
+    printer_.setPageOrientation(toQt(orientation));
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(&printer_)) {
+        painter_.reset();
+        const QString what = currentFile_.isEmpty() ? printer_.printerName() : currentFile_;
+        throw PrintError(QStringLiteral("cannot print to %1").arg(what).toStdString());
+    }
+}
+
+void QtPagePrinter::beginPage(Orientation orientation)
+{
+    if (!painter_)
+        throw PrintError("no document under way");
+    printer_.setPageOrientation(toQt(orientation));
+    if (!printer_.newPage())
+        throw PrintError("the printer refused a new page");
+}
+
+void QtPagePrinter::drawText(const QPointF &at, const Font &font, const QString &text)
+{
+    if (!painter_)
+        throw PrintError("no document under way");
+    const QFont qf = toQFont(font);
+    painter_->setFont(qf);
+    const QFontMetricsF fm(qf, &printer_);
+    painter_->drawText(QPointF(toDevice(at.x()), toDevice(at.y()) + fm.ascent()), text);
+}
+
+void QtPagePrinter::drawLine(const QPointF &from, const QPointF &to)
+{
+    if (!painter_)
+        throw PrintError("no document under way");
+    QPen pen(Qt::black);
+    pen.setWidthF(printer_.resolution() / 150.0);
+    painter_->setPen(pen);
+    painter_->drawLine(QPointF(toDevice(from.x()), toDevice(from.y())), QPointF(toDevice(to.x()), toDevice(to.y())));
+}
+
+void QtPagePrinter::endDocument()
+{
+    if (!painter_)
+        return;
+    const bool ok = painter_->end();
+    painter_.reset();
+    if (!ok)
+        throw PrintError("the document could not be finished");
+    lastOutput_ = currentFile_;
+}
+
+void QtPagePrinter::abortDocument()
+{
+    if (!painter_)
+        return;
+    printer_.abort();
+    painter_->end();
+    painter_.reset();
+    if (!currentFile_.isEmpty())
+        QFile::remove(currentFile_);
+}
+
+bool QtPagePrinter::choosePrinter(QWidget *parent)
+{
+    if (documentActive())
+        return false;
+    refreshDevice();
+    if (printer_.outputFormat() == QPrinter::PdfFormat && !userChoice_)
+        printer_.setOutputFileName(pdfBase_);
+    QPrintDialog dialog(&printer_, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    userChoice_ = true;
+    return true;
+}
+
+} // namespace platform::print

@@ -1,0 +1,70 @@
+#pragma once
+// The page printer over QPrinter/QPainter.
+//
+// Where output goes, decided afresh for every document:
+// 1. the printer the user chose in the print dialog (kept for the run);
+// 2. else a PDF file when the settings value PdfFile under
+//    HKEY_LOCAL_MACHINE "Software\Quarn\klanto\Printer" names one (users
+//    without a printer, tests);
+// 3. else the system's default printer; with none, the device name is
+//    empty and a document cannot begin.
+// Several documents to one PDF setting within a run go to "name.pdf",
+// "name-2.pdf", "name-3.pdf", ... so none overwrites another.
+
+#include "platform/print/page_printer.h"
+
+#include <QPrinter>
+#include <memory>
+
+class QPainter;
+
+namespace platform::print {
+
+inline constexpr const char *kPrinterSettingsKey = "Software\\Quarn\\klanto\\Printer";
+inline constexpr const char *kPdfFileValue = "PdfFile";
+
+class QtPagePrinter : public PagePrinter {
+public:
+    QtPagePrinter();
+    // Always to this PDF file (numbered as above), whatever the settings say.
+    explicit QtPagePrinter(const QString &pdfFile);
+    ~QtPagePrinter() override;
+
+    QString deviceName() const override;
+    bool choosePrinter(QWidget *parent);
+    // The PDF file the last finished document went to; empty for a printer.
+    QString lastOutputFile() const { return lastOutput_; }
+    QPrinter &qprinter() { return printer_; }
+
+    // The PdfFile setting, trimmed; empty when not set.
+    static QString pdfFileSetting();
+
+protected:
+    QSizeF pageSize(Orientation orientation) const override;
+    QSizeF measure(const Font &font, const QString &line) const override;
+    double averageCharWidth(const Font &font) const override;
+    void beginDocument(Orientation orientation) override;
+    void beginPage(Orientation orientation) override;
+    void drawText(const QPointF &at, const Font &font, const QString &text) override;
+    void drawLine(const QPointF &from, const QPointF &to) override;
+    void endDocument() override;
+    void abortDocument() override;
+
+private:
+    void refreshDevice() const;
+    QString nextPdfFile();
+    double toTwips(double deviceUnits) const;
+    double toDevice(double twips) const;
+
+    mutable QPrinter printer_{QPrinter::HighResolution};
+    std::unique_ptr<QPainter> painter_;
+    QString forcedPdf_;
+    mutable QString pdfBase_;
+    bool userChoice_ = false;
+    int pdfCount_ = 0;
+    QString countedBase_;
+    QString currentFile_;
+    QString lastOutput_;
+};
+
+} // namespace platform::print
