@@ -1,5 +1,9 @@
 #include "shared/taal.h"
 
+#include "shared/regkeys.h"
+
+#include <cfenv>
+#include <cmath>
 #include <stdexcept>
 
 int TaalNr = 0;
@@ -21,15 +25,20 @@ QString GetTaalTekst(const QList<int> &numbers)
     QString result;
     for (int n : numbers) {
         const std::optional<QString> t = source->text(n, TaalNr);
-        if (!t) {
-            if (!missed.contains(n))
-                missed.append(n);
-        } else if (TaalNr >= 0 && TaalNr <= 9) {
+        const bool shipped = TaalNr >= 0 && TaalNr <= 3 && n != 0;
+        if ((!t || (shipped && t->isEmpty())) && !missed.contains(n))
+            missed.append(n);
+        if (t && TaalNr >= 0 && TaalNr <= 9)
             result += *t;
-        }
         result += QLatin1Char(' ');
     }
-    return result.trimmed();
+    // Only blanks are trimmed; other white space stays as stored.
+    qsizetype from = 0, to = result.size();
+    while (from < to && result.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && result.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return result.mid(from, to - from);
 }
 
 QString GetTaalTekst(std::initializer_list<int> numbers) { return GetTaalTekst(QList<int>(numbers)); }
@@ -37,3 +46,92 @@ QString GetTaalTekst(std::initializer_list<int> numbers) { return GetTaalTekst(Q
 const QList<int> &missedTextNumbers() { return missed; }
 
 void clearMissedTextNumbers() { missed.clear(); }
+
+namespace {
+
+const QString kQuarnKey = QStringLiteral("Software\\Quarn");
+
+template <typename F>
+void ignoringFailure(F step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+int DesktopLanguageNumber()
+{
+    QString locale;
+    for (const char *var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = qEnvironmentVariable(var).section(QLatin1Char(':'), 0, 0);
+        if (!locale.isEmpty())
+            break;
+    }
+    // "nl_NL.UTF-8@euro" -> "nl_NL"
+    locale = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    if (locale == QLatin1String("nl_NL"))
+        return 0;
+    if (locale == QLatin1String("fr_FR"))
+        return 1;
+    if (locale == QLatin1String("de_DE"))
+        return 3;
+    return 2;
+}
+
+void InitTaal(TaalWindow &window)
+{
+    if (GetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal")).isEmpty()) {
+        SetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal"), QStringLiteral("0"));
+        TaalNr = DesktopLanguageNumber();
+        SetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal"), QString::number(TaalNr));
+        ignoringFailure([&] { SetTaal(TaalNr, window); });
+    }
+    // A value that is no number from 0 to 255 leaves TaalNr as it was.
+    bool ok = false;
+    const double value = GetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal")).trimmed().toDouble(&ok);
+    if (ok) {
+        std::fesetround(FE_TONEAREST);
+        const double rounded = std::nearbyint(value);
+        if (rounded >= 0 && rounded <= 255)
+            TaalNr = int(rounded);
+    }
+}
+
+void LoadTaalMenu(TaalWindow &window)
+{
+    if (window.taalMenuCount() != 1)
+        return;
+    const int remembered = TaalNr;
+    struct Restore {
+        int value;
+        ~Restore() { TaalNr = value; }
+    } restore{remembered};
+    for (int k = 0; k <= 9; ++k) {
+        TaalNr = k;
+        const QString name = GetTaalTekst({0});
+        if (name.isEmpty())
+            continue;
+        if (k > 0)
+            window.loadTaalMenuEntry(k);
+        window.setTaalMenuCaption(k, name);
+    }
+}
+
+void SetTaal(int taal, TaalWindow &window)
+{
+    ignoringFailure([&] {
+        for (int k = 0; k <= 9; ++k)
+            if (window.hasTaalMenuEntry(k))
+                window.setTaalMenuChecked(k, false);
+    });
+    ignoringFailure([&] {
+        if (window.hasTaalMenuEntry(taal))
+            window.setTaalMenuChecked(taal, true);
+    });
+    TaalNr = taal;
+    ignoringFailure([&] { window.applyTaalTeksten(); });
+    SetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal"), QString::number(TaalNr));
+}

@@ -32,6 +32,34 @@ std::shared_ptr<TextSource> textSource();
 QString GetTaalTekst(std::initializer_list<int> numbers);
 QString GetTaalTekst(const QList<int> &numbers);
 
-// Every number asked for that has no record: tests assert this stays empty.
+// Every number asked for that has no record, or no text in the current
+// language while that is one of the four shipped ones: tests assert this
+// stays empty.
 const QList<int> &missedTextNumbers();
 void clearMissedTextNumbers();
+
+// The main window as the language routines need it: the language menu
+// (an array of up to ten entries, entry 0 always present) and the
+// application of every text.
+class TaalWindow {
+public:
+    virtual ~TaalWindow() = default;
+    virtual int taalMenuCount() const = 0;
+    virtual bool hasTaalMenuEntry(int k) const = 0;
+    virtual void loadTaalMenuEntry(int k) = 0;
+    virtual void setTaalMenuCaption(int k, const QString &caption) = 0;
+    virtual void setTaalMenuChecked(int k, bool checked) = 0;
+    virtual void applyTaalTeksten() = 0;
+};
+
+// Sets TaalNr from the setting "Taal"; on the very first start chooses the
+// language from the desktop's and stores it.
+void InitTaal(TaalWindow &window);
+// Builds the language menu from the language names (text 0), once per window.
+void LoadTaalMenu(TaalWindow &window);
+// Switches the program to a language and remembers it.
+void SetTaal(int taal, TaalWindow &window);
+
+// The language number for the desktop's language: nl_NL 0, fr_FR 1,
+// de_DE 3, anything else 2. Read from LANGUAGE, LC_ALL, LC_MESSAGES, LANG.
+int DesktopLanguageNumber();
