@@ -40,19 +40,20 @@ bool isVersionText(const QString &text)
     return form.match(text).hasMatch();
 }
 
-WebVersionResult checkWebVersion(QWidget *browser)
+WebVersionResult checkWebVersion(QWidget *browser, bool holdUserInput)
 {
+    const webfetch::Wait how = holdUserInput ? webfetch::Wait::HoldUserInput : webfetch::Wait::Responsive;
     // The waits run other events, which may delete the browser.
     const QPointer<QWidget> shown(browser);
     const QUrl address(deployment::setting(QLatin1String(deployment::kVersionPage)));
     const int wait = deployment::milliseconds(QLatin1String(deployment::kVersionPageWait), kDefaultPageWaitMs);
 
-    webfetch::Page page = webfetch::fetch(address, wait, webfetch::Wait::Responsive);
+    webfetch::Page page = webfetch::fetch(address, wait, how);
     QString title = page.complete ? webfetch::titleOf(page.body) : QString();
     if (title.isEmpty()) {
         // A page that came without a title gets one more try.
         const int pause = deployment::milliseconds(QLatin1String(deployment::kVersionRetryPause), kDefaultRetryPauseMs);
-        page = webfetch::fetch(address, pause, webfetch::Wait::Responsive);
+        page = webfetch::fetch(address, pause, how);
         title = page.complete ? webfetch::titleOf(page.body) : QString();
     }
 

@@ -30,11 +30,12 @@ struct WebVersionResult {
 };
 
 // Fetches the version page named by the deployment and compares its title
-// with this program's version. Waiting keeps the windows responsive, for at
-// most the deployment's wait; a page without a title is fetched once more,
-// waiting at most the retry pause. browser (may be null) is hidden when the
-// page could not be loaded.
-WebVersionResult checkWebVersion(QWidget *browser = nullptr);
+// with this program's version, waiting at most the deployment's wait; a page
+// without a title is fetched once more, waiting at most the retry pause.
+// While waiting the windows repaint and timers run; they also take user
+// input unless holdUserInput (which keeps a caller from being re-entered).
+// browser (may be null) is hidden when the page could not be loaded.
+WebVersionResult checkWebVersion(QWidget *browser = nullptr, bool holdUserInput = false);
 
 // The same with the result as -1, 0 or 1 and the two texts by reference.
 int CheckWebVersion(QWidget *browser, QString &localVersion, QString &webVersion);
