@@ -1,0 +1,196 @@
+#include "catalogue/check_repair.h"
+
+#include "catalogue/catalogue_state.h"
+#include "catalogue/open_catalogue.h"
+#include "catalogue/schema.h"
+#include "catalogue/user_messages.h"
+#include "platform/ui/message_service.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+using catalogue_detail::tellUser;
+
+namespace {
+
+bool isOrdinaryFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
+}
+
+std::optional<mode_t> modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st.st_mode;
+}
+
+// Read-only is the owner's missing write permission; clearing it keeps every other bit.
+bool makeWritable(const QString &path)
+{
+    const std::optional<mode_t> mode = modeOf(path);
+    if (!mode)
+        return false;
+    if (*mode & S_IWUSR)
+        return true;
+    ::chmod(QFile::encodeName(path).constData(), (*mode & 07777) | S_IWUSR);
+    const std::optional<mode_t> after = modeOf(path);
+    return after && (*after & S_IWUSR);
+}
+
+struct TableIndexes {
+    const char *table;
+    QList<const char *> indexes;
+};
+
+// Selecting each index on a cursor of its table tests that it exists by that name.
+bool selectsEveryIndex(dao::Database &db)
+{
+    static const QList<TableIndexes> order = {
+        {"Klanto", {"Lied", "Uitvoerder", "SerieNR", "Serie_Zijde_NR"}},
+        {"CdInfo", {"Soort", "Titel", "SerieNR"}},
+        {"Types", {"TypeNR", "TypeText"}},
+        {"Plaatsen", {"PlaatsNR", "PlaatsText"}},
+    };
+    bool all = true;
+    for (const TableIndexes &t : order) {
+        dao::Recordset rs;
+        try {
+            rs = db.openTable(QString::fromLatin1(t.table));
+        } catch (const dao::Error &) {
+            all = false;
+            continue;
+        }
+        for (const char *index : t.indexes) {
+            try {
+                rs.setIndex(QString::fromLatin1(index));
+            } catch (const dao::Error &) {
+                all = false;
+            }
+        }
+        rs.close();
+    }
+    return all;
+}
+
+struct RelationWalk {
+    int correct = 0;
+    bool broken = false;
+};
+
+// Counts the three relations that are linked on their own field, deletes
+// relations of other names, and stops at the first wrongly linked one.
+RelationWalk walkRelations(dao::Database &db)
+{
+    static const char *const own[][2] = {
+        {"Rel_CD2Song", "SerieNR"},
+        {"Rel_Type2CD", "TypeNR"},
+        {"Rel_CD2Plaats", "PlaatsNR"},
+    };
+    RelationWalk walk;
+    QList<dao::Relation> relations;
+    try {
+        relations = db.relations();
+    } catch (const dao::Error &) {
+        walk.broken = true;
+        return walk;
+    }
+    for (const dao::Relation &rel : relations) {
+        const char *linkField = nullptr;
+        for (const auto &o : own)
+            if (rel.name.compare(QLatin1String(o[0]), Qt::CaseInsensitive) == 0)
+                linkField = o[1];
+        if (!linkField) {
+            try {
+                db.deleteRelation(rel.name);
+            } catch (const dao::Error &) {
+            }
+            continue;
+        }
+        const QLatin1String expected(linkField);
+        bool linked = false;
+        for (const dao::RelationField &f : rel.fields)
+            if (f.name.compare(expected, Qt::CaseInsensitive) == 0)
+                linked = f.foreignName.compare(expected, Qt::CaseInsensitive) == 0;
+        if (!linked) {
+            walk.broken = true;
+            break;
+        }
+        ++walk.correct;
+    }
+    return walk;
+}
+
+} // namespace
+
+bool CheckCatalogus(const QString &path)
+{
+    if (!isOrdinaryFile(path))
+        return false;
+    if (!makeWritable(path)) {
+        if (qApp)
+            QApplication::beep();
+        tellUser({73}, platform::vbOKOnly);
+        return false;
+    }
+
+    dao::Database db;
+    try {
+        db = WS->openDatabase(path, dao::OpenMode::Shared);
+    } catch (const dao::Error &) {
+        return false;
+    }
+
+    bool indexesOk = selectsEveryIndex(db);
+    if (!indexesOk) {
+        CreateIndexes(db);
+        CreateRelations(db);
+        indexesOk = selectsEveryIndex(db);
+    }
+
+    RelationWalk walk;
+    for (int pass = 0; pass < 2; ++pass) {
+        walk = walkRelations(db);
+        if (walk.correct >= 3)
+            break;
+        CreateRelations(db);
+    }
+
+    db.close();
+    return indexesOk && walk.correct == 3 && !walk.broken;
+}
+
+QString CompactionFileFor(const QString &catalogue)
+{
+    return QFileInfo(catalogue).absoluteDir().filePath(QStringLiteral("Klanto.~$~"));
+}
+
+bool RepairCatalogus()
+{
+    CloseCatalogus();
+    bool compacted = false;
+    try {
+        WS->compactAndReplace(CatalogusFile, CompactionFileFor(CatalogusFile));
+        compacted = true;
+    } catch (const dao::Error &e) {
+        if (e.number() == dao::err::ExclusivelyHeld)
+            tellUser({218}, platform::vbOKOnly);
+        else
+            tellUser({351}, platform::vbOKOnly | platform::vbExclamation, {137});
+    }
+    if (!RepairOnly) {
+        try {
+            OpenCatalogus();
+        } catch (const std::exception &) {
+        }
+    }
+    return compacted;
+}
