@@ -1,7 +1,14 @@
 #pragma once
 // Internals shared by the layer's sources; not for callers.
 
-#include "platform/db/dao_types.h"
+#include "platform/db/dao.h"
+
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
 
 namespace dao::internal {
 
@@ -10,4 +17,142 @@ int characterCount(const QString &text);
 // toStorage() with the field's name for the error text.
 QVariant toStorage(DataType type, const QVariant &value, int size, const QString &field);
 
+// Case-blind key of a name (tables, fields, indexes, relations, properties).
+inline QString nameKey(const QString &name)
+{
+    return name.toCaseFolded();
+}
+QString quoted(const QString &identifier);
+QString sqlString(const QString &text); // a literal, for DDL only (never for values)
+
+// --- SQLite plumbing
+
+// An owned prepared statement.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(sqlite3 *db, const QString &sql);
+    ~Stmt() { sqlite3_finalize(stmt_); }
+    Stmt(Stmt &&other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+    Stmt &operator=(Stmt &&other) noexcept
+    {
+        std::swap(stmt_, other.stmt_);
+        return *this;
+    }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+
+    sqlite3_stmt *get() const { return stmt_; }
+    explicit operator bool() const { return stmt_ != nullptr; }
+    void bind(int index, const QVariant &value);
+    void bindAll(const QVariantList &values);
+    bool step(); // true for a row; throws on failure (after resetting)
+    void reset() { sqlite3_reset(stmt_); }
+    void clear() { sqlite3_clear_bindings(stmt_); }
+    QVariant column(int index) const;
+    qint64 columnInt(int index) const { return sqlite3_column_int64(stmt_, index); }
+    QString columnText(int index) const;
+    void finalize()
+    {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+
+private:
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+// Turns a failed SQLite call into the layer's error.
+[[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context = QString());
+Error sqliteError(sqlite3 *db, int rc, const QString &context = QString());
+void exec(sqlite3 *db, const QString &sql);
+
+// Registers the collation hook and our SQL functions on a connection.
+void registerFunctions(sqlite3 *db);
+QString collationName(const QString &icuLocale); // "px_nl"
+QString icuLocaleFor(const QString &jetLocale);  // ";LANGID=0x0413;..." -> "nl"
+QString collatorVersion(const QString &icuLocale);
+
+// Jet's Like on two texts (case-blind, accent-sensitive).
+bool jetLike(const QString &value, const QString &pattern);
+
+// --- advisory lock on "<file>-lock"
+class FileLock {
+public:
+    enum class Result { Locked, Busy, Unavailable };
+    FileLock() = default;
+    ~FileLock() { release(); }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    // Takes over other's lock.
+    void adopt(FileLock &other)
+    {
+        release();
+        std::swap(fd_, other.fd_);
+        std::swap(path_, other.path_);
+    }
+    Result acquire(const QString &databasePath, bool exclusive, bool mayCreate);
+    // Releases the lock; the last user removes the lock file.
+    void release();
+    bool held() const { return fd_ >= 0; }
+    static QString lockPathFor(const QString &databasePath);
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
+// --- metadata
+struct TableInfo {
+    QString name;
+    QList<Field> fields; // with ordinalPosition
+    QList<Index> indexes;
+    QHash<QString, int> fieldByKey;
+};
+
 } // namespace dao::internal
+
+namespace dao::detail {
+
+struct DatabaseImpl {
+    ~DatabaseImpl();
+
+    sqlite3 *db = nullptr;
+    QString name;
+    QString path;
+    bool readOnly = false;
+    bool wal = false;
+    QString jetLocale;
+    QString icuLocale;
+    QString collation; // SQL collation name
+    internal::FileLock lock;
+    // Bumped by every write, commit, rollback and schema change made through this connection;
+    // cursors compare it with what they saw.
+    quint64 generation = 1;
+    int depth = 0;
+    std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
+    internal::Stmt dataVersion;
+
+    void ensureOpen() const;
+    void ensureWritable() const;
+    void closeConnection();
+    // A stamp that changes when another connection commits (WAL header, or data_version).
+    QByteArray externalStamp();
+    void changed() { ++generation; }
+
+    // Metadata.
+    std::shared_ptr<const internal::TableInfo> table(const QString &name); // nullptr when missing
+    std::shared_ptr<const internal::TableInfo> requireTable(const QString &name, int missingError);
+    QHash<QString, std::shared_ptr<const internal::TableInfo>> tableCache;
+    qint64 tableCacheSchema = -1;
+
+    void registerRecordset(const std::shared_ptr<RecordsetImpl> &rs);
+};
+
+// Made in recordset.cpp.
+std::shared_ptr<RecordsetImpl> makeTableCursor(const std::shared_ptr<DatabaseImpl> &db, const QString &table);
+std::shared_ptr<RecordsetImpl> makeSnapshot(const std::shared_ptr<DatabaseImpl> &db, const QString &sql,
+                                            const QVariantList &params);
+void invalidate(RecordsetImpl &rs);
+
+} // namespace dao::detail

@@ -74,8 +74,10 @@ enum : int {
     NotInTransaction = 3034,      // commit/rollback without beginTrans
     DiskError = 3043,             // disk or file system failure
     InvalidPath = 3044,           // folder missing, or file cannot be created there
+    Corrupt = 3049,               // the file is damaged
     TableNotFound = 3078,         // a table named by an operation does not exist
-    InvalidName = 3125,           // empty name, leading blank, . ! ` [ ] or control chars
+    InvalidName = 3125,           // empty name, leading blank, . ! ` [ ] or control chars,
+                                  // "pxdb_..."/"sqlite_...", or a field named rowid/oid/_rowid_
     FieldTooSmall = 3163,         // text longer than the field size
     RecordDeleted = 3167,         // the current row was deleted by someone else
     DuplicateFieldName = 3191,    // two fields with one name
@@ -84,12 +86,13 @@ enum : int {
     ParentRequired = 3201,        // child written without a parent; also relation creation on such data
     CurrentlyLocked = 3218,       // another connection holds the write lock too long
     InvalidOperation = 3219,      // operation not valid in this state
+    NotSupported = 3251,          // table-cursor operation on an SQL recordset
     InvalidFieldType = 3259,      // field type or size not allowed
     NoFields = 3264,              // table or index without fields
     ItemNotFound = 3265,          // no field/index/relation/table def of that name
     PropertyNotFound = 3270,      // no user property of that name
     IndexExists = 3284,           // appendIndex with a name in use on that table
-    InRelationship = 3303,        // deleteTableDef/deleteIndex of something a relation needs
+    InRelationship = 3303,        // deleteTableDef of a table that a relation names
     NotOurDatabase = 3343,        // unrecognised format: not a database of this layer
     ExclusivelyHeld = 3356,       // file held exclusively elsewhere, or exclusive use refused
     RelationNoFields = 3366,      // appendRelation without fields

@@ -1,0 +1,1301 @@
+#include "platform/db/dao_internal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace dao {
+
+using namespace internal;
+
+namespace {
+
+constexpr int kApplicationId = 0x50584442; // "PXDB"
+constexpr int kFormatVersion = 1;
+
+const char *const kMetadataSchema = R"(
+CREATE TABLE pxdb_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
+CREATE TABLE pxdb_tables(name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE);
+CREATE TABLE pxdb_fields(table_key TEXT NOT NULL, ord INTEGER NOT NULL, name TEXT NOT NULL, name_key TEXT NOT NULL,
+    type INTEGER NOT NULL, size INTEGER NOT NULL, required INTEGER NOT NULL, allow_zero_length INTEGER NOT NULL,
+    PRIMARY KEY(table_key, ord), UNIQUE(table_key, name_key));
+CREATE TABLE pxdb_indexes(table_key TEXT NOT NULL, name TEXT NOT NULL, name_key TEXT NOT NULL, fields TEXT NOT NULL,
+    is_unique INTEGER NOT NULL, is_primary INTEGER NOT NULL, sql_name TEXT NOT NULL, UNIQUE(table_key, name_key));
+CREATE TABLE pxdb_relations(name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE, table_name TEXT NOT NULL,
+    foreign_table TEXT NOT NULL, attributes INTEGER NOT NULL, fields TEXT NOT NULL, foreign_fields TEXT NOT NULL);
+CREATE TABLE pxdb_properties(table_key TEXT NOT NULL, field_key TEXT NOT NULL, name TEXT NOT NULL,
+    name_key TEXT NOT NULL, type INTEGER NOT NULL, value, ddl INTEGER NOT NULL,
+    UNIQUE(table_key, field_key, name_key));
+)";
+
+const QChar kListSeparator = QLatin1Char('\n'); // names never hold control characters
+
+[[noreturn]] void fail(int number, const QString &text)
+{
+    throw Error(number, text);
+}
+
+void validateName(const QString &name, const char *what)
+{
+    bool bad = name.isEmpty() || name.size() > 64 || name.startsWith(QLatin1Char(' '));
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('`')
+            || c == QLatin1Char('[') || c == QLatin1Char(']'))
+            bad = true;
+    if (name.startsWith(QLatin1String("pxdb_"), Qt::CaseInsensitive)
+        || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        bad = true;
+    if (qstrcmp(what, "field") == 0
+        && (name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("oid"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0))
+        bad = true;
+    if (bad)
+        fail(err::InvalidName, QStringLiteral("'%1' is not a valid %2 name.").arg(name, QLatin1String(what)));
+}
+
+bool isTextType(DataType t)
+{
+    return t == DataType::Text || t == DataType::Memo;
+}
+
+bool validFieldType(DataType t)
+{
+    switch (t) {
+    case DataType::Boolean:
+    case DataType::Byte:
+    case DataType::Integer:
+    case DataType::Long:
+    case DataType::Currency:
+    case DataType::Single:
+    case DataType::Double:
+    case DataType::Date:
+    case DataType::Text:
+    case DataType::Memo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The column definition: storage type, the collation for text, and the checks that hold raw
+// SQL to the same rules as the cursors. Each check is named after the error it stands for.
+QString columnDefinition(const Field &f, const QString &collation)
+{
+    const QString c = quoted(f.name);
+    auto check = [&](int number, const QString &condition) {
+        return QStringLiteral(" CONSTRAINT %1 CHECK(%2)").arg(quoted(QStringLiteral("pxdb:%1:%2").arg(number).arg(f.name)),
+                                                               condition);
+    };
+    QString def = c;
+    if (f.required)
+        def += check(3314, c + QStringLiteral(" IS NOT NULL"));
+    switch (f.type) {
+    case DataType::Text:
+    case DataType::Memo:
+        def.insert(c.size(), QStringLiteral(" TEXT COLLATE ") + quoted(collation));
+        def += check(err::ConversionError, QStringLiteral("typeof(%1) IN ('text','null')").arg(c));
+        if (!f.allowZeroLength)
+            def += check(3315, QStringLiteral("length(%1) > 0").arg(c));
+        if (f.type == DataType::Text)
+            def += check(err::FieldTooSmall, QStringLiteral("length(%1) <= %2").arg(c).arg(f.size));
+        break;
+    case DataType::Boolean:
+        def.insert(c.size(), QStringLiteral(" INTEGER NOT NULL ON CONFLICT REPLACE DEFAULT 0"));
+        def += check(err::ConversionError, QStringLiteral("%1 IN (-1, 0)").arg(c));
+        break;
+    case DataType::Byte:
+    case DataType::Integer:
+    case DataType::Long:
+    case DataType::Currency: {
+        def.insert(c.size(), QStringLiteral(" INTEGER"));
+        def += check(err::ConversionError, QStringLiteral("typeof(%1) IN ('integer','null')").arg(c));
+        const char *range = f.type == DataType::Byte      ? "0 AND 255"
+                            : f.type == DataType::Integer ? "-32768 AND 32767"
+                            : f.type == DataType::Long    ? "-2147483648 AND 2147483647"
+                                                          : nullptr;
+        if (range)
+            def += check(err::Overflow, QStringLiteral("%1 BETWEEN %2").arg(c, QLatin1String(range)));
+        break;
+    }
+    case DataType::Single:
+    case DataType::Double:
+    case DataType::Date:
+        def.insert(c.size(), QStringLiteral(" REAL"));
+        def += check(err::ConversionError, QStringLiteral("typeof(%1) IN ('real','null')").arg(c));
+        if (f.type == DataType::Single)
+            def += check(err::Overflow, QStringLiteral("abs(%1) <= 3.402823466e38").arg(c));
+        if (f.type == DataType::Date)
+            def += check(err::Overflow, QStringLiteral("%1 BETWEEN -657434 AND 2958466").arg(c));
+        break;
+    case DataType::Binary:
+        break;
+    }
+    return def;
+}
+
+Field normalisedField(Field f)
+{
+    validateName(f.name, "field");
+    if (!validFieldType(f.type))
+        fail(err::InvalidFieldType, QStringLiteral("Field '%1' has a type this database cannot store.").arg(f.name));
+    if (f.type == DataType::Text) {
+        if (f.size == 0)
+            f.size = 255;
+        if (f.size < 1 || f.size > 255)
+            fail(err::InvalidFieldType, QStringLiteral("Text field '%1' must hold 1 to 255 characters.").arg(f.name));
+    } else {
+        f.size = 0;
+    }
+    if (!isTextType(f.type))
+        f.allowZeroLength = false;
+    return f;
+}
+
+QString sqlIndexName(const QString &table, const QString &index)
+{
+    return table + QLatin1Char('.') + index;
+}
+
+QString triggerName(const QString &relation, const char *kind)
+{
+    return QStringLiteral("pxrel.%1.%2").arg(relation, QLatin1String(kind));
+}
+
+// RAII transaction for our own multi-statement changes; nests inside a caller's transaction.
+class Change {
+public:
+    explicit Change(detail::DatabaseImpl &d) : d_(d)
+    {
+        d_.ensureWritable();
+        exec(d_.db, QStringLiteral("SAVEPOINT pxdb_change"));
+    }
+    void commit()
+    {
+        exec(d_.db, QStringLiteral("RELEASE pxdb_change"));
+        done_ = true;
+        d_.changed();
+    }
+    ~Change()
+    {
+        if (!done_) {
+            sqlite3_exec(d_.db, "ROLLBACK TO pxdb_change; RELEASE pxdb_change", nullptr, nullptr, nullptr);
+            d_.changed();
+        }
+    }
+
+private:
+    detail::DatabaseImpl &d_;
+    bool done_ = false;
+};
+
+QVariant query1(sqlite3 *db, const QString &sql, const QVariantList &params = {})
+{
+    Stmt s(db, sql);
+    s.bindAll(params);
+    return s.step() ? s.column(0) : QVariant();
+}
+
+void run(sqlite3 *db, const QString &sql, const QVariantList &params = {})
+{
+    Stmt s(db, sql);
+    s.bindAll(params);
+    while (s.step()) {
+    }
+}
+
+void fsyncPath(const QString &path, bool directory)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString absolute(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+void removeSideFiles(const QString &abs)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(abs + QLatin1String(suffix));
+}
+
+void closeQuietly(sqlite3 *db)
+{
+    if (db)
+        sqlite3_close_v2(db);
+}
+
+// Opens the connection, registers our functions and checks that the file is one of ours.
+std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const QString &abs, bool readOnly)
+{
+    auto impl = std::make_shared<detail::DatabaseImpl>();
+    impl->name = path;
+    impl->path = abs;
+    impl->readOnly = readOnly;
+
+    auto attempt = [&](const QByteArray &target, int flags) -> int {
+        closeQuietly(impl->db);
+        impl->db = nullptr;
+        int rc = sqlite3_open_v2(target.constData(), &impl->db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                                 nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        registerFunctions(impl->db);
+        sqlite3_busy_timeout(impl->db, 3000);
+        sqlite3_stmt *s = nullptr;
+        rc = sqlite3_prepare_v2(impl->db, "PRAGMA application_id", -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) {
+                rc = sqlite3_column_int(s, 0) == kApplicationId ? SQLITE_OK : SQLITE_NOTADB;
+            } else {
+                rc = sqlite3_extended_errcode(impl->db);
+            }
+        }
+        sqlite3_finalize(s);
+        return rc;
+    };
+
+    bool immutable = false;
+    int rc = attempt(abs.toUtf8(), readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    if (readOnly && rc != SQLITE_OK && (rc & 0xff) != SQLITE_NOTADB && (rc & 0xff) != SQLITE_BUSY) {
+        // A WAL file in a folder we cannot write: nobody can be writing it either, so read it as is.
+        const QByteArray uri = QUrl::fromLocalFile(abs).toString(QUrl::FullyEncoded).toUtf8() + "?immutable=1";
+        const int again = attempt(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        if (again == SQLITE_OK) {
+            rc = SQLITE_OK;
+            immutable = true;
+        }
+    }
+    if (rc != SQLITE_OK) {
+        const Error e = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT
+                            ? Error(err::NotOurDatabase, QStringLiteral("Unrecognized database format '%1'.").arg(path))
+                            : sqliteError(impl->db, rc, QString());
+        closeQuietly(impl->db);
+        impl->db = nullptr;
+        throw e;
+    }
+    try {
+        Stmt info(impl->db, QStringLiteral("SELECT key, value FROM pxdb_info"));
+        QHash<QString, QVariant> values;
+        while (info.step())
+            values.insert(info.columnText(0), info.column(1));
+        if (values.value(QStringLiteral("format")).toInt() < 1)
+            fail(err::NotOurDatabase, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        if (values.value(QStringLiteral("format")).toInt() > kFormatVersion)
+            fail(err::NotOurDatabase,
+                 QStringLiteral("'%1' was written by a newer version of this program.").arg(path));
+        impl->jetLocale = values.value(QStringLiteral("locale")).toString();
+        impl->icuLocale = values.value(QStringLiteral("collation_locale")).toString();
+        impl->collation = collationName(impl->icuLocale);
+        const QString journal = query1(impl->db, QStringLiteral("PRAGMA journal_mode")).toString();
+        impl->wal = !immutable && journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        exec(impl->db, QStringLiteral("PRAGMA cache_size=-16000; PRAGMA temp_store=MEMORY"));
+        if (!readOnly) {
+            exec(impl->db, impl->wal ? QStringLiteral("PRAGMA synchronous=NORMAL") : QStringLiteral("PRAGMA synchronous=FULL"));
+            const QString version = collatorVersion(impl->icuLocale);
+            if (!version.isEmpty() && version != values.value(QStringLiteral("collation_version")).toString()) {
+                // Index order depends on the collator: rebuild it under the one we have now.
+                exec(impl->db, QStringLiteral("BEGIN IMMEDIATE"));
+                try {
+                    exec(impl->db, QStringLiteral("REINDEX ") + quoted(impl->collation));
+                    run(impl->db, QStringLiteral("INSERT OR REPLACE INTO pxdb_info VALUES('collation_version', ?)"),
+                        {version});
+                    exec(impl->db, QStringLiteral("COMMIT"));
+                } catch (...) {
+                    sqlite3_exec(impl->db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    throw;
+                }
+            }
+        }
+    } catch (const Error &e) {
+        closeQuietly(impl->db);
+        impl->db = nullptr;
+        if (e.number() == err::Generic)
+            throw Error(err::NotOurDatabase, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        throw;
+    }
+    return impl;
+}
+
+void writeSchemaOfNewFile(sqlite3 *db, const QString &jetLocale, const QString &icuLocale, JournalMode journal)
+{
+    exec(db, QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2").arg(kApplicationId).arg(kFormatVersion));
+    if (journal == JournalMode::Wal) {
+        if (query1(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString().compare(QLatin1String("wal"),
+                                                                                      Qt::CaseInsensitive)
+            != 0)
+            fail(err::Generic, QStringLiteral("The database cannot use write-ahead logging here."));
+    }
+    exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        exec(db, QString::fromLatin1(kMetadataSchema));
+        const QList<std::pair<QString, QVariant>> info = {
+            {QStringLiteral("format"), kFormatVersion},
+            {QStringLiteral("locale"), jetLocale},
+            {QStringLiteral("collation_locale"), icuLocale},
+            {QStringLiteral("collation_version"), collatorVersion(icuLocale)},
+            {QStringLiteral("journal"), journal == JournalMode::Wal ? QStringLiteral("wal") : QStringLiteral("delete")},
+        };
+        for (const auto &[key, value] : info)
+            run(db, QStringLiteral("INSERT INTO pxdb_info VALUES(?, ?)"), {key, value});
+        exec(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- DatabaseImpl
+
+namespace detail {
+
+DatabaseImpl::~DatabaseImpl()
+{
+    closeConnection();
+}
+
+void DatabaseImpl::ensureOpen() const
+{
+    if (!db)
+        fail(err::ObjectClosed, QStringLiteral("Object invalid or no longer set: the database is closed."));
+}
+
+void DatabaseImpl::ensureWritable() const
+{
+    ensureOpen();
+    if (readOnly)
+        fail(err::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+}
+
+void DatabaseImpl::closeConnection()
+{
+    for (const auto &weak : recordsets)
+        if (auto rs = weak.lock())
+            invalidate(*rs);
+    recordsets.clear();
+    tableCache.clear();
+    dataVersion = Stmt();
+    if (db) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    depth = 0;
+    lock.release();
+}
+
+QByteArray DatabaseImpl::externalStamp()
+{
+    if (wal) {
+        // The WAL index header changes with every commit of any connection; reading it from the
+        // shared memory costs nothing, where asking SQLite costs a read transaction.
+        sqlite3_file *file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods
+            && file->pMethods->iVersion >= 2) {
+            volatile void *region = nullptr;
+            if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) == SQLITE_OK && region) {
+                QByteArray stamp(48, Qt::Uninitialized);
+                const volatile char *p = static_cast<const volatile char *>(region);
+                for (int i = 0; i < 48; ++i)
+                    stamp[i] = p[i];
+                return stamp;
+            }
+        }
+    }
+    if (!dataVersion)
+        dataVersion = Stmt(db, QStringLiteral("PRAGMA data_version"));
+    dataVersion.reset();
+    dataVersion.step();
+    const qint64 v = dataVersion.columnInt(0);
+    dataVersion.reset();
+    return QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+void DatabaseImpl::registerRecordset(const std::shared_ptr<RecordsetImpl> &rs)
+{
+    // Drop the entries of recordsets that are gone, so the list stays short.
+    std::erase_if(recordsets, [](const std::weak_ptr<RecordsetImpl> &w) { return w.expired(); });
+    recordsets.push_back(rs);
+}
+
+std::shared_ptr<const TableInfo> DatabaseImpl::table(const QString &tableName)
+{
+    ensureOpen();
+    const qint64 schema = query1(db, QStringLiteral("PRAGMA schema_version")).toLongLong();
+    if (schema != tableCacheSchema) {
+        tableCache.clear();
+        tableCacheSchema = schema;
+    }
+    const QString key = nameKey(tableName);
+    if (auto it = tableCache.constFind(key); it != tableCache.constEnd())
+        return *it;
+
+    Stmt t(db, QStringLiteral("SELECT name FROM pxdb_tables WHERE name_key = ?"));
+    t.bind(1, key);
+    if (!t.step())
+        return nullptr;
+    auto info = std::make_shared<TableInfo>();
+    info->name = t.columnText(0);
+
+    Stmt f(db, QStringLiteral("SELECT name, type, size, required, allow_zero_length, ord FROM pxdb_fields "
+                              "WHERE table_key = ? ORDER BY ord"));
+    f.bind(1, key);
+    while (f.step()) {
+        Field field(f.columnText(0), DataType(f.columnInt(1)), int(f.columnInt(2)));
+        field.required = f.columnInt(3) != 0;
+        field.allowZeroLength = f.columnInt(4) != 0;
+        field.ordinalPosition = int(info->fields.size());
+        info->fieldByKey.insert(nameKey(field.name), int(info->fields.size()));
+        info->fields.append(field);
+    }
+    Stmt i(db, QStringLiteral("SELECT name, fields, is_unique, is_primary FROM pxdb_indexes "
+                              "WHERE table_key = ? ORDER BY rowid"));
+    i.bind(1, key);
+    while (i.step()) {
+        Index index(i.columnText(0), i.columnText(1).split(kListSeparator), i.columnInt(2) != 0);
+        index.primary = i.columnInt(3) != 0;
+        info->indexes.append(index);
+    }
+    tableCache.insert(key, info);
+    return info;
+}
+
+std::shared_ptr<const TableInfo> DatabaseImpl::requireTable(const QString &tableName, int missingError)
+{
+    auto info = table(tableName);
+    if (!info)
+        fail(missingError, missingError == err::ItemNotFound
+                               ? QStringLiteral("Item not found in this collection: table '%1'.").arg(tableName)
+                               : QStringLiteral("The database engine cannot find the table '%1'.").arg(tableName));
+    return info;
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------- TableDef
+
+const Field *TableDef::findField(const QString &n) const
+{
+    for (const Field &f : fields)
+        if (nameKey(f.name) == nameKey(n))
+            return &f;
+    return nullptr;
+}
+
+Field *TableDef::findField(const QString &n)
+{
+    for (Field &f : fields)
+        if (nameKey(f.name) == nameKey(n))
+            return &f;
+    return nullptr;
+}
+
+const Index *TableDef::findIndex(const QString &n) const
+{
+    for (const Index &i : indexes)
+        if (nameKey(i.name) == nameKey(n))
+            return &i;
+    return nullptr;
+}
+
+const Field &TableDef::field(const QString &n) const
+{
+    if (const Field *f = findField(n))
+        return *f;
+    fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: field '%1'.").arg(n));
+}
+
+const Index &TableDef::index(const QString &n) const
+{
+    if (const Index *i = findIndex(n))
+        return *i;
+    fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: index '%1'.").arg(n));
+}
+
+// ---------------------------------------------------------------- Workspace
+
+Workspace &Workspace::defaultWorkspace()
+{
+    static Workspace workspace;
+    return workspace;
+}
+
+Database Workspace::createDatabase(const QString &path, const QString &locale, const CreateOptions &options)
+{
+    const QString abs = absolute(path);
+    const QFileInfo info(abs);
+    if (info.exists() || info.isSymLink())
+        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(path));
+    if (!info.dir().exists())
+        fail(err::InvalidPath, QStringLiteral("'%1' is not a valid path.").arg(path));
+    // Leftovers of an earlier file of this name would be replayed into the new one.
+    removeSideFiles(abs);
+
+    {
+        FileLock probe;
+        if (probe.acquire(abs, false, true) == FileLock::Result::Busy)
+            fail(err::ExclusivelyHeld, QStringLiteral("'%1' is held exclusively by another user.").arg(path));
+    }
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(abs.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            fail(err::InvalidPath, QStringLiteral("Cannot create '%1': %2").arg(path, QString::fromUtf8(sqlite3_errstr(rc))));
+        writeSchemaOfNewFile(db, locale, icuLocaleFor(locale), options.journal);
+    } catch (...) {
+        closeQuietly(db);
+        QFile::remove(abs);
+        removeSideFiles(abs);
+        throw;
+    }
+    closeQuietly(db);
+
+    Database opened = openDatabase(path, OpenMode::Shared);
+    fsyncPath(info.absolutePath(), true);
+    return opened;
+}
+
+Database Workspace::openDatabase(const QString &path, OpenMode mode)
+{
+    const QString abs = absolute(path);
+    const QFileInfo info(abs);
+    if (!info.exists() || info.isDir())
+        fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    const bool readOnly = mode == OpenMode::ReadOnly;
+    FileLock lock;
+    const FileLock::Result locked = lock.acquire(abs, mode == OpenMode::Exclusive, true);
+    if (locked == FileLock::Result::Busy)
+        fail(err::ExclusivelyHeld, mode == OpenMode::Exclusive
+                                       ? QStringLiteral("'%1' is in use by another user; it cannot be opened exclusively.").arg(path)
+                                       : QStringLiteral("'%1' is held exclusively by another user.").arg(path));
+    if (locked == FileLock::Result::Unavailable && mode == OpenMode::Exclusive)
+        fail(err::InvalidPath, QStringLiteral("'%1' cannot be locked for exclusive use.").arg(path));
+    auto impl = openConnection(path, abs, readOnly);
+    impl->lock.adopt(lock);
+    return Database(impl);
+}
+
+namespace {
+
+// Copies source into target; the caller holds exclusive use of source.
+void compactLocked(const QString &source, const QString &sourceAbs, const QString &targetAbs)
+{
+    if (QFileInfo::exists(targetAbs))
+        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(targetAbs));
+    removeSideFiles(targetAbs);
+    bool journalWal = true;
+    {
+        auto impl = openConnection(source, sourceAbs, false);
+        journalWal = impl->wal;
+        try {
+            run(impl->db, QStringLiteral("VACUUM INTO ?"), {targetAbs});
+        } catch (...) {
+            QFile::remove(targetAbs);
+            removeSideFiles(targetAbs);
+            throw;
+        }
+    }
+    // VACUUM INTO writes a rollback-journal file without syncing it.
+    sqlite3 *db = nullptr;
+    try {
+        int rc = sqlite3_open_v2(targetAbs.toUtf8().constData(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc);
+        if (journalWal)
+            query1(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        closeQuietly(db);
+        db = nullptr;
+        fsyncPath(targetAbs, false);
+        fsyncPath(QFileInfo(targetAbs).absolutePath(), true);
+    } catch (...) {
+        closeQuietly(db);
+        QFile::remove(targetAbs);
+        removeSideFiles(targetAbs);
+        throw;
+    }
+}
+
+void lockExclusively(FileLock &lock, const QString &path, const QString &abs)
+{
+    if (!QFileInfo(abs).isFile())
+        fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    switch (lock.acquire(abs, true, true)) {
+    case FileLock::Result::Locked:
+        return;
+    case FileLock::Result::Busy:
+        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is in use by another user; it cannot be compacted now.").arg(path));
+    case FileLock::Result::Unavailable:
+        fail(err::InvalidPath, QStringLiteral("'%1' cannot be locked for exclusive use.").arg(path));
+    }
+}
+
+} // namespace
+
+void Workspace::compactDatabase(const QString &source, const QString &target)
+{
+    const QString sourceAbs = absolute(source);
+    const QString targetAbs = absolute(target);
+    if (sourceAbs == targetAbs)
+        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
+    FileLock lock;
+    lockExclusively(lock, source, sourceAbs);
+    compactLocked(source, sourceAbs, targetAbs);
+}
+
+void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
+{
+    const QString abs = absolute(path);
+    const QString tempAbs = absolute(tempPath);
+    if (abs == tempAbs)
+        fail(err::InvalidArgument, QStringLiteral("The compaction file must differ from the database."));
+    FileLock lock;
+    lockExclusively(lock, path, abs);
+    deleteDatabaseFiles(tempAbs);
+    compactLocked(path, abs, tempAbs);
+    // Nobody else has the file open, and our connection checkpointed on closing: its side files
+    // hold nothing, and must not meet the new file.
+    removeSideFiles(abs);
+    if (::rename(tempAbs.toLocal8Bit().constData(), abs.toLocal8Bit().constData()) != 0) {
+        deleteDatabaseFiles(tempAbs);
+        fail(err::DiskError, QStringLiteral("Cannot put the compacted file in place of '%1'.").arg(path));
+    }
+    fsyncPath(QFileInfo(abs).absolutePath(), true);
+}
+
+bool Workspace::deleteDatabaseFiles(const QString &path)
+{
+    const QString abs = absolute(path);
+    if (QFileInfo::exists(abs) && !QFile::remove(abs))
+        return false;
+    removeSideFiles(abs);
+    // The lock file belongs to whoever holds it; only an unheld one goes.
+    FileLock probe;
+    if (probe.acquire(abs, true, false) == FileLock::Result::Locked)
+        probe.release();
+    return true;
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::Database() = default;
+Database::~Database() = default;
+Database::Database(const Database &) = default;
+Database &Database::operator=(const Database &) = default;
+Database::Database(Database &&) noexcept = default;
+Database &Database::operator=(Database &&) noexcept = default;
+Database::Database(std::shared_ptr<detail::DatabaseImpl> impl) : d(std::move(impl)) {}
+
+namespace {
+detail::DatabaseImpl &impl(const std::shared_ptr<detail::DatabaseImpl> &d)
+{
+    if (!d || !d->db)
+        fail(err::ObjectClosed, QStringLiteral("Object invalid or no longer set: the database is closed."));
+    return *d;
+}
+} // namespace
+
+bool Database::isOpen() const
+{
+    return d && d->db;
+}
+
+void Database::close()
+{
+    if (d)
+        d->closeConnection();
+}
+
+QString Database::name() const
+{
+    return impl(d).name;
+}
+
+QString Database::filePath() const
+{
+    return impl(d).path;
+}
+
+bool Database::isReadOnly() const
+{
+    return impl(d).readOnly;
+}
+
+QString Database::locale() const
+{
+    return impl(d).jetLocale;
+}
+
+QString Database::collationLocale() const
+{
+    return impl(d).icuLocale;
+}
+
+// --- table definitions
+
+QList<TableDef> Database::tableDefs() const
+{
+    auto &x = impl(d);
+    QList<TableDef> result;
+    Stmt t(x.db, QStringLiteral("SELECT name FROM pxdb_tables ORDER BY rowid"));
+    QStringList names;
+    while (t.step())
+        names << t.columnText(0);
+    for (const QString &name : names)
+        result << tableDef(name);
+    return result;
+}
+
+TableDef Database::tableDef(const QString &table) const
+{
+    auto &x = impl(d);
+    auto info = x.requireTable(table, err::ItemNotFound);
+    TableDef def(info->name);
+    def.fields = info->fields;
+    def.indexes = info->indexes;
+    Stmt p(x.db, QStringLiteral("SELECT field_key, name, type, value, ddl FROM pxdb_properties WHERE table_key = ? "
+                                "ORDER BY rowid"));
+    p.bind(1, nameKey(info->name));
+    while (p.step()) {
+        if (Field *f = def.findField(p.columnText(0))) {
+            const DataType type = DataType(p.columnInt(2));
+            f->properties.append({p.columnText(1), type, fromStorage(type, p.column(3)), p.columnInt(4) != 0});
+        }
+    }
+    return def;
+}
+
+bool Database::hasTableDef(const QString &table) const
+{
+    return impl(d).table(table) != nullptr;
+}
+
+void Database::appendTableDef(const TableDef &def)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    validateName(def.name, "table");
+    if (x.table(def.name))
+        fail(err::TableExists, QStringLiteral("Table '%1' already exists.").arg(def.name));
+    if (def.fields.isEmpty())
+        fail(err::NoFields, QStringLiteral("No field defined: cannot append table '%1'.").arg(def.name));
+    QList<Field> fields;
+    QSet<QString> seen;
+    for (const Field &given : def.fields) {
+        Field f = normalisedField(given);
+        if (seen.contains(nameKey(f.name)))
+            fail(err::DuplicateFieldName, QStringLiteral("Field '%1' is defined more than once.").arg(f.name));
+        seen.insert(nameKey(f.name));
+        fields << f;
+    }
+
+    Change change(x);
+    QStringList columns;
+    for (const Field &f : fields)
+        columns << columnDefinition(f, x.collation);
+    exec(x.db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(def.name), columns.join(QStringLiteral(", "))));
+    const QString tableKey = nameKey(def.name);
+    run(x.db, QStringLiteral("INSERT INTO pxdb_tables(name, name_key) VALUES(?, ?)"), {def.name, tableKey});
+    Stmt insertField(x.db, QStringLiteral("INSERT INTO pxdb_fields VALUES(?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < fields.size(); ++i) {
+        const Field &f = fields.at(i);
+        insertField.bindAll({tableKey, i, f.name, nameKey(f.name), int(f.type), f.size, f.required, f.allowZeroLength});
+        insertField.step();
+        insertField.reset();
+    }
+    x.tableCache.clear();
+    for (const Field &f : fields)
+        for (const Property &p : f.properties)
+            appendProperty(def.name, f.name, p);
+    for (const Index &index : def.indexes)
+        appendIndex(def.name, index);
+    change.commit();
+}
+
+void Database::deleteTableDef(const QString &table)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    auto info = x.requireTable(table, err::ItemNotFound);
+    const QString key = nameKey(info->name);
+    for (const Relation &r : relations())
+        if (nameKey(r.table) == key || nameKey(r.foreignTable) == key)
+            fail(err::InRelationship,
+                 QStringLiteral("Cannot delete table '%1': it is part of relation '%2'.").arg(info->name, r.name));
+    Change change(x);
+    exec(x.db, QStringLiteral("DROP TABLE %1").arg(quoted(info->name)));
+    for (const char *meta : {"pxdb_fields", "pxdb_indexes", "pxdb_properties"})
+        run(x.db, QStringLiteral("DELETE FROM %1 WHERE table_key = ?").arg(QLatin1String(meta)), {key});
+    run(x.db, QStringLiteral("DELETE FROM pxdb_tables WHERE name_key = ?"), {key});
+    x.tableCache.clear();
+    change.commit();
+}
+
+void Database::appendField(const QString &table, const Field &given)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    auto info = x.requireTable(table, err::TableNotFound);
+    const Field f = normalisedField(given);
+    if (info->fieldByKey.contains(nameKey(f.name)))
+        fail(err::DuplicateFieldName, QStringLiteral("Field '%1' already exists in table '%2'.").arg(f.name, info->name));
+    if (f.required && query1(x.db, QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1)").arg(quoted(info->name))).toBool())
+        fail(3314, QStringLiteral("The required field '%1' cannot be added to table '%2', which holds rows.")
+                       .arg(f.name, info->name));
+    Change change(x);
+    QString column = columnDefinition(f, x.collation);
+    exec(x.db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(info->name), column));
+    run(x.db, QStringLiteral("INSERT INTO pxdb_fields VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
+        {nameKey(info->name), int(info->fields.size()), f.name, nameKey(f.name), int(f.type), f.size, f.required,
+         f.allowZeroLength});
+    x.tableCache.clear();
+    for (const Property &p : f.properties)
+        appendProperty(info->name, f.name, p);
+    change.commit();
+}
+
+// --- indexes
+
+void Database::appendIndex(const QString &table, const Index &index)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    auto info = x.requireTable(table, err::TableNotFound);
+    validateName(index.name, "index");
+    for (const Index &existing : info->indexes)
+        if (nameKey(existing.name) == nameKey(index.name))
+            fail(err::IndexExists, QStringLiteral("Index '%1' already exists on table '%2'.").arg(index.name, info->name));
+    if (index.fields.isEmpty())
+        fail(err::NoFields, QStringLiteral("No field defined: cannot append index '%1'.").arg(index.name));
+    QStringList stored;
+    QStringList columns;
+    for (const QString &name : index.fields) {
+        const auto it = info->fieldByKey.constFind(nameKey(name));
+        if (it == info->fieldByKey.constEnd())
+            fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: field '%1' of table '%2'.")
+                                        .arg(name, info->name));
+        const QString field = info->fields.at(*it).name;
+        if (stored.contains(field))
+            fail(err::DuplicateFieldName, QStringLiteral("Field '%1' appears twice in index '%2'.").arg(field, index.name));
+        stored << field;
+        columns << quoted(field);
+    }
+    const bool unique = index.unique || index.primary;
+    const QString sqlName = sqlIndexName(info->name, index.name);
+    Change change(x);
+    try {
+        exec(x.db, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
+                       .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoted(sqlName), quoted(info->name),
+                            columns.join(QStringLiteral(", "))));
+    } catch (const Error &e) {
+        if (e.number() == err::Duplicate)
+            fail(err::Duplicate, QStringLiteral("Index '%1' cannot be unique: table '%2' holds duplicate keys.")
+                                     .arg(index.name, info->name));
+        throw;
+    }
+    run(x.db, QStringLiteral("INSERT INTO pxdb_indexes VALUES(?, ?, ?, ?, ?, ?, ?)"),
+        {nameKey(info->name), index.name, nameKey(index.name), stored.join(kListSeparator), unique, index.primary,
+         sqlName});
+    x.tableCache.clear();
+    change.commit();
+}
+
+void Database::deleteIndex(const QString &table, const QString &index)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    auto info = x.requireTable(table, err::TableNotFound);
+    const QVariant sqlName = query1(x.db, QStringLiteral("SELECT sql_name FROM pxdb_indexes WHERE table_key = ? AND name_key = ?"),
+                                    {nameKey(info->name), nameKey(index)});
+    if (!sqlName.isValid())
+        fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: index '%1'.").arg(index));
+    Change change(x);
+    exec(x.db, QStringLiteral("DROP INDEX %1").arg(quoted(sqlName.toString())));
+    run(x.db, QStringLiteral("DELETE FROM pxdb_indexes WHERE table_key = ? AND name_key = ?"),
+        {nameKey(info->name), nameKey(index)});
+    x.tableCache.clear();
+    change.commit();
+}
+
+bool Database::hasIndex(const QString &table, const QString &index) const
+{
+    auto info = impl(d).table(table);
+    if (!info)
+        return false;
+    for (const Index &i : info->indexes)
+        if (nameKey(i.name) == nameKey(index))
+            return true;
+    return false;
+}
+
+// --- relations
+
+QList<Relation> Database::relations() const
+{
+    auto &x = impl(d);
+    QList<Relation> result;
+    Stmt s(x.db, QStringLiteral("SELECT name, table_name, foreign_table, attributes, fields, foreign_fields "
+                                "FROM pxdb_relations ORDER BY rowid"));
+    while (s.step()) {
+        Relation r(s.columnText(0), s.columnText(1), s.columnText(2), int(s.columnInt(3)));
+        const QStringList fields = s.columnText(4).split(kListSeparator);
+        const QStringList foreign = s.columnText(5).split(kListSeparator);
+        for (int i = 0; i < fields.size(); ++i)
+            r.appendField(fields.at(i), foreign.value(i));
+        result << r;
+    }
+    return result;
+}
+
+Relation Database::relation(const QString &name) const
+{
+    for (const Relation &r : relations())
+        if (nameKey(r.name) == nameKey(name))
+            return r;
+    fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: relation '%1'.").arg(name));
+}
+
+bool Database::hasRelation(const QString &name) const
+{
+    auto &x = impl(d);
+    return query1(x.db, QStringLiteral("SELECT 1 FROM pxdb_relations WHERE name_key = ?"), {nameKey(name)}).isValid();
+}
+
+namespace {
+
+// "a"."x" = b."y" AND ... for every pair.
+QString joinCondition(const QStringList &left, const QString &leftPrefix, const QStringList &right,
+                      const QString &rightPrefix)
+{
+    QStringList parts;
+    for (int i = 0; i < left.size(); ++i)
+        parts << QStringLiteral("%1%2 = %3%4").arg(leftPrefix, quoted(left.at(i)), rightPrefix, quoted(right.at(i)));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString allNotNull(const QStringList &fields, const QString &prefix)
+{
+    QStringList parts;
+    for (const QString &f : fields)
+        parts << QStringLiteral("%1%2 IS NOT NULL").arg(prefix, quoted(f));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+// Triggers that hold every write path to the relation.
+QStringList relationTriggers(const Relation &r, const QStringList &pf, const QStringList &ff,
+                             const QList<DataType> &types, const QString &collation)
+{
+    const QString P = quoted(r.table);
+    const QString F = quoted(r.foreignTable);
+    const QString needParent = sqlString(QStringLiteral("pxdb:3201:%1:%2").arg(r.name, r.table));
+    const QString hasChildren = sqlString(QStringLiteral("pxdb:3200:%1:%2").arg(r.name, r.foreignTable));
+    QStringList sql;
+    if (r.attributes & rel::DontEnforce)
+        return sql;
+
+    const QString parentOf = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                                 .arg(P, joinCondition(pf, QString(), ff, QStringLiteral("NEW.")));
+    const QString foreignCols = [&] {
+        QStringList q;
+        for (const QString &f : ff)
+            q << quoted(f);
+        return q.join(QStringLiteral(", "));
+    }();
+    sql << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN %3 AND %4 BEGIN SELECT RAISE(ABORT, %5); END")
+               .arg(quoted(triggerName(r.name, "ci")), F, allNotNull(ff, QStringLiteral("NEW.")), parentOf, needParent);
+    sql << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN %4 AND %5 BEGIN SELECT RAISE(ABORT, %6); END")
+               .arg(quoted(triggerName(r.name, "cu")), foreignCols, F, allNotNull(ff, QStringLiteral("NEW.")), parentOf,
+                    needParent);
+
+    // A parent row stands for its key only while no other row holds the same key.
+    const QString children = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                                 .arg(F, joinCondition(ff, QString(), pf, QStringLiteral("OLD.")));
+    const QString noOtherParent = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2 AND rowid <> OLD.rowid)")
+                                      .arg(P, joinCondition(pf, QString(), pf, QStringLiteral("OLD.")));
+    QStringList changedParts;
+    for (int i = 0; i < pf.size(); ++i) {
+        const QString c = quoted(pf.at(i));
+        changedParts << (isTextType(types.at(i))
+                             ? QStringLiteral("NEW.%1 IS NOT OLD.%1 COLLATE %2").arg(c, quoted(collation))
+                             : QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(c));
+    }
+    const QString keyChanged = QLatin1Char('(') + changedParts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    const QString primaryCols = [&] {
+        QStringList q;
+        for (const QString &f : pf)
+            q << quoted(f);
+        return q.join(QStringLiteral(", "));
+    }();
+
+    if (r.attributes & rel::DeleteCascade) {
+        sql << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN %3 BEGIN DELETE FROM %4 WHERE %5; END")
+                   .arg(quoted(triggerName(r.name, "pd")), P,
+                        QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                            .arg(P, joinCondition(pf, QString(), pf, QStringLiteral("OLD."))),
+                        F, joinCondition(ff, QString(), pf, QStringLiteral("OLD.")));
+    } else {
+        sql << QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 WHEN %3 AND %4 BEGIN SELECT RAISE(ABORT, %5); END")
+                   .arg(quoted(triggerName(r.name, "pd")), P, children, noOtherParent, hasChildren);
+    }
+    if (r.attributes & rel::UpdateCascade) {
+        QStringList sets;
+        for (int i = 0; i < ff.size(); ++i)
+            sets << QStringLiteral("%1 = NEW.%2").arg(quoted(ff.at(i)), quoted(pf.at(i)));
+        sql << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 AND NOT EXISTS (SELECT 1 FROM %3 WHERE %5) "
+                              "BEGIN UPDATE %6 SET %7 WHERE %8; END")
+                   .arg(quoted(triggerName(r.name, "pu")), primaryCols, P, keyChanged,
+                        joinCondition(pf, QString(), pf, QStringLiteral("OLD.")), F, sets.join(QStringLiteral(", ")),
+                        joinCondition(ff, QString(), pf, QStringLiteral("OLD.")));
+    } else {
+        sql << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN %4 AND %5 AND %6 "
+                              "BEGIN SELECT RAISE(ABORT, %7); END")
+                   .arg(quoted(triggerName(r.name, "pu")), primaryCols, P, keyChanged, children, noOtherParent,
+                        hasChildren);
+    }
+    return sql;
+}
+
+} // namespace
+
+void Database::appendRelation(const Relation &relation)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    validateName(relation.name, "relation");
+    if (hasRelation(relation.name))
+        fail(err::RelationExists, QStringLiteral("Cannot append: relation '%1' already exists.").arg(relation.name));
+    auto primary = x.requireTable(relation.table, err::TableNotFound);
+    auto foreign = x.requireTable(relation.foreignTable, err::TableNotFound);
+    if (relation.fields.isEmpty())
+        fail(err::RelationNoFields, QStringLiteral("Cannot append relation '%1' without fields.").arg(relation.name));
+    QStringList pf, ff;
+    QList<DataType> types;
+    for (const RelationField &pair : relation.fields) {
+        const auto p = primary->fieldByKey.constFind(nameKey(pair.name));
+        const auto f = foreign->fieldByKey.constFind(nameKey(pair.foreignName));
+        if (p == primary->fieldByKey.constEnd())
+            fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: field '%1' of table '%2'.")
+                                        .arg(pair.name, primary->name));
+        if (f == foreign->fieldByKey.constEnd())
+            fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: field '%1' of table '%2'.")
+                                        .arg(pair.foreignName, foreign->name));
+        const Field &pField = primary->fields.at(*p);
+        const Field &fField = foreign->fields.at(*f);
+        const bool textBoth = isTextType(pField.type) && isTextType(fField.type);
+        if (pField.type != fField.type && !textBoth)
+            fail(err::RelationFieldMismatch, QStringLiteral("Relation '%1': fields '%2' and '%3' have different types.")
+                                                 .arg(relation.name, pField.name, fField.name));
+        pf << pField.name;
+        ff << fField.name;
+        types << pField.type;
+    }
+    Relation stored(relation.name, primary->name, foreign->name, relation.attributes);
+    for (int i = 0; i < pf.size(); ++i)
+        stored.appendField(pf.at(i), ff.at(i));
+
+    if (!(relation.attributes & rel::DontEnforce)) {
+        const bool orphans =
+            query1(x.db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 AS c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 WHERE %4))")
+                             .arg(quoted(foreign->name), allNotNull(ff, QStringLiteral("c.")), quoted(primary->name),
+                                  joinCondition(pf, QString(), ff, QStringLiteral("c."))))
+                .toBool();
+        if (orphans)
+            fail(err::ParentRequired, QStringLiteral("Relation '%1' cannot be made: table '%2' holds rows without a "
+                                                     "related row in table '%3'.")
+                                          .arg(relation.name, foreign->name, primary->name));
+    }
+    Change change(x);
+    for (const QString &sql : relationTriggers(stored, pf, ff, types, x.collation))
+        exec(x.db, sql);
+    run(x.db, QStringLiteral("INSERT INTO pxdb_relations VALUES(?, ?, ?, ?, ?, ?, ?)"),
+        {stored.name, nameKey(stored.name), stored.table, stored.foreignTable, stored.attributes, pf.join(kListSeparator),
+         ff.join(kListSeparator)});
+    change.commit();
+}
+
+void Database::deleteRelation(const QString &name)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    const Relation r = relation(name);
+    Change change(x);
+    for (const char *kind : {"ci", "cu", "pd", "pu"})
+        exec(x.db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(triggerName(r.name, kind))));
+    run(x.db, QStringLiteral("DELETE FROM pxdb_relations WHERE name_key = ?"), {nameKey(r.name)});
+    change.commit();
+}
+
+// --- properties
+
+namespace {
+std::pair<QString, QString> fieldKeys(detail::DatabaseImpl &x, const QString &table, const QString &field)
+{
+    auto info = x.requireTable(table, err::TableNotFound);
+    if (!info->fieldByKey.contains(nameKey(field)))
+        fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: field '%1' of table '%2'.")
+                                    .arg(field, info->name));
+    return {nameKey(info->name), nameKey(field)};
+}
+
+QVariant propertyStorage(const Property &p)
+{
+    return internal::toStorage(p.type, p.value, 0, p.name);
+}
+} // namespace
+
+QList<Property> Database::properties(const QString &table, const QString &field) const
+{
+    auto &x = impl(d);
+    const auto [tableKey, fieldKey] = fieldKeys(x, table, field);
+    QList<Property> result;
+    Stmt s(x.db, QStringLiteral("SELECT name, type, value, ddl FROM pxdb_properties WHERE table_key = ? AND field_key = ? "
+                                "ORDER BY rowid"));
+    s.bindAll({tableKey, fieldKey});
+    while (s.step()) {
+        const DataType type = DataType(s.columnInt(1));
+        result.append({s.columnText(0), type, fromStorage(type, s.column(2)), s.columnInt(3) != 0});
+    }
+    return result;
+}
+
+Property Database::property(const QString &table, const QString &field, const QString &name) const
+{
+    for (const Property &p : properties(table, field))
+        if (nameKey(p.name) == nameKey(name))
+            return p;
+    fail(err::PropertyNotFound, QStringLiteral("Property '%1' not found on field '%2'.").arg(name, field));
+}
+
+void Database::appendProperty(const QString &table, const QString &field, const Property &property)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    const auto [tableKey, fieldKey] = fieldKeys(x, table, field);
+    validateName(property.name, "property");
+    const QVariant value = propertyStorage(property);
+    if (query1(x.db, QStringLiteral("SELECT 1 FROM pxdb_properties WHERE table_key = ? AND field_key = ? AND name_key = ?"),
+               {tableKey, fieldKey, nameKey(property.name)})
+            .isValid())
+        fail(err::ObjectExists, QStringLiteral("Property '%1' already exists on field '%2'.").arg(property.name, field));
+    run(x.db, QStringLiteral("INSERT INTO pxdb_properties VALUES(?, ?, ?, ?, ?, ?, ?)"),
+        {tableKey, fieldKey, property.name, nameKey(property.name), int(property.type), value, property.ddl});
+    x.changed();
+}
+
+void Database::setPropertyValue(const QString &table, const QString &field, const QString &name, const QVariant &value)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    Property p = property(table, field, name);
+    p.value = value;
+    const auto [tableKey, fieldKey] = fieldKeys(x, table, field);
+    run(x.db, QStringLiteral("UPDATE pxdb_properties SET value = ? WHERE table_key = ? AND field_key = ? AND name_key = ?"),
+        {propertyStorage(p), tableKey, fieldKey, nameKey(name)});
+    x.changed();
+}
+
+void Database::deleteProperty(const QString &table, const QString &field, const QString &name)
+{
+    auto &x = impl(d);
+    x.ensureWritable();
+    property(table, field, name);
+    const auto [tableKey, fieldKey] = fieldKeys(x, table, field);
+    run(x.db, QStringLiteral("DELETE FROM pxdb_properties WHERE table_key = ? AND field_key = ? AND name_key = ?"),
+        {tableKey, fieldKey, nameKey(name)});
+    x.changed();
+}
+
+// --- data
+
+Recordset Database::openTable(const QString &table)
+{
+    impl(d);
+    return Recordset(detail::makeTableCursor(d, table));
+}
+
+Recordset Database::openRecordset(const QString &sql, const QVariantList &params)
+{
+    impl(d);
+    return Recordset(detail::makeSnapshot(d, sql, params));
+}
+
+qint64 Database::execute(const QString &sql, const QVariantList &params)
+{
+    auto &x = impl(d);
+    Stmt s(x.db, sql);
+    s.bindAll(params);
+    const bool writes = !sqlite3_stmt_readonly(s.get());
+    if (writes && x.readOnly)
+        fail(err::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    try {
+        while (s.step()) {
+        }
+    } catch (...) {
+        if (writes)
+            x.changed();
+        throw;
+    }
+    if (writes)
+        x.changed();
+    return writes ? sqlite3_changes64(x.db) : 0;
+}
+
+// --- transactions
+
+void Database::beginTrans()
+{
+    auto &x = impl(d);
+    if (x.depth == 0)
+        exec(x.db, x.readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        exec(x.db, QStringLiteral("SAVEPOINT pxdb_trans%1").arg(x.depth));
+    ++x.depth;
+}
+
+void Database::commitTrans()
+{
+    auto &x = impl(d);
+    if (x.depth == 0)
+        fail(err::NotInTransaction, QStringLiteral("Commit without a transaction begun."));
+    if (x.depth == 1)
+        exec(x.db, QStringLiteral("COMMIT"));
+    else
+        exec(x.db, QStringLiteral("RELEASE pxdb_trans%1").arg(x.depth - 1));
+    --x.depth;
+    x.changed();
+}
+
+void Database::rollback()
+{
+    auto &x = impl(d);
+    if (x.depth == 0)
+        fail(err::NotInTransaction, QStringLiteral("Rollback without a transaction begun."));
+    x.changed();
+    if (x.depth == 1)
+        exec(x.db, QStringLiteral("ROLLBACK"));
+    else
+        exec(x.db, QStringLiteral("ROLLBACK TO pxdb_trans%1; RELEASE pxdb_trans%1").arg(x.depth - 1));
+    --x.depth;
+    x.tableCache.clear();
+}
+
+int Database::transactionDepth() const
+{
+    return impl(d).depth;
+}
+
+} // namespace dao

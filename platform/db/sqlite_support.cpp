@@ -1,0 +1,555 @@
+#include "platform/db/dao_internal.h"
+
+#include <QRegularExpression>
+
+#include <unicode/ucol.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dao::internal {
+
+QString quoted(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString sqlString(const QString &text)
+{
+    QString q = text;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// --- statements
+
+Stmt::Stmt(sqlite3 *db, const QString &sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, &tail);
+    if (rc != SQLITE_OK)
+        throwSqlite(db, rc);
+    if (!stmt_)
+        throw Error(err::InvalidArgument, QStringLiteral("The SQL text holds no statement."));
+    for (; tail && *tail; ++tail) {
+        if (!isspace(static_cast<unsigned char>(*tail)) && *tail != ';') {
+            finalize();
+            throw Error(err::InvalidArgument, QStringLiteral("Only one SQL statement at a time: '%1'.")
+                                                  .arg(QString::fromUtf8(tail).left(60)));
+        }
+    }
+}
+
+void Stmt::bind(int index, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::QString: {
+            const QString s = value.toString();
+            rc = sqlite3_bind_text16(stmt_, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt_, index, value.toBool() ? -1 : 0);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt_, index, b.constData(), quint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDate:
+            rc = sqlite3_bind_double(stmt_, index, toDateValue(value.toDate()));
+            break;
+        case QMetaType::QTime:
+            rc = sqlite3_bind_double(stmt_, index, toDateValue(value.toTime()));
+            break;
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_double(stmt_, index, toDateValue(value.toDateTime()));
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::ULongLong:
+            if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+                rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            else
+                rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::QChar: {
+            const QString s(value.toChar());
+            rc = sqlite3_bind_text16(stmt_, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            throw Error(err::TypeMismatch,
+                        QStringLiteral("A value of type %1 cannot be passed to the database.").arg(value.typeName()));
+        }
+    }
+    if (rc != SQLITE_OK)
+        throwSqlite(sqlite3_db_handle(stmt_), rc);
+}
+
+void Stmt::bindAll(const QVariantList &values)
+{
+    const int count = sqlite3_bind_parameter_count(stmt_);
+    if (values.size() != count)
+        throw Error(err::InvalidArgument, QStringLiteral("The statement takes %1 parameters; %2 were given.")
+                                              .arg(count)
+                                              .arg(values.size()));
+    for (int i = 0; i < count; ++i)
+        bind(i + 1, values.at(i));
+}
+
+bool Stmt::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3 *db = sqlite3_db_handle(stmt_);
+    // The error belongs to the step; reset would report it again.
+    const Error e = sqliteError(db, rc);
+    sqlite3_reset(stmt_);
+    throw e;
+}
+
+QVariant Stmt::column(int index) const
+{
+    switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, index));
+    case SQLITE_TEXT:
+        return QVariant(columnText(index));
+    case SQLITE_BLOB: {
+        const void *p = sqlite3_column_blob(stmt_, index);
+        return QVariant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(stmt_, index)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QString Stmt::columnText(int index) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, index));
+    return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, index));
+}
+
+// --- errors
+
+namespace {
+
+// "pxdb:<number>:<a>[:<b>]" as our CHECK constraints and triggers word their refusals.
+bool parseMarker(const QString &message, int &number, QStringList &parts)
+{
+    const int at = message.indexOf(QLatin1String("pxdb:"));
+    if (at < 0)
+        return false;
+    parts = message.mid(at + 5).split(QLatin1Char(':'));
+    bool ok = false;
+    number = parts.value(0).toInt(&ok);
+    parts.removeFirst();
+    return ok;
+}
+
+QString markerText(int number, const QStringList &parts, const QString &context)
+{
+    const QString a = parts.value(0);
+    const QString b = parts.value(1);
+    const QString field = context.isEmpty() ? a : context + QLatin1Char('.') + a;
+    switch (number) {
+    case err::Overflow:
+        return QStringLiteral("Overflow: the value is outside the range of field '%1'.").arg(field);
+    case err::ConversionError:
+        return QStringLiteral("Data type conversion error: the value does not fit the type of field '%1'.").arg(field);
+    case err::FieldTooSmall:
+        return QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(field);
+    case 3314:
+        return QStringLiteral("The field '%1' cannot contain a Null value because its Required property is True.")
+            .arg(field);
+    case 3315:
+        return QStringLiteral("Field '%1' cannot be a zero-length string.").arg(field);
+    case err::ParentRequired:
+        return QStringLiteral("You cannot add or change a record because a related record is required in table "
+                              "'%1' (relation '%2').")
+            .arg(b, a);
+    case err::ReferencedByChild:
+        return QStringLiteral("The record cannot be deleted or changed because table '%1' includes related records "
+                              "(relation '%2').")
+            .arg(b, a);
+    default:
+        return QStringLiteral("Refused: %1.").arg(parts.join(QLatin1Char(':')));
+    }
+}
+
+} // namespace
+
+Error sqliteError(sqlite3 *db, int rc, const QString &context)
+{
+    const int extended = db ? sqlite3_extended_errcode(db) : rc;
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    int number = 0;
+    QStringList parts;
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (parseMarker(message, number, parts))
+            return Error(number, markerText(number, parts, context));
+        if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) {
+            QString fields = message.section(QLatin1Char(':'), 1).trimmed();
+            return Error(err::Duplicate,
+                         QStringLiteral("The changes you requested were not successful because they would create "
+                                        "duplicate values in the index (%1).")
+                             .arg(fields));
+        }
+        if (extended == SQLITE_CONSTRAINT_NOTNULL)
+            return Error(3314, QStringLiteral("A required field cannot contain a Null value (%1).").arg(message));
+        return Error(err::Generic, message);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Error(err::CurrentlyLocked,
+                     QStringLiteral("Could not update; the database is currently locked by another user (%1).")
+                         .arg(message));
+    case SQLITE_READONLY:
+        return Error(err::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only (%1).").arg(message));
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+        return Error(err::DiskError, QStringLiteral("Disk or network error (%1).").arg(message));
+    case SQLITE_NOTADB:
+        return Error(err::NotOurDatabase, QStringLiteral("Unrecognized database format."));
+    case SQLITE_CORRUPT:
+        return Error(err::Corrupt, QStringLiteral("The database is damaged (%1).").arg(message));
+    case SQLITE_CANTOPEN:
+        return Error(err::InvalidPath, QStringLiteral("Cannot open the database file (%1).").arg(message));
+    default:
+        return Error(err::Generic, message);
+    }
+}
+
+void throwSqlite(sqlite3 *db, int rc, const QString &context)
+{
+    throw sqliteError(db, rc, context);
+}
+
+void exec(sqlite3 *db, const QString &sql)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK)
+        throwSqlite(db, rc);
+}
+
+// --- collation
+
+QString collationName(const QString &icuLocale)
+{
+    return QStringLiteral("px_") + icuLocale;
+}
+
+QString icuLocaleFor(const QString &jetLocale)
+{
+    static const QRegularExpression langId(QStringLiteral("LANGID=0x([0-9A-Fa-f]+)"));
+    const QRegularExpressionMatch m = langId.match(jetLocale);
+    if (!m.hasMatch())
+        return QStringLiteral("root");
+    bool ok = false;
+    const uint id = m.captured(1).toUInt(&ok, 16);
+    switch (id & 0x3ff) {
+    case 0x06:
+        return QStringLiteral("da");
+    case 0x07:
+        return QStringLiteral("de");
+    case 0x09:
+        return QStringLiteral("en");
+    case 0x0a:
+        return QStringLiteral("es");
+    case 0x0b:
+        return QStringLiteral("fi");
+    case 0x0c:
+        return QStringLiteral("fr");
+    case 0x10:
+        return QStringLiteral("it");
+    case 0x13:
+        return QStringLiteral("nl");
+    case 0x14:
+        return QStringLiteral("nb");
+    case 0x16:
+        return QStringLiteral("pt");
+    case 0x1d:
+        return QStringLiteral("sv");
+    default:
+        return QStringLiteral("root");
+    }
+}
+
+namespace {
+
+UCollator *openCollator(const QString &icuLocale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *c = ucol_open(icuLocale.toLatin1().constData(), &status);
+    if (U_FAILURE(status))
+        return nullptr;
+    // Secondary strength: letters and accents count, case does not.
+    ucol_setStrength(c, UCOL_SECONDARY);
+    return c;
+}
+
+int compareUtf8(void *collator, int n1, const void *s1, int n2, const void *s2)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_strcollUTF8(static_cast<UCollator *>(collator), static_cast<const char *>(s1), n1,
+                            static_cast<const char *>(s2), n2, &status);
+}
+
+void closeCollator(void *collator)
+{
+    ucol_close(static_cast<UCollator *>(collator));
+}
+
+void collationNeeded(void *, sqlite3 *db, int, const char *name)
+{
+    const QString n = QString::fromUtf8(name);
+    if (!n.startsWith(QLatin1String("px_")))
+        return;
+    if (UCollator *c = openCollator(n.mid(3)))
+        sqlite3_create_collation_v2(db, name, SQLITE_UTF8, c, compareUtf8, closeCollator);
+}
+
+QString argText(sqlite3_value *v)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return QString::fromUtf8(p, sqlite3_value_bytes(v));
+}
+
+void resultText(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    sqlite3_result_text64(ctx, utf8.constData(), quint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void upperFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+void lowerFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+void jetLikeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, jetLike(argText(argv[0]), argText(argv[1])) ? 1 : 0);
+}
+
+} // namespace
+
+QString collatorVersion(const QString &icuLocale)
+{
+    UCollator *c = openCollator(icuLocale);
+    if (!c)
+        return QString();
+    UVersionInfo info;
+    ucol_getVersion(c, info);
+    ucol_close(c);
+    return QStringLiteral("%1.%2.%3.%4").arg(info[0]).arg(info[1]).arg(info[2]).arg(info[3]);
+}
+
+void registerFunctions(sqlite3 *db)
+{
+    sqlite3_collation_needed(db, nullptr, collationNeeded);
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "upper", 1, flags, nullptr, upperFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, lowerFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jetlike", 2, flags, nullptr, jetLikeFunction, nullptr, nullptr, nullptr);
+}
+
+// --- Jet's Like
+
+namespace {
+
+QList<uint> folded(const QString &s)
+{
+    QList<uint> out = s.toUcs4();
+    for (uint &c : out)
+        c = QChar::toCaseFolded(char32_t(c));
+    return out;
+}
+
+// Matches a bracket class at p[i] ('[' already seen at i); sets end past ']'. False when unclosed.
+bool matchClass(const QList<uint> &p, qsizetype i, uint c, bool &matched, qsizetype &end)
+{
+    qsizetype j = i + 1;
+    bool negate = false;
+    if (j < p.size() && p[j] == '!') {
+        negate = true;
+        ++j;
+    }
+    bool hit = false;
+    bool first = true;
+    for (; j < p.size(); ++j) {
+        if (p[j] == ']' && !first)
+            break;
+        first = false;
+        if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
+            if (c >= p[j] && c <= p[j + 2])
+                hit = true;
+            j += 2;
+        } else if (p[j] == c) {
+            hit = true;
+        }
+    }
+    if (j >= p.size())
+        return false;
+    end = j + 1;
+    matched = hit != negate;
+    return true;
+}
+
+} // namespace
+
+bool jetLike(const QString &value, const QString &pattern)
+{
+    const QList<uint> s = folded(value);
+    const QList<uint> p = folded(pattern);
+    qsizetype si = 0, pi = 0, starP = -1, starS = 0;
+    while (si < s.size()) {
+        bool advanced = false;
+        if (pi < p.size()) {
+            const uint pc = p[pi];
+            if (pc == '*') {
+                starP = pi++;
+                starS = si;
+                continue;
+            }
+            if (pc == '?') {
+                ++si;
+                ++pi;
+                advanced = true;
+            } else if (pc == '#') {
+                if (s[si] < 128 && isdigit(int(s[si]))) {
+                    ++si;
+                    ++pi;
+                    advanced = true;
+                }
+            } else if (pc == '[') {
+                bool matched = false;
+                qsizetype end = 0;
+                if (matchClass(p, pi, s[si], matched, end)) {
+                    if (matched) {
+                        ++si;
+                        pi = end;
+                        advanced = true;
+                    }
+                } else if (s[si] == '[') {
+                    ++si;
+                    ++pi;
+                    advanced = true;
+                }
+            } else if (pc == s[si]) {
+                ++si;
+                ++pi;
+                advanced = true;
+            }
+        }
+        if (advanced)
+            continue;
+        if (starP < 0)
+            return false;
+        pi = starP + 1;
+        si = ++starS;
+    }
+    while (pi < p.size() && p[pi] == '*')
+        ++pi;
+    return pi == p.size();
+}
+
+// --- lock file
+
+QString FileLock::lockPathFor(const QString &databasePath)
+{
+    return databasePath + QStringLiteral("-lock");
+}
+
+FileLock::Result FileLock::acquire(const QString &databasePath, bool exclusive, bool mayCreate)
+{
+    release();
+    const QString path = lockPathFor(databasePath);
+    const QByteArray native = path.toLocal8Bit();
+    // Another user may remove the file between our open and our lock: lock, then check that the
+    // name still leads to the file we locked.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ENOENT))
+            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return Result::Unavailable;
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            const int e = errno;
+            ::close(fd);
+            return e == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino
+            && held.st_dev == named.st_dev) {
+            fd_ = fd;
+            path_ = path;
+            return Result::Locked;
+        }
+        ::close(fd);
+    }
+    return Result::Unavailable;
+}
+
+void FileLock::release()
+{
+    if (fd_ < 0)
+        return;
+    // Whoever can take it exclusively is the last user and tidies up.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        const QByteArray native = path_.toLocal8Bit();
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd_, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino
+            && held.st_dev == named.st_dev)
+            ::unlink(native.constData());
+    }
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+} // namespace dao::internal
