@@ -137,9 +137,31 @@ bool QuestionWindow::event(QEvent *e)
     const bool handled = QDialog::event(e);
     // When the window shows and whenever it comes back to the front, the
     // focus returns to the default button.
-    if (e->type() == QEvent::Show || e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) {
+        fitFrame();
         focusDefaultButton();
+    }
     return handled;
+}
+
+void QuestionWindow::fitFrame()
+{
+    // The size is that of the window with its frame, once the window system
+    // tells how wide the frame is; never so narrow that a button is cut.
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return;
+    const QRect outer = twipsRect(this, 0, 0, kQuestionWindowWidth, kQuestionWindowHeight);
+    const int rightmost = twipsRect(this, 0, 0, kQuestionWindowWidth - 100, 1).width();
+    const QSize client(qMax(outer.width() - frame.width(), rightmost + 1), outer.height() - frame.height());
+    if (client == size())
+        return;
+    setFixedSize(client);
+    if (const QScreen *s = screen()) {
+        const QRect g = s->geometry();
+        const QSize f = client + frame;
+        move(g.x() + (g.width() - f.width()) / 2, g.y() + (g.height() - f.height()) / 2);
+    }
 }
 
 void QuestionWindow::closeEvent(QCloseEvent *e)

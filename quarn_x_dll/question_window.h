@@ -54,6 +54,7 @@ protected:
 
 private:
     void focusDefaultButton();
+    void fitFrame();
     QPushButton *makeButton(int index);
 
     QLabel *msg_ = nullptr;
