@@ -10,6 +10,8 @@
 #include "platform/com/registration.h"
 #include "platform/listview/list_contents.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
@@ -117,6 +119,22 @@ private:
     const platform::ListContents *list_;
     std::atomic<std::uint32_t> refs_{1};
 };
+
+// Registers the library in `folder` (default: the running program's folder)
+// unless both classes are registered to a library file that exists. For a
+// program's start-up, so a fresh or moved installation still finds its classes.
+inline HRESULT ensureRegistered(const QString &folder = QString(), QString *error = nullptr)
+{
+    bool fine = true;
+    for (const CLSID &clsid : {CLSID_DLL_Vraagje, CLSID_DLL_LV_Printer}) {
+        const auto reg = platform::com::classRegistration(clsid);
+        fine = fine && reg && QFileInfo(reg->serverFile).isFile();
+    }
+    if (fine)
+        return platform::com::S_OK;
+    const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+    return platform::com::runRegistrationEntry(dir + QStringLiteral("/libquarn_x_dll.so"), false, error);
+}
 
 // One question through a new DLL_Vraagje, released afterwards. nullopt when
 // the class cannot be created or the call fails; `error` says why.

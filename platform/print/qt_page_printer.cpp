@@ -125,16 +125,25 @@ QSizeF QtPagePrinter::pageSize(Orientation orientation) const
     return inches.size() * 1440.0;
 }
 
+const QFontMetricsF &QtPagePrinter::metrics(const Font &font) const
+{
+    if (!metrics_ || !(metricsFont_ == font) || metricsResolution_ != printer_.resolution()) {
+        metrics_.emplace(toQFont(font), &printer_);
+        metricsFont_ = font;
+        metricsResolution_ = printer_.resolution();
+    }
+    return *metrics_;
+}
+
 QSizeF QtPagePrinter::measure(const Font &font, const QString &line) const
 {
-    const QFontMetricsF fm(toQFont(font), &printer_);
+    const QFontMetricsF &fm = metrics(font);
     return QSizeF(toTwips(fm.horizontalAdvance(line)), toTwips(fm.lineSpacing()));
 }
 
 double QtPagePrinter::averageCharWidth(const Font &font) const
 {
-    const QFontMetricsF fm(toQFont(font), &printer_);
-    return toTwips(fm.averageCharWidth());
+    return toTwips(metrics(font).averageCharWidth());
 }
 
 QString QtPagePrinter::nextPdfFile()
@@ -188,10 +197,8 @@ void QtPagePrinter::drawText(const QPointF &at, const Font &font, const QString 
 {
     if (!painter_)
         throw PrintError("no document under way");
-    const QFont qf = toQFont(font);
-    painter_->setFont(qf);
-    const QFontMetricsF fm(qf, &printer_);
-    painter_->drawText(QPointF(toDevice(at.x()), toDevice(at.y()) + fm.ascent()), text);
+    painter_->setFont(toQFont(font));
+    painter_->drawText(QPointF(toDevice(at.x()), toDevice(at.y()) + metrics(font).ascent()), text);
 }
 
 void QtPagePrinter::drawLine(const QPointF &from, const QPointF &to)

@@ -13,8 +13,10 @@
 
 #include "platform/print/page_printer.h"
 
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -55,6 +57,7 @@ private:
     QString nextPdfFile();
     double toTwips(double deviceUnits) const;
     double toDevice(double twips) const;
+    const QFontMetricsF &metrics(const Font &font) const;
 
     mutable QPrinter printer_{QPrinter::HighResolution};
     std::unique_ptr<QPainter> painter_;
@@ -65,6 +68,10 @@ private:
     QString countedBase_;
     QString currentFile_;
     QString lastOutput_;
+    // Lists measure every cell several times in one font.
+    mutable Font metricsFont_;
+    mutable int metricsResolution_ = 0;
+    mutable std::optional<QFontMetricsF> metrics_;
 };
 
 } // namespace platform::print

@@ -227,6 +227,24 @@ private slots:
         QVERIFY(!object);
     }
 
+    // A program's start-up registers the library beside it when needed, and
+    // leaves a working registration alone.
+    void ensureRegistered()
+    {
+        QCOMPARE(quarnx::ensureRegistered(binDir()), S_OK);
+        QCOMPARE(classRegistration(CLSID_DLL_Vraagje)->serverFile, library());
+        const QString elsewhere = testsupport::environment().newFolder("elsewhere");
+        QCOMPARE(quarnx::ensureRegistered(elsewhere), S_OK); // nothing to do
+        QCOMPARE(classRegistration(CLSID_DLL_Vraagje)->serverFile, library());
+
+        registerAs(CLSID_DLL_LV_Printer, elsewhere + "/gone.so");
+        QString error;
+        QCOMPARE(quarnx::ensureRegistered(elsewhere, &error), E_MOD_NOT_FOUND);
+        QVERIFY2(error.contains("does not exist"), qPrintable(error));
+        QCOMPARE(quarnx::ensureRegistered(binDir()), S_OK);
+        QCOMPARE(classRegistration(CLSID_DLL_LV_Printer)->serverFile, library());
+    }
+
     void canUnloadNow()
     {
         const auto canUnload = entry<DllCanUnloadNowFn>("DllCanUnloadNow");
