@@ -1,0 +1,199 @@
+#include "tests/catalogue/catalogue_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace catfix;
+
+namespace {
+
+const QStringList allIndexes = {
+    "Klanto.Lied",   "Klanto.Uitvoerder", "Klanto.SerieNR", "Klanto.Serie_Zijde_NR", "CdInfo.Titel",       "CdInfo.Soort",
+    "CdInfo.SerieNR", "Types.TypeNR",     "Types.TypeText", "Plaatsen.PlaatsText",   "Plaatsen.PlaatsNR",
+};
+
+// What the check is about, in one line: missing indexes and the relations with their links.
+QString stateOf(const QString &path)
+{
+    dao::Database db;
+    try {
+        db = openDb(path);
+    } catch (const dao::Error &e) {
+        return QStringLiteral("not openable");
+    }
+    QStringList missing;
+    for (const QString &name : allIndexes)
+        if (!db.hasIndex(name.section(QLatin1Char('.'), 0, 0), name.section(QLatin1Char('.'), 1)))
+            missing << name;
+    QStringList relations;
+    for (const dao::Relation &r : db.relations()) {
+        QStringList links;
+        for (const dao::RelationField &f : r.fields)
+            links << f.name + QLatin1Char('>') + f.foreignName;
+        relations << r.name + QLatin1Char(' ') + links.join(QLatin1Char(','));
+    }
+    db.close();
+    return QStringLiteral("missing [%1] relations [%2]").arg(missing.join(QLatin1String(", ")), relations.join(QLatin1String(", ")));
+}
+
+const QString complete = QStringLiteral(
+    "missing [] relations [Rel_CD2Song SerieNR>SerieNR, Rel_Type2CD TypeNR>TypeNR, Rel_CD2Plaats PlaatsNR>PlaatsNR]");
+
+void link(dao::Database &db, const char *name, const char *table, const char *foreignTable, const char *field,
+          const char *foreignField)
+{
+    dao::Relation r(QString::fromLatin1(name), QString::fromLatin1(table), QString::fromLatin1(foreignTable));
+    r.appendField(QString::fromLatin1(field), QString::fromLatin1(foreignField));
+    db.appendRelation(r);
+}
+
+using Setup = std::function<void(dao::Database &)>;
+
+const QMap<QString, Setup> &setups()
+{
+    static const QMap<QString, Setup> s = {
+        {"complete", [](dao::Database &) {}},
+        {"no Serie_Zijde_NR", [](dao::Database &db) { db.deleteIndex("Klanto", "Serie_Zijde_NR"); }},
+        {"no Rel_CD2Plaats", [](dao::Database &db) { db.deleteRelation("Rel_CD2Plaats"); }},
+        {"no relations",
+         [](dao::Database &db) {
+             for (const dao::Relation &r : db.relations())
+                 db.deleteRelation(r.name);
+         }},
+        {"foreign relation", [](dao::Database &db) { link(db, "Tabel1Tabel2", "Types", "CdInfo", "TypeNR", "TypeNR"); }},
+        {"rel_cd2song",
+         [](dao::Database &db) {
+             db.deleteRelation("Rel_CD2Song");
+             link(db, "rel_cd2song", "CdInfo", "Klanto", "SerieNR", "SerieNR");
+         }},
+        {"Rel_CD2Song on Lied",
+         [](dao::Database &db) {
+             db.deleteRelation("Rel_CD2Song");
+             link(db, "Rel_CD2Song", "CdInfo", "Klanto", "SerieNR", "Lied");
+         }},
+        {"duplicate SerieNR",
+         [](dao::Database &db) {
+             db.deleteRelation("Rel_CD2Song");
+             db.deleteIndex("CdInfo", "SerieNR");
+             addType(db, 0, "CD");
+             addPlace(db, 0, "?");
+             addCarrier(db, "A-1", "Alpha");
+             addCarrier(db, "a-1", "Beta");
+         }},
+    };
+    return s;
+}
+
+} // namespace
+
+class TestCatalogueCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { initTest(); }
+
+    void check_data()
+    {
+        QTest::addColumn<QString>("setup");   // a catalogue changed so, or "text file", "folder", "missing"
+        QTest::addColumn<QString>("name");    // file name of the catalogue
+        QTest::addColumn<int>("mode");        // permissions to give it first; 0: as made
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<QString>("after");   // stateOf the file afterwards
+
+        const QString repairedDuplicates = QStringLiteral(
+            "missing [CdInfo.SerieNR] relations [Rel_Type2CD TypeNR>TypeNR, Rel_CD2Plaats PlaatsNR>PlaatsNR%1]");
+
+        QTest::newRow("complete") << "complete" << "A.klt" << 0 << true << complete;
+        QTest::newRow("missing Serie_Zijde_NR is added") << "no Serie_Zijde_NR" << "A.klt" << 0 << true << complete;
+        QTest::newRow("only two relations: third added")
+            << "no Rel_CD2Plaats" << "A.klt" << 0 << true << complete;
+        QTest::newRow("no relations: all three added") << "no relations" << "A.klt" << 0 << true
+                                                       << QStringLiteral("missing [] relations [Rel_CD2Song SerieNR>SerieNR, "
+                                                                         "Rel_Type2CD TypeNR>TypeNR, Rel_CD2Plaats PlaatsNR>PlaatsNR]");
+        QTest::newRow("foreign relation deleted") << "foreign relation" << "A.klt" << 0 << true << complete;
+        QTest::newRow("rel_cd2song in lower case counts")
+            << "rel_cd2song" << "A.klt" << 0 << true
+            << QStringLiteral("missing [] relations [Rel_Type2CD TypeNR>TypeNR, Rel_CD2Plaats PlaatsNR>PlaatsNR, "
+                              "rel_cd2song SerieNR>SerieNR]");
+        QTest::newRow("Rel_CD2Song on the wrong field fails")
+            << "Rel_CD2Song on Lied" << "A.klt" << 0 << false
+            << QStringLiteral("missing [] relations [Rel_Type2CD TypeNR>TypeNR, Rel_CD2Plaats PlaatsNR>PlaatsNR, "
+                              "Rel_CD2Song SerieNR>Lied]");
+        QTest::newRow("duplicate SerieNR fails after one repair")
+            << "duplicate SerieNR" << "A.klt" << 0 << false << repairedDuplicates.arg(", Rel_CD2Song SerieNR>SerieNR");
+        QTest::newRow("read-only file made writable, other bits kept") << "complete" << "A.klt" << 0464 << true << complete;
+        QTest::newRow("read-only file repaired too") << "no Serie_Zijde_NR" << "A.klt" << 0444 << true << complete;
+        QTest::newRow("hidden file counts as missing, untouched")
+            << "no Serie_Zijde_NR" << ".A.klt" << 0 << false
+            << QStringLiteral("missing [Klanto.Serie_Zijde_NR] relations [Rel_CD2Song SerieNR>SerieNR, "
+                              "Rel_Type2CD TypeNR>TypeNR, Rel_CD2Plaats PlaatsNR>PlaatsNR]");
+        QTest::newRow("not a database") << "text file" << "A.klt" << 0 << false << "not openable";
+        QTest::newRow("a folder") << "folder" << "A.klt" << 0 << false << "not openable";
+        QTest::newRow("missing file") << "missing" << "A.klt" << 0 << false << "not openable";
+    }
+    void check()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        QFETCH(bool, passes);
+        QFETCH(QString, after);
+
+        const QString path = testsupport::environment().newFolder(QStringLiteral("check")) + QLatin1Char('/') + name;
+        if (setup == "text file") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Lied;Uitvoerder\n");
+        } else if (setup == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (setup != "missing") {
+            CreateCatalogus(path);
+            dao::Database db = openDb(path);
+            setups().value(setup)(db);
+            db.close();
+        }
+        const QByteArray textBefore = setup == "text file" ? [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }() : QByteArray();
+        if (mode)
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+
+        Answers answers;
+        QCOMPARE(CheckCatalogus(path), passes);
+        QCOMPARE(answers.texts(), QStringList());
+
+        if (mode) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), mode | S_IWUSR);
+        }
+        QCOMPARE(stateOf(path), after);
+        if (setup == "text file") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), textBefore);
+        }
+        // A second check finds the same: nothing half-repaired remains to be done.
+        QCOMPARE(CheckCatalogus(path), passes);
+        QCOMPARE(stateOf(path), after);
+    }
+
+    // The check works on its own handle, beside an open catalogue of the same file.
+    void checkLeavesTheOpenCatalogueAlone()
+    {
+        const QString path = catfix::newCatalogue(QStringLiteral("beside"));
+        CatalogusFile = path;
+        QVERIFY(OpenCatalogus());
+        QVERIFY(CheckCatalogus(path));
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(GetPlaatsText(0), QStringLiteral("?"));
+        resetCatalogue();
+    }
+};
+
+PLATORIX_TEST_MAIN(TestCatalogueCheck)
+#include "tst_catalogue_check.moc"
