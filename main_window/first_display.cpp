@@ -1,0 +1,23 @@
+#include "main_window/first_display.h"
+
+#include "catalogue/performers.h"
+#include "main_window/date_picker.h"
+#include "main_window/frm_klanto.h"
+
+#include <QDate>
+#include <QTimeEdit>
+
+void LoadCatalogueView(FRMKlanto &w)
+{
+    w.DTPKoopDatum->setMaximumDate(QDate::currentDate());
+    w.dtpTijd->setTimeRange(QTime(0, 0, 0), QTime(1, 59, 59));
+    w.SetUpLists();
+    w.ShowFirstCarrier();
+    w.ApplyTaalTeksten();
+    w.RefreshLists();
+    w.EscapeKey();
+    w.ResetEditors();
+    VulLegeUitvoerdersIn();
+    w.Tab_Click(99);
+    w.InitialSorts();
+}

@@ -1,0 +1,233 @@
+// The carriers, songs, types and places lists.
+
+#include "catalogue/catalogue_state.h"
+#include "catalogue/lookups.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
+#include "main_window/list_format.h"
+#include "platform/listview/list_view.h"
+#include "shared/taal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace {
+
+const QColor kAllWithoutTime(255, 0, 0);
+const QColor kSomeWithoutTime(255, 0, 255);
+
+QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+bool flagOf(const QVariant &v) { return !v.isNull() && v.toBool(); }
+
+struct OverrideCursor {
+    OverrideCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+// A cell that matches a title: equal to it, or beginning with it followed by
+// something other than a letter or digit; case ignored.
+bool beginsWithWord(const QString &cell, const QString &word)
+{
+    if (!cell.startsWith(word, Qt::CaseInsensitive))
+        return false;
+    return cell.size() == word.size() || !cell.at(word.size()).isLetterOrNumber();
+}
+
+} // namespace
+
+void FRMKlanto::VulTitelLijst()
+{
+    Titels->clearRows();
+    dao::Recordset &cd = OpenCursor(RsCdInfo);
+    if (cd.recordCount() == 0)
+        return;
+    dao::Recordset &types = OpenCursor(RsTypes);
+    types.setIndex(QStringLiteral("TypeNR"));
+
+    cd.moveFirst();
+    while (!cd.eof()) {
+        const QString serie = textOf(cd.value(QStringLiteral("SerieNR")));
+        const QString titel = textOf(cd.value(QStringLiteral("Titel")));
+        if (!CurSerieNR.isEmpty() && serie.compare(CurSerieNR, Qt::CaseInsensitive) == 0)
+            L[99]->setText(titel);
+
+        QStringList cells{titel, serie};
+        QString typeText;
+        const QVariant typeNr = cd.value(QStringLiteral("TypeNR"));
+        if (!typeNr.isNull()) {
+            types.seek(u"=", {typeNr});
+            if (!types.noMatch())
+                typeText = textOf(types.value(QStringLiteral("TypeText")));
+        }
+        cells << typeText;
+        cells << (flagOf(cd.value(QStringLiteral("Reeks"))) ? QStringLiteral("X") : QString());
+        cells << (flagOf(cd.value(QStringLiteral("Multi"))) ? QStringLiteral("X") : QString());
+        cells << PrijsCell(cd.value(QStringLiteral("Prijs")));
+        const QVariant plaatsNr = cd.value(QStringLiteral("PlaatsNR"));
+        cells << (!plaatsNr.isNull() && plaatsNr.toDouble() >= 0 ? GetPlaatsText(plaatsNr.toDouble()) : QString());
+        const QVariant koop = cd.value(QStringLiteral("KoopDatum"));
+        cells << DatumCell(koop);
+
+        // The song figures; a failing query leaves them out and the fill goes on.
+        QString total, count = QStringLiteral("   0"), sides = QStringLiteral(" 0");
+        QColor colour;
+        try {
+            dao::Recordset f = OpenCatalogusDB().openRecordset(
+                QStringLiteral("SELECT count(*) AS A_NR, sum(\"Tijd\") AS tijdsom,"
+                               " sum(CASE WHEN \"Tijd\" = 0 THEN 1 ELSE 0 END) AS Aantal,"
+                               " count(DISTINCT \"Zijde\") AS Zijden"
+                               " FROM \"Klanto\" WHERE \"SerieNR\" = ?"),
+                {serie});
+            const qint64 songs = f.value(QStringLiteral("A_NR")).toLongLong();
+            const qint64 withoutTime = f.value(QStringLiteral("Aantal")).toLongLong();
+            const QVariant sum = f.value(QStringLiteral("tijdsom"));
+            if (!sum.isNull())
+                total = TijdText(sum.toDouble());
+            if (songs > 0) {
+                if (withoutTime == songs)
+                    colour = kAllWithoutTime;
+                else if (withoutTime > 0)
+                    colour = kSomeWithoutTime;
+                count = RechtsUitlijnen(QString::number(songs), 4);
+                sides = RechtsUitlijnen(QString::number(f.value(QStringLiteral("Zijden")).toLongLong()), 2);
+            }
+        } catch (const std::exception &) {
+        }
+        cells << total << DatumSortKey(koop) << count << sides;
+        const int row = Titels->addRow(cells);
+        if (colour.isValid())
+            Titels->setTextColor(row, 8, colour);
+        cd.moveNext();
+    }
+}
+
+void FRMKlanto::VulPlaatLijst(QString serieNr)
+{
+    Plaat->clearRows();
+    dao::Recordset &cd = OpenCursor(RsCdInfo);
+    cd.setIndex(QStringLiteral("SerieNR"));
+    cd.seek(u"=", {serieNr});
+    if (cd.noMatch())
+        return;
+    L[99]->setText(textOf(cd.value(QStringLiteral("Titel"))));
+    // The carrier shown is the current one even before it has songs, so that
+    // songs added next land on it and not on another of the same title.
+    const QString carrier = textOf(cd.value(QStringLiteral("SerieNR")));
+    const OverrideCursor busy;
+
+    dao::Recordset &songs = OpenCursor(RsKlanto);
+    songs.setIndex(QStringLiteral("Serie_Zijde_NR"));
+    songs.seek(u"=", {serieNr});
+    if (!songs.noMatch()) {
+        CurSerieNR = textOf(songs.value(QStringLiteral("SerieNR")));
+        // All songs of the carrier, whatever the case of their serial number:
+        // the catalogue itself ties them to it without regard to case.
+        while (!songs.eof() && textOf(songs.value(QStringLiteral("SerieNR"))).compare(CurSerieNR, Qt::CaseInsensitive) == 0) {
+            const QVariant zijde = songs.value(QStringLiteral("Zijde"));
+            const QVariant nr = songs.value(QStringLiteral("NR"));
+            Plaat->addRow({textOf(songs.value(QStringLiteral("Lied"))), textOf(songs.value(QStringLiteral("Uitvoerder"))),
+                           RechtsUitlijnen(zijde.isNull() ? QString() : QString::number(zijde.toLongLong()), 4),
+                           RechtsUitlijnen(nr.isNull() ? QString() : QString::number(nr.toLongLong()), 4),
+                           TijdCell(songs.value(QStringLiteral("Tijd")))});
+            songs.moveNext();
+        }
+    } else {
+        CurSerieNR = carrier;
+    }
+    LiedPending = false;
+    ResetEditors();
+}
+
+void FRMKlanto::SelectLiedInPlaat(const QString &titel)
+{
+    Plaat->clearSelection();
+    // The song itself before a longer title that begins with it.
+    int found = -1;
+    for (int r = 0; r < Plaat->rowCount() && found < 0; ++r)
+        if (Plaat->text(r, 0).compare(titel, Qt::CaseInsensitive) == 0)
+            found = r;
+    for (int r = 0; r < Plaat->rowCount() && found < 0; ++r)
+        if (beginsWithWord(Plaat->text(r, 0), titel))
+            found = r;
+    if (found < 0)
+        return;
+    Plaat->ensureRowVisible(found);
+    Plaat->setRowSelected(found, true);
+    Plaat->setCurrentRow(found);
+    Plaat->ensureRowVisible(found);
+}
+
+void FRMKlanto::SelectCurrentTitel()
+{
+    if (CurSerieNR.isEmpty())
+        return;
+    Titels->setMultiSelect(false);
+    // The serial number column only: another carrier's type or place may
+    // read like this serial number.
+    const int row = Titels->findRow(CurSerieNR, 1, platform::ListView::Match::Whole);
+    if (row >= 0) {
+        Titels->ensureRowVisible(row);
+        Titels->setRowSelected(row, true);
+        Titels->setCurrentRow(row);
+        Titels->ensureRowVisible(row);
+    }
+    Titels->setMultiSelect(true);
+    if (Titels->isEnabled() && isVisible())
+        Titels->setFocus();
+    if (row >= 0)
+        Titels->ensureRowVisible(row);
+}
+
+void FRMKlanto::VulSoorten()
+{
+    Soorten->clearRows();
+    const QSignalBlocker quiet0(Soort[0]);
+    const QSignalBlocker quiet1(Soort[1]);
+    Soort[0]->clear();
+    Soort[1]->clear();
+    dao::Recordset &types = OpenCursor(RsTypes);
+    types.setIndex(QStringLiteral("TypeText"));
+    if (types.recordCount() > 0) {
+        types.moveFirst();
+        while (!types.eof()) {
+            const QString name = textOf(types.value(QStringLiteral("TypeText")));
+            const QVariant description = types.value(QStringLiteral("Omschrijving"));
+            Soorten->addRow(description.isNull() ? QStringList{name} : QStringList{name, description.toString()});
+            Soort[1]->addItem(name);
+            Soort[0]->addItem(name);
+            types.moveNext();
+        }
+    }
+    types.setIndex(QStringLiteral("TypeNR"));
+}
+
+void FRMKlanto::VulPlaatsen()
+{
+    Plaatsen->clearRows();
+    const QSignalBlocker quiet(Plaats);
+    Plaats->clear();
+    dao::Recordset &places = OpenCursor(RsPlaatsen);
+    places.setIndex(QStringLiteral("PlaatsText"));
+    if (places.recordCount() > 0) {
+        places.moveFirst();
+        while (!places.eof()) {
+            const QString name = textOf(places.value(QStringLiteral("PlaatsText")));
+            const QVariant description = places.value(QStringLiteral("PlaatsOmschrijving"));
+            Plaatsen->addRow(description.isNull() ? QStringList{name} : QStringList{name, description.toString()});
+            Plaats->addItem(name);
+            places.moveNext();
+        }
+    }
+    places.setIndex(QStringLiteral("PlaatsNR"));
+}
+
+void FRMKlanto::RefreshLists()
+{
+    VulSoorten();
+    VulPlaatsen();
+    VulTitelLijst();
+}

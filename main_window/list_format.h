@@ -1,0 +1,32 @@
+#pragma once
+// How the lists of the main window write numbers, prices, dates and times.
+// Date and time values are those of the database layer: days since
+// 1899-12-30, the fraction the time of day.
+
+#include <QString>
+#include <QVariant>
+
+// n blanks followed by s, cut to its rightmost n characters.
+QString RechtsUitlijnen(const QString &s, int n);
+
+// The carriers list's price: " " for an empty price or 0; otherwise at least
+// three integer digits and two decimals with the locale's decimal separator,
+// the first and then the second character blanked while it is a 0
+// ("  5.00", " 12.50", "1234.50").
+QString PrijsCell(const QVariant &prijs);
+
+// "DD/mm/yyyy" with the locale's date separator; " " for an empty date.
+QString DatumCell(const QVariant &datum);
+// "YYYYMMDD"; empty for an empty date.
+QString DatumSortKey(const QVariant &datum);
+
+// "hh:mm:ss" with the locale's time separator; whole days are dropped.
+QString TijdText(double value);
+// The songs list's time: "hh:mm:ss" when the time is above zero, else empty.
+QString TijdCell(const QVariant &tijd);
+// The title tree's time: the locale's own time form; empty for no time.
+QString TijdLocale(const QVariant &tijd);
+
+// The locale's separators ("/" and ":" where it says nothing else).
+QChar DateSeparator();
+QChar TimeSeparator();

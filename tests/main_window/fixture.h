@@ -1,0 +1,67 @@
+#pragma once
+// Fixture catalogues for the main window: made through the catalogue
+// routines, filled through the database layer, opened as the program does.
+
+#include "catalogue/catalogue.h"
+
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+namespace mwfix {
+
+// Opens the language file built beside the programs ($PLATORIX_BIN_DIR, or
+// the folder given) as the source of every text.
+void openLanguageFile(const QString &binDir = {});
+
+// A song time as the catalogue stores it.
+QVariant tijd(int h, int m, int s);
+QVariant datum(int y, int m, int d);
+
+struct Song {
+    int zijde;
+    int nr;
+    QString lied;
+    QVariant uitvoerder;
+    QVariant tijd;
+};
+
+struct Carrier {
+    QString serie;
+    QString titel;
+    int typeNr = 0;
+    int plaatsNr = 0;
+    QVariant prijs;
+    QVariant koopDatum;
+    bool reeks = false;
+    bool multi = false;
+    QList<Song> songs;
+};
+
+// A new empty catalogue file in a new folder under folder (a fresh test
+// folder when empty); rows are added straight into the file.
+class Catalogue {
+public:
+    explicit Catalogue(const QString &name, const QString &folder = {});
+    ~Catalogue();
+
+    const QString &path() const { return path_; }
+    Catalogue &type(int nr, const QString &text, const QVariant &omschrijving = {});
+    Catalogue &place(int nr, const QString &text, const QVariant &omschrijving = {});
+    Catalogue &carrier(const Carrier &c);
+    // Closes the fixture's connection and opens the file as the program does
+    // (OpenCatalogus, which also adds the default type and place when none).
+    void open();
+
+private:
+    QString path_;
+    dao::Database db_;
+};
+
+// The catalogue the page grabber and several tests show: six carriers of four
+// types in three places, songs with and without times, accented, one-letter,
+// numeric and signed names.
+void buildSample(Catalogue &c);
+
+} // namespace mwfix
