@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -136,8 +137,12 @@ struct DatabaseImpl {
     void ensureOpen() const;
     void ensureWritable() const;
     void closeConnection();
-    // A stamp that changes when another connection commits (WAL header, or data_version).
-    QByteArray externalStamp();
+    // Changes when another connection commits: the WAL index header, or data_version.
+    struct Stamp {
+        std::array<unsigned char, 48> bytes{};
+        bool operator==(const Stamp &) const = default;
+    };
+    Stamp externalStamp();
     void changed() { ++generation; }
 
     // Metadata.

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -396,8 +397,9 @@ void DatabaseImpl::closeConnection()
     lock.release();
 }
 
-QByteArray DatabaseImpl::externalStamp()
+DatabaseImpl::Stamp DatabaseImpl::externalStamp()
 {
+    Stamp stamp;
     if (wal) {
         // The WAL index header changes with every commit of any connection; reading it from the
         // shared memory costs nothing, where asking SQLite costs a read transaction.
@@ -406,10 +408,9 @@ QByteArray DatabaseImpl::externalStamp()
             && file->pMethods->iVersion >= 2) {
             volatile void *region = nullptr;
             if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) == SQLITE_OK && region) {
-                QByteArray stamp(48, Qt::Uninitialized);
-                const volatile char *p = static_cast<const volatile char *>(region);
-                for (int i = 0; i < 48; ++i)
-                    stamp[i] = p[i];
+                const volatile unsigned char *p = static_cast<const volatile unsigned char *>(region);
+                for (std::size_t i = 0; i < stamp.bytes.size(); ++i)
+                    stamp.bytes[i] = p[i];
                 return stamp;
             }
         }
@@ -420,7 +421,8 @@ QByteArray DatabaseImpl::externalStamp()
     dataVersion.step();
     const qint64 v = dataVersion.columnInt(0);
     dataVersion.reset();
-    return QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+    memcpy(stamp.bytes.data(), &v, sizeof v);
+    return stamp;
 }
 
 void DatabaseImpl::registerRecordset(const std::shared_ptr<RecordsetImpl> &rs)

@@ -1,5 +1,9 @@
 #include "platform/db/dao_internal.h"
 
+#include <algorithm>
+#include <cmath>
+#include <QVarLengthArray>
+
 #include <map>
 
 namespace dao {
@@ -138,9 +142,43 @@ struct Snapshot final : RecordsetImpl {
 
 // ---------------------------------------------------------------- table cursors
 
+// One row as SQLite gave it, in one allocation: texts are decoded when a field is read.
+struct Cell {
+    qint64 integer = 0;
+    double real = 0;
+    int offset = 0;
+    int size = 0;
+    int type = SQLITE_NULL;
+};
+
 struct Row {
     qint64 rowid = 0;
-    QVector<QVariant> values; // storage forms
+    QByteArray bytes; // text and blob contents, back to back
+    QVarLengthArray<Cell, 12> cells;
+
+    QVariant storage(int i) const
+    {
+        const Cell &c = cells[i];
+        switch (c.type) {
+        case SQLITE_INTEGER:
+            return QVariant(c.integer);
+        case SQLITE_FLOAT:
+            return QVariant(c.real);
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(bytes.constData() + c.offset, c.size));
+        case SQLITE_BLOB:
+            return QVariant(bytes.mid(c.offset, c.size));
+        default:
+            return QVariant();
+        }
+    }
+    QVector<QVariant> storageAll() const
+    {
+        QVector<QVariant> out(cells.size());
+        for (int i = 0; i < cells.size(); ++i)
+            out[i] = storage(i);
+        return out;
+    }
 };
 
 enum class State {
@@ -173,7 +211,7 @@ struct TableCursor final : RecordsetImpl {
     bool windowReachesEnd = false;
     bool windowReachesStart = false;
     quint64 windowGeneration = 0;
-    QByteArray windowStamp;
+    DatabaseImpl::Stamp windowStamp;
     int batch = 8;
     bool noMatch = false;
 
@@ -188,12 +226,14 @@ struct TableCursor final : RecordsetImpl {
         QList<int> valueParams; // parameter index of key value i, 0 when not in the text
         int limitParam = 0;
     };
-    std::map<QString, Prepared> statements;
+    std::map<quint64, Prepared> statements; // ordering statements, by shape
+    std::map<QString, Prepared> others;     // the rest, by name
 
     RecordsetType type() const override { return RecordsetType::Table; }
     void release() override
     {
         statements.clear();
+        others.clear();
         open = false;
     }
     QList<Field> fields() const override { return info->fields; }
@@ -220,9 +260,12 @@ struct TableCursor final : RecordsetImpl {
     // that every arm is a plain range scan of the index.
     Prepared &statement(bool forward, int m, bool withEqual, bool onlyEqual, const QVector<bool> &nulls)
     {
-        QString cacheKey = QStringLiteral("%1|%2|%3|%4|%5|").arg(indexNo).arg(forward).arg(m).arg(withEqual).arg(onlyEqual);
-        for (bool n : nulls)
-            cacheKey += n ? QLatin1Char('n') : QLatin1Char('v');
+        // Index (12 bits), flags (3), key count (5), then one bit per key for Null.
+        quint64 cacheKey = quint64(indexNo + 1) | quint64(forward) << 12 | quint64(withEqual) << 13
+                           | quint64(onlyEqual) << 14 | quint64(m) << 15;
+        for (int k = 0; k < nulls.size(); ++k)
+            if (nulls.at(k))
+                cacheKey |= quint64(1) << (20 + k);
         auto found = statements.find(cacheKey);
         if (found != statements.end())
             return found->second;
@@ -240,6 +283,26 @@ struct TableCursor final : RecordsetImpl {
             return c;
         };
         QStringList arms;
+        const bool anyNull = std::any_of(nulls.begin(), nulls.end(), [](bool n) { return n; });
+        if (forward && !onlyEqual && !anyNull && m > 0) {
+            // Without Nulls in the point a row value compares exactly as the order runs (a Null in
+            // a later key of a row makes it compare as Null only where that row sorts before the
+            // point), so one range scan does.
+            QStringList cols, params;
+            for (int k = 0; k < m; ++k) {
+                cols << keyColumn(k);
+                params << param(k);
+            }
+            const QString op = withEqual ? QStringLiteral(" >= ") : QStringLiteral(" > ");
+            const QString condition = m == 1 ? cols.first() + op + params.first()
+                                             : QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1Char(')') + op
+                                                   + QLatin1Char('(') + params.join(QLatin1Char(',')) + QLatin1Char(')');
+            p.limitParam = m + 1;
+            p.stmt = Stmt(db->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT ?%5")
+                                      .arg(columnsSql, tableQ, condition, orderBy(true))
+                                      .arg(m + 1));
+            return statements.emplace(cacheKey, std::move(p)).first->second;
+        }
         auto arm = [&](QStringList conditions) {
             arms << QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
                         .arg(columnsSql, tableQ,
@@ -286,24 +349,48 @@ struct TableCursor final : RecordsetImpl {
         return statements.emplace(cacheKey, std::move(p)).first->second;
     }
 
-    Prepared &plain(const QString &key, const std::function<QString()> &sql)
+    template<typename MakeSql>
+    Prepared &plain(const QString &key, MakeSql sql)
     {
-        auto found = statements.find(key);
-        if (found != statements.end())
+        auto found = others.find(key);
+        if (found != others.end())
             return found->second;
         Prepared p;
         p.stmt = Stmt(db->db, sql());
-        return statements.emplace(key, std::move(p)).first->second;
+        return others.emplace(key, std::move(p)).first->second;
     }
 
     Row readRow(const Stmt &s) const
     {
+        sqlite3_stmt *st = s.get();
         Row r;
-        r.rowid = s.columnInt(0);
+        r.rowid = sqlite3_column_int64(st, 0);
         const int n = int(info->fields.size());
-        r.values.resize(n);
-        for (int i = 0; i < n; ++i)
-            r.values[i] = s.column(i + 1);
+        r.cells.resize(n);
+        r.bytes.reserve(128);
+        for (int i = 0; i < n; ++i) {
+            Cell &c = r.cells[i];
+            c.type = sqlite3_column_type(st, i + 1);
+            switch (c.type) {
+            case SQLITE_INTEGER:
+                c.integer = sqlite3_column_int64(st, i + 1);
+                break;
+            case SQLITE_FLOAT:
+                c.real = sqlite3_column_double(st, i + 1);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const char *p = c.type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_column_text(st, i + 1))
+                                                      : static_cast<const char *>(sqlite3_column_blob(st, i + 1));
+                c.size = sqlite3_column_bytes(st, i + 1);
+                c.offset = int(r.bytes.size());
+                r.bytes.append(p, c.size);
+                break;
+            }
+            default:
+                break;
+            }
+        }
         return r;
     }
 
@@ -333,7 +420,7 @@ struct TableCursor final : RecordsetImpl {
         QVector<QVariant> point;
         point.reserve(keyCount());
         for (int f : keyFields)
-            point << r.values.at(f);
+            point << r.storage(f);
         point << QVariant(r.rowid);
         return point;
     }
@@ -347,10 +434,10 @@ struct TableCursor final : RecordsetImpl {
 
     // --- the window
 
-    QByteArray stampNow()
+    DatabaseImpl::Stamp stampNow()
     {
         // Inside our transaction nobody else can commit in between.
-        return db->depth > 0 ? QByteArray() : db->externalStamp();
+        return db->depth > 0 ? DatabaseImpl::Stamp() : db->externalStamp();
     }
     bool windowValid()
     {
@@ -575,6 +662,12 @@ struct TableCursor final : RecordsetImpl {
     {
         if (!v.isValid() || v.isNull())
             return QVariant();
+        const bool textField = f.type == DataType::Text || f.type == DataType::Memo;
+        if (textField && v.typeId() == QMetaType::QString)
+            return v;
+        if (!textField && f.type != DataType::Currency && f.type != DataType::Boolean
+            && (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong))
+            return QVariant(v.toLongLong());
         try {
             switch (f.type) {
             case DataType::Text:
@@ -604,7 +697,7 @@ struct TableCursor final : RecordsetImpl {
         if (indexNo < 0)
             fail(err::NoIndex, QStringLiteral("Operation invalid without a current index."));
         Seek op;
-        const QString c = comparison.trimmed().toString();
+        const QStringView c = comparison.trimmed();
         if (c == QLatin1String("="))
             op = Seek::Eq;
         else if (c == QLatin1String(">="))
@@ -616,7 +709,7 @@ struct TableCursor final : RecordsetImpl {
         else if (c == QLatin1String("<"))
             op = Seek::Lt;
         else
-            fail(err::InvalidArgument, QStringLiteral("Invalid argument: '%1' is no seek comparison.").arg(c));
+            fail(err::InvalidArgument, QStringLiteral("Invalid argument: '%1' is no seek comparison.").arg(c.toString()));
         if (key.isEmpty() || key.size() > keyFields.size())
             fail(err::InvalidArgument, QStringLiteral("Invalid argument: the index '%1' has %2 key fields; %3 values given.")
                                            .arg(info->indexes.at(indexNo).name)
@@ -686,7 +779,7 @@ struct TableCursor final : RecordsetImpl {
         checkOrdinal(i);
         if (mode != EditMode::None)
             return fromStorage(field(i).type, buffer.at(i));
-        return fromStorage(field(i).type, currentRow().values.at(i));
+        return fromStorage(field(i).type, currentRow().storage(i));
     }
 
     // --- writing
@@ -710,7 +803,7 @@ struct TableCursor final : RecordsetImpl {
         // Edit what is in the file now, not what was read before.
         currentGeneration = 0;
         const Row &row = currentRow();
-        buffer = row.values;
+        buffer = row.storageAll();
         touched = QVector<bool>(buffer.size(), false);
         mode = EditMode::Edit;
     }

@@ -219,7 +219,12 @@ private:
 class TestDao : public QObject {
     Q_OBJECT
 
+    Database seekDb_; // read by the seek and order cases, written by none
+
 private slots:
+    void initTestCase() { seekDb_ = makeSeekTable(newPath("seek.db")); }
+    void cleanupTestCase() { seekDb_.close(); }
+
     // ------------------------------------------------------------- cursors
 
     void seek_data()
@@ -274,8 +279,7 @@ private slots:
         QFETCH(QVariantList, key);
         QFETCH(QString, found);
         QFETCH(QString, next);
-        Database db = makeSeekTable(newPath("seek.db"));
-        Recordset rs = db.openTable("T");
+        Recordset rs = seekDb_.openTable("T");
         rs.setIndex(index.toLower()); // index names are case-blind
         rs.seek(op, key);
         if (found == "eof" || found == "bof") {
@@ -293,8 +297,7 @@ private slots:
 
     void seekRefusals()
     {
-        Database db = makeSeekTable(newPath("seekerr.db"));
-        Recordset rs = db.openTable("T");
+        Recordset rs = seekDb_.openTable("T");
         QCOMPARE(errorOf([&] { rs.seek(u"=", {"A1"}); }), int(err::NoIndex));
         QCOMPARE(errorOf([&] { rs.setIndex("Nope"); }), int(err::ItemNotFound));
         rs.setIndex("Num");
@@ -316,8 +319,7 @@ private slots:
     {
         QFETCH(QString, index);
         QFETCH(QStringList, ids);
-        Database db = makeSeekTable(newPath("order.db"));
-        Recordset rs = db.openTable("T");
+        Recordset rs = seekDb_.openTable("T");
         rs.setIndex(index);
         QCOMPARE(rs.value("Id").toString(), ids.first()); // choosing an index goes to its first row
         QCOMPARE(walk(rs, true), ids);
