@@ -256,6 +256,9 @@ void FRMLinvo::VulOverzicht()
     const QStringList rows = OverviewRows();
     List1->clear();
     List1->addItems(rows);
+    // A rebuilt list has no chosen row (a focused Qt list would pick one).
+    List1->setCurrentItem(nullptr);
+    List1->clearSelection();
 }
 
 void FRMLinvo::BrowseRecordByPageKey(int keyCode, int shiftMask)
