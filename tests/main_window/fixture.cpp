@@ -1,5 +1,7 @@
 #include "tests/main_window/fixture.h"
 
+#include "main_window/first_display.h"
+#include "main_window/frm_klanto.h"
 #include "platform/db/dao_types.h"
 #include "shared/taal_file.h"
 #include "tests/support/test_support.h"
@@ -88,6 +90,13 @@ void Catalogue::open()
         qFatal("the fixture catalogue did not open");
 }
 
+void show(FRMKlanto &window, Catalogue &c, int taal)
+{
+    TaalNr = taal;
+    c.open();
+    LoadCatalogueView(window);
+}
+
 void buildSample(Catalogue &c)
 {
     c.type(0, QStringLiteral("CD"), QStringLiteral("Compact disc"))
@@ -116,6 +125,10 @@ void buildSample(Catalogue &c)
                 {2, 3, QStringLiteral("'t Is Weer Voorbij"), QStringLiteral("Benny Neyman"), tijd(0, 3, 40)},
                 {2, 4, QStringLiteral("(Sittin' On) The Dock of the Bay"), QStringLiteral("Otis Redding"),
                  tijd(0, 2, 44)}}});
+    c.carrier({QStringLiteral("CD-003"), QStringLiteral("Love Songs"), 0, 1, 9.99, datum(2005, 6, 7), false, true,
+               {{1, 1, QStringLiteral("Love Me Do"), QStringLiteral("The Beatles"), tijd(0, 2, 22)},
+                {1, 2, QStringLiteral("Love"), QStringLiteral("Lennon"), tijd(0, 3, 23)},
+                {1, 3, QStringLiteral("Lovely"), QStringLiteral("Stevie Wonder"), tijd(0, 2, 50)}}});
     c.carrier({QStringLiteral("MC-7"), QStringLiteral("Empty tape"), 2, 0, QVariant(), QVariant(), false, false, {}});
     Carrier longNight{QStringLiteral("CD-LONG"), QStringLiteral("Long Night"), 3, 1, 0, datum(2010, 1, 2), false, false, {}};
     for (int n = 1; n <= 13; ++n)

@@ -9,6 +9,8 @@
 #include <QTime>
 #include <QVariant>
 
+class FRMKlanto;
+
 namespace mwfix {
 
 // Opens the language file built beside the programs ($PLATORIX_BIN_DIR, or
@@ -59,7 +61,12 @@ private:
     dao::Database db_;
 };
 
-// The catalogue the page grabber and several tests show: six carriers of four
+
+// Opens the catalogue for the window in a language and loads it as the
+// start-up does; the window must exist first (opening resets its trees).
+void show(FRMKlanto &window, Catalogue &c, int taal = 0);
+
+// The catalogue the page grabber and several tests show: seven carriers of four
 // types in three places, songs with and without times, accented, one-letter,
 // numeric and signed names.
 void buildSample(Catalogue &c);
