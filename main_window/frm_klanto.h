@@ -221,7 +221,7 @@ private:
     void treeNodeClick(platform::TreeView *tree, QTreeWidgetItem *node);
     void fillGroup(platform::TreeView *tree, QTreeWidgetItem *group);
     void listName(platform::TreeView *tree, const QString &name);
-    void goToSong(const QString &serie, const QString &titel);
+    void goToSong(QString serie, QString titel);
     bool keyPreview(QObject *receiver, QKeyEvent *event);
     template <typename F>
     void handle(const char *where, F body);

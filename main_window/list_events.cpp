@@ -128,7 +128,7 @@ void FRMKlanto::Plaat_KeyPress(int character)
         editingHooks().wissenClick();
 }
 
-void FRMKlanto::goToSong(const QString &serie, const QString &titel)
+void FRMKlanto::goToSong(QString serie, QString titel)
 {
     // Leaving for the songs page would drop an edit the editors still hold;
     // while one is pending its page stays the only one open.

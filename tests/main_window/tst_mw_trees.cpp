@@ -1,0 +1,265 @@
+// The alphabet trees: reset, groups filled on a click, names and their songs,
+// and the way from a tree list to the song on the songs page.
+
+#include "main_window/alphabet_trees.h"
+#include "main_window/frm_klanto.h"
+#include "main_window/list_format.h"
+#include "platform/listview/list_view.h"
+#include "platform/tabs/page_control.h"
+#include "platform/treeview/tree_view.h"
+#include "tests/main_window/fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QSet>
+
+using platform::TreeView;
+
+namespace {
+
+QStringList childTexts(const QTreeWidgetItem *node)
+{
+    QStringList texts;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        texts << node->child(i)->text(0);
+    return texts;
+}
+
+QStringList rowOf(const platform::ListView *list, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < list->columnCount(); ++c)
+        cells << list->text(row, c);
+    return cells;
+}
+
+QStringList columnOf(const platform::ListView *list, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < list->rowCount(); ++r)
+        texts << list->text(r, column);
+    return texts;
+}
+
+} // namespace
+
+class TestMainWindowTrees : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<FRMKlanto> w_;
+    std::unique_ptr<mwfix::Catalogue> c_;
+
+    FRMKlanto &w() { return *w_; }
+
+    TreeView *tree(bool performers) { return performers ? w().TreePerformer : w().TreeSongs; }
+
+    void click(TreeView *t, const QString &key)
+    {
+        QTreeWidgetItem *node = t->node(key);
+        QVERIFY2(node, qPrintable(key));
+        // Through the control's own signal, as a click arrives.
+        emit t->nodeClick(node);
+    }
+
+private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
+    void init()
+    {
+        answers_.clear();
+        w_ = std::make_unique<FRMKlanto>();
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Sample"));
+        mwfix::buildSample(*c_);
+        mwfix::show(w(), *c_);
+    }
+
+    void cleanup()
+    {
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        CloseCatalogus();
+        w_.reset();
+        c_.reset();
+    }
+
+    void groupOfAName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("capital") << "Abba" << "A";
+        QTest::newRow("small letter") << "abba" << "A";
+        QTest::newRow("blanks before") << "  zappa" << "Z";
+        QTest::newRow("digit") << "1999" << "0-9";
+        QTest::newRow("acute E") << "Édith" << "E";
+        QTest::newRow("small c cedilla") << "ça va" << "C";
+        QTest::newRow("apostrophe") << "'t Is" << "?";
+        QTest::newRow("parenthesis") << "(Sittin' On)" << "?";
+        QTest::newRow("no Latin letter") << "Ωmega" << "?";
+        QTest::newRow("blank") << "   " << "";
+    }
+    void groupOfAName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, group);
+        QCOMPARE(AlphabetGroup(name), group);
+    }
+
+    void resetGivesTheBareIndex_data()
+    {
+        QTest::addColumn<bool>("performers");
+        QTest::newRow("performers") << true;
+        QTest::newRow("songs") << false;
+    }
+    void resetGivesTheBareIndex()
+    {
+        QFETCH(bool, performers);
+        TreeView *t = tree(performers);
+        for (const char *g : {"GA", "GB", "GE", "G?"})
+            click(t, QString::fromLatin1(g));
+        QVERIFY(t->nodeCount() > 29);
+
+        for (int pass = 0; pass < 2; ++pass) {
+            w().VulAlfabetBoom(t, QStringLiteral("Root"));
+            const QList<QTreeWidgetItem *> nodes = t->allNodes();
+            QCOMPARE(nodes.size(), 29);
+            QStringList texts;
+            for (const QTreeWidgetItem *n : nodes)
+                texts << n->text(0);
+            QCOMPARE(texts, QStringList{"Root"} + AlphabetGroups());
+            QCOMPARE(AlphabetGroups().mid(0, 3), (QStringList{"?", "0-9", "A"}));
+            QCOMPARE(TreeView::tag(nodes.first()), QString(kRootTag));
+            QVERIFY(nodes.first()->isExpanded());
+            for (const QTreeWidgetItem *group : nodes.mid(1)) {
+                QCOMPARE(TreeView::tag(group), QString());
+                QCOMPARE(group->childCount(), 0);
+                QVERIFY(!group->isExpanded());
+            }
+        }
+    }
+
+    void groupsFilledOnAClick_data()
+    {
+        QTest::addColumn<bool>("performers");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("names");
+        // ABBA and Abba are one performer, written as the first in index order.
+        QTest::newRow("A, two spellings") << true << "A" << QStringList{"ABBA"};
+        // A performer named like a group still gets its node.
+        QTest::newRow("one-letter performer") << true << "B" << QStringList{"B", "Benny Neyman"};
+        // An accented name neither ends the fill nor goes missing.
+        QTest::newRow("accented performer") << true << "E" << QStringList{"Édith Piaf", "Ensemble"};
+        QTest::newRow("no performer under ?") << true << "?" << QStringList{};
+        QTest::newRow("no performer under 0-9") << true << "0-9" << QStringList{};
+        QTest::newRow("The Beatles") << true << "T" << QStringList{"The Beatles"};
+        QTest::newRow("signed titles") << false << "?"
+                                       << QStringList{"'t Is Weer Voorbij", "(Sittin' On) The Dock of the Bay"};
+        QTest::newRow("numeric title") << false << "0-9" << QStringList{"1999"};
+        QTest::newRow("one-letter title") << false << "A" << QStringList{"A"};
+        QTest::newRow("titles under L") << false << "L"
+                                        << QStringList{"La Vie en rose", "Love", "Love Me Do", "Lovely"};
+        QTest::newRow("empty letter") << false << "X" << QStringList{};
+    }
+    void groupsFilledOnAClick()
+    {
+        QFETCH(bool, performers);
+        QFETCH(QString, group);
+        QFETCH(QStringList, names);
+        TreeView *t = tree(performers);
+        click(t, GroupKey(group));
+        QTreeWidgetItem *node = t->node(GroupKey(group));
+        QCOMPARE(childTexts(node), names);
+        if (!names.isEmpty())
+            QVERIFY(node->isExpanded());
+        for (int i = 0; i < node->childCount(); ++i)
+            QCOMPARE(TreeView::tag(node->child(i)), names.at(i));
+        // Every key of the tree is unique and a group's key no name's.
+        QSet<QString> keys;
+        for (const QTreeWidgetItem *n : t->allNodes())
+            keys.insert(TreeView::key(n));
+        QCOMPARE(keys.size(), t->nodeCount());
+    }
+
+    void clickingAFilledGroupEmptiesIt()
+    {
+        click(w().TreePerformer, GroupKey("T"));
+        click(w().TreePerformer, NameKey("The Beatles"));
+        QCOMPARE(w().ListPerformers->rowCount(), 5);
+        click(w().TreePerformer, GroupKey("T"));
+        QCOMPARE(w().TreePerformer->node(GroupKey("T"))->childCount(), 0);
+        QVERIFY(!w().TreePerformer->node(GroupKey("T"))->isExpanded());
+        QCOMPARE(w().ListPerformers->rowCount(), 0);
+        // Filled again from the catalogue as it is now.
+        OpenCatalogusDB().execute(
+            "INSERT INTO \"Klanto\" (\"SerieNR\", \"Zijde\", \"NR\", \"Lied\", \"Uitvoerder\") VALUES (?, 1, 9, ?, ?)",
+            {QStringLiteral("CD-001"), QStringLiteral("Extra"), QStringLiteral("Toto")});
+        click(w().TreePerformer, GroupKey("T"));
+        QCOMPARE(childTexts(w().TreePerformer->node(GroupKey("T"))), (QStringList{"The Beatles", "Toto"}));
+        // The root does nothing.
+        const int before = w().TreePerformer->nodeCount();
+        click(w().TreePerformer, RootKey());
+        QCOMPARE(w().TreePerformer->nodeCount(), before);
+    }
+
+    void aPerformersSongs()
+    {
+        click(w().TreePerformer, GroupKey("T"));
+        click(w().TreePerformer, NameKey("The Beatles"));
+        QCOMPARE(columnOf(w().ListPerformers, 0), (QStringList{"Come Together", "Eleanor Rigby", "Here Comes the Sun",
+                                                                "Love Me Do", "Something"}));
+        QCOMPARE(rowOf(w().ListPerformers, 1),
+                 (QStringList{"Eleanor Rigby", "Greatest Hits", "   1", " 2", "LP-010", "", "LP"}));
+        QCOMPARE(rowOf(w().ListPerformers, 2), (QStringList{"Here Comes the Sun", "Abbey Road", "  12", " 2", "CD-001",
+                                                            TijdText(mwfix::tijd(0, 3, 5).toDouble()), "CD"}));
+        // Both spellings of one performer.
+        click(w().TreePerformer, GroupKey("A"));
+        click(w().TreePerformer, NameKey("abba"));
+        QCOMPARE(w().ListPerformers->rowCount(), 3);
+    }
+
+    void aTitlesRecordings()
+    {
+        click(w().TreeSongs, GroupKey("0-9"));
+        click(w().TreeSongs, NameKey("1999"));
+        QCOMPARE(w().ListLiedjes->rowCount(), 1);
+        QCOMPARE(rowOf(w().ListLiedjes, 0), (QStringList{"Prince", "Greatest Hits", "3", "1", "LP-010",
+                                                         TijdLocale(mwfix::tijd(0, 6, 15)), "LP"}));
+        QCOMPARE(w().listedSongTitle(), QString("1999"));
+    }
+
+    void fromATreeListToTheSong()
+    {
+        w().Tab->setCurrentPage(4);
+        click(w().TreePerformer, GroupKey("T"));
+        click(w().TreePerformer, NameKey("The Beatles"));
+        const int row = columnOf(w().ListPerformers, 0).indexOf("Here Comes the Sun");
+        w().ListPerformers->setRowSelected(row, true);
+        emit w().ListPerformers->dblClick();
+        QCOMPARE(w().Tab->currentPage(), 0);
+        QCOMPARE(CurSerieNR, QString("CD-001"));
+        QCOMPARE(w().Plaat->selectedRows(), QList<int>{3});
+
+        // The title the list was filled for, even after another node was chosen.
+        w().Tab->setCurrentPage(5);
+        click(w().TreeSongs, GroupKey("L"));
+        click(w().TreeSongs, NameKey("Love"));
+        w().TreeSongs->setCurrentItem(w().TreeSongs->node(GroupKey("A")));
+        w().ListLiedjes->setRowSelected(0, true);
+        emit w().ListLiedjes->dblClick();
+        QCOMPARE(w().Tab->currentPage(), 0);
+        QCOMPARE(CurSerieNR, QString("CD-003"));
+        QCOMPARE(w().Plaat->selectedRows(), QList<int>{1});
+    }
+
+    void leavingATreePageEmptiesItsList()
+    {
+        w().Tab->setCurrentPage(4);
+        click(w().TreePerformer, GroupKey("T"));
+        click(w().TreePerformer, NameKey("The Beatles"));
+        w().Tab->setCurrentPage(0);
+        w().Tab->setCurrentPage(4);
+        QCOMPARE(w().ListPerformers->rowCount(), 0);
+        QCOMPARE(w().TreePerformer->node(GroupKey("T"))->childCount(), 1);
+    }
+};
+
+PLATORIX_TEST_MAIN(TestMainWindowTrees)
+#include "tst_mw_trees.moc"
