@@ -1,6 +1,11 @@
-// Opens a database the way a second program would and keeps it open until told to stop:
-//   db_holder <path> shared|readonly|exclusive
-// Prints "ready" once open (or "error <number>"), then waits for a line on stdin.
+// Plays the second program in the sharing and crash tests:
+//   db_holder <path> shared|readonly|exclusive   opens the database and keeps it open until a
+//                                                line arrives on stdin
+//   db_holder <path> insert                      adds rows to table Log (N = 0, 1, 2, ...), one
+//                                                write each, until killed
+//   db_holder <path> compact                     compacts the file in place, again and again,
+//                                                until killed
+// Prints "ready" once under way, or "error <number>".
 #include "platform/db/dao.h"
 
 #include <cstdio>
@@ -13,13 +18,32 @@ int main(int argc, char **argv)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
     const std::string mode = argv[2];
-    try {
-        dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(
-            path, mode == "exclusive" ? dao::OpenMode::Exclusive
-                  : mode == "readonly" ? dao::OpenMode::ReadOnly
-                                       : dao::OpenMode::Shared);
+    auto ready = [] {
         std::printf("ready\n");
         std::fflush(stdout);
+    };
+    try {
+        dao::Workspace &ws = dao::Workspace::defaultWorkspace();
+        if (mode == "compact") {
+            ready();
+            for (;;)
+                ws.compactAndReplace(path, path + QStringLiteral(".~$~"));
+        }
+        if (mode == "insert") {
+            dao::Database db = ws.openDatabase(path);
+            dao::Recordset rs = db.openTable(QStringLiteral("Log"));
+            ready();
+            for (int n = 0;; ++n) {
+                rs.addNew();
+                rs.setValue(0, n);
+                rs.setValue(1, QString(200, QChar(u'a' + n % 26)));
+                rs.update();
+            }
+        }
+        dao::Database db = ws.openDatabase(path, mode == "exclusive" ? dao::OpenMode::Exclusive
+                                                 : mode == "readonly" ? dao::OpenMode::ReadOnly
+                                                                      : dao::OpenMode::Shared);
+        ready();
         std::string line;
         std::getline(std::cin, line);
         db.close();

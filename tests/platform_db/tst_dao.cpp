@@ -199,6 +199,11 @@ public:
         answer_ = QString::fromLatin1(process_.readLine()).trimmed();
     }
     ~Holder() { stop(); }
+    void kill()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
     const QString &answer() const { return answer_; }
     void stop()
     {
@@ -1096,6 +1101,68 @@ private slots:
         ws().compactAndReplace(path, path + ".tmp");
         QVERIFY(!QFile::exists(path + "-lock"));
         QCOMPARE(ws().openDatabase(path).openTable("Klanto").recordCount(), 2);
+    }
+
+    // A program killed in the middle of writing or compacting leaves a whole database: every
+    // write before the kill, none half done.
+    void killedWriterLeavesWholeFile_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("writing rows") << "insert";
+        QTest::newRow("compacting in place") << "compact";
+    }
+    void killedWriterLeavesWholeFile()
+    {
+        QFETCH(QString, mode);
+        const QString path = newPath("crash.klt");
+        {
+            Database db = ws().createDatabase(path);
+            TableDef t(QStringLiteral("Log"));
+            t.appendField(field("N", DataType::Long, 0, true));
+            t.appendField(field("Text", DataType::Text, 255));
+            t.indexes << Index("N", {"N"}, true);
+            db.appendTableDef(t);
+            Recordset rs = db.openTable("Log");
+            for (int n = 0; n < 300; ++n)
+                addRow(rs, {{"N", n}, {"Text", QString(200, 'x')}});
+        }
+        QRandomGenerator random(11);
+        int lastCount = 0;
+        for (int round = 0; round < 4; ++round) {
+            Holder writer(path, mode);
+            QCOMPARE(writer.answer(), QStringLiteral("ready"));
+            QTest::qWait(20 + random.bounded(150));
+            writer.kill();
+            Database db = ws().openDatabase(path);
+            QCOMPARE(db.openRecordset("PRAGMA integrity_check").value(0).toString(), QStringLiteral("ok"));
+            Recordset check = db.openRecordset("SELECT count(*), max(N) FROM Log");
+            const int count = check.value(0).toInt();
+            QCOMPARE(check.value(1).toInt(), count - 1); // no gap: each write whole or not at all
+            if (mode == QLatin1String("compact"))
+                QCOMPARE(count, 300);
+            else
+                QVERIFY(count >= lastCount);
+            lastCount = count;
+        }
+    }
+
+    // Reserved words are names here: the sort file has a field Index with an index Text.
+    void reservedWordsAsNames()
+    {
+        Database db = ws().createDatabase(newPath("~~Linvo~.mdb"));
+        TableDef t(QStringLiteral("Temp"));
+        t.appendField(field("Text1", DataType::Text, 200, false, true));
+        t.appendField(field("Index", DataType::Text, 240, false, true));
+        t.appendField(field("Select", DataType::Long));
+        t.indexes << Index("Text", {"Index"});
+        db.appendTableDef(t);
+        Recordset rs = db.openTable("temp");
+        addRow(rs, {{"Text1", "b-regel"}, {"index", "b"}, {"Select", 1}});
+        addRow(rs, {{"Text1", "a-regel"}, {"INDEX", "A"}, {"Select", 2}});
+        rs.setIndex("text");
+        rs.moveFirst();
+        QCOMPARE(rs.value("Text1").toString(), QStringLiteral("a-regel"));
+        QCOMPARE(db.openRecordset("SELECT \"Select\" FROM \"Temp\" ORDER BY \"Index\"").value(0).toInt(), 2);
     }
 
     void readOnlyReadsWhileAnotherWrites()
