@@ -6,8 +6,10 @@
 //
 // The file
 // - SQLite 3, application_id 0x50584442 ("PXDB"); a file without it, or without our schema
-//   tables, is refused with 3343. Our own tables are named "pxdb_..." (names of that form
-//   are not available to callers).
+//   tables, is refused with 3343. Our metadata lives in tables "pxdb_..." (names of that form
+//   are not available to callers; SQL may read them, never write them). Relations are
+//   triggers "pxrel.<relation>.<kind>"; SQLite index names are "<table>.<index>"; each check
+//   constraint is named "pxdb:<error number>:<field>".
 // - Journal: WAL with synchronous=NORMAL (the default for every file). A crash or kill leaves
 //   each write done or not done; a power cut may lose the last writes, never the file.
 //   JournalMode::Rollback (synchronous=FULL) is for files that must be readable from folders
@@ -167,8 +169,9 @@ public:
     static Workspace &defaultWorkspace();
 
     // Creates a new, empty database file (relative paths against the current folder) and
-    // returns it open (Shared). Refuses an existing file (3204); stale -wal/-shm/-journal files
-    // of a vanished file of that name are removed first. locale: a Jet locale string.
+    // returns it open (Shared). Refuses an existing file (3204): to replace one, remove it with
+    // deleteDatabaseFiles() first. Stale -wal/-shm/-journal files of a vanished file of that
+    // name are removed. locale: a Jet locale string; it chooses the collation.
     Database createDatabase(const QString &path, const QString &locale = QString::fromLatin1(dbLangDutch),
                             const CreateOptions &options = {});
 
@@ -230,7 +233,7 @@ public:
     // 3078 table missing, 3284 name in use on that table, 3265 a key field missing, 3264 no
     // fields, 3022 existing rows break uniqueness (nothing is created then).
     void appendIndex(const QString &table, const Index &index);
-    void deleteIndex(const QString &table, const QString &index); // 3078, 3265
+    void deleteIndex(const QString &table, const QString &index); // 3078 table, 3265 index missing
     bool hasIndex(const QString &table, const QString &index) const;
 
     // --- relations
@@ -293,7 +296,9 @@ enum class EditMode { None, Edit, AddNew };
 //   value that cannot compare with its key field.
 // - Every move re-reads from the file: changes through other cursors, SQL and other
 //   connections or processes show at the next move. Reading a field after a write through
-//   this database (any cursor, any SQL) reads the row again.
+//   this database (any cursor, any SQL) reads the row again. (Moves may be served from rows
+//   read ahead, but only while the file is provably unchanged.) A field or index added to the
+//   table after the cursor opened: fields need a new cursor; indexes are found by setIndex.
 // - addNew/edit fill a buffer; setValue checks type, range and size at once (3421, 6,
 //   3163); update checks required (3314) and zero length (3315), then unique (3022) and
 //   relations (3200, 3201). A failed update keeps the buffer: fix and update again, or

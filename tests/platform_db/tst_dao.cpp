@@ -13,6 +13,8 @@
 
 using namespace dao;
 
+Q_DECLARE_METATYPE(dao::JournalMode)
+
 namespace {
 
 Workspace &ws()
@@ -137,9 +139,9 @@ void fillCatalogue(Database &db)
 }
 
 // Rows for the seek and order tests; Id names each row in insertion order.
-Database makeSeekTable(const QString &path)
+Database makeSeekTable(const QString &path, JournalMode journal = JournalMode::Wal)
 {
-    Database db = ws().createDatabase(path);
+    Database db = ws().createDatabase(path, QString::fromLatin1(dbLangDutch), {journal});
     TableDef t(QStringLiteral("T"));
     t.appendField(field("Id", DataType::Text, 10, true));
     t.appendField(field("Serie", DataType::Text, 30));
@@ -496,15 +498,18 @@ private slots:
     void noStaleRows_data()
     {
         QTest::addColumn<int>("via"); // 0 another cursor, 1 SQL, 2 another connection
-        QTest::newRow("cursor") << 0;
-        QTest::newRow("SQL") << 1;
-        QTest::newRow("other connection") << 2;
+        QTest::addColumn<JournalMode>("journal");
+        QTest::newRow("cursor") << 0 << JournalMode::Wal;
+        QTest::newRow("SQL") << 1 << JournalMode::Wal;
+        QTest::newRow("other connection") << 2 << JournalMode::Wal;
+        QTest::newRow("other connection, rollback journal") << 2 << JournalMode::Rollback;
     }
     void noStaleRows()
     {
         QFETCH(int, via);
+        QFETCH(JournalMode, journal);
         const QString path = newPath("fresh.db");
-        Database db = makeSeekTable(path);
+        Database db = makeSeekTable(path, journal);
         Database other = via == 2 ? ws().openDatabase(path) : db;
         Recordset reader = db.openTable("T");
         reader.setIndex("Num");
@@ -1165,10 +1170,17 @@ private slots:
         QCOMPARE(db.openRecordset("SELECT \"Select\" FROM \"Temp\" ORDER BY \"Index\"").value(0).toInt(), 2);
     }
 
+    void readOnlyReadsWhileAnotherWrites_data()
+    {
+        QTest::addColumn<JournalMode>("journal");
+        QTest::newRow("write-ahead log") << JournalMode::Wal;
+        QTest::newRow("rollback journal") << JournalMode::Rollback;
+    }
     void readOnlyReadsWhileAnotherWrites()
     {
+        QFETCH(JournalMode, journal);
         const QString path = newPath("Linvo.lnv");
-        Database writer = ws().createDatabase(path);
+        Database writer = ws().createDatabase(path, QString::fromLatin1(dbLangDutch), {journal});
         TableDef t(QStringLiteral("Linvo"));
         t.appendField(field("VolgNR", DataType::Long));
         t.appendField(field("Lang0", DataType::Text, 40, false, true));
@@ -1192,12 +1204,12 @@ private slots:
         r.seek(u"=", {5});
         QCOMPARE(r.value("Lang0").toString(), QStringLiteral("vijf"));
         QCOMPARE(r.recordCount(), 2);
+        r.moveFirst(); // reads both rows ahead
         w.setIndex("VolgNR");
         w.seek(u"=", {5});
         w.edit();
         w.setValue("Lang0", "VIJF");
         w.update();
-        r.moveFirst();
         r.moveNext();
         QCOMPARE(r.value("Lang0").toString(), QStringLiteral("VIJF"));
 
