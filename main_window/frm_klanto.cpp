@@ -472,10 +472,11 @@ bool FRMKlanto::keyPreview(QObject *receiver, QKeyEvent *event)
     if (!widget || widget->window() != this)
         return false;
     // A key a control leaves alone travels up to its parents: the same event,
-    // each parent an ancestor of the control before it.
+    // each parent an ancestor of the control before it. (A widget this window
+    // also filters for itself sees the event twice.)
     if (event == previewedEvent_ && previewedReceiver_ && previewedReceiver_->isWidgetType()) {
         auto *before = static_cast<QWidget *>(previewedReceiver_.data());
-        if (widget != before && widget->isAncestorOf(before)) {
+        if (widget == before || widget->isAncestorOf(before)) {
             previewedReceiver_ = widget;
             return false;
         }

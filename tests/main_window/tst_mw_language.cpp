@@ -1,0 +1,182 @@
+// The window's texts in the four languages and the switch between them.
+
+#include "main_window/date_picker.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
+#include "platform/tabs/page_control.h"
+#include "tests/main_window/fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QTimeEdit>
+
+namespace {
+
+// Every text the window shows, one line each.
+QStringList snapshot(FRMKlanto &w)
+{
+    QStringList s{"caption " + w.windowTitle(), "AppTitel " + AppTitel};
+    for (int p = 0; p < 6; ++p)
+        s << QStringLiteral("tab %1 ").arg(p) + w.Tab->tabText(p);
+    for (int i = 0; i < 4; ++i)
+        s << QStringLiteral("Upgrade(%1) ").arg(i) + w.Upgrade[i]->text();
+    for (int i = 0; i <= 14; ++i)
+        s << QStringLiteral("L(%1) ").arg(i) + w.L[i]->text();
+    s << "Multi " + w.Multi->text() << "Reeks " + w.Reeks->text();
+    for (platform::ListView *list : {w.Plaat, w.Titels, w.Soorten, w.Plaatsen, w.ListPerformers, w.ListLiedjes})
+        for (int c = 0; c < list->columnCount(); ++c)
+            s << list->objectName() + QStringLiteral(" header %1 ").arg(c) + list->columnText(c);
+    for (QAction *a : w.findChildren<QAction *>())
+        if (!a->isSeparator() && !a->objectName().startsWith("Taal(") && !a->objectName().startsWith("LastFiles("))
+            s << "menu " + a->objectName() + " " + a->text();
+    for (QWidget *field : w.findChildren<QWidget *>())
+        if (!field->toolTip().isEmpty())
+            s << "tooltip " + field->objectName() + " " + field->toolTip();
+    s.sort();
+    return s;
+}
+
+// The texts of the language file, less some numbers.
+class WithoutTexts final : public TextSource {
+public:
+    WithoutTexts(std::shared_ptr<TextSource> real, QSet<int> missing) : real_(std::move(real)), missing_(missing) {}
+    std::optional<QString> text(int number, int language) override
+    {
+        if (missing_.contains(number))
+            return std::nullopt;
+        return real_->text(number, language);
+    }
+
+private:
+    std::shared_ptr<TextSource> real_;
+    QSet<int> missing_;
+};
+
+} // namespace
+
+class TestMainWindowLanguage : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::shared_ptr<TextSource> languageFile_;
+    std::unique_ptr<FRMKlanto> w_;
+    std::unique_ptr<mwfix::Catalogue> c_;
+
+    FRMKlanto &w() { return *w_; }
+
+private slots:
+    void initTestCase()
+    {
+        mwfix::openLanguageFile();
+        languageFile_ = textSource();
+    }
+
+    void init()
+    {
+        answers_.clear();
+        setTextSource(languageFile_);
+        w_ = std::make_unique<FRMKlanto>();
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Sample"));
+        mwfix::buildSample(*c_);
+        mwfix::show(w(), *c_);
+        LoadTaalMenu(w());
+    }
+
+    void cleanup()
+    {
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        setTextSource(languageFile_);
+        TaalNr = 0;
+        CloseCatalogus();
+        w_.reset();
+        c_.reset();
+    }
+
+    void noTextMissingInAnyLanguage_data()
+    {
+        QTest::addColumn<int>("taal");
+        for (int taal = 0; taal < 4; ++taal)
+            QTest::addRow("language %d", taal) << taal;
+    }
+    void noTextMissingInAnyLanguage()
+    {
+        QFETCH(int, taal);
+        clearMissedTextNumbers();
+        TaalNr = taal;
+        w().SetUpLists();
+        w().VulAlfabetBoom(w().TreePerformer, GetTaalTekst({301}));
+        w().VulAlfabetBoom(w().TreeSongs, GetTaalTekst({300}));
+        w().ApplyTaalTeksten();
+        QCOMPARE(missedTextNumbers(), QList<int>{});
+        // The language menu names the four languages.
+        QCOMPARE(w().taalMenuCount(), 4);
+        for (int k = 0; k < 4; ++k)
+            QVERIFY(!w().Taal[k]->text().isEmpty());
+    }
+
+    void switchingReTextsTheWholeWindow()
+    {
+        const QStringList dutch = snapshot(w());
+        const QString countHeader = w().Titels->columnText(10);
+        SetTaal(2, w());
+        const QStringList english = snapshot(w());
+        QVERIFY(w().Taal[2]->isChecked());
+        QVERIFY(!w().Taal[0]->isChecked());
+
+        // Each kind of element, in the new language.
+        const auto contains = [&](const QString &line) {
+            QVERIFY2(english.contains(line), qPrintable(line));
+            QVERIFY2(!dutch.contains(line), qPrintable(line));
+        };
+        QVERIFY(english.contains("caption " + GetTaalTekst({137}) + ": " + CatalogusPath));
+        QVERIFY(english.contains("AppTitel " + GetTaalTekst({137})));
+        contains("tab 0 " + GetTaalTekst({344}));
+        contains("tab 3 " + GetTaalTekst({343}));
+        contains("Upgrade(3) " + GetTaalTekst({342}));
+        contains("L(14) " + GetTaalTekst({324}));
+        contains("Multi " + GetTaalTekst({307}));
+        contains("Plaat header 0 " + GetTaalTekst({2}));
+        contains("Titels header 7 " + GetTaalTekst({50}));
+        contains("ListLiedjes header 0 " + GetTaalTekst({181}));
+        contains("menu Temp12 " + GetTaalTekst({308}) + " / " + GetTaalTekst({349}));
+        contains("menu VulTijdenIn " + GetTaalTekst({186, 187}));
+        contains("menu KLT " + GetTaalTekst({191}) + " KLT " + GetTaalTekst({137}));
+        contains("menu temp8 " + GetTaalTekst({9}));
+        contains("tooltip T1(2) " + GetTaalTekst({325}) + " > 0 en < 2");
+        contains("tooltip Omschrijving " + GetTaalTekst({325}) + " >= 0 en < 50");
+        QVERIFY(english.contains("tooltip dtpTijd " + GetTaalTekst({327}) + "hh:mm:ss"));
+        QVERIFY(english.contains("tooltip Prijs " + GetTaalTekst({327}) + " ####.##"));
+        // What no language texts keeps its design caption.
+        QVERIFY(english.contains("menu About About"));
+        QVERIFY(english.contains("menu WisZwevend Wissen"));
+        // Columns 10 to 12 of the carriers list keep the start-up's texts.
+        QCOMPARE(w().Titels->columnText(10), countHeader);
+
+        // A second pass changes nothing.
+        w().ApplyTaalTeksten();
+        QCOMPARE(snapshot(w()), english);
+        SetTaal(0, w());
+        QCOMPARE(snapshot(w()), dutch);
+    }
+
+    void missingTextsLeaveTheLiteralPieces()
+    {
+        setTextSource(std::make_shared<WithoutTexts>(languageFile_, QSet<int>{308, 187}));
+        CatalogusPath.clear();
+        w().ApplyTaalTeksten();
+        QCOMPARE(w().Temp12->title(), " / " + GetTaalTekst({349}));
+        QCOMPARE(w().VulTijdenIn->text(), GetTaalTekst({186}));
+        QCOMPARE(w().windowTitle(), GetTaalTekst({137}) + ": ");
+        clearMissedTextNumbers();
+    }
+};
+
+PLATORIX_TEST_MAIN(TestMainWindowLanguage)
+#include "tst_mw_language.moc"
