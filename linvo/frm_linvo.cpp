@@ -110,7 +110,9 @@ void FRMLinvo::buildControls()
     for (int k = 0; k < kLanguageCount; ++k) {
         L[k] = new QLabel(inner);
         L[k]->setObjectName(QStringLiteral("L%1").arg(k));
-        place(L[k], 0, (k + 2) * kRowHeight + kRowHeight / 3.0, 810, 195);
+        // Wider than the 810 twips of old, up to the box, so that a name such
+        // as "Nederlands" is not cut in the fonts found here.
+        place(L[k], 0, (k + 2) * kRowHeight + kRowHeight / 3.0, 1035, 195);
 
         T[k] = new QLineEdit(inner);
         T[k]->setObjectName(QStringLiteral("T%1").arg(k));
@@ -166,9 +168,6 @@ void FRMLinvo::buildMenus()
     entry(edit, "undo", QStringLiteral("&ongedaan maken"), QKeySequence(Qt::ALT | Qt::Key_Backspace),
           [this] { Undo_Click(); });
     edit->addSeparator();
-    // While a text box has the focus it takes Ctrl+C/V/X itself (Qt gives a
-    // focused line edit these keys before any menu shortcut), so each key
-    // acts once; the entries serve the mouse and the other controls.
     entry(edit, "Copy", QStringLiteral("&kopiëren"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { Copy_Click(); });
     entry(edit, "plakken", QStringLiteral("&plakken"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Plakken_Click(); });
     entry(edit, "knippen", QStringLiteral("k&nippen"), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { Knippen_Click(); });
@@ -188,6 +187,15 @@ void FRMLinvo::buildMenus()
 }
 
 QAction *FRMLinvo::menuEntry(const QString &name) const { return findChild<QAction *>(name); }
+
+bool FRMLinvo::isMenuShortcut(const QKeyEvent *key) const
+{
+    const QKeySequence pressed(key->keyCombination());
+    const QList<QAction *> actions = findChildren<QAction *>();
+    return std::any_of(actions.begin(), actions.end(), [&pressed](const QAction *a) {
+        return a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch;
+    });
+}
 
 void FRMLinvo::command(const std::function<void()> &body) { RunOrFail(body); }
 
@@ -347,13 +355,24 @@ bool FRMLinvo::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::ShortcutOverride: {
+        // A focused line edit would keep Ctrl+C/V/X and Alt+Backspace for its
+        // own commands; the menu's commands come first in this window, and
+        // each key then acts once.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (qobject_cast<QLineEdit *>(watched) && isMenuShortcut(key)) {
+            event->ignore();
+            return true;
+        }
+        break;
+    }
     case QEvent::FocusIn:
         if (auto *box = qobject_cast<QLineEdit *>(watched);
             box && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason()))
             box->selectAll();
         break;
     case QEvent::FocusOut:
-        if (watched == Volgnummer && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason()))
+        if (watched == Volgnummer && !closed_ && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason()))
             command([this] {
                 SaveRecord();
                 ShowRecord();

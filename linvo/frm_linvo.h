@@ -53,6 +53,7 @@ private:
     void command(const std::function<void()> &body);
     QLineEdit *activeBox() const;
     LinvoModule::Texts boxTexts() const;
+    bool isMenuShortcut(const QKeyEvent *key) const;
     bool numberBoxKey(QKeyEvent *key);
     bool languageBoxKey(QLineEdit *box, QKeyEvent *key);
 

@@ -36,6 +36,10 @@ LijstDrukken::LijstDrukken(QWidget *parent, std::function<void()> saveRecord, st
     setObjectName(QStringLiteral("LijstDrukken"));
     setWindowTitle(QStringLiteral("Afdrukken van een lijst"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // The editor's small font, so that all eleven entries fit a list.
+    setAttribute(Qt::WA_WindowPropagation);
+    if (parent)
+        setFont(parent->font());
 
     const double dpi = platform::logicalDpi(this);
     const auto px = [dpi](double twips) { return platform::twipsToPixels(twips, dpi); };

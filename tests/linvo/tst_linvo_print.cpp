@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace LinvoModule;
 using namespace linvotest;
@@ -164,6 +165,23 @@ private slots:
         const QString line = PrintLine(1234567890, full, QStringList{"Nummer"} + all.mid(0, 10));
         QCOMPARE(CharCount(line), 2 * kLinePartSize);
         QVERIFY(line.startsWith("1234567890 / " + QString(40, QChar(0xE8)) + "/"));
+    }
+
+    void menuOpensTheDialogModally()
+    {
+        makeLanguageFile("menu");
+        auto w = startEditor();
+        w->show();
+        QString seen;
+        QTimer::singleShot(0, this, [&seen] {
+            auto *d = qobject_cast<LijstDrukken *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            seen = d->windowTitle() + "|" + QString::number(d->AK->count());
+            d->Einde->click();
+        });
+        w->menuEntry("Lijst_Afdrukken")->trigger();
+        QCOMPARE(seen, QString("Afdrukken van een lijst|11"));
     }
 
     void dialogShowsTheStoredChoice()

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QSignalSpy>
 
 using namespace LinvoModule;
 using namespace linvotest;
@@ -443,6 +444,11 @@ private slots:
         trigger(*w, "plakken");
         QCOMPARE(w->languageBox(0)->text(), QString(45, 'p'));
 
+        // Copying nothing leaves nothing on the clipboard.
+        w->languageBox(0)->deselect();
+        QTest::keyClick(w->languageBox(0), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clip->text(), QString());
+
         w->overview()->setFocus();
         clip->setText("list");
         trigger(*w, "Copy");
@@ -455,6 +461,41 @@ private slots:
 
         w->SaveRecord();
         QCOMPARE(storedRow(5), tenTexts({QString(40, 'p'), "b"}));
+    }
+
+    // Menu shortcuts reach their entries from a text box, the clipboard keys
+    // and Alt+Backspace included (a line edit would keep those).
+    void shortcutsFromATextBox_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("undo") << "undo" << int(Qt::Key_Backspace) << int(Qt::AltModifier);
+        QTest::newRow("delete") << "WisIngave" << int(Qt::Key_W) << int(Qt::ControlModifier);
+        QTest::newRow("new number") << "Nieuw_nummer" << int(Qt::Key_T) << int(Qt::ControlModifier);
+        QTest::newRow("search again") << "Zoeken0" << int(Qt::Key_F3) << 0;
+        QTest::newRow("search") << "Zoeken1" << int(Qt::Key_F) << int(Qt::ControlModifier);
+        QTest::newRow("untranslated") << "Nietvertaald" << int(Qt::Key_N) << int(Qt::ControlModifier);
+        QTest::newRow("free") << "VolgendeVrij" << int(Qt::Key_O) << int(Qt::ControlModifier);
+        QTest::newRow("info") << "Info" << int(Qt::Key_F1) << int(Qt::ShiftModifier);
+        QTest::newRow("copy") << "Copy" << int(Qt::Key_C) << int(Qt::ControlModifier);
+        QTest::newRow("paste") << "plakken" << int(Qt::Key_V) << int(Qt::ControlModifier);
+        QTest::newRow("cut") << "knippen" << int(Qt::Key_X) << int(Qt::ControlModifier);
+    }
+    void shortcutsFromATextBox()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        makeLanguageFile("shortcuts", {{5, tenTexts({"Vijf"})}});
+        ScriptedAnswerer answers;
+        auto w = startEditor();
+        QVERIFY(showActive(*w));
+        showNumber(*w, 5);
+        w->languageBox(0)->setFocus();
+        QSignalSpy spy(w->menuEntry(entry), &QAction::triggered);
+        QTest::keyClick(w->languageBox(0), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(spy.count(), 1);
     }
 
     void undo()
@@ -713,9 +754,12 @@ private slots:
         QFETCH(bool, throughMenu);
         makeLanguageFile("close", {{5, tenTexts({"Vijf"})}});
         auto w = startEditor();
-        w->show();
+        QVERIFY(showActive(*w));
         showNumber(*w, 5);
         w->languageBox(0)->setText("Vijf, bewaard");
+        // A number typed but not applied stays unapplied.
+        w->numberBox()->setFocus();
+        w->numberBox()->setText("9");
         if (throughMenu)
             trigger(*w, "Einde");
         else
@@ -723,6 +767,7 @@ private slots:
         QVERIFY(!w->isVisible());
         QVERIFY(!LinvoDB.isOpen());
         QCOMPARE(storedRow(5), tenTexts({"Vijf, bewaard"}));
+        QCOMPARE(storedNumbers(), QList<qint32>({0, 5}));
     }
 
     // The main program keeps the file open read-only and sees a text the
