@@ -618,6 +618,11 @@ void compactLocked(const QString &source, const QString &sourceAbs, const QStrin
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
         if (rc != SQLITE_OK)
             throwSqlite(db, rc);
+        registerFunctions(db); // the check compares index keys by the file's collation
+        // The copy replaces the only catalogue a user has: prove it whole first.
+        const QVariant check = query1(db, QStringLiteral("PRAGMA integrity_check"));
+        if (check.toString() != QLatin1String("ok"))
+            fail(err::Generic, QStringLiteral("The compacted copy '%1' is damaged: %2").arg(targetAbs, check.toString()));
         if (journalWal)
             query1(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         closeQuietly(db);
