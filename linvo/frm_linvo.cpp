@@ -469,6 +469,9 @@ void FRMLinvo::WisIngave_Click()
                          kTitleText)
         != platform::vbOK)
         return;
+    // Deleting another number than the one shown must not drop its typing.
+    if (number != CurVolgNR)
+        SaveRecord();
     for (QLineEdit *box : T)
         box->clear();
     DeleteNumber(number);
@@ -502,6 +505,7 @@ void FRMLinvo::NieuwNummer_Click()
 
 void FRMLinvo::InVoegenCSV_Click()
 {
+    SaveRecord(); // the import shows the number again; typing is kept first
     const std::optional<ImportCount> count = ImportLinvoCsv(QString::fromLatin1(kCsvFileName));
     if (!count)
         platform::MsgBox(QString::fromLatin1(kCsvFileName) + QStringLiteral(" niet gevonden of niet leesbaar"),

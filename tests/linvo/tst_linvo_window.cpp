@@ -552,6 +552,18 @@ private slots:
         QVERIFY(!RecordPending);
         QCOMPARE(boxTexts(*w), QStringList(10, QString()));
         QCOMPARE(w->numberBox()->text(), QString("42"));
+
+        // Deleting a number typed in the box keeps the typing of the shown one.
+        makeLanguageFile("delete-other", {{5, tenTexts({"Vijf"})}, {6, tenTexts({"Zes"})}});
+        w = startEditor();
+        showNumber(*w, 5);
+        w->languageBox(0)->setText("Vijf!");
+        w->numberBox()->setText("6");
+        answers.clear();
+        answers.answer(platform::vbOK);
+        trigger(*w, "WisIngave");
+        QCOMPARE(storedNumbers(), QList<qint32>({0, 5}));
+        QCOMPARE(storedRow(5), tenTexts({"Vijf!"}));
     }
 
     void newNumberRefusals_data()
@@ -733,6 +745,11 @@ private slots:
         QVERIFY(csv.open(QIODevice::WriteOnly));
         csv.write("5,dubbel\n6,Zes\n7,Zeven\n");
         csv.close();
+        showNumber(*w, 5);
+        w->languageBox(1)->setText("Cinq");
+        answers.clear();
+        trigger(*w, "InVoegenCSV");
+        QCOMPARE(storedRow(5), tenTexts({"Vijf", "Cinq"})); // the typing survives the import
         showNumber(*w, 6);
         answers.clear();
         trigger(*w, "InVoegenCSV");
