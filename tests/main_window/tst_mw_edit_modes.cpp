@@ -348,6 +348,30 @@ private slots:
         QCOMPARE(w().Tab->currentPage(), 0);
     }
 
+    void popupMenuAndDeleteKey()
+    {
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        // The right button over the four editors' lists; the tree lists have none.
+        emit w().ListPerformers->mouseUp(Qt::RightButton, {}, QPoint(5, 5));
+        QVERIFY(!w().Menu->isVisible());
+        emit w().Soorten->mouseUp(Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!w().Menu->isVisible());
+        emit w().Soorten->mouseUp(Qt::RightButton, {}, QPoint(5, 5));
+        QVERIFY(w().Menu->isVisible());
+        w().Menu->close();
+
+        // Backspace in the songs list is the delete command; Edit on a tree
+        // page does nothing.
+        editingHooks().wissenClick = [this] { hookCalls_ << "Wissen"; };
+        w().Tab->setCurrentPage(0);
+        w().Plaat->setFocus();
+        QTest::keyClick(w().Plaat, Qt::Key_Backspace);
+        w().Tab->setCurrentPage(4);
+        w().Bewerken->trigger();
+        QCOMPARE(hookCalls_, QStringList{"Wissen"});
+    }
+
     void anErrorInAHandlerIsReported()
     {
         w().Tab->setCurrentPage(3);
