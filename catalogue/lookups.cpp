@@ -1,6 +1,7 @@
 #include "catalogue/lookups.h"
 
 #include "catalogue/catalogue_state.h"
+#include "shared/text_util.h"
 
 namespace {
 
@@ -16,17 +17,6 @@ bool seekEqual(dao::Recordset &cursor, const char *index, const QVariant &key)
 QString text(const dao::Recordset &rs, const char *field)
 {
     return rs.value(QString::fromLatin1(field)).toString();
-}
-
-// Only blanks, as names are typed with blanks and nothing else.
-QString trimBlanks(const QString &s)
-{
-    qsizetype from = 0, to = s.size();
-    while (from < to && s.at(from) == QLatin1Char(' '))
-        ++from;
-    while (to > from && s.at(to - 1) == QLatin1Char(' '))
-        --to;
-    return s.mid(from, to - from);
 }
 
 } // namespace
@@ -50,13 +40,13 @@ QString GetSerieByTitel(const QString &titel)
 
 QString GetPlaatsText(double plaatsNr)
 {
-    return seekEqual(RsPlaatsen, "PlaatsNR", plaatsNr) ? trimBlanks(text(RsPlaatsen, "PlaatsText"))
+    return seekEqual(RsPlaatsen, "PlaatsNR", plaatsNr) ? TrimBlanks(text(RsPlaatsen, "PlaatsText"))
                                                         : QStringLiteral("?");
 }
 
 QString GetTypeText(double typeNr)
 {
-    return seekEqual(RsTypes, "TypeNR", typeNr) ? trimBlanks(text(RsTypes, "TypeText")) : QStringLiteral("?");
+    return seekEqual(RsTypes, "TypeNR", typeNr) ? TrimBlanks(text(RsTypes, "TypeText")) : QStringLiteral("?");
 }
 
 qint32 GetPlaatsNr(const QString &plaatsText)

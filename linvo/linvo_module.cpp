@@ -3,6 +3,7 @@
 #include "platform/ui/message_service.h"
 #include "platform/ui/program_end.h"
 #include "shared/data_folder.h"
+#include "shared/text_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,17 +24,6 @@ namespace {
 
 const QString kLinvoTable = QStringLiteral("Linvo");
 const QString kVolgNR = QStringLiteral("VolgNR");
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // The file system here minds case; the language file is looked for without,
 // as the main program does, so both programs agree on which file it is.
@@ -140,7 +130,7 @@ QString LeftChars(const QString &text, int count)
     return text.left(i);
 }
 
-QString CleanText(const QString &text) { return LeftChars(trimBlanks(text), kTextSize); }
+QString CleanText(const QString &text) { return LeftChars(TrimBlanks(text), kTextSize); }
 
 // --- Opening and closing ------------------------------------------------------------
 
@@ -251,7 +241,7 @@ SaveOutcome WriteTexts(qint32 number, const Texts &texts)
         joined += text;
 
     SaveOutcome outcome = SaveOutcome::Written;
-    if (trimBlanks(joined).isEmpty()) {
+    if (TrimBlanks(joined).isEmpty()) {
         if (!exists) {
             outcome = SaveOutcome::NoRecord;
         } else if (number == 0) {
@@ -400,14 +390,14 @@ std::optional<qint32> PagedNumber(qint64 current, int keyCode, int shiftMask)
 
 CsvLine SplitCsvLine(const QString &line)
 {
-    QString rest = trimBlanks(line) + QLatin1Char(',');
+    QString rest = TrimBlanks(line) + QLatin1Char(',');
     QString fields[kLanguageCount + 1];
     for (QString &field : fields) {
         const qsizetype comma = rest.indexOf(QLatin1Char(','));
         if (comma < 0)
             break;
         field = rest.left(comma);
-        rest = trimBlanks(rest.mid(comma + 1));
+        rest = TrimBlanks(rest.mid(comma + 1));
     }
     CsvLine result;
     result.numberField = fields[0];

@@ -1,5 +1,7 @@
 #include "linvo/sorted_list.h"
 
+#include "shared/text_util.h"
+
 #include <QFile>
 
 namespace LinvoModule {
@@ -7,17 +9,6 @@ namespace LinvoModule {
 namespace {
 
 const QString kTemp = QStringLiteral("Temp");
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // Columns in the order the dialog tries them: the languages, then the number.
 const QList<int> &columnOrder()
@@ -119,14 +110,14 @@ QString PrintLine(qint64 number, const Texts &texts, const QStringList &printed)
         if (*column < 0)
             line += QString::number(number) + QStringLiteral(" / ");
         else
-            line += trimBlanks(texts[*column]) + QLatin1Char('/');
+            line += TrimBlanks(texts[*column]) + QLatin1Char('/');
     }
-    line = trimBlanks(line);
+    line = TrimBlanks(line);
     if (!line.isEmpty())
         line.chop(1);
     // Two line fields hold the line; what does not fit is cut here rather
     // than refused by the sort table.
-    return LeftChars(trimBlanks(line), 2 * kLinePartSize);
+    return LeftChars(TrimBlanks(line), 2 * kLinePartSize);
 }
 
 QString SortKey(qint64 number, const Texts &texts, const QStringList &keys)
@@ -200,7 +191,7 @@ int PrintSortedList(const QStringList &printed, const QStringList &keys, platfor
             for (const char *field : {"Text1", "Text2"}) {
                 const QString part = RsTemp.value(QString::fromLatin1(field)).toString();
                 if (!part.isEmpty())
-                    items.append({trimBlanks(part), platform::print::Sep::Semicolon});
+                    items.append({TrimBlanks(part), platform::print::Sep::Semicolon});
             }
             if (!items.isEmpty())
                 printer.print(items);

@@ -1,6 +1,7 @@
 #include "shared/taal.h"
 
 #include "shared/regkeys.h"
+#include "shared/text_util.h"
 
 #include <cfenv>
 #include <cmath>
@@ -32,13 +33,7 @@ QString GetTaalTekst(const QList<int> &numbers)
             result += *t;
         result += QLatin1Char(' ');
     }
-    // Only blanks are trimmed; other white space stays as stored.
-    qsizetype from = 0, to = result.size();
-    while (from < to && result.at(from) == QLatin1Char(' '))
-        ++from;
-    while (to > from && result.at(to - 1) == QLatin1Char(' '))
-        --to;
-    return result.mid(from, to - from);
+    return TrimBlanks(result);
 }
 
 QString GetTaalTekst(std::initializer_list<int> numbers) { return GetTaalTekst(QList<int>(numbers)); }

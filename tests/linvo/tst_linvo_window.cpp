@@ -745,19 +745,17 @@ private slots:
         QVERIFY(csv.open(QIODevice::WriteOnly));
         csv.write("5,dubbel\n6,Zes\n7,Zeven\n");
         csv.close();
-        showNumber(*w, 5);
-        w->languageBox(1)->setText("Cinq");
-        answers.clear();
-        trigger(*w, "InVoegenCSV");
-        QCOMPARE(storedRow(5), tenTexts({"Vijf", "Cinq"})); // the typing survives the import
         showNumber(*w, 6);
+        w->languageBox(1)->setText("Six"); // typing on a number the file also brings
         answers.clear();
         trigger(*w, "InVoegenCSV");
         QCOMPARE(answers.messages().size(), 1);
-        QCOMPARE(answers.messages().first().text, QString("2 records ingevoerd, 1 lijnen overgeslagen"));
+        QCOMPARE(answers.messages().first().text, QString("1 records ingevoerd, 2 lijnen overgeslagen"));
         QCOMPARE(answers.messages().first().title, QString("Linvo"));
-        QCOMPARE(w->languageBox(0)->text(), QString("Zes"));
-        QCOMPARE(w->overview()->count(), 2); // not rebuilt by the import
+        // The typing was saved before the import, so the file's line for 6 is a duplicate.
+        QCOMPARE(storedRow(6), tenTexts({"", "Six"}));
+        QCOMPARE(storedRow(7), tenTexts({"Zeven"}));
+        QCOMPARE(w->overview()->count(), 3); // the save added 6; the import rebuilds nothing
     }
 
     void closingSavesThePendingEdit_data()
