@@ -3,6 +3,7 @@
 #include "main_window/date_picker.h"
 #include "main_window/edit_modes.h"
 #include "platform/listview/list_view.h"
+#include "platform/listview/twips.h"
 #include "platform/tabs/page_control.h"
 #include "platform/treeview/tree_view.h"
 #include "platform/ui/message_service.h"
@@ -58,6 +59,9 @@ FRMKlanto::FRMKlanto(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     buildPages();
     connectEvents();
+    // The design size: the page control's 11055 x 7695 twips below the menus.
+    resize(platform::twipsToPixels(11055, this),
+           platform::twipsToPixels(7695, this) + menuBar()->sizeHint().height());
     // Key preview: the window sees every key before the control that has
     // the focus.
     qApp->installEventFilter(this);
