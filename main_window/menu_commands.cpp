@@ -1,0 +1,60 @@
+#include "main_window/menu_commands.h"
+
+#include "platform/ui/message_service.h"
+#include "shared/data_folder.h"
+#include "shared/deployment.h"
+#include "shared/taal.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWhatsThis>
+#include <QWidget>
+
+QString CreditsText()
+{
+    const auto name = [](const char *key) {
+        const QString n = deployment::setting(QString::fromLatin1(key)).trimmed();
+        return n.isEmpty() ? QStringLiteral("N.N.") : n;
+    };
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("Thanks to:") + crlf + name("Credits/Translator") + QStringLiteral(", Vertaler") + crlf
+           + name("Credits/Tester1") + QStringLiteral(", Tester") + crlf + name("Credits/Tester2")
+           + QStringLiteral(", Tester");
+}
+
+QString HelpPageFor(const QString &folder, int taal)
+{
+    const QDir dir(folder);
+    const QString own = QStringLiteral("Klanto_%1.html").arg(taal);
+    // The file system minds case; the page is looked for without.
+    const QStringList pages =
+        dir.entryList({QStringLiteral("Klanto_?.html")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    for (const QString &page : pages)
+        if (page.compare(own, Qt::CaseInsensitive) == 0)
+            return dir.filePath(page);
+    return pages.isEmpty() ? QString() : dir.filePath(pages.first());
+}
+
+void Credits_Click() { platform::MsgBox(CreditsText(), platform::vbOKOnly); }
+
+void Help_Click()
+{
+    const QString page = HelpPageFor(ProgramFolder(), TaalNr);
+    if (!page.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+void ShowHelp_Click()
+{
+    QWidget *control = QApplication::focusWidget();
+    if (!control)
+        return;
+    QString text = control->whatsThis();
+    if (text.isEmpty())
+        text = control->toolTip();
+    if (!text.isEmpty())
+        QWhatsThis::showText(control->mapToGlobal(control->rect().center()), text, control);
+}

@@ -1,0 +1,450 @@
+#include "main_window/start_up.h"
+
+#include "catalogue/catalogue.h"
+#include "main_window/desktop_shortcut.h"
+#include "main_window/edit_modes.h"
+#include "main_window/file_association.h"
+#include "main_window/layout_store.h"
+#include "main_window/recent_files.h"
+#include "main_window/version_check.h"
+#include "main_window/command_line.h"
+#include "platform/ui/message_service.h"
+#include "platform/ui/program_end.h"
+#include "shared/data_folder.h"
+#include "shared/regkeys.h"
+#include "shared/taal.h"
+#include "shared/taal_file.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <exception>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\Quarn\\klanto");
+const QString kDefaultCatalogue = QStringLiteral("Klanto.klt");
+
+// The opening of the catalogue failed and said so itself.
+struct LoadAborted : std::exception {
+    const char *what() const noexcept override { return "the catalogue did not open"; }
+};
+
+template <typename F>
+void ignoringFailure(F step)
+{
+    try {
+        step();
+    } catch (const std::exception &) {
+    }
+}
+
+QString t(std::initializer_list<int> numbers) { return GetTaalTekst(numbers); }
+
+bool ownerMayWrite(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IWUSR);
+}
+
+void makeOwnerWritable(const QString &path)
+{
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path);
+    if (::stat(p.constData(), &st) == 0 && !(st.st_mode & S_IWUSR))
+        ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+// The same file however it is spelled: relative or absolute, through links,
+// or in another case on a file system that ignores case.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+bool hasLanguageFile(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    for (const QString &f : files)
+        if (f.compare(QLatin1String("Linvo.lnv"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Whether opening the language file can succeed without ending the
+// program: the data-folder rule looks in the current folder, in MDB (which
+// must then be enterable) and in the program's folder.
+bool languageFileReachable()
+{
+    if (hasLanguageFile(QDir::currentPath()))
+        return true;
+    const QString mdb = qEnvironmentVariable("MDB");
+    if (!mdb.isEmpty() && !QFileInfo(mdb).isDir())
+        return false;
+    return hasLanguageFile(mdb) || hasLanguageFile(ProgramFolder());
+}
+
+} // namespace
+
+QString AbsoluteIfFolderPart(const QString &name, const QString &folder)
+{
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || !name.contains(QLatin1Char('/')))
+        return name;
+    return QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+}
+
+bool CatalogueFileExists(const QString &name) { return !name.isEmpty() && QFileInfo(name).isFile(); }
+
+KlantoStart::KlantoStart(StartWindow &window, QString commandLine, QString startFolder)
+    : window_(window), commandLine_(std::move(commandLine)), startFolder_(std::move(startFolder))
+{
+}
+
+void KlantoStart::firstLoad() { reload(Reload::ReportAndEnd); }
+
+void KlantoStart::reload(Reload how)
+{
+    ++loading_;
+    struct Done {
+        KlantoStart &s;
+        ~Done()
+        {
+            if (--s.loading_ == 0)
+                s.window_.loadFinished();
+        }
+    } done{*this};
+
+    QString failure;
+    try {
+        Form_Load();
+        return;
+    } catch (const LoadAborted &) {
+        // Already told.
+    } catch (const dao::Error &e) {
+        failure = QStringLiteral("%1: %2").arg(e.number()).arg(e.text());
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (how == Reload::Quiet)
+        return;
+    if (!failure.isEmpty())
+        platform::MsgBox(failure, platform::vbCritical, AppTitel);
+    unloadAndEnd(1);
+}
+
+void KlantoStart::Form_Load()
+{
+    // A repair run never outlives its first run, so on a reload this cannot match.
+    if (const std::optional<QString> target = RepairTarget(commandLine_))
+        repairRun(*target);
+
+    WS = &dao::Workspace::defaultWorkspace();
+    OpenTaalFile();
+    ignoringFailure([] { CreateShortcut(); });
+
+    if (!commandLineHandled_ && !commandLine_.isEmpty())
+        ignoringFailure([this] { takeCommandLine(); });
+    else if (CatalogusFile.isEmpty())
+        ignoringFailure([this] { takeLastFile(); });
+    commandLineHandled_ = true;
+    if (CatalogusFile.isEmpty())
+        CatalogusFile = kDefaultCatalogue;
+
+    window_.setLatestPurchaseDate(QDate::currentDate());
+    // The data-folder rule enters the catalogue's folder; a relative name
+    // with a folder part would then point below it.
+    CatalogusFile = AbsoluteIfFolderPart(CatalogusFile, QDir::currentPath());
+    ChangeToDataFolder(CatalogusFile);
+    if (!IsDataFileFound(CatalogusFile)) {
+        CatalogusFile = kDefaultCatalogue;
+        ChangeToDataFolder(CatalogusFile);
+    }
+    AppTitel = t({137});
+
+    if (!CatalogueFileExists(CatalogusFile) && !offerMissingCatalogue())
+        return;
+
+    window_.setSongTimeLimits();
+    if (IsDataFileFound(CatalogusFile)) {
+        if (!CheckCatalogus(CatalogusFile)) {
+            // The open below follows at once; the compaction need not reopen.
+            const bool repairOnly = RepairOnly;
+            RepairOnly = true;
+            RepairCatalogus();
+            RepairOnly = repairOnly;
+            if (!CheckCatalogus(CatalogusFile)) {
+                platform::MsgBox(t({351}), platform::vbOKOnly);
+                unloadAndEnd(1);
+            }
+        }
+    } else {
+        platform::MsgBox(t({73}) + CatalogusFile, platform::vbOKOnly);
+        unloadAndEnd(1);
+    }
+
+    if (!OpenCatalogus())
+        throw LoadAborted();
+
+    window_.setUpLists();
+    restoreLayout();
+    window_.showFirstCarrier();
+
+    TaalWindow &taal = window_.taalWindow();
+    LoadTaalMenu(taal);
+    if (TaalNr > 9)
+        TaalNr = 0;
+    InitTaal(taal);
+    taal.setTaalMenuChecked(TaalNr, true);
+    if (GetTaalTekst({0}).isEmpty())
+        TaalNr = 0;
+
+    window_.applyTaalTeksten();
+    window_.refreshLists();
+    window_.escapeKey();
+    window_.resetEditors();
+    VulLegeUitvoerdersIn();
+    window_.pageSwitch(99);
+
+    StartUpVersionCheck();
+
+    // The full path: a bare or relative name would name another file once
+    // a catalogue of another folder is open.
+    LoadLastFilesMenu(window_.recentFilesMenu());
+    AddToLastFiles(window_.recentFilesMenu(), CatalogusPath.isEmpty() ? CatalogusFile : CatalogusPath);
+    window_.setFileTypeEntryVisible(!IsFileTypeRegistered());
+    window_.initialSorts();
+    ++completedLoads_;
+}
+
+void KlantoStart::repairRun(const QString &catalogue)
+{
+    if (catalogue.isEmpty()) {
+        std::fprintf(stderr, "platorix: repair: no catalogue named\n");
+        unloadAndEnd(2);
+    }
+    // The language file's folder becomes the current folder below.
+    CatalogusFile = QDir::cleanPath(QDir(startFolder_).absoluteFilePath(catalogue));
+    RepairOnly = true;
+    // Only with texts can a failed compaction be told.
+    if (languageFileReachable())
+        ignoringFailure([] {
+            OpenTaalFile();
+            AppTitel = t({137});
+        });
+    const bool compacted = RepairCatalogus();
+    unloadAndEnd(compacted ? 0 : 1);
+}
+
+void KlantoStart::takeCommandLine()
+{
+    CommandLineCatalogue c = CatalogueOnCommandLine(commandLine_);
+    if (c.badQuote) {
+        platform::MsgBox(t({204}) + QLatin1Char(' ') + c.name, platform::vbOKOnly);
+        c.name.clear();
+    }
+    if (c.name.isEmpty()) {
+        takeLastFile();
+        return;
+    }
+    // A name typed in a shell is meant from the folder the program was started in.
+    QString name = c.name;
+    if (!QDir::isAbsolutePath(name)) {
+        const QString there = QDir::cleanPath(QDir(startFolder_).absoluteFilePath(name));
+        if (name.contains(QLatin1Char('/')) || QFileInfo(there).isFile())
+            name = there;
+    }
+    if (CheckCatalogus(name)) {
+        CatalogusFile = name;
+    } else {
+        platform::MsgBox(commandLine_, platform::vbOKOnly, QStringLiteral("Fout"));
+        takeLastFile();
+    }
+}
+
+void KlantoStart::takeLastFile()
+{
+    if (GetRegValue(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("LastFile")).isEmpty())
+        SetRegValue(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("LastFile"), kDefaultCatalogue);
+    CatalogusFile = GetRegValue(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("LastFile"));
+}
+
+bool KlantoStart::offerMissingCatalogue()
+{
+    const QString question = CatalogusFile + QStringLiteral(": ") + t({319}) + QChar(13) + t({320});
+    if (platform::MsgBox(question, platform::vbYesNo | platform::vbCritical, AppTitel) == platform::vbYes) {
+        const QString mdb = qEnvironmentVariable("MDB");
+        if (!mdb.isEmpty())
+            QDir::setCurrent(mdb);
+        CreateCatalogus(CatalogusFile);
+        return true;
+    }
+    const int before = completedLoads_;
+    ignoringFailure([this] { Openen_Click(); });
+    if (!CatalogueFileExists(CatalogusFile))
+        unloadAndEnd(1);
+    // The open command loaded the chosen catalogue all the way: nothing is
+    // left to do here, and doing it again would only repeat the check.
+    return completedLoads_ == before;
+}
+
+void KlantoStart::restoreLayout()
+{
+    RestoreLayout(window_.layoutWindow());
+    layoutRestored_ = true;
+}
+
+void KlantoStart::saveLayout()
+{
+    // Until this run restored it, the window holds design values only.
+    if (layoutRestored_)
+        ignoringFailure([this] { SaveLayout(window_.layoutWindow()); });
+}
+
+void KlantoStart::savePendingEdits()
+{
+    if (!IsCatalogusOpen())
+        return;
+    if (SoortPending)
+        platform::guarded([] { SaveSoort(); }, QStringLiteral("SaveSoort"));
+    if (CdInfoPending)
+        platform::guarded([] { SaveCdInfo(); }, QStringLiteral("SaveCdInfo"));
+    if (LiedPending)
+        platform::guarded([] { SaveLied(); }, QStringLiteral("SaveLied"));
+    if (PlaatsPending)
+        platform::guarded([] { SavePlaats(); }, QStringLiteral("SavePlaats"));
+}
+
+bool KlantoStart::isOpenCatalogue(const QString &path) const
+{
+    for (const QString &open : {CatalogusPath, CatalogusFile})
+        if (!open.isEmpty() && CatalogueFileExists(open) && sameFile(path, open))
+            return true;
+    return false;
+}
+
+void KlantoStart::LastFiles_Click(const QString &caption)
+{
+    if (CheckCatalogus(caption)) {
+        savePendingEdits();
+        CatalogusFile = caption;
+        reload(Reload::ReportAndEnd);
+    } else {
+        DropRecentFile(window_.recentFilesMenu(), caption);
+    }
+}
+
+void KlantoStart::Nieuw_Click()
+{
+    const std::optional<QString> chosen = window_.chooseCatalogueFile(CatalogueDialog::New);
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString name = *chosen;
+    if (CatalogueFileExists(name)) {
+        if (isOpenCatalogue(name)) {
+            platform::MsgBox(t({214, 215}), platform::vbOKOnly);
+            return;
+        }
+        if (platform::MsgBox(name + QLatin1Char(' ') + t({201}), platform::vbYesNo) != platform::vbYes)
+            return;
+        QFile::remove(name);
+    }
+    savePendingEdits();
+    // Made before it becomes the catalogue: a file that cannot be made
+    // leaves the open catalogue the current one.
+    CreateCatalogus(name);
+    CatalogusFile = name;
+    OpenCatalogus();
+    saveLayout();
+    CloseCatalogus();
+
+    ignoringFailure([] { SetRegValue(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("LastFile"), CatalogusFile); });
+    ResetCurKeys();
+    reload(Reload::Quiet);
+}
+
+void KlantoStart::Openen_Click()
+{
+    const std::optional<QString> chosen = window_.chooseCatalogueFile(CatalogueDialog::Open);
+    if (chosen && CatalogueFileExists(*chosen)) {
+        const QString name = *chosen;
+        window_.setPagesEnabled(true);
+        makeOwnerWritable(name);
+        if (!ownerMayWrite(name)) {
+            if (qApp)
+                QApplication::beep();
+            platform::MsgBox(t({74}), platform::vbOKOnly);
+            return;
+        }
+        bool opens = true;
+        try {
+            dao::Database db = WS->openDatabase(name, dao::OpenMode::Shared);
+            for (const char *table : {"Klanto", "CDInfo", "Types", "Plaatsen"})
+                db.openTable(QString::fromLatin1(table)).close();
+            db.close();
+        } catch (const std::exception &) {
+            opens = false;
+        }
+        if (!opens) {
+            platform::MsgBox(t({75, 76}), platform::vbOKOnly);
+            return;
+        }
+        savePendingEdits();
+        saveLayout();
+        CloseCatalogus();
+        CatalogusFile = name;
+        ignoringFailure([&] { SetRegValue(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("LastFile"), name); });
+        ResetCurKeys();
+        reload(Reload::Quiet);
+        return;
+    }
+    platform::MsgBox(t({75, 76}), platform::vbOKOnly);
+    if (CatalogusFile.isEmpty())
+        window_.setPagesEnabled(false);
+}
+
+void KlantoStart::Repair_Click()
+{
+    savePendingEdits();
+    RepairOnly = false;
+    RepairCatalogus();
+}
+
+void KlantoStart::Standaardwaarden_Click()
+{
+    Standaardwaarden(window_.layoutWindow());
+    layoutRestored_ = true;
+}
+
+void KlantoStart::KLT_Click()
+{
+    const bool registered = RegisterFileType();
+    platform::MsgBox(t({191}) + QStringLiteral(" *.KLT ") + t({registered ? 192 : 193}), platform::vbOKOnly);
+    if (registered)
+        window_.setFileTypeEntryVisible(false);
+}
+
+void KlantoStart::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    window_.unloadOtherWindows();
+    savePendingEdits();
+    CloseCatalogus();
+    saveLayout();
+}
+
+void KlantoStart::unloadAndEnd(int code)
+{
+    Form_Unload();
+    platform::endProgram(code);
+}
