@@ -1,47 +1,27 @@
-// Until the program's own start-up exists: opens the language file and the
-// catalogue named on the command line (else "Klanto.klt" in the data folder,
-// made when missing) and shows it.
+// Platorix: the main window's load handler is the whole start of the program.
 
-#include "catalogue/catalogue.h"
-#include "main_window/first_display.h"
+#include "main_window/command_line.h"
 #include "main_window/frm_klanto.h"
-#include "platform/ui/message_service.h"
+#include "main_window/klanto_start_window.h"
 #include "platform/ui/safe_application.h"
-#include "shared/data_folder.h"
-#include "shared/taal.h"
-#include "shared/taal_file.h"
+#include "quarn_x_dll/quarn_x_dll.h"
 
-#include <QFileInfo>
+#include <QDir>
 
 int main(int argc, char **argv)
 {
+    // The folder the user started in: relative names on the command line mean it.
+    const QString startFolder = QDir::currentPath();
     platform::SafeApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Platorix"));
+    const QString commandLine = JoinedCommandLine(app.arguments().mid(1));
 
-    QString file = QStringLiteral("Klanto.klt");
-    if (argc > 1)
-        file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    // The library's classes are found by identifier once registered; a
+    // failure shows only when a command needs them.
+    quarnx::ensureRegistered();
 
-    OpenTaalFile();
     FRMKlanto window;
-    bool opened = false;
-    platform::guarded([&] {
-        CatalogusFile = file;
-        ChangeToDataFolder(CatalogusFile);
-        if (!IsDataFileFound(CatalogusFile))
-            CreateCatalogus(CatalogusFile);
-        opened = OpenCatalogus();
-    });
-    if (!opened)
-        return 1;
-    platform::guarded([&] {
-        LoadTaalMenu(window);
-        InitTaal(window);
-        window.setTaalMenuChecked(TaalNr, true);
-        if (TaalNr > 9 || GetTaalTekst({0}).isEmpty())
-            TaalNr = 0;
-        LoadCatalogueView(window);
-    });
-    window.show();
+    KlantoStartWindow *start = InstallStartUp(window, commandLine, startFolder);
+    start->start().firstLoad();
     return app.exec();
 }

@@ -1,0 +1,370 @@
+// The program's start: the repair run, the command line, the choice of the
+// catalogue with its fallbacks, the creation question, the repair of a
+// damaged catalogue, and a first and second start on a fresh data folder.
+
+#include "main_window/command_line.h"
+#include "platform/listview/list_view.h"
+#include "tests/main_window/fixture.h"
+#include "tests/main_window/start_up_support.h"
+
+#include <QAction>
+
+using namespace startfix;
+
+namespace {
+
+QString t(int n) { return GetTaalTekst({n}); }
+
+// A form's "%1" and "%2" filled in; a form without them stays as it is.
+QString fill(QString form, const QString &one, const QString &two = {})
+{
+    return form.replace(QLatin1String("%1"), one).replace(QLatin1String("%2"), two);
+}
+
+// A new empty catalogue; absolute path.
+QString newCatalogue(const QString &fileName, const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).absoluteFilePath(fileName);
+    CreateCatalogus(path);
+    return path;
+}
+
+// Songs whose carrier link is drawn on the wrong field: the check fails
+// every time and a compaction does not mend it.
+void damage(const QString &path)
+{
+    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+    db.deleteRelation(QStringLiteral("Rel_CD2Song"));
+    dao::Relation r(QStringLiteral("Rel_CD2Song"), QStringLiteral("CdInfo"), QStringLiteral("Klanto"));
+    r.appendField(QStringLiteral("SerieNR"), QStringLiteral("Lied"));
+    db.appendRelation(r);
+    db.close();
+}
+
+// A later start of the program: the settings stay, the process state goes.
+void nextProcess()
+{
+    CloseCatalogus();
+    CatalogusFile.clear();
+    CatalogusPath.clear();
+}
+
+} // namespace
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    QString program_;
+    QString data_;
+    QString work_;
+
+private slots:
+    void initTestCase()
+    {
+        initProcess();
+        mwfix::openLanguageFile();
+        TaalNr = 0;
+    }
+
+    void init()
+    {
+        freshState();
+        answers_.clear();
+        program_ = fakeProgramFolder();
+        data_ = testsupport::environment().newFolder(QStringLiteral("data"));
+        work_ = testsupport::environment().newFolder(QStringLiteral("work"));
+    }
+
+    void cleanup() { freshState(); }
+
+    void commandLineForms_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("repair");
+        QTest::addColumn<QString>("repairTarget");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("badQuote");
+        QTest::newRow("repair, path with blanks") << QStringList{"repair:", "/a b/c d.klt"} << true << "/a b/c d.klt"
+                                                  << "" << false;
+        QTest::newRow("repair, quoted path") << QStringList{"repair:", "\"/a b/c.klt\""} << true << "/a b/c.klt" << ""
+                                             << false;
+        QTest::newRow("repair, no blank") << QStringList{"repair:/a.klt"} << true << "/a.klt" << "" << false;
+        QTest::newRow("repair, nothing named") << QStringList{"repair:"} << true << "" << "" << false;
+        QTest::newRow("repair, a lone quote") << QStringList{"repair:", "\""} << true << "" << "" << false;
+        QTest::newRow("Repair: is a name") << QStringList{"Repair:", "/a.klt"} << false << "" << "Repair: /a.klt"
+                                           << false;
+        QTest::newRow("path with blanks") << QStringList{"/a", "b/c.klt"} << false << "" << "/a b/c.klt" << false;
+        QTest::newRow("quoted path") << QStringList{"\"/a b/c.klt\""} << false << "" << "/a b/c.klt" << false;
+        QTest::newRow("quote in the middle") << QStringList{"/a\"b.klt"} << false << "" << "/a\"b.klt" << true;
+        QTest::newRow("quote opened, not closed") << QStringList{"\"/a.klt"} << false << "" << "/a.klt" << true;
+        QTest::newRow("quote last, none first") << QStringList{"/a/b.klt\""} << false << "" << "/a/b.klt\"" << true;
+    }
+    void commandLineForms()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, repair);
+        const QString line = JoinedCommandLine(arguments);
+        const std::optional<QString> target = RepairTarget(line);
+        QCOMPARE(target.has_value(), repair);
+        if (repair) {
+            QTEST(*target, "repairTarget");
+            return;
+        }
+        const CommandLineCatalogue c = CatalogueOnCommandLine(line);
+        QTEST(c.name, "name");
+        QTEST(c.badQuote, "badQuote");
+    }
+
+    void repairRun_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("path with blanks") << "repair: %1";
+        QTest::newRow("quoted path") << "repair: \"%1\"";
+        QTest::newRow("relative to the start folder") << "repair:  %2 ";
+    }
+    void repairRun()
+    {
+        QFETCH(QString, form);
+        const QString folder = work_ + QStringLiteral("/my catalogues");
+        const QString path = newCatalogue(QStringLiteral("Best and Worst.klt"), folder);
+        const ino_t before = inodeOf(path);
+        setReg(QStringLiteral("W1"), QStringLiteral("1234"), kKey + QStringLiteral("\\tab1"));
+
+        Program p(fill(form, path, QStringLiteral("my catalogues/Best and Worst.klt")), program_, data_, work_);
+        QCOMPARE(p.run(), std::optional<int>(0));
+
+        QVERIFY2(inodeOf(path) != before, "the catalogue was not replaced by its compacted copy");
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/Klanto.~$~")));
+        QVERIFY(!p.window().isVisible());
+        QVERIFY(!IsCatalogusOpen());
+        QVERIFY(p.start().unloaded());
+        // The stored layout is not overwritten by a window that never showed it.
+        QCOMPARE(reg(QStringLiteral("W1"), kKey + QStringLiteral("\\tab1")), QStringLiteral("1234"));
+        QVERIFY(reg(QStringLiteral("Left")).isEmpty());
+        QVERIFY(reg(QStringLiteral("LastFile")).isEmpty());
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    void capitalRepairIsNoRepairRun()
+    {
+        const QString remembered = newCatalogue(QStringLiteral("Remembered.klt"), work_);
+        const QString target = newCatalogue(QStringLiteral("Target.klt"), work_);
+        const ino_t before = inodeOf(target);
+        setReg(QStringLiteral("LastFile"), remembered);
+
+        const QString line = QStringLiteral("Repair: ") + target;
+        Program p(line, program_, data_, work_);
+        QCOMPARE(p.run(), std::nullopt);
+
+        QCOMPARE(inodeOf(target), before);
+        QCOMPARE(CatalogusPath, remembered);
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(answers_.messages().first().text, line);
+        QCOMPARE(answers_.messages().first().title, QStringLiteral("Fout"));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QString>("form"); // %1 the wanted catalogue's path, %2 relative to the start folder
+        QTest::addColumn<bool>("fromOwnFolder");
+        QTest::addColumn<bool>("opensWanted");
+        QTest::addColumn<QString>("message"); // "" none, "204" bad quote, "Fout" refused name
+        QTest::newRow("full path") << "%1" << false << true << "";
+        QTest::newRow("full path in quotes") << "\"%1\"" << false << true << "";
+        QTest::newRow("relative path with a folder") << "%2" << false << true << "";
+        QTest::newRow("bare name in the start folder") << "Wanted one.klt" << true << true << "";
+        QTest::newRow("quote in the middle") << "%1\"x" << false << false << "204";
+        QTest::newRow("file that does not exist") << "%1.gone" << false << false << "Fout";
+    }
+    void commandLine()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, fromOwnFolder);
+        QFETCH(bool, opensWanted);
+        QFETCH(QString, message);
+        const QString wanted = newCatalogue(QStringLiteral("Wanted one.klt"), work_ + QStringLiteral("/sub dir"));
+        const QString remembered = newCatalogue(QStringLiteral("Remembered.klt"), work_);
+        setReg(QStringLiteral("LastFile"), remembered);
+        const QString line = fill(form, wanted, QStringLiteral("sub dir/Wanted one.klt"));
+        const QString text204 = t(204) + QLatin1Char(' ') + line;
+
+        Program p(line, program_, data_, fromOwnFolder ? work_ + QStringLiteral("/sub dir") : work_);
+        QCOMPARE(p.run(), std::nullopt);
+
+        QCOMPARE(CatalogusPath, opensWanted ? wanted : remembered);
+        QVERIFY(p.window().isVisible());
+        if (message.isEmpty()) {
+            QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        } else {
+            QCOMPARE(answers_.messages().size(), 1);
+            const platform::MessageRequest &m = answers_.messages().first();
+            QCOMPARE(m.text, message == QLatin1String("204") ? text204 : line);
+            QCOMPARE(m.title, message == QLatin1String("Fout") ? QStringLiteral("Fout") : QString());
+        }
+    }
+
+    void commandLineIgnoredOnReload()
+    {
+        const QString named = newCatalogue(QStringLiteral("Named.klt"), work_);
+        const QString recent = newCatalogue(QStringLiteral("Recent.klt"), work_);
+        const QString opened = newCatalogue(QStringLiteral("Opened.klt"), work_);
+        Program p(named, program_, data_, work_);
+        QCOMPARE(p.run(), std::nullopt);
+        QCOMPARE(CatalogusPath, named);
+        QVERIFY(p.start().commandLineHandled());
+
+        p.start().LastFiles_Click(recent);
+        QCOMPARE(CatalogusPath, recent);
+        p.files.enqueue(opened);
+        p.start().Openen_Click();
+        QCOMPARE(CatalogusPath, opened);
+        QCOMPARE(reg(QStringLiteral("LastFile0")), opened);
+        QCOMPARE(reg(QStringLiteral("LastFile1")), recent);
+        QCOMPARE(reg(QStringLiteral("LastFile2")), named);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    void rememberedCatalogueMissing_data()
+    {
+        QTest::addColumn<bool>("defaultExists");
+        QTest::newRow("default catalogue in the data folder") << true;
+        QTest::newRow("no default catalogue either") << false;
+    }
+    void rememberedCatalogueMissing()
+    {
+        QFETCH(bool, defaultExists);
+        const QString gone = newCatalogue(QStringLiteral("Gone.klt"), work_);
+        setReg(QStringLiteral("LastFile"), gone);
+        QFile::remove(gone);
+        const QString fallback = QDir(data_).filePath(QStringLiteral("Klanto.klt"));
+        if (defaultExists)
+            newCatalogue(QStringLiteral("Klanto.klt"), data_);
+        const QString question = QStringLiteral("Klanto.klt: ") + t(319) + QChar(13) + t(320);
+        if (!defaultExists)
+            answers_.answer(platform::vbYes);
+
+        Program p(QString(), program_, data_);
+        QCOMPARE(p.run(), std::nullopt);
+
+        QCOMPARE(CatalogusPath, fallback);
+        QVERIFY(QFile::exists(fallback));
+        if (defaultExists) {
+            QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        } else {
+            QCOMPARE(answers_.texts(), QStringList{question});
+            QCOMPARE(answers_.messages().first().style, unsigned(platform::vbYesNo | platform::vbCritical));
+            QCOMPARE(answers_.messages().first().title, t(137));
+        }
+    }
+
+    void relativeRememberedCatalogue()
+    {
+        // Read from the folder current when the start takes it, before the
+        // data-folder rule enters the catalogue's folder.
+        const QString path = newCatalogue(QStringLiteral("Nested.klt"), program_ + QStringLiteral("/sub dir"));
+        setReg(QStringLiteral("LastFile"), QStringLiteral("sub dir/Nested.klt"));
+
+        Program p(QString(), program_, data_);
+        QCOMPARE(p.run(), std::nullopt);
+        QCOMPARE(CatalogusPath, path);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    void missingCatalogueRefused_data()
+    {
+        QTest::addColumn<bool>("choosesOne");
+        QTest::newRow("No, then the dialog cancelled: the program ends") << false;
+        QTest::newRow("No, then a catalogue chosen: it opens") << true;
+    }
+    void missingCatalogueRefused()
+    {
+        QFETCH(bool, choosesOne);
+        const QString chosen = newCatalogue(QStringLiteral("Chosen.klt"), work_);
+        answers_.answer(platform::vbNo);
+
+        Program p(QString(), program_, data_);
+        if (choosesOne)
+            p.files.enqueue(chosen);
+        const std::optional<int> ended = p.run();
+
+        QCOMPARE(p.dialogs, QList<CatalogueDialog>{CatalogueDialog::Open});
+        QVERIFY(!QFile::exists(QDir(data_).filePath(QStringLiteral("Klanto.klt"))));
+        if (choosesOne) {
+            QCOMPARE(ended, std::nullopt);
+            QCOMPARE(CatalogusPath, chosen);
+            QVERIFY(p.window().isVisible());
+            QCOMPARE(answers_.messages().size(), 1);
+            QCOMPARE(reg(QStringLiteral("LastFile0")), chosen);
+        } else {
+            QCOMPARE(ended, std::optional<int>(1));
+            QVERIFY(!IsCatalogusOpen());
+            QVERIFY(!p.window().isVisible());
+            QCOMPARE(answers_.texts().size(), 2);
+            QCOMPARE(answers_.texts().at(1), GetTaalTekst({75, 76}));
+            QVERIFY(reg(QStringLiteral("Left")).isEmpty());
+        }
+    }
+
+    void damagedCatalogueStaysBad()
+    {
+        const QString path = newCatalogue(QStringLiteral("Damaged.klt"), work_);
+        damage(path);
+        setReg(QStringLiteral("LastFile"), path);
+        const ino_t before = inodeOf(path);
+
+        Program p(QString(), program_, data_);
+        QCOMPARE(p.run(), std::optional<int>(1));
+
+        QVERIFY2(inodeOf(path) != before, "the catalogue was not compacted");
+        QCOMPARE(answers_.texts(), QStringList{t(351)});
+        QVERIFY(!IsCatalogusOpen());
+        QVERIFY(!p.window().isVisible());
+        QVERIFY(reg(QStringLiteral("Left")).isEmpty());
+    }
+
+    void firstAndSecondStart()
+    {
+        const QString path = QDir(data_).filePath(QStringLiteral("Klanto.klt"));
+        answers_.answer(platform::vbYes);
+        {
+            Program first(QString(), program_, data_);
+            QCOMPARE(first.run(), std::nullopt);
+            QCOMPARE(answers_.texts().size(), 1);
+            QVERIFY(answers_.texts().first().startsWith(QStringLiteral("Klanto.klt: ")));
+
+            QVERIFY(IsCatalogusOpen());
+            QCOMPARE(CatalogusPath, path);
+            FRMKlanto &w = first.window();
+            QVERIFY(w.isVisible());
+            QVERIFY(w.windowTitle().endsWith(path));
+            QCOMPARE(w.Soorten->text(0, 0), QStringLiteral("CD"));
+            QCOMPARE(w.Plaatsen->text(0, 0), QStringLiteral("?"));
+            QCOMPARE(w.Titels->rowCount(), 0);
+            QCOMPARE(w.Titels->columnCount(), 12);
+            QCOMPARE(reg(QStringLiteral("LastFile")), path);
+            QCOMPARE(reg(QStringLiteral("LastFile0")), path);
+            QVERIFY(w.LastFiles[0]->isVisible());
+            QVERIFY(w.Temp01->isVisible());
+            QVERIFY(w.KLT->isVisible());
+
+            w.close();
+            QVERIFY(first.start().unloaded());
+            QVERIFY(!IsCatalogusOpen());
+            QVERIFY(!reg(QStringLiteral("Width")).isEmpty());
+            QCOMPARE(reg(QStringLiteral("W1"), kKey + QStringLiteral("\\tab2")), QStringLiteral("3700"));
+        }
+
+        nextProcess();
+        answers_.clear();
+        Program second(QString(), program_, data_);
+        QCOMPARE(second.run(), std::nullopt);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QCOMPARE(CatalogusPath, path);
+        QVERIFY(second.window().isVisible());
+    }
+};
+
+PLATORIX_TEST_MAIN(TestStartUp)
+#include "tst_mw_start_up.moc"
