@@ -1,0 +1,334 @@
+// Switching catalogues from the file menu (recent files, new, open) and the
+// shutdown: what each keeps, refuses and saves.
+
+#include "platform/listview/list_view.h"
+#include "tests/main_window/fixture.h"
+#include "tests/main_window/start_up_support.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+using namespace startfix;
+
+namespace {
+
+QString t(std::initializer_list<int> numbers) { return GetTaalTekst(numbers); }
+
+// A catalogue with one carrier "S-1" whose title names the catalogue.
+QString catalogueWithCarrier(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CreateCatalogus(path);
+    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+    const auto add = [&db](const char *table, const QList<std::pair<const char *, QVariant>> &values) {
+        dao::Recordset rs = db.openTable(QString::fromLatin1(table));
+        rs.addNew();
+        for (const auto &[name, value] : values)
+            rs.setValue(QString::fromLatin1(name), value);
+        rs.update();
+        rs.close();
+    };
+    add("Types", {{"TypeNR", 0}, {"TypeText", QStringLiteral("CD")}});
+    add("Plaatsen", {{"PlaatsNR", 0}, {"PlaatsText", QStringLiteral("?")}});
+    add("CdInfo", {{"SerieNR", QStringLiteral("S-1")},
+                   {"Titel", QFileInfo(path).baseName()},
+                   {"TypeNR", 0},
+                   {"PlaatsNR", 0}});
+    db.close();
+    return path;
+}
+
+int carriersIn(const QString &path)
+{
+    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+    const int n = db.openTable(QStringLiteral("CdInfo")).recordCount();
+    db.close();
+    return n;
+}
+
+} // namespace
+
+class TestSwitching : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    QString program_;
+    QString data_;
+    QString work_;
+    QString open_; // the catalogue each test starts on
+    std::unique_ptr<Program> p_;
+
+    Program &p() { return *p_; }
+
+    void noMessages() { QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | "))); }
+
+private slots:
+    void initTestCase()
+    {
+        initProcess();
+        mwfix::openLanguageFile();
+    }
+
+    void init()
+    {
+        freshState();
+        answers_.clear();
+        program_ = fakeProgramFolder();
+        data_ = testsupport::environment().newFolder(QStringLiteral("data"));
+        work_ = testsupport::environment().newFolder(QStringLiteral("work"));
+        open_ = catalogueWithCarrier(work_ + QStringLiteral("/cat/Open.klt"));
+        setReg(QStringLiteral("LastFile"), open_);
+        p_ = std::make_unique<Program>(QString(), program_, data_);
+        QCOMPARE(p().run(), std::nullopt);
+        QCOMPARE(CatalogusPath, open_);
+        answers_.clear();
+    }
+
+    void cleanup()
+    {
+        p_.reset();
+        freshState();
+    }
+
+    void recentEntryThatNoLongerOpensIsDropped_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("same text") << "%1/Gone.klt";
+        QTest::newRow("upper case") << "%2/GONE.KLT";
+        QTest::newRow("lower case, blanks around") << "  %3/gone.klt ";
+    }
+    void recentEntryThatNoLongerOpensIsDropped()
+    {
+        QFETCH(QString, variant);
+        const QString gone = work_ + QStringLiteral("/Gone.klt");
+        const QString live = catalogueWithCarrier(work_ + QStringLiteral("/Live.klt"));
+        setReg(QStringLiteral("LastFile1"), gone);
+        setReg(QStringLiteral("LastFile2"), live);
+        LoadLastFilesMenu(p().adapter());
+        // Written after the menu was built, as another copy of the program may.
+        setReg(QStringLiteral("LastFile3"),
+               QString(variant).replace(QLatin1String("%1"), work_).replace(QLatin1String("%2"), work_.toUpper())
+                   .replace(QLatin1String("%3"), work_.toLower()));
+
+        FRMKlanto &w = p().window();
+        QCOMPARE(w.LastFiles[1]->text(), gone);
+        w.LastFiles[1]->trigger();
+
+        QVERIFY(reg(QStringLiteral("LastFile1")).isEmpty());
+        QVERIFY(reg(QStringLiteral("LastFile3")).isEmpty());
+        QCOMPARE(reg(QStringLiteral("LastFile0")), open_);
+        QCOMPARE(reg(QStringLiteral("LastFile2")), live);
+        QVERIFY(!w.LastFiles[1]->isVisible());
+        QVERIFY(w.LastFiles[0]->isVisible());
+        QVERIFY(w.LastFiles[2]->isVisible());
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(CatalogusPath, open_);
+        noMessages();
+    }
+
+    void recentEntryOpens()
+    {
+        const QString other = catalogueWithCarrier(work_ + QStringLiteral("/Rock & Roll.klt"));
+        setReg(QStringLiteral("LastFile1"), other);
+        LoadLastFilesMenu(p().adapter());
+        FRMKlanto &w = p().window();
+        QCOMPARE(w.LastFiles[1]->text(), QString(other).replace(QLatin1String("&"), QLatin1String("&&")));
+        CurSerieNR = QStringLiteral("kept");
+
+        w.LastFiles[1]->trigger();
+
+        QCOMPARE(CatalogusPath, other);
+        QCOMPARE(reg(QStringLiteral("LastFile0")), other);
+        QCOMPARE(reg(QStringLiteral("LastFile1")), open_);
+        QCOMPARE(w.Titels->text(0, 0), QStringLiteral("Rock & Roll"));
+        noMessages();
+    }
+
+    void newRefusedForTheOpenCatalogue_data()
+    {
+        QTest::addColumn<QString>("spelling"); // %1 the work folder
+        QTest::newRow("as opened") << "%1/cat/Open.klt";
+        QTest::newRow("with a dot folder") << "%1/cat/./Open.klt";
+        QTest::newRow("through a parent folder") << "%1/cat/../cat/Open.klt";
+        QTest::newRow("doubled slash") << "%1//cat//Open.klt";
+        QTest::newRow("through a linked folder") << "%1/link/Open.klt";
+    }
+    void newRefusedForTheOpenCatalogue()
+    {
+        QFETCH(QString, spelling);
+        QVERIFY(QFile::link(work_ + QStringLiteral("/cat"), work_ + QStringLiteral("/link")));
+        const ino_t before = inodeOf(open_);
+        p().files.enqueue(QString(spelling).replace(QLatin1String("%1"), work_));
+
+        p().window().Nieuw->trigger();
+
+        QCOMPARE(answers_.texts(), QStringList{t({214, 215})});
+        QCOMPARE(inodeOf(open_), before);
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(CatalogusPath, open_);
+        QCOMPARE(carriersIn(open_), 1);
+    }
+
+    void newOverAnotherCatalogue_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes replaces it") << int(platform::vbYes);
+        QTest::newRow("No leaves it") << int(platform::vbNo);
+    }
+    void newOverAnotherCatalogue()
+    {
+        QFETCH(int, answer);
+        const QString other = catalogueWithCarrier(work_ + QStringLiteral("/Other.klt"));
+        p().files.enqueue(other);
+        answers_.answer(answer);
+        CurSerieNR = QStringLiteral("S-1");
+
+        p().window().Nieuw->trigger();
+
+        QCOMPARE(answers_.texts(), QStringList{other + QLatin1Char(' ') + t({201})});
+        if (answer == platform::vbYes) {
+            QCOMPARE(CatalogusPath, other);
+            QCOMPARE(carriersIn(other), 0);
+            QCOMPARE(reg(QStringLiteral("LastFile")), other);
+            QCOMPARE(reg(QStringLiteral("LastFile0")), other);
+            QVERIFY(CurSerieNR.isEmpty());
+            QCOMPARE(p().window().Titels->rowCount(), 0);
+        } else {
+            QCOMPARE(CatalogusPath, open_);
+            QCOMPARE(carriersIn(other), 1);
+            QCOMPARE(CurSerieNR, QStringLiteral("S-1"));
+        }
+        QCOMPARE(carriersIn(open_), 1);
+    }
+
+    void openReadOnlyCatalogue()
+    {
+        const QString other = catalogueWithCarrier(work_ + QStringLiteral("/Locked.klt"));
+        QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        p().files.enqueue(other);
+
+        p().window().Openen->trigger();
+
+        QCOMPARE(CatalogusPath, other);
+        QVERIFY(QFileInfo(other).permissions() & QFileDevice::WriteOwner);
+        QCOMPARE(reg(QStringLiteral("LastFile")), other);
+        QCOMPARE(p().window().Titels->text(0, 0), QStringLiteral("Locked"));
+        noMessages();
+    }
+
+    void openRefused_data()
+    {
+        QTest::addColumn<QString>("choice"); // "" cancelled
+        QTest::addColumn<bool>("textFile");
+        QTest::newRow("no catalogue") << "Notes.klt" << true;
+        QTest::newRow("no such file") << "Missing.klt" << false;
+        QTest::newRow("dialog cancelled") << "" << false;
+    }
+    void openRefused()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, textFile);
+        if (!choice.isEmpty()) {
+            const QString path = work_ + QLatin1Char('/') + choice;
+            if (textFile) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("not a catalogue\n");
+            }
+            p().files.enqueue(path);
+        }
+
+        p().window().Openen->trigger();
+
+        QCOMPARE(answers_.texts(), QStringList{t({75, 76})});
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(CatalogusPath, open_);
+    }
+
+    // Every switch and the shutdown save the editors' pending edits while
+    // the catalogue they belong to is still open, type first and place last.
+    void pendingEditsSaved_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("shutdown") << "close";
+        QTest::newRow("recent file") << "recent";
+        QTest::newRow("new catalogue") << "new";
+        QTest::newRow("open catalogue") << "open";
+    }
+    void pendingEditsSaved()
+    {
+        QFETCH(QString, how);
+        QStringList saved;
+        const auto hook = [&saved](const char *name, bool *flag) {
+            return [&saved, name, flag] {
+                saved << QString::fromLatin1(name) + (IsCatalogusOpen() ? QStringLiteral(" in ") + CatalogusPath
+                                                                         : QStringLiteral(" closed"));
+                *flag = false;
+            };
+        };
+        editingHooks().saveSoort = hook("type", &SoortPending);
+        editingHooks().saveLied = hook("song", &LiedPending);
+        editingHooks().savePlaats = hook("place", &PlaatsPending);
+        const auto carrier = hook("carrier", &CdInfoPending);
+        editingHooks().saveCdInfo = [carrier] {
+            carrier();
+            return true;
+        };
+        SoortPending = CdInfoPending = LiedPending = PlaatsPending = true;
+        const QString other = catalogueWithCarrier(work_ + QStringLiteral("/Other.klt"));
+        FRMKlanto &w = p().window();
+
+        if (how == QLatin1String("close")) {
+            w.close();
+        } else if (how == QLatin1String("recent")) {
+            setReg(QStringLiteral("LastFile1"), other);
+            LoadLastFilesMenu(p().adapter());
+            w.LastFiles[1]->trigger();
+        } else {
+            const QString target = how == QLatin1String("new") ? work_ + QStringLiteral("/Fresh.klt") : other;
+            p().files.enqueue(target);
+            (how == QLatin1String("new") ? w.Nieuw : w.Openen)->trigger();
+        }
+
+        const QString in = QStringLiteral(" in ") + open_;
+        QCOMPARE(saved, (QStringList{"type" + in, "carrier" + in, "song" + in, "place" + in}));
+        noMessages();
+        if (how == QLatin1String("close")) {
+            QVERIFY(!IsCatalogusOpen());
+            QVERIFY(!reg(QStringLiteral("Left")).isEmpty());
+            QCOMPARE(reg(QStringLiteral("P12"), kKey + QStringLiteral("\\tab2")), QStringLiteral("12"));
+        } else {
+            QVERIFY(CatalogusPath != open_);
+        }
+    }
+
+    void closeWaitsForTheLoad()
+    {
+        // A close asked for while the load handler runs (the version check
+        // lets the window's events through) waits until the load is over.
+        FRMKlanto &w = p().window();
+        struct Closer : QObject {
+            FRMKlanto *w;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show)
+                    w->close();
+                return false;
+            }
+        } closer;
+        closer.w = &w;
+        // Hidden first, so that the reload's RestoreLayout shows it and the
+        // close arrives in the middle of the load.
+        w.hide();
+        w.installEventFilter(&closer);
+        p().start().LastFiles_Click(open_);
+        w.removeEventFilter(&closer);
+        QVERIFY(!p().start().unloaded());
+        QVERIFY(IsCatalogusOpen());
+        QTRY_VERIFY(p().start().unloaded());
+        QVERIFY(!IsCatalogusOpen());
+    }
+};
+
+PLATORIX_TEST_MAIN(TestSwitching)
+#include "tst_mw_switching.moc"
