@@ -149,24 +149,41 @@ QRectF KlantoStartWindow::outerBoundsTwips() const
 }
 
 // Positions are of the frame; sizes are given for the frame too, so the
-// frame's own share is taken off before the window is sized.
+// frame's own share is taken off before the window is sized. A shown window
+// may take a new geometry only later, so the values asked for are kept and
+// each one changes only its own part.
 void KlantoStartWindow::setOuterLeftTwips(double left)
 {
-    w_.move(platform::twipsToPixels(left, &w_), w_.pos().y());
+    QPoint p = askedPos_.value_or(w_.pos());
+    p.setX(platform::twipsToPixels(left, &w_));
+    askedPos_ = p;
+    w_.move(p);
 }
 
-void KlantoStartWindow::setOuterTopTwips(double top) { w_.move(w_.pos().x(), platform::twipsToPixels(top, &w_)); }
+void KlantoStartWindow::setOuterTopTwips(double top)
+{
+    QPoint p = askedPos_.value_or(w_.pos());
+    p.setY(platform::twipsToPixels(top, &w_));
+    askedPos_ = p;
+    w_.move(p);
+}
 
 void KlantoStartWindow::setOuterWidthTwips(double width)
 {
+    QSize s = askedSize_.value_or(w_.size());
     const int frame = w_.frameGeometry().width() - w_.width();
-    w_.resize(qMax(1, platform::twipsToPixels(width, &w_) - frame), w_.height());
+    s.setWidth(qMax(1, platform::twipsToPixels(width, &w_) - frame));
+    askedSize_ = s;
+    w_.resize(s);
 }
 
 void KlantoStartWindow::setOuterHeightTwips(double height)
 {
+    QSize s = askedSize_.value_or(w_.size());
     const int frame = w_.frameGeometry().height() - w_.height();
-    w_.resize(w_.width(), qMax(1, platform::twipsToPixels(height, &w_) - frame));
+    s.setHeight(qMax(1, platform::twipsToPixels(height, &w_) - frame));
+    askedSize_ = s;
+    w_.resize(s);
 }
 
 QSizeF KlantoStartWindow::screenSizeTwips() const
@@ -178,7 +195,12 @@ QSizeF KlantoStartWindow::screenSizeTwips() const
     return {platform::pixelsToTwips(s.width(), &w_), platform::pixelsToTwips(s.height(), &w_)};
 }
 
-void KlantoStartWindow::showWindow() { w_.show(); }
+void KlantoStartWindow::showWindow()
+{
+    askedPos_.reset();
+    askedSize_.reset();
+    w_.show();
+}
 
 // ---- RecentFilesMenu -------------------------------------------------------------
 

@@ -8,6 +8,8 @@
 #include "main_window/start_up.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <functional>
 
 class FRMKlanto;
@@ -80,6 +82,8 @@ private:
     KlantoStart start_;
     FileChooser chooser_;
     bool closeAsked_ = false;
+    std::optional<QPoint> askedPos_;
+    std::optional<QSize> askedSize_;
 };
 
 // Puts the start-up on the window and returns it (owned by the window).

@@ -1,0 +1,226 @@
+// The layout kept between runs: the six lists' column widths and positions
+// and the window's bounds, with the limits a restore applies, and the
+// default layout command.
+
+#include "main_window/klanto_start_window.h"
+#include "main_window/layout_store.h"
+#include "platform/listview/list_view.h"
+#include "tests/main_window/fixture.h"
+#include "tests/main_window/start_up_support.h"
+
+#include <array>
+
+using namespace startfix;
+
+namespace {
+
+constexpr int kColumns[kLayoutListCount] = {5, 12, 2, 2, 7, 7};
+
+// Six lists with the start-up's column counts and a screen of 15,360 by
+// 11,520 twips; what the restore does to the window is written down.
+class FakeWindow final : public LayoutWindow {
+public:
+    FakeWindow()
+    {
+        for (int l = 0; l < kLayoutListCount; ++l) {
+            lists[l] = std::make_unique<platform::ListView>();
+            for (int c = 0; c < kColumns[l]; ++c)
+                lists[l]->addColumn(QStringLiteral("c%1").arg(c + 1), 1000);
+        }
+    }
+    platform::ListView *layoutList(int index) override { return lists[index].get(); }
+    QRectF outerBoundsTwips() const override { return bounds; }
+    void setOuterLeftTwips(double v) override { calls << QStringLiteral("left %1").arg(v); }
+    void setOuterTopTwips(double v) override { calls << QStringLiteral("top %1").arg(v); }
+    void setOuterWidthTwips(double v) override { calls << QStringLiteral("width %1").arg(v); }
+    void setOuterHeightTwips(double v) override { calls << QStringLiteral("height %1").arg(v); }
+    QSizeF screenSizeTwips() const override { return {15360, 11520}; }
+    void showWindow() override { calls << QStringLiteral("show"); }
+
+    std::array<std::unique_ptr<platform::ListView>, kLayoutListCount> lists;
+    QRectF bounds{300, 450, 9600, 7200};
+    QStringList calls;
+};
+
+QList<int> widths(platform::ListView *list)
+{
+    QList<int> w;
+    for (int c = 0; c < list->columnCount(); ++c)
+        w << list->columnWidthTwips(c);
+    return w;
+}
+
+QList<int> positions(platform::ListView *list)
+{
+    QList<int> p;
+    for (int c = 0; c < list->columnCount(); ++c)
+        p << list->columnPosition(c);
+    return p;
+}
+
+const QString kNone = QStringLiteral("<none>");
+
+} // namespace
+
+class TestLayoutStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initProcess(); }
+    void init() { freshState(); }
+
+    void roundTrip()
+    {
+        FakeWindow before;
+        // Dragged into another order and resized; the hidden sort column stays hidden.
+        before.lists[0]->setColumnPosition(4, 1);
+        before.lists[0]->setColumnPosition(0, 3);
+        before.lists[0]->setColumnWidthTwips(1, 2505);
+        before.lists[1]->setColumnWidthTwips(9, 0);
+        before.lists[1]->setColumnPosition(11, 2);
+        before.lists[5]->setColumnPosition(6, 1);
+        before.lists[5]->setColumnWidthTwips(6, 3000);
+        SaveLayout(before);
+        QCOMPARE(reg(QStringLiteral("Left")), QStringLiteral("300"));
+        QCOMPARE(reg(QStringLiteral("Height")), QStringLiteral("7200"));
+
+        FakeWindow after;
+        RestoreLayout(after);
+        for (int l = 0; l < kLayoutListCount; ++l) {
+            QCOMPARE(widths(after.lists[l].get()), widths(before.lists[l].get()));
+            QCOMPARE(positions(after.lists[l].get()), positions(before.lists[l].get()));
+        }
+        QCOMPARE(after.calls, (QStringList{"show", "left 300", "top 450", "width 9600", "height 7200"}));
+    }
+
+    void bounds_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // Left, Top, Width, Height
+        QTest::addColumn<QStringList>("applied");
+        QTest::newRow("nothing stored: top-left corner, designed size")
+            << QStringList{kNone, kNone, kNone, kNone} << QStringList{"show", "left 0", "top 0"};
+        QTest::newRow("-60 is applied") << QStringList{"-60", "-60", "9600", "7200"}
+                                        << QStringList{"show", "left -60", "top -60", "width 9600", "height 7200"};
+        QTest::newRow("-100 and 1000 are not") << QStringList{"-100", "-100", "1000", "1000"} << QStringList{"show"};
+        QTest::newRow("-99 and 1001 are") << QStringList{"-99", "-99", "1001", "1001"}
+                                          << QStringList{"show", "left -99", "top -99", "width 1001", "height 1001"};
+        QTest::newRow("beyond 1.1 screens") << QStringList{"20000", "12673", "16897", "12673"}
+                                            << QStringList{"show", "left 0", "top 0"};
+        QTest::newRow("up to 1.1 screens") << QStringList{"16000", "12672", "16896", "12672"}
+                                           << QStringList{"show", "left 16000", "top 12672", "width 16896", "height 12672"};
+        QTest::newRow("leading numbers only") << QStringList{"  250abc", " ", "9600,5", "7200.75"}
+                                              << QStringList{"show", "left 250", "top 0", "width 9600", "height 7200.75"};
+    }
+    void bounds()
+    {
+        QFETCH(QStringList, stored);
+        const char *names[] = {"Left", "Top", "Width", "Height"};
+        for (int i = 0; i < 4; ++i)
+            if (stored[i] != kNone)
+                setReg(QString::fromLatin1(names[i]), stored[i]);
+        FakeWindow w;
+        RestoreLayout(w);
+        QTEST(w.calls, "applied");
+    }
+
+    void columnValues_data()
+    {
+        QTest::addColumn<QString>("width"); // stored for column 2 of Plaat
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<int>("expectedWidth");
+        QTest::addColumn<int>("expectedPosition");
+        QTest::newRow("width 0 hides the column") << "0" << kNone << 0 << 2;
+        QTest::newRow("no values: as created") << kNone << kNone << 1000 << 2;
+        QTest::newRow("a blank is no number") << " " << " " << 1000 << 2;
+        QTest::newRow("text is no number") << "wide" << "first" << 1000 << 2;
+        QTest::newRow("position past the last column") << "1500" << "6" << 1500 << 2;
+        QTest::newRow("position 0") << "1500" << "0" << 1500 << 2;
+        QTest::newRow("position 5 of 5") << "1500" << "5" << 1500 << 5;
+        QTest::newRow("position 2.5 rounds to even") << "1500" << "2.5" << 1500 << 2;
+        QTest::newRow("position 3.5 rounds to even") << "1500" << "3.5" << 1500 << 4;
+    }
+    void columnValues()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, position);
+        const QString key = kKey + QStringLiteral("\\tab1");
+        if (width != kNone)
+            setReg(QStringLiteral("W2"), width, key);
+        if (position != kNone)
+            setReg(QStringLiteral("P2"), position, key);
+        FakeWindow w;
+        RestoreLayout(w);
+        QTEST(w.lists[0]->columnWidthTwips(1), "expectedWidth");
+        QTEST(w.lists[0]->columnPosition(1), "expectedPosition");
+    }
+
+    void defaults_data()
+    {
+        QTest::addColumn<bool>("layoutSaved");
+        QTest::newRow("key without subkeys: its values go too") << false;
+        QTest::newRow("key with subkeys: its values stay") << true;
+    }
+    void defaults()
+    {
+        QFETCH(bool, layoutSaved);
+        setReg(QStringLiteral("LastFile"), QStringLiteral("/a/A.klt"));
+        setReg(QStringLiteral("LastFile0"), QStringLiteral("/a/A.klt"));
+        setReg(QStringLiteral("Width"), QStringLiteral("9000"));
+        FakeWindow w;
+        for (int l = 0; l < kLayoutListCount; ++l)
+            w.lists[l]->setColumnPosition(0, kColumns[l]);
+        w.lists[3]->setColumnWidthTwips(1, 4321);
+        if (layoutSaved)
+            SaveLayout(w);
+
+        Standaardwaarden(w);
+
+        QCOMPARE(reg(QStringLiteral("LastFile")).isEmpty(), !layoutSaved);
+        QCOMPARE(reg(QStringLiteral("LastFile0")).isEmpty(), !layoutSaved);
+        QCOMPARE(widths(w.lists[0].get()), (QList<int>{4000, 4000, 500, 800, 800}));
+        QCOMPARE(widths(w.lists[1].get()), (QList<int>{3600, 2600, 700, 700, 1000, 650, 1500, 1100, 800, 0, 1200, 1200}));
+        QCOMPARE(widths(w.lists[2].get()), (QList<int>{1000, 9000}));
+        QCOMPARE(widths(w.lists[3].get()), (QList<int>{6000, 4321}));
+        QCOMPARE(widths(w.lists[4].get()), (QList<int>{2000, 2000, 500, 800, 800, 800, 800}));
+        QCOMPARE(widths(w.lists[5].get()), (QList<int>{2000, 2000, 500, 800, 800, 800, 800}));
+        for (int l = 0; l < kLayoutListCount; ++l) {
+            QList<int> inOrder;
+            for (int c = 1; c <= kColumns[l]; ++c)
+                inOrder << c;
+            QCOMPARE(positions(w.lists[l].get()), inOrder);
+        }
+        QCOMPARE(w.calls.first(), QStringLiteral("show"));
+    }
+
+    void windowRoundTrip()
+    {
+        mwfix::openLanguageFile();
+        QRect frame;
+        QList<int> titels;
+        {
+            FRMKlanto w;
+            KlantoStartWindow *adapter = InstallStartUp(w, QString(), QDir::currentPath());
+            w.SetUpLists();
+            w.show();
+            // Within 1.1 times the test screen's 800 x 600 pixels.
+            w.resize(760, 560);
+            w.move(30, 45);
+            w.Titels->setColumnPosition(2, 1);
+            w.Titels->setColumnWidthTwips(0, 4500);
+            frame = w.frameGeometry();
+            titels = positions(w.Titels);
+            SaveLayout(*adapter);
+        }
+        FRMKlanto w;
+        KlantoStartWindow *adapter = InstallStartUp(w, QString(), QDir::currentPath());
+        w.SetUpLists();
+        RestoreLayout(*adapter);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.frameGeometry(), frame);
+        QCOMPARE(positions(w.Titels), titels);
+        QCOMPARE(w.Titels->columnWidthTwips(0), 4500);
+    }
+};
+
+PLATORIX_TEST_MAIN(TestLayoutStore)
+#include "tst_mw_layout_store.moc"
