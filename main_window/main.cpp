@@ -17,8 +17,9 @@ int main(int argc, char **argv)
     const QString commandLine = JoinedCommandLine(app.arguments().mid(1));
 
     // The library's classes are found by identifier once registered; a
-    // failure shows only when a command needs them.
-    quarnx::ensureRegistered();
+    // failure shows only when a command needs them. A repair run needs none.
+    if (!RepairTarget(commandLine))
+        quarnx::ensureRegistered();
 
     FRMKlanto window;
     KlantoStartWindow *start = InstallStartUp(window, commandLine, startFolder);
