@@ -6,20 +6,11 @@
 #include "main_window/list_format.h"
 #include "platform/listview/list_view.h"
 #include "platform/treeview/tree_view.h"
+#include "shared/text_util.h"
 
 #include <QSet>
 
 namespace {
-
-QString trimBlanks(const QString &s)
-{
-    qsizetype from = 0, to = s.size();
-    while (from < to && s.at(from) == QLatin1Char(' '))
-        ++from;
-    while (to > from && s.at(to - 1) == QLatin1Char(' '))
-        --to;
-    return s.mid(from, to - from);
-}
 
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -55,7 +46,7 @@ QStringList AlphabetGroups()
 
 QString AlphabetGroup(const QString &name)
 {
-    const QString trimmed = trimBlanks(name);
+    const QString trimmed = TrimBlanks(name);
     if (trimmed.isEmpty())
         return {};
     QChar c = trimmed.at(0).toUpper();
@@ -79,7 +70,7 @@ QString RootKey() { return QStringLiteral("R"); }
 
 QString GroupKey(const QString &group) { return QStringLiteral("G") + group; }
 
-QString NameKey(const QString &name) { return QStringLiteral("N") + trimBlanks(name).toUpper(); }
+QString NameKey(const QString &name) { return QStringLiteral("N") + TrimBlanks(name).toUpper(); }
 
 void FRMKlanto::VulAlfabetBoom(platform::TreeView *tree, const QString &rootText)
 {
@@ -131,7 +122,7 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
     const QString wanted = group->text(0);
     QSet<QString> seen;
     while (!names.eof()) {
-        const QString name = trimBlanks(textOf(names.value(0)));
+        const QString name = TrimBlanks(textOf(names.value(0)));
         if (!name.isEmpty() && AlphabetGroup(name) == wanted) {
             const QString key = NameKey(name);
             if (!seen.contains(key)) {
@@ -158,7 +149,7 @@ void FRMKlanto::listName(platform::TreeView *tree, const QString &name)
             .arg(f.name, f.order),
         {name});
     while (!songs.eof()) {
-        const QString serie = trimBlanks(textOf(songs.value(4)));
+        const QString serie = TrimBlanks(textOf(songs.value(4)));
         const QVariant nr = songs.value(2);
         const QVariant zijde = songs.value(3);
         const QVariant tijd = songs.value(5);
@@ -167,11 +158,11 @@ void FRMKlanto::listName(platform::TreeView *tree, const QString &name)
         const QString titel = GetTitelBySerie(serie);
         const QString type = GetTypeTextBySerie(serie);
         if (performers)
-            list->addRow({trimBlanks(textOf(songs.value(0))), titel, RechtsUitlijnen(nrText, 4),
+            list->addRow({TrimBlanks(textOf(songs.value(0))), titel, RechtsUitlijnen(nrText, 4),
                           RechtsUitlijnen(zijdeText, 2), serie, tijd.isNull() ? QString() : TijdText(tijd.toDouble()),
                           type});
         else
-            list->addRow({trimBlanks(textOf(songs.value(1))), trimBlanks(titel), nrText, zijdeText, serie,
+            list->addRow({TrimBlanks(textOf(songs.value(1))), TrimBlanks(titel), nrText, zijdeText, serie,
                           TijdLocale(tijd), type});
         songs.moveNext();
     }
