@@ -68,6 +68,9 @@ private slots:
 
     void cleanup()
     {
+        // Every text the window asked for exists in the language in force.
+        QVERIFY2(missedTextNumbers().isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missedTextNumbers().size())));
+        clearMissedTextNumbers();
         QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
         freshState();
     }

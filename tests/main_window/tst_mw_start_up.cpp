@@ -77,7 +77,13 @@ private slots:
         work_ = testsupport::environment().newFolder(QStringLiteral("work"));
     }
 
-    void cleanup() { freshState(); }
+    void cleanup()
+    {
+        // Every text the window asked for exists in the language in force.
+        QVERIFY2(missedTextNumbers().isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missedTextNumbers().size())));
+        clearMissedTextNumbers();
+        freshState();
+    }
 
     void commandLineForms_data()
     {

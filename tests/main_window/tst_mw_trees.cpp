@@ -8,6 +8,7 @@
 #include "platform/tabs/page_control.h"
 #include "platform/treeview/tree_view.h"
 #include "tests/main_window/fixture.h"
+#include "shared/taal.h"
 #include "tests/support/test_support.h"
 
 #include <QSet>
@@ -75,6 +76,9 @@ private slots:
 
     void cleanup()
     {
+        // Every text the window asked for exists in the language in force.
+        QVERIFY2(missedTextNumbers().isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missedTextNumbers().size())));
+        clearMissedTextNumbers();
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
         CloseCatalogus();
         w_.reset();

@@ -117,6 +117,9 @@ private slots:
 
     void cleanup()
     {
+        // Every text the window asked for exists in the language in force.
+        QVERIFY2(missedTextNumbers().isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missedTextNumbers().size())));
+        clearMissedTextNumbers();
         setConnectionStateReader([] { return std::uint32_t(0); });
         freshState();
     }
