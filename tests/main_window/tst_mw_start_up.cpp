@@ -79,10 +79,11 @@ private slots:
 
     void cleanup()
     {
-        // Every text the window asked for exists in the language in force.
-        QVERIFY2(missedTextNumbers().isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missedTextNumbers().size())));
+        const QList<int> missed = missedTextNumbers();
         clearMissedTextNumbers();
         freshState();
+        // Every text the window asked for exists in the language in force.
+        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missed.size())));
     }
 
     void commandLineForms_data()
