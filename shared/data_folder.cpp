@@ -8,12 +8,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
 
 // Reports a folder that cannot be entered and ends the program. Before the
 // language file is open no text can be looked up, so the end is silent.
 [[noreturn]] void failFolder(const QString &folder, DataFolderFlavour flavour)
 {
+    // Before any text can be looked up, the folder is at least named on stderr.
+    std::fprintf(stderr, "%s: cannot enter the folder %s\n", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(folder));
     if (flavour == DataFolderFlavour::Platorix && textSource()) {
         QString text;
         try {
