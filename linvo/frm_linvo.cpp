@@ -476,6 +476,9 @@ void FRMLinvo::WisIngave_Click()
         box->clear();
     DeleteNumber(number);
     RecordPending = false;
+    // The emptied boxes now stand for the deleted number; left on the other
+    // one, typing there next would overwrite all of its texts with it.
+    CurVolgNR = number;
 }
 
 void FRMLinvo::NieuwNummer_Click()

@@ -564,6 +564,23 @@ private slots:
         trigger(*w, "WisIngave");
         QCOMPARE(storedNumbers(), QList<qint32>({0, 5}));
         QCOMPARE(storedRow(5), tenTexts({"Vijf!"}));
+
+        // What is typed next into the emptied boxes belongs to the number
+        // they show, not to the one shown before the deletion.
+        makeLanguageFile("delete-other-then-type", {{5, tenTexts({"Vijf", "Cinq"})}, {6, tenTexts({"Zes"})}});
+        w = startEditor();
+        showNumber(*w, 5);
+        w->numberBox()->setText("6");
+        answers.clear();
+        answers.answer(platform::vbOK);
+        trigger(*w, "WisIngave");
+        QCOMPARE(storedNumbers(), QList<qint32>({0, 5}));
+        w->languageBox(2)->setText("Six");
+        QVERIFY(RecordPending);
+        answers.clear();
+        trigger(*w, "VolgendeVrij");
+        QCOMPARE(storedRow(5), tenTexts({"Vijf", "Cinq"}));
+        QCOMPARE(storedRow(6), tenTexts({"", "", "Six"}));
     }
 
     void newNumberRefusals_data()
