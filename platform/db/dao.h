@@ -191,7 +191,7 @@ public:
     void compactAndReplace(const QString &path, const QString &tempPath);
 
     // Removes a database file with its -wal, -shm, -journal and lock files. False when the
-    // main file exists and cannot be removed. Does not check whether it is open: callers ask.
+    // main file exists and cannot be removed, or while it is open anywhere (this process included).
     static bool deleteDatabaseFiles(const QString &path);
 };
 

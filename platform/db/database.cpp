@@ -687,14 +687,15 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
 bool Workspace::deleteDatabaseFiles(const QString &path)
 {
     const QString abs = absolute(path);
+    // Unlinking a file that another program has open would let it write on into a file nobody
+    // can reach again: hold exclusive use across the removal, as the compaction does.
+    FileLock lock;
+    if (lock.acquire(abs, true, false) == FileLock::Result::Busy)
+        return false;
     if (QFileInfo::exists(abs) && !QFile::remove(abs))
         return false;
     removeSideFiles(abs);
-    // The lock file belongs to whoever holds it; only an unheld one goes.
-    FileLock probe;
-    if (probe.acquire(abs, true, false) == FileLock::Result::Locked)
-        probe.release();
-    return true;
+    return true; // releasing the lock removes its file
 }
 
 // ---------------------------------------------------------------- Database

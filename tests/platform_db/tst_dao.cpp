@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <functional>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -1008,6 +1009,39 @@ private slots:
         QVERIFY(Workspace::deleteDatabaseFiles(path));
         QVERIFY(!QFile::exists(path));
         ws().createDatabase(path).close();
+    }
+
+    // Removing a file that another program has open would lose every write it makes from then on.
+    void deleteSparesOpenFile_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("shared") << "shared";
+        QTest::newRow("read-only") << "readonly";
+        QTest::newRow("exclusive") << "exclusive";
+        QTest::newRow("this process") << "";
+    }
+    void deleteSparesOpenFile()
+    {
+        QFETCH(QString, mode);
+        const QString path = newPath("open.klt");
+        ws().createDatabase(path).close();
+        const QByteArray before = fileHash(path);
+        {
+            std::optional<Holder> holder;
+            Database mine;
+            if (mode.isEmpty()) {
+                mine = ws().openDatabase(path);
+            } else {
+                holder.emplace(path, mode);
+                QCOMPARE(holder->answer(), QStringLiteral("ready"));
+            }
+            QVERIFY(!Workspace::deleteDatabaseFiles(path));
+            QCOMPARE(fileHash(path), before);
+            QCOMPARE(errorOf([&] { ws().createDatabase(path); }), int(err::DatabaseExists));
+        }
+        QVERIFY(Workspace::deleteDatabaseFiles(path));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + "-lock"));
     }
 
     void compactionPreservesEverything()
