@@ -510,6 +510,11 @@ FileLock::Result FileLock::acquire(const QString &databasePath, bool exclusive, 
     const QByteArray native = path.toLocal8Bit();
     // Another user may remove the file between our open and our lock: lock, then check that the
     // name still leads to the file we locked.
+    // The last user holds the lock exclusively for a moment while it removes the file on closing
+    // (release()); only a lock that stays taken means that someone holds the file.
+    constexpr int kBusyTries = 50;
+    constexpr useconds_t kBusyPause = 2000;
+    int busyTries = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
         if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ENOENT))
@@ -519,7 +524,13 @@ FileLock::Result FileLock::acquire(const QString &databasePath, bool exclusive, 
         if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
             const int e = errno;
             ::close(fd);
-            return e == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
+            if (e != EWOULDBLOCK)
+                return Result::Unavailable;
+            if (++busyTries >= kBusyTries)
+                return Result::Busy;
+            ::usleep(kBusyPause);
+            --attempt;
+            continue;
         }
         struct stat held {};
         struct stat named {};

@@ -5,6 +5,8 @@
 //                                                write each, until killed
 //   db_holder <path> compact                     compacts the file in place, again and again,
 //                                                until killed
+//   db_holder <path> reopen                      opens and closes the database shared, again
+//                                                and again, until killed
 // Prints "ready" once under way, or "error <number>".
 #include "platform/db/dao.h"
 
@@ -28,6 +30,11 @@ int main(int argc, char **argv)
             ready();
             for (;;)
                 ws.compactAndReplace(path, path + QStringLiteral(".~$~"));
+        }
+        if (mode == "reopen") {
+            ready();
+            for (;;)
+                ws.openDatabase(path).close();
         }
         if (mode == "insert") {
             dao::Database db = ws.openDatabase(path);

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -1140,6 +1141,25 @@ private slots:
         ws().compactAndReplace(path, path + ".tmp");
         QVERIFY(!QFile::exists(path + "-lock"));
         QCOMPARE(ws().openDatabase(path).openTable("Klanto").recordCount(), 2);
+    }
+
+    // The last user of a file tidies its lock away on closing; someone opening the file at that
+    // moment must not take that for a program holding it exclusively.
+    void openingWhileAnotherCloses()
+    {
+        const QString path = newPath("busy.klt");
+        ws().createDatabase(path).close();
+        Holder holder(path, QStringLiteral("reopen"));
+        QCOMPARE(holder.answer(), QStringLiteral("ready"));
+        QElapsedTimer clock;
+        clock.start();
+        int opened = 0;
+        while (clock.elapsed() < 1500) {
+            QCOMPARE(errorOf([&] { ws().openDatabase(path).close(); }), 0);
+            ++opened;
+        }
+        holder.kill();
+        QVERIFY(opened > 0);
     }
 
     // A program killed in the middle of writing or compacting leaves a whole database: every
