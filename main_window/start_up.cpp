@@ -355,7 +355,12 @@ void KlantoStart::Nieuw_Click()
         }
         if (platform::MsgBox(name + QLatin1Char(' ') + t({201}), platform::vbYesNo) != platform::vbYes)
             return;
-        QFile::remove(name);
+        // Refused while another program has that catalogue open: deleting it
+        // under that program would lose everything it writes afterwards.
+        if (!dao::Workspace::deleteDatabaseFiles(name)) {
+            platform::MsgBox(t({214, 215}), platform::vbOKOnly);
+            return;
+        }
     }
     savePendingEdits();
     // Made before it becomes the catalogue: a file that cannot be made

@@ -175,19 +175,33 @@ private slots:
     void newOverAnotherCatalogue_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::newRow("Yes replaces it") << int(platform::vbYes);
-        QTest::newRow("No leaves it") << int(platform::vbNo);
+        QTest::addColumn<bool>("heldElsewhere");
+        QTest::newRow("Yes replaces it") << int(platform::vbYes) << false;
+        QTest::newRow("No leaves it") << int(platform::vbNo) << false;
+        QTest::newRow("Yes, but another program has it open") << int(platform::vbYes) << true;
     }
     void newOverAnotherCatalogue()
     {
         QFETCH(int, answer);
+        QFETCH(bool, heldElsewhere);
         const QString other = catalogueWithCarrier(work_ + QStringLiteral("/Other.klt"));
+        dao::Database holder;
+        if (heldElsewhere)
+            holder = dao::Workspace::defaultWorkspace().openDatabase(other);
         p().files.enqueue(other);
         answers_.answer(answer);
         CurSerieNR = QStringLiteral("S-1");
 
         p().window().Nieuw->trigger();
+        holder.close();
 
+        if (heldElsewhere) {
+            QCOMPARE(answers_.texts(), (QStringList{other + QLatin1Char(' ') + t({201}), t({214, 215})}));
+            QCOMPARE(CatalogusPath, open_);
+            QCOMPARE(carriersIn(other), 1);
+            QCOMPARE(carriersIn(open_), 1);
+            return;
+        }
         QCOMPARE(answers_.texts(), QStringList{other + QLatin1Char(' ') + t({201})});
         if (answer == platform::vbYes) {
             QCOMPARE(CatalogusPath, other);
