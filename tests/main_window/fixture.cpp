@@ -1,5 +1,7 @@
 #include "tests/main_window/fixture.h"
 
+#include "shared/taal.h"
+
 #include "main_window/first_display.h"
 #include "main_window/frm_klanto.h"
 #include "platform/db/dao_types.h"
@@ -137,6 +139,15 @@ void buildSample(Catalogue &c)
     c.carrier({QStringLiteral("CD-ZERO"), QStringLiteral("Silence"), 0, 2, 0.5, datum(1989, 11, 9), false, false,
                {{1, 1, QStringLiteral("Quiet"), QStringLiteral("Nobody"), tijd(0, 0, 0)},
                 {1, 2, QStringLiteral("Quieter"), QStringLiteral("Nobody"), tijd(0, 0, 0)}}});
+}
+
+QString takeMissedTexts()
+{
+    QStringList numbers;
+    for (int n : missedTextNumbers())
+        numbers.append(QString::number(n));
+    clearMissedTextNumbers();
+    return numbers.isEmpty() ? QString() : QStringLiteral("missing texts: ") + numbers.join(QStringLiteral(", "));
 }
 
 } // namespace mwfix

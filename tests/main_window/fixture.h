@@ -71,4 +71,8 @@ void show(FRMKlanto &window, Catalogue &c, int taal = 0);
 // numeric and signed names.
 void buildSample(Catalogue &c);
 
+// The text numbers the window asked for that the language in force lacks,
+// as "missing texts: 12, 35" (empty when none); the record starts afresh.
+QString takeMissedTexts();
+
 } // namespace mwfix

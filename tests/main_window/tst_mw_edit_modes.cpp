@@ -9,7 +9,6 @@
 #include "platform/treeview/tree_view.h"
 #include "main_window/alphabet_trees.h"
 #include "tests/main_window/fixture.h"
-#include "shared/taal.h"
 #include "tests/support/test_support.h"
 
 #include <QAction>
@@ -105,8 +104,8 @@ private slots:
     void cleanup()
     {
         // Every text the window asked for exists in the language in force.
-        QVERIFY2(missedTextNumbers().isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missedTextNumbers().size())));
-        clearMissedTextNumbers();
+        const QString missed = mwfix::takeMissedTexts();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
         editingHooks() = {};
         CloseCatalogus();

@@ -79,11 +79,10 @@ private slots:
 
     void cleanup()
     {
-        const QList<int> missed = missedTextNumbers();
-        clearMissedTextNumbers();
+        const QString missed = mwfix::takeMissedTexts();
         freshState();
         // Every text the window asked for exists in the language in force.
-        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missed.size())));
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
     }
 
     void commandLineForms_data()

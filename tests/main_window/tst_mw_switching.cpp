@@ -87,8 +87,8 @@ private slots:
     void cleanup()
     {
         // Every text the window asked for exists in the language in force.
-        QVERIFY2(missedTextNumbers().isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missedTextNumbers().size())));
-        clearMissedTextNumbers();
+        const QString missed = mwfix::takeMissedTexts();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
         p_.reset();
         freshState();
     }

@@ -8,7 +8,6 @@
 #include "platform/tabs/page_control.h"
 #include "platform/treeview/tree_view.h"
 #include "tests/main_window/fixture.h"
-#include "shared/taal.h"
 #include "tests/support/test_support.h"
 
 #include <QSet>
@@ -77,8 +76,8 @@ private slots:
     void cleanup()
     {
         // Every text the window asked for exists in the language in force.
-        QVERIFY2(missedTextNumbers().isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missedTextNumbers().size())));
-        clearMissedTextNumbers();
+        const QString missed = mwfix::takeMissedTexts();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
         CloseCatalogus();
         w_.reset();

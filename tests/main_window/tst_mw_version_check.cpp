@@ -118,8 +118,8 @@ private slots:
     void cleanup()
     {
         // Every text the window asked for exists in the language in force.
-        QVERIFY2(missedTextNumbers().isEmpty(), qPrintable(QStringLiteral("missing texts %1").arg(missedTextNumbers().size())));
-        clearMissedTextNumbers();
+        const QString missed = mwfix::takeMissedTexts();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
         setConnectionStateReader([] { return std::uint32_t(0); });
         freshState();
     }
