@@ -1,0 +1,34 @@
+#pragma once
+// Aids that spare the user typing a performer the catalogue already knows:
+// suggestions while typing, the performer proposed from earlier songs with
+// the same title, and the modal chooser.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+
+// Fills the main window's suggestion list with the known performers that
+// begin with the box's text (while SelectUitvoerders is checked).
+void ShowUitvoerderSuggesties(QLineEdit *box);
+
+// When performerBox is empty or "??": the performers of the songs titled as
+// songBox; one is filled in, several are offered in the chooser.
+void ZoekUitvoerderBijLied(QLineEdit *songBox, QLineEdit *performerBox);
+
+// The chooser KiesUitvoerder shown modally over owner with the candidates in
+// the given order; label replaces the window's own explanation when not
+// empty. The chosen performer, or nullopt when none was chosen.
+std::optional<QString> KiesUitvoerder(const QStringList &candidates, const QString &label = {},
+                                      QWidget *owner = nullptr);
+
+// Tests answer the chooser here instead of a window: called with the
+// candidates and the label that would be shown. nullptr restores the window.
+using KiesUitvoerderAnswerer = std::function<std::optional<QString>(const QStringList &, const QString &)>;
+void setKiesUitvoerderAnswerer(KiesUitvoerderAnswerer answerer);
+
+// Unloads the chooser when it is loaded (SelectUitvoerders switched off).
+void UnloadKiesUitvoerder();
