@@ -24,7 +24,18 @@ QString lineText(const Rec::Event &e)
     return QStringLiteral("(%1,%2)-(%3,%4)").arg(e.at.x()).arg(e.at.y()).arg(e.to.x()).arg(e.to.y());
 }
 
-QString tijdOf(int h, int m, int s) { return TijdText(mwfix::tijd(h, m, s).toDouble()); }
+// The time as the sleeve must show it, written out here rather than through
+// the routine under test (the stored day fractions are not exact in binary).
+QString tijdOf(int h, int m, int s)
+{
+    const QChar sep = TimeSeparator();
+    return QStringLiteral("%1%2%3%4%5")
+        .arg(h, 2, 10, QLatin1Char('0'))
+        .arg(sep)
+        .arg(m, 2, 10, QLatin1Char('0'))
+        .arg(sep)
+        .arg(s, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -205,6 +216,14 @@ private slots:
         QVERIFY(!all.contains("First"));
         QVERIFY(!all.contains("Second"));
         QVERIFY(!all.contains("Third"));
+        // An empty flag counts as False.
+        OpenCatalogusDB().execute(QStringLiteral(R"(UPDATE "CdInfo" SET "Multi" = NULL WHERE "SerieNR" = ?)"),
+                                  {QStringLiteral("MIX-1")});
+        rec().clear();
+        CurSerieNR = QStringLiteral("MIX-1");
+        DrukCD_Click(*w_);
+        QCOMPARE(textStrings(rec().texts()),
+                 (QStringList{"Mixed", "01  One", tijdOf(1, 2, 3), "02  Two", tijdOf(0, 0, 59)}));
     }
 
     void fontSizeAfterwards_data()
