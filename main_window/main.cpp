@@ -4,6 +4,7 @@
 #include "main_window/frm_klanto.h"
 #include "main_window/klanto_start_window.h"
 #include "platform/ui/safe_application.h"
+#include "printing/install_printing.h"
 #include "quarn_x_dll/quarn_x_dll.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
 
     FRMKlanto window;
     KlantoStartWindow *start = InstallStartUp(window, commandLine, startFolder);
+    InstallPrinting(window);
     start->start().firstLoad();
     return app.exec();
 }
