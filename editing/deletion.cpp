@@ -69,8 +69,8 @@ bool deleteSongs(FRMKlanto &w, quarnx::_DLL_Vraagje *question, const QString &fa
             std::uint8_t answer = 0;
             const platform::com::HRESULT hr = question->get_VraagGegevens(&t, &v, &knop, &opties, &answer);
             if (platform::com::FAILED(hr)) {
-                platform::MsgBox(platform::com::describe(hr), platform::vbOKOnly | platform::vbCritical,
-                                 GetTaalTekst({137}));
+                platform::MsgBox(GetTaalTekst({332}) + QLatin1Char(' ') + platform::com::describe(hr),
+                                 platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
                 break;
             }
             antwoord = answer;
@@ -174,7 +174,8 @@ void Wissen_Click(FRMKlanto &w)
         platform::com::createInstance<quarnx::_DLL_Vraagje>(quarnx::CLSID_DLL_Vraagje, &hr, &why);
     const QString page = w.Tab->tag();
     if (page == QLatin1String("0")) {
-        const QString failure = why.isEmpty() ? platform::com::describe(hr) : why;
+        const QString failure =
+            GetTaalTekst({332}) + QLatin1Char(' ') + (why.isEmpty() ? platform::com::describe(hr) : why);
         if (!deleteSongs(w, question.get(), failure))
             return;
         w.VulAlfabetBoom(w.TreePerformer, GetTaalTekst({301}));

@@ -471,6 +471,29 @@ private slots:
         QCOMPARE(answers_.messages().size(), 0);
     }
 
+    // Leaving an empty title while the serial number is empty goes to the
+    // serial number; leaving an empty serial number comes back to it.
+    void requiredFieldsHoldTheFocus()
+    {
+        openOn(sample);
+        w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        addMode();
+        fillCarrier("", "", "CD", "?");
+        w().Titel->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(w().Titel->hasFocus());
+        w().Prijs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().SN->hasFocus());
+        w().Prijs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().SN->hasFocus());
+        QTest::keyClicks(w().SN, "x");
+        w().Titel->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().Titel->hasFocus());
+        w().Prijs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().Titel->hasFocus());
+        QCOMPARE(answers_.messages().size(), 0);
+    }
+
     // Pasted titles longer than the table holds are cut.
     void pastedTitleIsCut()
     {

@@ -5,6 +5,7 @@
 #include "catalogue/catalogue_state.h"
 #include "editing/deletion.h"
 #include "main_window/edit_modes.h"
+#include "platform/com/registration.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
 #include "tests/editing/support_record_fixture.h"
@@ -209,6 +210,22 @@ private slots:
         const QString field = page == 2 ? "TypeText" : "PlaatsText";
         QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" = ?").arg(table, field), {name}),
                  refused ? 1 : 0);
+    }
+
+    // Without the question dialog's class no song may go: the failure is
+    // told and the songs stay.
+    void withoutTheQuestionNothingGoes()
+    {
+        open();
+        const QString library = qEnvironmentVariable("PLATORIX_BIN_DIR") + "/libquarn_x_dll.so";
+        QCOMPARE(platform::com::runRegistrationEntry(library, true), platform::com::S_OK);
+        selectAllSongs();
+        editing::Wissen_Click(w());
+        QCOMPARE(platform::com::runRegistrationEntry(library, false), platform::com::S_OK);
+        QCOMPARE(answers_.messages().size(), 1);
+        QVERIFY(answers_.texts().first().startsWith("Verwijderen is mislukt: "));
+        QCOMPARE(songsLeft().size(), 3);
+        QCOMPARE(w().Plaat->rowCount(), 3);
     }
 
     // On the tree pages nothing is asked or changed.

@@ -290,6 +290,23 @@ private slots:
         }
     }
 
+    // A type added from the carrier's box to a table without types is
+    // numbered 1; nothing fails on the empty table.
+    void addFromTheCarrierBoxToNoTypes()
+    {
+        openOn([](mwfix::Catalogue &c) { c.type(4, "CD").place(0, "?"); });
+        OpenCatalogusDB().execute("DELETE FROM \"Types\"");
+        w().VulSoorten();
+        w().Tab->setCurrentPage(1);
+        w().Soort[0]->setCurrentText("Band");
+        answers_.answer(platform::vbYes);
+        editing::Soort_LostFocus(w(), 0);
+        QCOMPARE(answers_.texts(), QStringList{"Soort bestaat niet. Toevoegen?"});
+        QCOMPARE(recfix::value("SELECT \"TypeNR\" FROM \"Types\" WHERE \"TypeText\" = 'Band'").toInt(), 1);
+        QCOMPARE(entries(w().Soort[0]), QStringList{"Band"});
+        QCOMPARE(w().Soort[0]->currentText(), QString("Band"));
+    }
+
     // The type editor's name box: 15 characters less the selection.
     void nameBoxLength()
     {
