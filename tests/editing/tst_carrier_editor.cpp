@@ -535,7 +535,7 @@ private slots:
         });
         load(from);
         w().Prijs->setText("2.5");
-        editing::BrowseCdInfoByPageKey(w(), key);
+        QTest::keyClick(w().Titel, key == editing::kPageUp ? Qt::Key_PageUp : Qt::Key_PageDown);
         QCOMPARE(CurSerieNR, to);
         QCOMPARE(w().SN->text(), to);
         QCOMPARE(recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = ?", {from}).toDouble(), 2.5);
@@ -543,6 +543,28 @@ private slots:
         QVERIFY(w().SN->isHidden());
         QVERIFY(!w().Toevoegen->isChecked());
         QCOMPARE(answers_.messages().size(), 0);
+    }
+
+    // The carrier's type box steps with Shift alone held, keeping its choice.
+    void typeBoxStepsWithShift_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Shift") << int(Qt::ShiftModifier) << "CD-002";
+        QTest::newRow("none") << int(Qt::NoModifier) << "CD-001";
+        QTest::newRow("Shift+Ctrl") << int(Qt::ShiftModifier | Qt::ControlModifier) << "CD-001";
+    }
+    void typeBoxStepsWithShift()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        openOn(sample);
+        w().show();
+        load("CD-001");
+        QTest::keyClick(w().Soort[0], Qt::Key_PageUp, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(CurSerieNR, after);
+        if (after != "CD-001")
+            QCOMPARE(recfix::value("SELECT \"TypeNR\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'CD-001'").toInt(), 0);
     }
 
     // Keys other than the page keys do nothing; Shift+PageUp in the type
