@@ -66,7 +66,7 @@ class TestCarrierEditor : public QObject {
     void load(const QString &serie)
     {
         recfix::selectRow(w().Titels, recfix::rowOf(w().Titels, serie, 1));
-        editing::Titels_DblClick(w());
+        emit w().Titels->dblClick();
     }
 
     static void sample(mwfix::Catalogue &c) { mwfix::buildSample(c); }

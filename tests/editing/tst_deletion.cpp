@@ -228,6 +228,31 @@ private slots:
         QCOMPARE(w().Plaat->rowCount(), 3);
     }
 
+    // The menu entry, the popup entry and Backspace in the songs list all
+    // run the command.
+    void theCommandsReachIt()
+    {
+        open();
+        onPage(3);
+        recfix::selectRow(w().Plaatsen, recfix::rowOf(w().Plaatsen, "Zolder"));
+        answers_.answer(platform::vbOK);
+        answers_.answer(platform::vbCancel);
+        w().Wissen->trigger();
+        recfix::selectRow(w().Plaatsen, recfix::rowOf(w().Plaatsen, "Zolder"));
+        answers_.answer(platform::vbCancel);
+        w().WisZwevend->trigger();
+        QCOMPARE(answers_.messages().size(), 3);
+
+        selectAllSongs();
+        w().Plaat->clearSelection();
+        w().Plaat->setRowSelected(1, true);
+        recfix::QuestionAnswers dialog({0});
+        w().show();
+        QTest::keyClick(w().Plaat, Qt::Key_Backspace);
+        QCOMPARE(dialog.asked().size(), 1);
+        QCOMPARE(songsLeft(), (QStringList{"Een", "Drie"}));
+    }
+
     // On the tree pages nothing is asked or changed.
     void treePages()
     {

@@ -52,7 +52,7 @@ class TestTypeEditor : public QObject {
     void load(const QString &name)
     {
         recfix::selectRow(w().Soorten, recfix::rowOf(w().Soorten, name));
-        editing::Soorten_DblClick(w());
+        emit w().Soorten->dblClick();
     }
 
     QVariant typeField(const QString &field, int nr)
