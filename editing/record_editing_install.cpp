@@ -93,9 +93,13 @@ private:
         }
         if (watched == w_.Titel)
             return typed(event, w_.Titel, "Titel_KeyPress", [this](int &c) { editing::Titel_KeyPress(w_, c); });
-        if (watched == w_.Soort[1]->lineEdit())
+        // An editable box takes keys itself and hands them to its line edit.
+        if (watched == w_.Soort[1] || watched == w_.Soort[1]->lineEdit()) {
+            if (!dedupe(event))
+                return false;
             return typed(event, w_.Soort[1]->lineEdit(), "Soort_KeyPress",
                          [this](int &c) { editing::Soort_KeyPress(w_, 1, c); });
+        }
         if (watched == w_.Omschrijving)
             return typed(event, w_.Omschrijving, "Omschrijving_KeyPress",
                          [this](int &c) { editing::Omschrijving_KeyPress(w_, c); });
@@ -178,7 +182,8 @@ void InstallRecordEditing(FRMKlanto &w)
     auto *events = new FieldEvents(w);
     for (QObject *o : {static_cast<QObject *>(w.SN), static_cast<QObject *>(w.Titel), static_cast<QObject *>(w.Multi),
                        static_cast<QObject *>(w.Reeks), static_cast<QObject *>(w.Soort[0]),
-                       static_cast<QObject *>(w.Soort[0]->lineEdit()), static_cast<QObject *>(w.Soort[1]->lineEdit()),
+                       static_cast<QObject *>(w.Soort[0]->lineEdit()), static_cast<QObject *>(w.Soort[1]),
+                       static_cast<QObject *>(w.Soort[1]->lineEdit()),
                        static_cast<QObject *>(w.Omschrijving), static_cast<QObject *>(w.TXTPlaats),
                        static_cast<QObject *>(w.Plaats)})
         o->installEventFilter(events);

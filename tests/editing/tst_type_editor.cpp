@@ -312,17 +312,22 @@ private slots:
     {
         openOn(twoTypes);
         w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
         load("CD");
         QLineEdit *e = w().Soort[1]->lineEdit();
+        w().Soort[1]->setFocus();
+        // Keys go where the user's keys go: the widget with the focus.
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target == w().Soort[1] || target == e);
         e->setText(QString(15, 'n'));
         e->setCursorPosition(15);
-        QTest::keyClick(e, Qt::Key_A);
+        QTest::keyClick(target, Qt::Key_A);
         QCOMPARE(e->text(), QString(15, 'n'));
-        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClick(target, Qt::Key_Backspace);
         QCOMPARE(e->text(), QString(14, 'n'));
         e->setText(QString(15, 'n'));
         e->setSelection(0, 3);
-        QTest::keyClick(e, Qt::Key_A);
+        QTest::keyClick(target, Qt::Key_A);
         QCOMPARE(e->text(), "a" + QString(12, 'n'));
     }
 };
