@@ -1,0 +1,388 @@
+#include "editing/carrier_editor.h"
+
+#include "catalogue/catalogue_state.h"
+#include "catalogue/lookups.h"
+#include "catalogue/performers.h"
+#include "editing/carrier_rules.h"
+#include "editing/performer_choice.h"
+#include "main_window/date_picker.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+
+namespace editing {
+
+namespace {
+
+QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+bool flagOf(const QVariant &v) { return !v.isNull() && v.toBool(); }
+
+// Sets a box's text; the change handlers run as for any change.
+void setBoxText(QComboBox *box, const QString &text) { box->setCurrentText(text); }
+
+// The carrier under the carriers cursor; empty when it stands on none.
+QString serieUnderCursor(dao::Recordset &cd)
+{
+    try {
+        if (cd.bof() || cd.eof())
+            return {};
+        return textOf(cd.value(QStringLiteral("SerieNR")));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+void refuse(const QString &text, unsigned icon = 0)
+{
+    platform::MsgBox(text, platform::vbOKOnly | icon, GetTaalTekst({137}));
+}
+
+// The songs of the carrier agree on one performer, or the carrier is
+// marked as having several.
+void bringPerformersInLine(FRMKlanto &w, const QString &serie)
+{
+    QStringList performers;
+    dao::Recordset &songs = OpenCursor(RsKlanto);
+    songs.setIndex(QStringLiteral("SerieNR"));
+    songs.seek(u"=", {serie});
+    if (!songs.noMatch()) {
+        while (!songs.eof() && textOf(songs.value(QStringLiteral("SerieNR"))).compare(serie, Qt::CaseInsensitive) == 0) {
+            const QVariant p = songs.value(QStringLiteral("Uitvoerder"));
+            // A song without any performer value offers nothing to choose.
+            if (!p.isNull())
+                performers << p.toString();
+            songs.moveNext();
+        }
+    }
+    performers = ShrinkPerformerRuns(performers);
+    if (performers.size() < 2)
+        return;
+    const std::optional<QString> choice = KiesUitvoerder(performers, QString(), &w);
+    if (choice) {
+        SetUitvoerderForSerie(*choice);
+        return;
+    }
+    dao::Recordset &cd = OpenCursor(RsCdInfo);
+    cd.setIndex(QStringLiteral("SerieNR"));
+    cd.seek(u"=", {CurSerieNR});
+    if (!cd.noMatch()) {
+        cd.edit();
+        cd.setValue(QStringLiteral("Multi"), true);
+        cd.update();
+    }
+}
+
+} // namespace
+
+bool AddMode(const FRMKlanto &w) { return w.Toevoegen && w.Toevoegen->isChecked(); }
+
+int SelectedRow(const QWidget *widget)
+{
+    const auto *list = qobject_cast<const platform::ListView *>(widget);
+    if (!list)
+        return -1;
+    const int current = list->currentRow();
+    if (current >= 0 && list->isRowSelected(current))
+        return current;
+    const QList<int> rows = list->selectedRows();
+    return rows.isEmpty() ? -1 : *std::min_element(rows.begin(), rows.end());
+}
+
+// ---- Fields ---------------------------------------------------------------
+
+void SN_Change(FRMKlanto &) { CdInfoPending = true; }
+
+void SN_KeyPress(FRMKlanto &w, int &code)
+{
+    code = SerieKeyFor(AddMode(w), code);
+    if (code == 0)
+        platform::MsgBox(GetTaalTekst({111, 112}), platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
+}
+
+void SN_Paste(FRMKlanto &w, const QString &text)
+{
+    if (!AddMode(w)) {
+        int code = 'A';
+        SN_KeyPress(w, code);
+        return;
+    }
+    QString upper;
+    for (const QChar c : text)
+        upper += QChar(SerieKeyFor(true, c.unicode()));
+    w.SN->insert(upper);
+}
+
+void SN_LostFocus(FRMKlanto &w)
+{
+    if (w.SN->isVisible() && w.SN->text().isEmpty())
+        w.SN->setFocus();
+}
+
+void Titel_Change(FRMKlanto &w) { w.BeginEditCdInfo(true); }
+
+void Titel_KeyPress(FRMKlanto &w, int &code)
+{
+    const QLineEdit *t = w.Titel;
+    const int selStart = t->hasSelectedText() ? t->selectionStart() : t->cursorPosition();
+    code = TitelKeyFor(t->text(), selStart, int(t->selectedText().size()), code);
+}
+
+void Titel_LostFocus(FRMKlanto &w)
+{
+    // A focus the window system refuses (hidden or disabled box) is let be.
+    if (w.SN->text().isEmpty()) {
+        if (w.SN->isVisible() && w.SN->isEnabled())
+            w.SN->setFocus();
+    } else if (w.Titel->text().isEmpty()) {
+        if (w.Titel->isVisible() && w.Titel->isEnabled())
+            w.Titel->setFocus();
+    }
+}
+
+void CarrierFieldChanged(FRMKlanto &w) { w.BeginEditCdInfo(true); }
+
+// ---- Loading ----------------------------------------------------------------
+
+void Titels_DblClick(FRMKlanto &w)
+{
+    // A refused save keeps what the user typed: nothing is loaded over it.
+    if (CdInfoPending && !SaveCdInfo(w))
+        return;
+    if (w.Titels->rowCount() == 0)
+        return;
+    w.T11->menuAction()->setEnabled(false);
+    const int row = SelectedRow(w.Titels);
+    const QString serie = row >= 0 ? w.Titels->text(row, 1) : QString();
+    if (serie.isEmpty())
+        return;
+
+    dao::Recordset &cd = OpenCursor(RsCdInfo);
+    cd.setIndex(QStringLiteral("SerieNR"));
+    cd.seek(u"=", {serie});
+    if (!cd.noMatch()) {
+        const QVariant typeNr = cd.value(QStringLiteral("TypeNR"));
+        if (!typeNr.isNull()) {
+            dao::Recordset &types = OpenCursor(RsTypes);
+            types.setIndex(QStringLiteral("TypeNR"));
+            types.seek(u"=", {typeNr});
+            if (!types.noMatch()) {
+                const QString typeText = textOf(types.value(QStringLiteral("TypeText")));
+                const int entry = w.Soort[0]->findText(typeText, Qt::MatchExactly | Qt::MatchCaseSensitive);
+                if (entry >= 0)
+                    w.Soort[0]->setCurrentIndex(entry);
+            }
+        }
+        const QString titel = textOf(cd.value(QStringLiteral("Titel")));
+        w.Titel->setText(titel);
+        w.Multi->setChecked(flagOf(cd.value(QStringLiteral("Multi"))));
+        w.Reeks->setChecked(flagOf(cd.value(QStringLiteral("Reeks"))));
+        w.L[99]->setText(titel);
+        CurSerieNR = textOf(cd.value(QStringLiteral("SerieNR")));
+        w.SN->setText(CurSerieNR);
+        w.Prijs->setText(PrijsEditText(cd.value(QStringLiteral("Prijs"))));
+        const QVariant koop = cd.value(QStringLiteral("KoopDatum"));
+        w.DTPKoopDatum->setDate(koop.isNull() ? QDate() : dao::dateOf(koop.toDouble()));
+        const QVariant plaatsNr = cd.value(QStringLiteral("PlaatsNR"));
+        setBoxText(w.Plaats, plaatsNr.isNull() ? QStringLiteral("?") : GetPlaatsText(plaatsNr.toDouble()));
+        CdInfoPending = false;
+    }
+    w.ResetEditors();
+    w.BeginEditCdInfo(false);
+    w.SN->setEnabled(false);
+    // The reset enabled the add submenu again; while a stored carrier is
+    // open it stays shut.
+    w.T11->menuAction()->setEnabled(false);
+}
+
+// ---- Saving -----------------------------------------------------------------
+
+bool SaveCdInfo(FRMKlanto &w)
+{
+    const bool add = AddMode(w);
+    CurSerieNR = w.SN->text();
+    dao::Recordset &cd = OpenCursor(RsCdInfo);
+    cd.setIndex(QStringLiteral("SerieNR"));
+    cd.seek(u"=", {CurSerieNR});
+    const bool found = !cd.noMatch();
+
+    if (add || found) {
+        const QString serie = w.SN->text().trimmed();
+        const QString titel = w.Titel->text().trimmed();
+        const QString typeText = w.Soort[0]->currentText();
+        const QString plaatsText = w.Plaats->currentText();
+        if (serie.isEmpty() || titel.isEmpty() || typeText.isEmpty() || plaatsText.isEmpty()) {
+            refuse(GetTaalTekst({58, 59}));
+            return false;
+        }
+        // What the table would refuse is told before anything is written.
+        if (add) {
+            cd.seek(u"=", {serie});
+            if (!cd.noMatch()) {
+                refuse(GetTaalTekst({384}) + QLatin1Char(' ') + serie, platform::vbCritical);
+                return false;
+            }
+        }
+        const QString typeNr = GetTypeNr(typeText);
+        if (typeNr == QLatin1String("?")) {
+            refuse(GetTaalTekst({305}) + QLatin1Char(' ') + typeText + QLatin1Char(' ') + GetTaalTekst({383}),
+                   platform::vbCritical);
+            return false;
+        }
+        const qint32 plaatsNr = GetPlaatsNr(plaatsText);
+        if (plaatsNr < 0) {
+            refuse(GetTaalTekst({324}) + QLatin1Char(' ') + plaatsText + QLatin1Char(' ') + GetTaalTekst({383}),
+                   platform::vbCritical);
+            return false;
+        }
+
+        cd.setIndex(QStringLiteral("SerieNR"));
+        cd.seek(u"=", {add ? serie : CurSerieNR});
+        try {
+            if (add) {
+                cd.addNew();
+                cd.setValue(QStringLiteral("SerieNR"), serie);
+            } else {
+                cd.edit();
+            }
+            cd.setValue(QStringLiteral("Titel"), titel);
+            cd.setValue(QStringLiteral("Multi"), w.Multi->checkState() != Qt::Unchecked);
+            cd.setValue(QStringLiteral("Reeks"), w.Reeks->checkState() != Qt::Unchecked);
+            cd.setValue(QStringLiteral("TypeNR"), typeNr.toLongLong());
+            cd.setValue(QStringLiteral("PlaatsNR"), plaatsNr);
+            const QDate koop = w.DTPKoopDatum->date();
+            cd.setValue(QStringLiteral("KoopDatum"), koop.isValid() ? QVariant(dao::toDateValue(koop)) : QVariant());
+            cd.setValue(QStringLiteral("Prijs"), PrijsValue(w.Prijs->text()));
+            cd.update();
+        } catch (const std::exception &e) {
+            if (cd.editMode() != dao::EditMode::None)
+                cd.cancelUpdate();
+            refuse(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()), platform::vbCritical);
+            return false;
+        }
+        cd.moveToLastModified();
+
+        // The list mirrors the written carrier in one row at its end.
+        if (!add) {
+            const int row = SelectedRow(w.Titels);
+            if (row >= 0)
+                w.Titels->removeRow(row);
+        }
+        const double prijs = cd.value(QStringLiteral("Prijs")).toDouble();
+        const QString storedType = GetTypeText(cd.value(QStringLiteral("TypeNR")).toDouble());
+        w.Titels->addRow({textOf(cd.value(QStringLiteral("Titel"))), textOf(cd.value(QStringLiteral("SerieNR"))),
+                          storedType,
+                          flagOf(cd.value(QStringLiteral("Reeks"))) ? QStringLiteral("X") : QString(),
+                          flagOf(cd.value(QStringLiteral("Multi"))) ? QStringLiteral("X") : QString(),
+                          PrijsPatternCell(prijs, QLocale::system().decimalPoint().at(0)),
+                          GetPlaatsText(cd.value(QStringLiteral("PlaatsNR")).toDouble())});
+    }
+
+    if (!add)
+        w.Titels->setEnabled(true);
+    if (w.Multi->checkState() == Qt::Unchecked)
+        bringPerformersInLine(w, w.SN->text().trimmed());
+    // Stepping starts from the carrier just written.
+    if (add || found) {
+        dao::Recordset &again = OpenCursor(RsCdInfo);
+        again.setIndex(QStringLiteral("SerieNR"));
+        again.seek(u"=", {w.SN->text().trimmed()});
+    }
+    CdInfoPending = false;
+    return true;
+}
+
+// ---- Stepping -----------------------------------------------------------------
+
+void BrowseCdInfoByPageKey(FRMKlanto &w, int key)
+{
+    if (key != kPageUp && key != kPageDown)
+        return;
+    if (CdInfoPending && !SaveCdInfo(w))
+        return;
+    if (key == kPageUp) {
+        BrowseCdInfo(w, +1);
+        if (AddMode(w)) {
+            w.SN->clear();
+            w.Titel->clear();
+            w.Soort[0]->setCurrentIndex(-1);
+        } else {
+            w.ResetEditors();
+        }
+    } else {
+        w.Toevoegen->setChecked(false);
+        BrowseCdInfo(w, -1);
+        w.ResetEditors();
+        w.SN->setEnabled(false);
+    }
+}
+
+void BrowseCdInfo(FRMKlanto &w, int step)
+{
+    dao::Recordset &cd = OpenCursor(RsCdInfo);
+    const QString start = serieUnderCursor(cd);
+    if (AddMode(w))
+        return;
+    if (cd.recordCount() == 0 || start.isEmpty())
+        return;
+
+    // Title order; carriers that share a title follow each other by serial
+    // number, so a step always moves past them.
+    dao::Recordset order = OpenCatalogusDB().openRecordset(
+        QStringLiteral("SELECT \"SerieNR\" FROM \"CdInfo\" ORDER BY \"Titel\", \"SerieNR\""));
+    QStringList series;
+    while (!order.eof()) {
+        series << textOf(order.value(0));
+        order.moveNext();
+    }
+    int from = -1;
+    for (int i = 0; i < series.size() && from < 0; ++i)
+        if (series.at(i).compare(start, Qt::CaseInsensitive) == 0)
+            from = i;
+    const int to = SteppedIndex(int(series.size()), from, step);
+    if (to < 0)
+        return;
+
+    cd.setIndex(QStringLiteral("SerieNR"));
+    cd.seek(u"=", {series.at(to)});
+    if (cd.noMatch())
+        return;
+    const QVariant serie = cd.value(QStringLiteral("SerieNR"));
+    const QVariant titel = cd.value(QStringLiteral("Titel"));
+    const QVariant multi = cd.value(QStringLiteral("Multi"));
+    const QVariant reeks = cd.value(QStringLiteral("Reeks"));
+    const QVariant typeNr = cd.value(QStringLiteral("TypeNR"));
+    if (!serie.isNull()) {
+        CurSerieNR = serie.toString();
+        w.SN->setText(CurSerieNR);
+    }
+    if (!titel.isNull())
+        w.Titel->setText(titel.toString());
+    if (!multi.isNull())
+        w.Multi->setChecked(multi.toBool());
+    if (!reeks.isNull())
+        w.Reeks->setChecked(reeks.toBool());
+    if (!typeNr.isNull()) {
+        dao::Recordset &types = OpenCursor(RsTypes);
+        types.setIndex(QStringLiteral("TypeNR"));
+        types.seek(u"=", {typeNr});
+        if (!types.noMatch())
+            setBoxText(w.Soort[0], textOf(types.value(QStringLiteral("TypeText"))));
+    }
+    // The carrier stepped to is where the next step starts.
+    cd.seek(u"=", {serie});
+    CdInfoPending = false;
+    w.Titels->setEnabled(true);
+}
+
+} // namespace editing

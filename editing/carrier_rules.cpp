@@ -1,0 +1,119 @@
+#include "editing/carrier_rules.h"
+
+#include <cmath>
+
+bool LengthRuleAccepts(int textLength, int selectionLength, int code, int limit)
+{
+    if (code == 8 || code == 127)
+        return true;
+    return textLength - selectionLength < limit;
+}
+
+int SerieKeyFor(bool addMode, int code)
+{
+    if (!addMode)
+        return code == 27 ? code : 0;
+    const QString upper = QString(QChar(code)).toUpper();
+    // A letter whose capital is two letters (German sharp s) stays as typed.
+    return upper.size() == 1 ? upper.at(0).unicode() : code;
+}
+
+int TitelKeyFor(const QString &text, int selectionStart, int selectionLength, int code)
+{
+    if (!LengthRuleAccepts(int(text.size()), selectionLength, code, kTitelSize))
+        return 0;
+    if (code == 8 || code == 127)
+        return code;
+    const bool wordStart = selectionStart <= 0
+                           || (selectionStart <= text.size() && text.at(selectionStart - 1) == QLatin1Char(' '));
+    if (!wordStart)
+        return code;
+    const QString upper = QString(QChar(code)).toUpper();
+    return upper.size() == 1 ? upper.at(0).unicode() : code;
+}
+
+namespace {
+
+// Whole cents, half away from zero, counted from the amount's ten-thousandths
+// so that 1.005 is 1.01 as the stored currency says and not 1.00 as its
+// nearest double would.
+qint64 centsOf(double amount)
+{
+    const qint64 units = std::llround(std::fabs(amount) * 10000.0);
+    return (units + 50) / 100;
+}
+
+} // namespace
+
+QString PrijsEditText(const QVariant &prijs)
+{
+    if (!prijs.isValid() || prijs.isNull())
+        return {};
+    const double amount = prijs.toDouble();
+    const qint64 cents = centsOf(amount);
+    QString text = cents / 100 == 0 ? QString() : QString::number(cents / 100);
+    text += QLatin1Char('.');
+    QString decimals = QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    while (decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
+    text += decimals;
+    if (amount < 0 && cents != 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+double PrijsValue(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
+        ++i;
+    QString number;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= '0' && c.unicode() <= '9')
+            number += c;
+        else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            number += c;
+        } else
+            break;
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString PrijsPatternCell(double prijs, QChar decimalPoint)
+{
+    if (prijs == 0)
+        return {};
+    const qint64 cents = centsOf(prijs);
+    const QString whole = QString::number(cents / 100);
+    // Four places before the apostrophe and three after it: the apostrophe
+    // stands even with no digit in front of it.
+    QString text;
+    if (whole.size() > 3)
+        text = whole.left(whole.size() - 3) + QLatin1Char('\'') + whole.right(3);
+    else
+        text = QLatin1Char('\'') + whole;
+    text += decimalPoint + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    if (prijs < 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QStringList ShrinkPerformerRuns(QStringList performers)
+{
+    for (qsizetype i = performers.size() - 1; i >= 1; --i)
+        if (performers.at(i) == performers.at(i - 1))
+            performers.removeAt(i);
+    return performers;
+}
+
+int SteppedIndex(int count, int from, int step)
+{
+    if (count <= 0 || from < 0 || from >= count)
+        return -1;
+    return qBound(0, from + step, count - 1);
+}

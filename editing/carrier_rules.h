@@ -1,0 +1,47 @@
+#pragma once
+// The carrier, type and place editors' rules that need no window: key rules,
+// the price's forms, the performer list of a carrier and stepping through an
+// ordered list of carriers.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Field sizes of the catalogue.
+inline constexpr int kSerieNrSize = 30;
+inline constexpr int kTitelSize = 50;
+inline constexpr int kTypeTextSize = 15;
+inline constexpr int kOmschrijvingSize = 50;
+inline constexpr int kPlaatsTextSize = 15;
+
+// A typed character is dropped (false) when the box's text less its
+// selection already holds `limit` characters; Backspace (8) and 127 always pass.
+bool LengthRuleAccepts(int textLength, int selectionLength, int code, int limit);
+
+// The serial number box: in add mode every character arrives upper-cased;
+// outside it only Esc (27) passes. 0 means dropped.
+int SerieKeyFor(bool addMode, int code);
+
+// The title box: dropped (0) at 50 characters less the selection, except
+// 8 and 127; upper-cased at the start of the box and after a blank.
+int TitelKeyFor(const QString &text, int selectionStart, int selectionLength, int code);
+
+// The price as the editor shows it ("####.##"): integer digits without
+// leading zeros, "." and at most two decimals without trailing zeros
+// (12.5 "12.5", 12 "12.", 0 "."); empty for no price.
+QString PrijsEditText(const QVariant &prijs);
+
+// The price read from the start of the box: leading blanks skipped, digits
+// with "." as the point, up to the first other character; 0 when none.
+double PrijsValue(const QString &text);
+
+// The price cell of a row the carrier save adds to the carriers list:
+// "####'##0.00" with the locale's decimal separator; empty for 0.
+QString PrijsPatternCell(double prijs, QChar decimalPoint);
+
+// Runs of equal neighbours (exact, case counts) shrunk to one entry.
+QStringList ShrinkPerformerRuns(QStringList performers);
+
+// The index `step` places from `from` in a list of `count` entries, held at
+// either end; -1 when the list is empty or from is outside it.
+int SteppedIndex(int count, int from, int step);

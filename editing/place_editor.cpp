@@ -1,0 +1,186 @@
+#include "editing/place_editor.h"
+
+#include "catalogue/catalogue_state.h"
+#include "editing/carrier_editor.h"
+#include "editing/carrier_rules.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <optional>
+
+namespace editing {
+
+namespace {
+
+QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+qint64 nextPlaatsNr(dao::Recordset &places)
+{
+    if (places.recordCount() == 0)
+        return 1;
+    places.setIndex(QStringLiteral("PlaatsNR"));
+    places.moveLast();
+    return places.value(QStringLiteral("PlaatsNR")).toLongLong() + 1;
+}
+
+void reportFailedStore(const std::exception &e)
+{
+    platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()),
+                     platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
+}
+
+} // namespace
+
+void TXTPlaats_Change(FRMKlanto &w) { w.BeginEditPlaats(true); }
+void TXTomschrPlaats_Change(FRMKlanto &w) { w.BeginEditPlaats(true); }
+
+void TXTPlaats_KeyPress(FRMKlanto &w, int &code)
+{
+    const QLineEdit *e = w.TXTPlaats;
+    if (!LengthRuleAccepts(int(e->text().size()), int(e->selectedText().size()), code, kPlaatsTextSize))
+        code = 0;
+}
+
+void Plaats_Change(FRMKlanto &w) { w.BeginEditCdInfo(true); }
+void Plaats_Click(FRMKlanto &w) { w.BeginEditCdInfo(true); }
+
+void Plaats_LostFocus(FRMKlanto &w)
+{
+    QComboBox *box = w.Plaats;
+    QString name = box->currentText();
+    if (name.isEmpty())
+        return;
+    // A name longer than the table holds is offered as its first 15 characters.
+    if (name.size() > kPlaatsTextSize) {
+        name = name.left(kPlaatsTextSize);
+        box->setCurrentText(name);
+    }
+    dao::Recordset &places = OpenCursor(RsPlaatsen);
+    places.setIndex(QStringLiteral("PlaatsText"));
+    places.seek(u"=", {name});
+    if (!places.noMatch())
+        return;
+    if (platform::MsgBox(name + QLatin1Char(' ') + GetTaalTekst({104}), platform::vbYesNo) != platform::vbYes) {
+        box->setCurrentText(QString());
+        return;
+    }
+    const qint64 nr = nextPlaatsNr(places);
+    try {
+        places.addNew();
+        places.setValue(QStringLiteral("PlaatsNR"), nr);
+        places.setValue(QStringLiteral("PlaatsText"), name);
+        places.update();
+    } catch (const std::exception &e) {
+        if (places.editMode() != dao::EditMode::None)
+            places.cancelUpdate();
+        reportFailedStore(e);
+        return;
+    }
+    w.VulPlaatsen();
+    // The carrier keeps the place it was given.
+    const QSignalBlocker quiet(box);
+    box->setCurrentText(name);
+}
+
+bool SavePlaats(FRMKlanto &w)
+{
+    const QString typed = w.TXTPlaats->text();
+    if (typed.isEmpty()) {
+        platform::MsgBox(GetTaalTekst({381}), platform::vbOKOnly);
+        return false;
+    }
+    const bool add = AddMode(w);
+    dao::Recordset &places = OpenCursor(RsPlaatsen);
+    places.setIndex(QStringLiteral("PlaatsNR"));
+    places.seek(u"=", {CurPlaatsNR});
+    const bool found = !places.noMatch();
+    if (!found && !add)
+        return true;
+    // In add mode every place counts in the name test.
+    std::optional<QString> oldName;
+    qint64 oldNr = 0;
+    if (found && !add) {
+        oldName = textOf(places.value(QStringLiteral("PlaatsText")));
+        oldNr = places.value(QStringLiteral("PlaatsNR")).toLongLong();
+    }
+
+    const QString name = typed.left(kPlaatsTextSize);
+    const QString description = w.TXTomschrPlaats->text().left(kOmschrijvingSize);
+    int inUse = 0;
+    if (places.recordCount() > 0) {
+        places.moveFirst();
+        while (!places.eof()) {
+            if (textOf(places.value(QStringLiteral("PlaatsText"))).toUpper() == name.toUpper()
+                && (!oldName || places.value(QStringLiteral("PlaatsNR")).toLongLong() != oldNr))
+                ++inUse;
+            places.moveNext();
+        }
+    }
+    const auto leave = [&w] {
+        PlaatsPending = false;
+        w.Plaatsen->setEnabled(true);
+        w.Toevoegen->setChecked(false);
+    };
+    if (inUse > 0) {
+        platform::MsgBox(GetTaalTekst({339}), platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
+        leave();
+        return false;
+    }
+
+    try {
+        if (add) {
+            const qint64 nr = nextPlaatsNr(places);
+            places.addNew();
+            places.setValue(QStringLiteral("PlaatsNR"), nr);
+        } else {
+            places.setIndex(QStringLiteral("PlaatsNR"));
+            places.seek(u"=", {CurPlaatsNR});
+            if (places.noMatch())
+                return true;
+            places.edit();
+        }
+        places.setValue(QStringLiteral("PlaatsText"), name);
+        places.setValue(QStringLiteral("PlaatsOmschrijving"), description);
+        places.update();
+    } catch (const std::exception &e) {
+        // Tried once: the same values would fail the same way again. The
+        // editor keeps them for the user to mend.
+        if (places.editMode() != dao::EditMode::None)
+            places.cancelUpdate();
+        reportFailedStore(e);
+        return false;
+    }
+    places.moveToLastModified();
+    const QString storedName = textOf(places.value(QStringLiteral("PlaatsText")));
+    const QVariant storedDescription = places.value(QStringLiteral("PlaatsOmschrijving"));
+
+    const QSignalBlocker quiet(w.Plaats);
+    const QString shown = w.Plaats->currentText();
+    if (oldName) {
+        // The row opened last, found again by its name when the list was
+        // rebuilt since.
+        int row = ControlTag(w.TXTPlaats).toInt() - 1;
+        if (row < 0 || row >= w.Plaatsen->rowCount() || w.Plaatsen->text(row, 0) != *oldName)
+            row = w.Plaatsen->findRow(*oldName, 0, platform::ListView::Match::Whole);
+        if (row >= 0)
+            w.Plaatsen->removeRow(row);
+        const int entry = w.Plaats->findText(*oldName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (entry >= 0)
+            w.Plaats->removeItem(entry);
+    }
+    w.Plaatsen->addRow(storedDescription.isNull() ? QStringList{storedName}
+                                                  : QStringList{storedName, storedDescription.toString()});
+    w.Plaats->addItem(storedName);
+    w.Plaats->setCurrentText(oldName && shown == *oldName ? storedName : shown);
+    leave();
+    return true;
+}
+
+} // namespace editing

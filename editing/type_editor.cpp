@@ -1,0 +1,338 @@
+#include "editing/type_editor.h"
+
+#include "catalogue/catalogue_state.h"
+#include "catalogue/lookups.h"
+#include "editing/carrier_editor.h"
+#include "editing/carrier_rules.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <optional>
+
+namespace editing {
+
+namespace {
+
+QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// Set while Soort_Click runs, so the events its own steps raise do nothing.
+bool soortClickBusy = false;
+
+// The type CurTypeNR names, the cursor on it; false when none.
+bool seekCurType(dao::Recordset &types)
+{
+    bool ok = false;
+    const qint64 nr = CurTypeNR.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+    types.setIndex(QStringLiteral("TypeNR"));
+    types.seek(u"=", {nr});
+    return !types.noMatch();
+}
+
+// One above the highest number; 1 for an empty table.
+qint64 nextNumber(dao::Recordset &cursor, const QString &index, const QString &field)
+{
+    if (cursor.recordCount() == 0)
+        return 1;
+    cursor.setIndex(index);
+    cursor.moveLast();
+    return cursor.value(field).toLongLong() + 1;
+}
+
+// Replaces the first entry equal to `old` by `stored` at its place, or
+// appends `stored` when no name was replaced; the box's text is kept
+// (the replaced name's text becomes the stored name).
+void patchBox(QComboBox *box, const QString *old, const QString &stored)
+{
+    const QSignalBlocker quiet(box);
+    const QString shown = box->currentText();
+    if (old) {
+        const int at = box->findText(*old, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (at < 0)
+            return;
+        box->removeItem(at);
+        box->insertItem(at, stored);
+        box->setCurrentText(shown == *old ? stored : shown);
+    } else {
+        box->addItem(stored);
+        box->setCurrentText(shown);
+    }
+}
+
+} // namespace
+
+void Soort_Change(FRMKlanto &w, int index)
+{
+    if (index == 0)
+        w.BeginEditCdInfo(true);
+    else
+        w.BeginEditSoort(true);
+}
+
+void Soort_Click(FRMKlanto &w, int index)
+{
+    if (soortClickBusy)
+        return;
+    soortClickBusy = true;
+    const auto done = qScopeGuard([] { soortClickBusy = false; });
+    if (index == 0) {
+        w.BeginEditCdInfo(true);
+    } else {
+        QComboBox *box = w.Soort[1];
+        box->setCurrentText(box->itemText(box->currentIndex()));
+        SoortPending = true;
+        w.BeginEditSoort(true);
+    }
+}
+
+void Soort_KeyPress(FRMKlanto &w, int index, int &code)
+{
+    if (index != 1)
+        return;
+    const QLineEdit *e = w.Soort[1]->lineEdit();
+    if (e && !LengthRuleAccepts(int(e->text().size()), int(e->selectedText().size()), code, kTypeTextSize))
+        code = 0;
+}
+
+void Soort_LostFocus(FRMKlanto &w, int index)
+{
+    if (index != 0)
+        return;
+    QComboBox *box = w.Soort[0];
+    QString name = box->currentText();
+    if (name.isEmpty())
+        return;
+    // A name longer than the table holds is offered as its first 15 characters.
+    if (name.size() > kTypeTextSize) {
+        name = name.left(kTypeTextSize);
+        box->setCurrentText(name);
+    }
+    dao::Recordset &types = OpenCursor(RsTypes);
+    types.setIndex(QStringLiteral("TypeText"));
+    types.seek(u"=", {name});
+    if (!types.noMatch())
+        return;
+    if (platform::MsgBox(GetTaalTekst({305, 104}), platform::vbYesNo) != platform::vbYes) {
+        box->setCurrentText(QString());
+        return;
+    }
+    const qint64 nr = nextNumber(types, QStringLiteral("TypeNR"), QStringLiteral("TypeNR"));
+    try {
+        types.addNew();
+        types.setValue(QStringLiteral("TypeNR"), nr);
+        types.setValue(QStringLiteral("TypeText"), name);
+        types.setValue(QStringLiteral("Omschrijving"), QString());
+        types.update();
+    } catch (const std::exception &e) {
+        if (types.editMode() != dao::EditMode::None)
+            types.cancelUpdate();
+        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()),
+                         platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
+        return;
+    }
+    w.VulSoorten();
+    // The carrier keeps the type it was given.
+    const QSignalBlocker quiet(box);
+    box->setCurrentText(name);
+}
+
+void Soorten_Click(FRMKlanto &w)
+{
+    const int row = SelectedRow(w.Soorten);
+    SetControlTag(w.Soorten, row >= 0 ? QString::number(row + 1) : QStringLiteral("0"));
+}
+
+void Soorten_DblClick(FRMKlanto &w)
+{
+    if (SoortPending)
+        SaveSoort(w);
+    const int row = SelectedRow(w.Soorten);
+    const QString name = row >= 0 ? w.Soorten->text(row, 0) : QString();
+    if (name.isEmpty())
+        return;
+    dao::Recordset &types = OpenCursor(RsTypes);
+    types.setIndex(QStringLiteral("TypeText"));
+    types.seek(u"=", {name});
+    if (!types.noMatch()) {
+        const QVariant nr = types.value(QStringLiteral("TypeNR"));
+        const QVariant text = types.value(QStringLiteral("TypeText"));
+        const QVariant description = types.value(QStringLiteral("Omschrijving"));
+        if (!nr.isNull())
+            CurTypeNR = QString::number(nr.toLongLong());
+        w.Omschrijving->setText(textOf(description));
+        SetControlTag(w.Omschrijving, QString::number(row + 1));
+        SoortPending = false;
+        w.ResetEditors();
+        // After the reset, which empties the name box with its selection.
+        if (!text.isNull()) {
+            const QSignalBlocker quiet(w.Soort[1]);
+            w.Soort[1]->setCurrentText(text.toString());
+        }
+    }
+    w.L[10]->show();
+    w.L[11]->show();
+    w.Soort[1]->show();
+    w.Omschrijving->show();
+    w.Soorten->setEnabled(false);
+    w.BeginEditSoort(false);
+}
+
+void Omschrijving_Change(FRMKlanto &w) { w.BeginEditSoort(true); }
+
+void Omschrijving_KeyPress(FRMKlanto &w, int &code)
+{
+    const QLineEdit *e = w.Omschrijving;
+    if (!LengthRuleAccepts(int(e->text().size()), int(e->selectedText().size()), code, kOmschrijvingSize))
+        code = 0;
+}
+
+void Omschrijving_KeyUp(FRMKlanto &w, int key)
+{
+    if (key == kPageUp)
+        BrowseSoort(w, 1);
+    else if (key == kPageDown)
+        BrowseSoort(w, -1);
+    else
+        return;
+    w.ResetEditors();
+}
+
+bool SaveSoort(FRMKlanto &w)
+{
+    const QString typed = w.Soort[1]->currentText();
+    if (typed.isEmpty()) {
+        platform::MsgBox(QStringLiteral("Soort leeg?"), platform::vbOKOnly);
+        return false;
+    }
+    const bool add = AddMode(w);
+    dao::Recordset &types = OpenCursor(RsTypes);
+    const bool found = seekCurType(types);
+    if (!found && !add)
+        return true;
+    // In add mode every type counts in the name test, and the new name is
+    // appended to the boxes rather than put in place of the one last shown.
+    std::optional<QString> oldName;
+    qint64 oldNr = 0;
+    if (found && !add) {
+        oldName = textOf(types.value(QStringLiteral("TypeText")));
+        oldNr = types.value(QStringLiteral("TypeNR")).toLongLong();
+    }
+
+    const QString name = typed.left(kTypeTextSize);
+    const QString description = w.Omschrijving->text().left(kOmschrijvingSize);
+    int inUse = 0;
+    types.setIndex(QStringLiteral("TypeNR"));
+    if (types.recordCount() > 0) {
+        types.moveFirst();
+        while (!types.eof()) {
+            if (textOf(types.value(QStringLiteral("TypeText"))).toUpper() == name.toUpper()
+                && (!oldName || types.value(QStringLiteral("TypeNR")).toLongLong() != oldNr))
+                ++inUse;
+            types.moveNext();
+        }
+    }
+    const auto leave = [&w] {
+        SoortPending = false;
+        w.Soorten->setEnabled(true);
+        w.Toevoegen->setChecked(false);
+        w.VulTitelLijst();
+    };
+    if (inUse > 0) {
+        platform::MsgBox(GetTaalTekst({339}), platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
+        leave();
+        return false;
+    }
+
+    try {
+        if (add) {
+            const qint64 nr = nextNumber(types, QStringLiteral("TypeNR"), QStringLiteral("TypeNR"));
+            types.addNew();
+            types.setValue(QStringLiteral("TypeNR"), nr);
+        } else {
+            if (!seekCurType(types))
+                return true;
+            types.edit();
+        }
+        types.setValue(QStringLiteral("TypeText"), name);
+        types.setValue(QStringLiteral("Omschrijving"), description);
+        types.update();
+    } catch (const std::exception &e) {
+        // Tried once: the same values would fail the same way again. The
+        // editor keeps them for the user to mend.
+        if (types.editMode() != dao::EditMode::None)
+            types.cancelUpdate();
+        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()),
+                         platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
+        return false;
+    }
+    types.moveToLastModified();
+    const QString storedName = textOf(types.value(QStringLiteral("TypeText")));
+    const QVariant storedDescription = types.value(QStringLiteral("Omschrijving"));
+
+    if (oldName) {
+        // The row loaded last, found again by its name when the list was
+        // rebuilt since.
+        int row = ControlTag(w.Omschrijving).toInt() - 1;
+        if (row < 0 || row >= w.Soorten->rowCount() || w.Soorten->text(row, 0) != *oldName)
+            row = w.Soorten->findRow(*oldName, 0, platform::ListView::Match::Whole);
+        if (row >= 0)
+            w.Soorten->removeRow(row);
+    }
+    w.Soorten->addRow(storedDescription.isNull() ? QStringList{storedName}
+                                                 : QStringList{storedName, storedDescription.toString()});
+    patchBox(w.Soort[0], oldName ? &*oldName : nullptr, storedName);
+    patchBox(w.Soort[1], oldName ? &*oldName : nullptr, storedName);
+    leave();
+    return true;
+}
+
+void BrowseSoort(FRMKlanto &w, int n)
+{
+    if (SoortPending)
+        SaveSoort(w);
+    dao::Recordset &types = OpenCursor(RsTypes);
+    if (types.recordCount() == 0)
+        return;
+    if (!seekCurType(types))
+        return;
+    const QString name = textOf(types.value(QStringLiteral("TypeText")));
+    types.setIndex(QStringLiteral("TypeText"));
+    types.seek(u"=", {name});
+    if (types.noMatch())
+        return;
+    for (int i = 0; i < qAbs(n); ++i) {
+        if (types.bof() || types.eof())
+            break;
+        if (n >= 0)
+            types.moveNext();
+        else
+            types.movePrevious();
+    }
+    if (types.eof())
+        types.moveLast();
+    if (types.bof())
+        types.moveFirst();
+    const QVariant description = types.value(QStringLiteral("Omschrijving"));
+    const QVariant text = types.value(QStringLiteral("TypeText"));
+    CurTypeNR = QString::number(types.value(QStringLiteral("TypeNR")).toLongLong());
+    if (!description.isNull())
+        w.Omschrijving->setText(description.toString().trimmed());
+    if (!text.isNull()) {
+        const QSignalBlocker quiet(w.Soort[1]);
+        w.Soort[1]->setCurrentText(text.toString());
+    }
+    SoortPending = false;
+    w.Soorten->setEnabled(true);
+}
+
+} // namespace editing

@@ -1,0 +1,136 @@
+#include "tests/editing/support_record_fixture.h"
+
+#include "catalogue/catalogue_state.h"
+#include "editing/record_editing_install.h"
+#include "platform/listview/list_view.h"
+#include "quarn_x_dll/quarn_x_dll.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace recfix {
+
+void initTestCase()
+{
+    mwfix::openLanguageFile();
+    QString error;
+    if (platform::com::FAILED(quarnx::ensureRegistered(qEnvironmentVariable("PLATORIX_BIN_DIR"), &error)))
+        qFatal("the component library did not register: %s", qPrintable(error));
+}
+
+mwfix::Carrier carrier(const QString &serie, const QString &titel, int typeNr, int plaatsNr, const QVariant &prijs,
+                       const QVariant &koopDatum)
+{
+    mwfix::Carrier c;
+    c.serie = serie;
+    c.titel = titel;
+    c.typeNr = typeNr;
+    c.plaatsNr = plaatsNr;
+    c.prijs = prijs;
+    c.koopDatum = koopDatum;
+    return c;
+}
+
+std::unique_ptr<FRMKlanto> open(mwfix::Catalogue &c)
+{
+    auto w = std::make_unique<FRMKlanto>();
+    InstallRecordEditing(*w);
+    mwfix::show(*w, c);
+    return w;
+}
+
+void selectRow(platform::ListView *list, int row)
+{
+    list->clearSelection();
+    list->setRowSelected(row, true);
+    list->setCurrentRow(row);
+}
+
+int rowOf(const platform::ListView *list, const QString &text, int column)
+{
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->text(r, column) == text)
+            return r;
+    return -1;
+}
+
+QStringList column(const platform::ListView *list, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < list->rowCount(); ++r)
+        texts << list->text(r, column);
+    return texts;
+}
+
+QStringList cells(const platform::ListView *list, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < list->columnCount(); ++c)
+        texts << list->text(row, c);
+    return texts;
+}
+
+QVariant value(const QString &sql, const QVariantList &params)
+{
+    dao::Recordset r = OpenCatalogusDB().openRecordset(sql, params);
+    if (r.eof())
+        return {};
+    return r.value(0);
+}
+
+int count(const QString &sql, const QVariantList &params) { return value(sql, params).toInt(); }
+
+QuestionAnswers::QuestionAnswers(QList<int> presses)
+    : asked_(std::make_shared<QStringList>()), presses_(std::make_shared<QList<int>>(std::move(presses))),
+      active_(std::make_shared<bool>(true))
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    auto asked = asked_;
+    auto presses_left = presses_;
+    auto active = active_;
+    std::weak_ptr<std::function<void()>> self = poll;
+    auto tries = std::make_shared<int>(0);
+    *poll = [asked, presses_left, active, self, poll, tries]() mutable {
+        if (!*active)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        // As a user meets it: shown, active, its default button focused.
+        if (modal && modal->isVisible() && (modal->isActiveWindow() || ++*tries > 100)) {
+            *tries = 0;
+            QList<QPushButton *> buttons;
+            for (QPushButton *b : modal->findChildren<QPushButton *>())
+                if (b->isVisible())
+                    buttons << b;
+            std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+            QStringList captions;
+            int focused = -1;
+            for (int i = 0; i < buttons.size(); ++i) {
+                captions << buttons[i]->text();
+                if (modal->focusWidget() == buttons[i])
+                    focused = i;
+            }
+            QString text;
+            for (QLabel *l : modal->findChildren<QLabel *>())
+                text += l->text();
+            *asked << QStringLiteral("%1 | %2 | %3 | %4")
+                          .arg(modal->windowTitle(), text, captions.join(QLatin1Char(',')))
+                          .arg(focused);
+            const int press = presses_left->isEmpty() ? 3 : presses_left->takeFirst();
+            if (press >= 0 && press < buttons.size())
+                buttons[press]->click();
+        }
+        QTimer::singleShot(10, [self] {
+            if (auto p = self.lock())
+                (*p)();
+        });
+    };
+    // The poll keeps itself alive until the answers end.
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+QuestionAnswers::~QuestionAnswers() { *active_ = false; }
+
+} // namespace recfix

@@ -1,0 +1,595 @@
+// The carrier editor: saving new and changed carriers, the performers of a
+// carrier brought into line, key rules of the serial number and the title,
+// loading from the list and stepping through the carriers by title.
+
+#include "catalogue/catalogue_state.h"
+#include "editing/carrier_editor.h"
+#include "editing/carrier_rules.h"
+#include "editing/performer_choice.h"
+#include "main_window/date_picker.h"
+#include "main_window/edit_modes.h"
+#include "platform/listview/list_view.h"
+#include "platform/tabs/page_control.h"
+#include "tests/editing/support_record_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+using mwfix::Carrier;
+using mwfix::Song;
+
+class TestCarrierEditor : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<mwfix::Catalogue> c_;
+    std::unique_ptr<FRMKlanto> w_;
+    QList<QStringList> chooserCalls_;
+    std::optional<QString> chooserAnswer_;
+
+    FRMKlanto &w() { return *w_; }
+
+    void openOn(const std::function<void(mwfix::Catalogue &)> &fill)
+    {
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Carriers"));
+        fill(*c_);
+        w_ = recfix::open(*c_);
+        w().Tab->setCurrentPage(1);
+    }
+
+    void addMode()
+    {
+        w().Toevoegen->setChecked(true);
+        w().ResetEditors();
+        w().BeginEditCdInfo(false);
+    }
+
+    void fillCarrier(const QString &serie, const QString &titel, const QString &type, const QString &place,
+                     const QString &prijs = {}, const QDate &koop = {})
+    {
+        w().SN->setText(serie);
+        w().Titel->setText(titel);
+        w().Soort[0]->setCurrentText(type);
+        w().Plaats->setCurrentText(place);
+        w().Prijs->setText(prijs);
+        w().DTPKoopDatum->setDate(koop);
+    }
+
+    void load(const QString &serie)
+    {
+        recfix::selectRow(w().Titels, recfix::rowOf(w().Titels, serie, 1));
+        emit w().Titels->dblClick();
+    }
+
+    static void sample(mwfix::Catalogue &c) { mwfix::buildSample(c); }
+
+private slots:
+    void initTestCase() { recfix::initTestCase(); }
+
+    void init()
+    {
+        answers_.clear();
+        chooserCalls_.clear();
+        chooserAnswer_.reset();
+        setKiesUitvoerderAnswerer([this](const QStringList &candidates, const QString &) {
+            chooserCalls_ << candidates;
+            return chooserAnswer_;
+        });
+    }
+
+    void cleanup()
+    {
+        const QString missed = mwfix::takeMissedTexts();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        setKiesUitvoerderAnswerer(nullptr);
+        CloseCatalogus();
+        w_.reset();
+        c_.reset();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // ---- Saving -----------------------------------------------------------
+
+    void save_data()
+    {
+        QTest::addColumn<QString>("serie");
+        QTest::addColumn<QString>("titel");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("prijs");
+        QTest::addColumn<QDate>("koop");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<double>("storedPrijs");
+        QTest::addColumn<QString>("prijsCell");
+
+        const QDate d(2020, 2, 29);
+        QTest::newRow("new, blanks around the serial number")
+            << "  NEW-1 " << " Nieuwe Plaat " << "LP" << "Zolder" << "12.5" << d << true << "" << 12.5 << "'12.50";
+        QTest::newRow("empty price") << "NEW-2" << "Titel" << "CD" << "?" << "" << d << true << "" << 0.0 << "";
+        QTest::newRow("0.57") << "NEW-3" << "Titel" << "CD" << "?" << "0.57" << d << true << "" << 0.57 << "'0.57";
+        QTest::newRow("1.005 rounds up in the list") << "NEW-4" << "Titel" << "CD" << "?" << "1.005" << d << true
+                                                     << "" << 1.005 << "'1.01";
+        QTest::newRow("thousands") << "NEW-5" << "Titel" << "MC" << "Kast A" << "1234.5" << d << true << "" << 1234.5
+                                   << "1'234.50";
+        QTest::newRow("price read up to the first other character")
+            << "NEW-6" << "Titel" << "CD" << "?" << " 7.25x9" << d << true << "" << 7.25 << "'7.25";
+        QTest::newRow("empty date") << "NEW-7" << "Titel" << "CD" << "?" << "" << QDate() << true << "" << 0.0 << "";
+        QTest::newRow("empty serial number") << "" << "Titel" << "CD" << "?" << "" << d << false
+                                             << "Serienummer, titel, soort en plaats moeten ingevuld zijn." << 0.0 << "";
+        QTest::newRow("empty title") << "NEW-8" << "" << "CD" << "?" << "" << d << false
+                                     << "Serienummer, titel, soort en plaats moeten ingevuld zijn." << 0.0 << "";
+        QTest::newRow("empty type") << "NEW-9" << "Titel" << "" << "?" << "" << d << false
+                                    << "Serienummer, titel, soort en plaats moeten ingevuld zijn." << 0.0 << "";
+        QTest::newRow("empty place") << "NEW-10" << "Titel" << "CD" << "" << "" << d << false
+                                     << "Serienummer, titel, soort en plaats moeten ingevuld zijn." << 0.0 << "";
+        QTest::newRow("serial number in use") << "cd-001" << "Titel" << "CD" << "?" << "" << d << false
+                                              << "Dit serienummer bestaat al: cd-001" << 0.0 << "";
+        QTest::newRow("unknown type") << "NEW-11" << "Titel" << "Band" << "?" << "" << d << false
+                                      << "Soort Band bestaat niet." << 0.0 << "";
+        QTest::newRow("unknown place") << "NEW-12" << "Titel" << "CD" << "Kelder" << "" << d << false
+                                       << "Plaats Kelder bestaat niet." << 0.0 << "";
+    }
+    // A new carrier in add mode: what is stored, the row the list gets, and
+    // the refusals, which keep what was typed and store nothing.
+    void save()
+    {
+        QFETCH(QString, serie);
+        QFETCH(QString, titel);
+        QFETCH(QString, type);
+        QFETCH(QString, place);
+        QFETCH(QString, prijs);
+        QFETCH(QDate, koop);
+        QFETCH(bool, saved);
+        QFETCH(QString, message);
+        QFETCH(double, storedPrijs);
+        QFETCH(QString, prijsCell);
+
+        openOn(sample);
+        const int carriers = recfix::count("SELECT count(*) FROM \"CdInfo\"");
+        const int rows = w().Titels->rowCount();
+        addMode();
+        fillCarrier(serie, titel, type, place, prijs, koop);
+        answers_.clear();
+        QCOMPARE(editing::SaveCdInfo(w()), saved);
+        QCOMPARE(CurSerieNR, serie);
+        if (!saved) {
+            QCOMPARE(answers_.texts(), QStringList{message});
+            QCOMPARE(recfix::count("SELECT count(*) FROM \"CdInfo\""), carriers);
+            QCOMPARE(w().Titels->rowCount(), rows);
+            QVERIFY(CdInfoPending);
+            QCOMPARE(w().SN->text(), serie);
+            QCOMPARE(w().Titel->text(), titel);
+            return;
+        }
+        QCOMPARE(answers_.texts(), QStringList{});
+        QVERIFY(!CdInfoPending);
+        const QString stored = serie.trimmed();
+        QCOMPARE(recfix::value("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = ?", {stored}).toString(),
+                 titel.trimmed());
+        QCOMPARE(recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = ?", {stored}).toDouble(),
+                 storedPrijs);
+        const QVariant date = recfix::value("SELECT \"KoopDatum\" FROM \"CdInfo\" WHERE \"SerieNR\" = ?", {stored});
+        QCOMPARE(date.isNull(), !koop.isValid());
+        if (koop.isValid())
+            QCOMPARE(dao::dateOf(date.toDouble()), koop);
+        // Appended at the end; the list keeps its other rows.
+        QCOMPARE(w().Titels->rowCount(), rows + 1);
+        const int row = recfix::rowOf(w().Titels, stored, 1);
+        QVERIFY(row >= 0);
+        QCOMPARE(recfix::cells(w().Titels, row).mid(0, 7),
+                 (QStringList{titel.trimmed(), stored, type, "", "", prijsCell, place}));
+    }
+
+    // Outside add mode the carrier loaded from the list is written over, its
+    // row of the list replaced by one at the end.
+    void changedCarrierReplacesItsRow()
+    {
+        openOn(sample);
+        w().Titels->setSorted(false);
+        const int rows = w().Titels->rowCount();
+        load("CD-002");
+        QCOMPARE(w().SN->text(), QString("CD-002"));
+        QVERIFY(!w().SN->isEnabled());
+        QCOMPARE(w().Prijs->text(), QString("5."));
+        w().Titel->setText("Arrival (Remaster)");
+        w().Reeks->setChecked(true);
+        w().Multi->setChecked(true);
+        w().Prijs->setText("0.57");
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(w().Titels->rowCount(), rows);
+        QCOMPARE(recfix::column(w().Titels, 1).count("CD-002"), 1);
+        QCOMPARE(recfix::cells(w().Titels, rows - 1).mid(0, 7),
+                 (QStringList{"Arrival (Remaster)", "CD-002", "CD", "X", "X", "'0.57", "Kast A"}));
+        QCOMPARE(recfix::value("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'CD-002'").toString(),
+                 QString("Arrival (Remaster)"));
+        QCOMPARE(recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'CD-002'").toDouble(), 0.57);
+        QVERIFY(w().Titels->isEnabled());
+        QCOMPARE(answers_.texts(), QStringList{});
+    }
+
+    // The loader shows the price in the editor's own form.
+    void loadedPrice_data()
+    {
+        QTest::addColumn<QVariant>("prijs");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("twelve and a half") << QVariant(12.5) << "12.5";
+        QTest::newRow("whole") << QVariant(12.0) << "12.";
+        QTest::newRow("zero") << QVariant(0.0) << ".";
+        QTest::newRow("0.57") << QVariant(0.57) << ".57";
+        QTest::newRow("1.005") << QVariant(1.005) << "1.01";
+        QTest::newRow("none") << QVariant() << "";
+    }
+    void loadedPrice()
+    {
+        QFETCH(QVariant, prijs);
+        QFETCH(QString, shown);
+        QCOMPARE(PrijsEditText(prijs), shown);
+        openOn([&](mwfix::Catalogue &c) {
+            c.type(0, "CD").place(0, "?");
+            c.carrier(recfix::carrier("P-1", "Prijs", 0, 0, prijs, QVariant()));
+        });
+        load("P-1");
+        QCOMPARE(w().Prijs->text(), shown);
+        QVERIFY(!w().DTPKoopDatum->hasDate());
+        QCOMPARE(w().Plaats->currentText(), QString("?"));
+        QVERIFY(CdInfoPending);
+        QVERIFY(w().Upgrade[1]->isHidden());
+        QVERIFY(!w().T11->menuAction()->isEnabled());
+    }
+
+    // ---- Performers -----------------------------------------------------------
+
+    void performers_data()
+    {
+        QTest::addColumn<QStringList>("songs");
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<QVariant>("choice");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("storedMulti");
+
+        const QStringList alternating{"Anna", "Bert", "Anna", "Bert"};
+        QTest::newRow("one performer") << QStringList{"Anna", "Anna"} << false << QVariant() << QStringList{}
+                                       << QStringList{"Anna", "Anna"} << false;
+        QTest::newRow("alternating, one chosen") << alternating << false << QVariant("Bert") << alternating
+                                                 << QStringList{"Bert", "Bert", "Bert", "Bert"} << false;
+        QTest::newRow("runs shrink, case counts")
+            << QStringList{"Anna", "Anna", "anna", "Bert"} << false << QVariant("anna")
+            << QStringList{"Anna", "anna", "Bert"} << QStringList{"anna", "anna", "anna", "anna"} << false;
+        QTest::newRow("none chosen: several performers") << alternating << false << QVariant() << alternating
+                                                         << alternating << true;
+        QTest::newRow("Multi checked: songs not looked at") << alternating << true << QVariant() << QStringList{}
+                                                             << alternating << true;
+    }
+    // Saving a carrier not marked as having several performers makes its
+    // songs agree; without a choice the carrier is marked instead and the
+    // editor's check box is left as it was.
+    void performers()
+    {
+        QFETCH(QStringList, songs);
+        QFETCH(bool, multi);
+        QFETCH(QVariant, choice);
+        QFETCH(QStringList, offered);
+        QFETCH(QStringList, after);
+        QFETCH(bool, storedMulti);
+
+        openOn([&](mwfix::Catalogue &c) {
+            c.type(0, "CD").place(0, "?");
+            Carrier carrier = recfix::carrier("M-1", "Mix", 0, 0, 3.0, QVariant());
+            for (int i = 0; i < songs.size(); ++i)
+                carrier.songs << Song{1, i + 1, QStringLiteral("Lied %1").arg(i + 1), songs[i], QVariant()};
+            c.carrier(carrier);
+            c.carrier(recfix::carrier("M-2", "Solo", 0, 0, 3.0, QVariant()));
+        });
+        if (!choice.isNull())
+            chooserAnswer_ = choice.toString();
+        load("M-1");
+        w().Multi->setChecked(multi);
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(chooserCalls_.size(), offered.isEmpty() ? 0 : 1);
+        if (!offered.isEmpty())
+            QCOMPARE(chooserCalls_.first(), offered);
+        QStringList now;
+        dao::Recordset r = OpenCatalogusDB().openRecordset(
+            "SELECT \"Uitvoerder\" FROM \"Klanto\" WHERE \"SerieNR\" = 'M-1' ORDER BY \"NR\"");
+        for (; !r.eof(); r.moveNext())
+            now << r.value(0).toString();
+        QCOMPARE(now, after);
+        QCOMPARE(recfix::value("SELECT \"Multi\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'M-1'").toBool(), storedMulti);
+        QCOMPARE(w().Multi->isChecked(), multi);
+    }
+
+    // ---- A refused save keeps the typing ------------------------------------------
+
+    void refusedSaveKeepsTheTyping_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("PageUp") << "PageUp";
+        QTest::newRow("PageDown") << "PageDown";
+        QTest::newRow("double-click") << "dblclick";
+    }
+    void refusedSaveKeepsTheTyping()
+    {
+        QFETCH(QString, how);
+        openOn(sample);
+        addMode();
+        fillCarrier("NEW-1", "Nog Niet Klaar", "CD", "", "9.5");
+        recfix::selectRow(w().Titels, 0);
+        answers_.clear();
+        if (how == "PageUp")
+            editing::BrowseCdInfoByPageKey(w(), editing::kPageUp);
+        else if (how == "PageDown")
+            editing::BrowseCdInfoByPageKey(w(), editing::kPageDown);
+        else
+            editing::Titels_DblClick(w());
+        QCOMPARE(answers_.texts(), QStringList{"Serienummer, titel, soort en plaats moeten ingevuld zijn."});
+        QCOMPARE(w().SN->text(), QString("NEW-1"));
+        QCOMPARE(w().Titel->text(), QString("Nog Niet Klaar"));
+        QCOMPARE(w().Prijs->text(), QString("9.5"));
+        QVERIFY(w().Toevoegen->isChecked());
+        QVERIFY(CdInfoPending);
+        QVERIFY(!w().SN->isHidden());
+        QCOMPARE(w().Tab->currentPage(), 1);
+        QVERIFY(!w().Tab->isPageEnabled(0));
+        QCOMPARE(recfix::count("SELECT count(*) FROM \"CdInfo\" WHERE \"SerieNR\" = 'NEW-1'"), 0);
+    }
+
+    // PageUp in add mode stores the carrier and prepares the next one.
+    void pageUpInAddModePreparesTheNext()
+    {
+        openOn(sample);
+        addMode();
+        fillCarrier("NEW-1", "Eerste", "LP", "Zolder", "4.5", QDate(2019, 1, 2));
+        w().Reeks->setChecked(true);
+        editing::BrowseCdInfoByPageKey(w(), editing::kPageUp);
+        QCOMPARE(recfix::count("SELECT count(*) FROM \"CdInfo\" WHERE \"SerieNR\" = 'NEW-1'"), 1);
+        QVERIFY(w().Toevoegen->isChecked());
+        QCOMPARE(w().SN->text(), QString());
+        QCOMPARE(w().Titel->text(), QString());
+        QCOMPARE(w().Soort[0]->currentText(), QString());
+        QCOMPARE(w().Prijs->text(), QString("4.5"));
+        QCOMPARE(w().Plaats->currentText(), QString("Zolder"));
+        QVERIFY(w().Reeks->isChecked());
+        QCOMPARE(w().DTPKoopDatum->date(), QDate(2019, 1, 2));
+        QVERIFY(CdInfoPending);
+        QVERIFY(!w().SN->isHidden());
+    }
+
+    // ---- Serial number and title keys ----------------------------------------------
+
+    void serialNumberKeys_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("add mode: capitals") << true << "ab-12ç" << "AB-12Ç" << 0;
+        QTest::newRow("edit mode: refused") << false << "ab" << "CD-001" << 2;
+    }
+    void serialNumberKeys()
+    {
+        QFETCH(bool, add);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, messages);
+        openOn(sample);
+        w().show();
+        if (add) {
+            addMode();
+        } else {
+            load("CD-001");
+            w().Titel->setText("Abbey Road!"); // any change enables SN again
+            QVERIFY(w().SN->isEnabled());
+        }
+        answers_.clear();
+        for (const QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w().SN, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w().SN, &release);
+        }
+        QCOMPARE(w().SN->text(), shown);
+        QCOMPARE(answers_.messages().size(), messages);
+        for (const platform::MessageRequest &m : answers_.messages()) {
+            QCOMPARE(m.text, QString("Serienr. kan alleen bij toevoegen worden gewijzigd."));
+            QCOMPARE(m.style, unsigned(platform::vbOKOnly | platform::vbCritical));
+            QCOMPARE(m.title, QString("Platorix"));
+        }
+        // Esc passes without a message (and drops the edits).
+        answers_.clear();
+        QTest::keyClick(w().SN, Qt::Key_Escape);
+        QCOMPARE(answers_.messages().size(), 0);
+    }
+
+    // Focus on the serial number leaves the clipboard alone; pasting follows
+    // the typing rule.
+    void serialNumberPaste()
+    {
+        openOn(sample);
+        w().show();
+        QGuiApplication::clipboard()->setText("xy-9");
+        addMode();
+        w().SN->setFocus();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("xy-9"));
+        QTest::keyClick(w().SN, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w().SN->text(), QString("XY-9"));
+        QCOMPARE(answers_.messages().size(), 0);
+
+        w().Toevoegen->setChecked(false);
+        w().SN->clear();
+        QTest::keyClick(w().SN, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w().SN->text(), QString());
+        QCOMPARE(answers_.texts(), QStringList{"Serienr. kan alleen bij toevoegen worden gewijzigd."});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("xy-9"));
+    }
+
+    void titleKeys_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        const QString fifty(50, 'x');
+        QTest::newRow("two words") << "" << 0 << 0 << "abbey road" << "Abbey Road";
+        QTest::newRow("after a letter keeps its case") << "" << 0 << 0 << "mcDonald" << "McDonald";
+        QTest::newRow("at the start before text") << "bbey" << 0 << 0 << "a" << "Abbey";
+        QTest::newRow("fifty: a letter dropped") << fifty << 50 << 0 << "y" << fifty;
+        QTest::newRow("fifty: three selected are replaced")
+            << fifty << 10 << 3 << "y" << QString(10, 'x') + "y" + QString(37, 'x');
+        QTest::newRow("fifty: Backspace passes") << fifty << 50 << 0 << "\b" << QString(49, 'x');
+    }
+    void titleKeys()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        openOn(sample);
+        w().show();
+        addMode();
+        w().Titel->setText(before);
+        if (selLength > 0)
+            w().Titel->setSelection(selStart, selLength);
+        else
+            w().Titel->setCursorPosition(selStart);
+        if (typed == "\b")
+            QTest::keyClick(w().Titel, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(w().Titel, typed);
+        QCOMPARE(w().Titel->text(), after);
+        QCOMPARE(answers_.messages().size(), 0);
+    }
+
+    // Leaving an empty title while the serial number is empty goes to the
+    // serial number; leaving an empty serial number comes back to it.
+    void requiredFieldsHoldTheFocus()
+    {
+        openOn(sample);
+        w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        addMode();
+        fillCarrier("", "", "CD", "?");
+        w().Titel->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(w().Titel->hasFocus());
+        w().Prijs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().SN->hasFocus());
+        w().Prijs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().SN->hasFocus());
+        QTest::keyClicks(w().SN, "x");
+        w().Titel->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().Titel->hasFocus());
+        w().Prijs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().Titel->hasFocus());
+        QCOMPARE(answers_.messages().size(), 0);
+    }
+
+    // Pasted titles longer than the table holds are cut.
+    void pastedTitleIsCut()
+    {
+        openOn(sample);
+        addMode();
+        w().Titel->clear();
+        w().Titel->insert(QString(60, 'p'));
+        QCOMPARE(w().Titel->text().size(), 50);
+    }
+
+    // ---- Stepping ----------------------------------------------------------------------
+
+    void stepping_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("first of two equal titles, up") << "S-2" << int(editing::kPageUp) << "S-3";
+        QTest::newRow("second of two equal titles, up") << "S-3" << int(editing::kPageUp) << "S-4";
+        QTest::newRow("second of two equal titles, down") << "S-3" << int(editing::kPageDown) << "S-2";
+        QTest::newRow("first of two equal titles, down") << "S-2" << int(editing::kPageDown) << "S-1";
+        QTest::newRow("last, up") << "S-4" << int(editing::kPageUp) << "S-4";
+        QTest::newRow("first, down") << "S-1" << int(editing::kPageDown) << "S-1";
+    }
+    // Title order with the serial number between equal titles, held at the
+    // ends; the carrier is saved first and the editor is left.
+    void stepping()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        openOn([](mwfix::Catalogue &c) {
+            c.type(0, "CD").type(1, "LP").place(0, "?");
+            // Stored out of order, so neither insertion nor title order alone decides.
+            c.carrier(recfix::carrier("S-4", "Zomer", 1, 0, QVariant(), QVariant()));
+            c.carrier(recfix::carrier("S-3", "Same", 0, 0, QVariant(), QVariant()));
+            c.carrier(recfix::carrier("S-1", "Alpha", 0, 0, QVariant(), QVariant()));
+            c.carrier(recfix::carrier("S-2", "same", 0, 0, QVariant(), QVariant()));
+        });
+        load(from);
+        w().Prijs->setText("2.5");
+        QTest::keyClick(w().Titel, key == editing::kPageUp ? Qt::Key_PageUp : Qt::Key_PageDown);
+        QCOMPARE(CurSerieNR, to);
+        QCOMPARE(w().SN->text(), to);
+        QCOMPARE(recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = ?", {from}).toDouble(), 2.5);
+        QVERIFY(!CdInfoPending);
+        QVERIFY(w().SN->isHidden());
+        QVERIFY(!w().Toevoegen->isChecked());
+        QCOMPARE(answers_.messages().size(), 0);
+    }
+
+    // The carrier's type box steps with Shift alone held, keeping its choice.
+    void typeBoxStepsWithShift_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Shift") << int(Qt::ShiftModifier) << "CD-002";
+        QTest::newRow("none") << int(Qt::NoModifier) << "CD-001";
+        QTest::newRow("Shift+Ctrl") << int(Qt::ShiftModifier | Qt::ControlModifier) << "CD-001";
+    }
+    void typeBoxStepsWithShift()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        openOn(sample);
+        w().show();
+        load("CD-001");
+        QTest::keyClick(w().Soort[0], Qt::Key_PageUp, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(CurSerieNR, after);
+        if (after != "CD-001")
+            QCOMPARE(recfix::value("SELECT \"TypeNR\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'CD-001'").toInt(), 0);
+    }
+
+    // Keys other than the page keys do nothing; Shift+PageUp in the type
+    // editor's name box steps nothing and keeps the pending type.
+    void otherKeysDoNotStep()
+    {
+        openOn(sample);
+        w().show();
+        load("CD-001");
+        const QString before = CurSerieNR;
+        editing::BrowseCdInfoByPageKey(w(), 40);
+        QCOMPARE(CurSerieNR, before);
+        QVERIFY(CdInfoPending);
+
+        w().EscapeKey();
+        w().Tab->setCurrentPage(2);
+        w().BeginEditSoort(true);
+        w().Soort[1]->setCurrentText("Nieuw");
+        QTest::keyClick(w().Soort[1]->lineEdit(), Qt::Key_PageUp, Qt::ShiftModifier);
+        QVERIFY(SoortPending);
+        QCOMPARE(CurSerieNR, before);
+        QCOMPARE(w().Tab->currentPage(), 2);
+        QVERIFY(!w().Soort[1]->isHidden());
+    }
+};
+
+PLATORIX_TEST_MAIN(TestCarrierEditor)
+#include "tst_carrier_editor.moc"

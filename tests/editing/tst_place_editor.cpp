@@ -1,0 +1,256 @@
+// The place editor and the carrier's place choice: saving, names in use,
+// numbering, cutting to the field sizes, and adding a typed place once per
+// leave of the choice.
+
+#include "catalogue/catalogue_state.h"
+#include "editing/carrier_editor.h"
+#include "editing/place_editor.h"
+#include "main_window/edit_modes.h"
+#include "platform/listview/list_view.h"
+#include "platform/tabs/page_control.h"
+#include "tests/editing/support_record_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+QStringList entries(const QComboBox *box)
+{
+    QStringList e;
+    for (int i = 0; i < box->count(); ++i)
+        e << box->itemText(i);
+    return e;
+}
+} // namespace
+
+class TestPlaceEditor : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<mwfix::Catalogue> c_;
+    std::unique_ptr<FRMKlanto> w_;
+
+    FRMKlanto &w() { return *w_; }
+
+    void openOn(const std::function<void(mwfix::Catalogue &)> &fill)
+    {
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Places"));
+        fill(*c_);
+        w_ = recfix::open(*c_);
+        w().Tab->setCurrentPage(3);
+        answers_.clear();
+    }
+
+    static void threePlaces(mwfix::Catalogue &c)
+    {
+        c.type(0, "CD").place(0, "?").place(1, "Kast A", "Woonkamer").place(5, "Zolder");
+        c.carrier(recfix::carrier("A-1", "Eerste", 0, 5, QVariant(), QVariant()));
+    }
+
+    void load(const QString &name)
+    {
+        recfix::selectRow(w().Plaatsen, recfix::rowOf(w().Plaatsen, name));
+        w().Plaatsen_DblClick();
+    }
+
+    QVariant placeField(const QString &field, int nr)
+    {
+        return recfix::value(QStringLiteral("SELECT \"%1\" FROM \"Plaatsen\" WHERE \"PlaatsNR\" = ?").arg(field), {nr});
+    }
+
+private slots:
+    void initTestCase() { recfix::initTestCase(); }
+
+    void init() { answers_.clear(); }
+
+    void cleanup()
+    {
+        const QString missed = mwfix::takeMissedTexts();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        CloseCatalogus();
+        w_.reset();
+        c_.reset();
+    }
+
+    void rename_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QString>("storedDescription");
+        QTest::newRow("own name, new description") << "Zolder" << "Boven" << true << "Zolder" << "Boven";
+        QTest::newRow("case only") << "ZOLDER" << "" << true << "ZOLDER" << "";
+        QTest::newRow("another place's name in another case") << "kast a" << "" << false << "Zolder" << "";
+        QTest::newRow("cut to 15 and 50") << "Zoldertrapkasten!" << QString(60, 'd') << true << "Zoldertrapkaste"
+                                          << QString(50, 'd');
+    }
+    // Saving an opened place: its own row is left out of the name test; the
+    // list and the choice follow the stored name.
+    void rename()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(bool, stored);
+        QFETCH(QString, storedName);
+        QFETCH(QString, storedDescription);
+        openOn(threePlaces);
+        load("Zolder");
+        QCOMPARE(CurPlaatsNR, 5.0);
+        w().TXTPlaats->setText(name);
+        w().TXTomschrPlaats->setText(description);
+        QCOMPARE(editing::SavePlaats(w()), stored);
+        QCOMPARE(placeField("PlaatsText", 5).toString(), storedName);
+        QVERIFY(!PlaatsPending);
+        QVERIFY(w().Plaatsen->isEnabled());
+        if (!stored) {
+            QCOMPARE(answers_.texts(), QStringList{"Deze naam bestaat al."});
+            QCOMPARE(entries(w().Plaats), (QStringList{"?", "Kast A", "Zolder"}));
+            return;
+        }
+        QCOMPARE(placeField("PlaatsOmschrijving", 5).toString(), storedDescription);
+        QCOMPARE(answers_.messages().size(), 0);
+        QCOMPARE(w().Plaatsen->rowCount(), 3);
+        const int row = recfix::rowOf(w().Plaatsen, storedName);
+        QVERIFY(row >= 0);
+        QCOMPARE(w().Plaatsen->text(row, 1), storedDescription);
+        QCOMPARE(entries(w().Plaats).count(storedName), 1);
+        QCOMPARE(entries(w().Plaats).size(), 3);
+        if (storedName != "Zolder")
+            QVERIFY(!entries(w().Plaats).contains("Zolder"));
+    }
+
+    void numbering_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<int>("number");
+        QTest::newRow("places 0, 1 and 5") << false << 6;
+        QTest::newRow("no places") << true << 1;
+    }
+    // In add mode every place counts in the name test, also the one opened
+    // last; a new place is numbered one above the highest.
+    void numbering()
+    {
+        QFETCH(bool, empty);
+        QFETCH(int, number);
+        openOn(threePlaces);
+        if (empty) {
+            OpenCatalogusDB().execute("DELETE FROM \"CdInfo\"");
+            OpenCatalogusDB().execute("DELETE FROM \"Plaatsen\"");
+            w().VulPlaatsen();
+        } else {
+            load("Zolder");
+            PlaatsPending = false;
+            w().Toevoegen->setChecked(true);
+            w().TXTPlaats->setText("zolder");
+            QVERIFY(!editing::SavePlaats(w()));
+            QCOMPARE(answers_.texts(), QStringList{"Deze naam bestaat al."});
+            QVERIFY(!w().Toevoegen->isChecked());
+            answers_.clear();
+        }
+        w().Toevoegen->setChecked(true);
+        w().TXTPlaats->setText("Kelder");
+        w().TXTomschrPlaats->setText(QString());
+        QVERIFY(editing::SavePlaats(w()));
+        QCOMPARE(recfix::value("SELECT \"PlaatsNR\" FROM \"Plaatsen\" WHERE \"PlaatsText\" = 'Kelder'").toInt(), number);
+        QCOMPARE(entries(w().Plaats).last(), QString("Kelder"));
+        QVERIFY(!w().Toevoegen->isChecked());
+        QCOMPARE(answers_.messages().size(), 0);
+    }
+
+    void emptyName()
+    {
+        openOn(threePlaces);
+        load("Zolder");
+        w().TXTPlaats->clear();
+        QVERIFY(!editing::SavePlaats(w()));
+        QCOMPARE(answers_.texts(), QStringList{"Plaatsnaam is leeg."});
+        QVERIFY(PlaatsPending);
+    }
+
+    void addFromTheChoice_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("number");
+        QTest::newRow("known in another case") << "ZOLDER" << 0 << "" << "ZOLDER" << -1;
+        QTest::newRow("no empties the box") << "Kelder" << int(platform::vbNo) << "Kelder bestaat niet. Toevoegen?"
+                                            << "" << -1;
+        QTest::newRow("yes") << "Kelder" << int(platform::vbYes) << "Kelder bestaat niet. Toevoegen?" << "Kelder" << 6;
+        QTest::newRow("yes, cut to 15") << "Kelderverdieping" << int(platform::vbYes)
+                                        << "Kelderverdiepin bestaat niet. Toevoegen?" << "Kelderverdiepin" << 6;
+    }
+    void addFromTheChoice()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QString, after);
+        QFETCH(int, number);
+        openOn(threePlaces);
+        w().Tab->setCurrentPage(1);
+        w().Plaats->setCurrentText(typed);
+        if (answer)
+            answers_.answer(answer);
+        editing::Plaats_LostFocus(w());
+        QCOMPARE(answers_.texts(), question.isEmpty() ? QStringList{} : QStringList{question});
+        QCOMPARE(w().Plaats->currentText(), after);
+        if (number > 0) {
+            QCOMPARE(recfix::value("SELECT \"PlaatsNR\" FROM \"Plaatsen\" WHERE \"PlaatsText\" = ?", {after}).toInt(),
+                     number);
+            QVERIFY(recfix::rowOf(w().Plaatsen, after) >= 0);
+        } else {
+            QCOMPARE(recfix::count("SELECT count(*) FROM \"Plaatsen\""), 3);
+        }
+    }
+
+    // A real leave of the choice asks once; the focus the question box takes
+    // away and gives back asks nothing more.
+    void askedOncePerLeave()
+    {
+        openOn(threePlaces);
+        w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        w().Tab->setCurrentPage(1);
+        w().BeginEditCdInfo(false);
+        w().Plaats->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(w().Plaats->hasFocus());
+        w().Plaats->setCurrentText("Kelder");
+        answers_.answer(platform::vbNo);
+        w().Prijs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().Prijs->hasFocus());
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(w().Plaats->currentText(), QString());
+        // A window switch is no leave.
+        w().Plaats->setFocus(Qt::OtherFocusReason);
+        w().Plaats->setCurrentText("Kelder");
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(w().Plaats, &away);
+        QCOMPARE(answers_.messages().size(), 1);
+    }
+
+    void nameBoxLength()
+    {
+        openOn(threePlaces);
+        w().show();
+        load("Zolder");
+        QLineEdit *e = w().TXTPlaats;
+        e->setText(QString(15, 'n'));
+        e->setCursorPosition(15);
+        QTest::keyClick(e, Qt::Key_B);
+        QCOMPARE(e->text(), QString(15, 'n'));
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QCOMPARE(e->text(), QString(14, 'n'));
+        e->setText(QString(15, 'n'));
+        e->setSelection(2, 3);
+        QTest::keyClick(e, Qt::Key_B);
+        QCOMPARE(e->text(), "nnb" + QString(10, 'n'));
+    }
+};
+
+PLATORIX_TEST_MAIN(TestPlaceEditor)
+#include "tst_place_editor.moc"

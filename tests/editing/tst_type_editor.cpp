@@ -1,0 +1,336 @@
+// The type editor and the carrier's type choice: saving, names in use,
+// numbering, cutting to the field sizes, stepping, and adding a typed type.
+
+#include "catalogue/catalogue_state.h"
+#include "editing/carrier_editor.h"
+#include "editing/type_editor.h"
+#include "main_window/edit_modes.h"
+#include "platform/listview/list_view.h"
+#include "platform/tabs/page_control.h"
+#include "tests/editing/support_record_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+QStringList entries(const QComboBox *box)
+{
+    QStringList e;
+    for (int i = 0; i < box->count(); ++i)
+        e << box->itemText(i);
+    return e;
+}
+} // namespace
+
+class TestTypeEditor : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<mwfix::Catalogue> c_;
+    std::unique_ptr<FRMKlanto> w_;
+
+    FRMKlanto &w() { return *w_; }
+
+    void openOn(const std::function<void(mwfix::Catalogue &)> &fill)
+    {
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Types"));
+        fill(*c_);
+        w_ = recfix::open(*c_);
+        w().Tab->setCurrentPage(2);
+        answers_.clear();
+    }
+
+    static void twoTypes(mwfix::Catalogue &c)
+    {
+        c.type(0, "CD", "Compact disc").type(5, "LP", "Langspeelplaat").place(0, "?");
+        c.carrier(recfix::carrier("A-1", "Eerste", 5, 0, QVariant(), QVariant()));
+    }
+
+    void load(const QString &name)
+    {
+        recfix::selectRow(w().Soorten, recfix::rowOf(w().Soorten, name));
+        emit w().Soorten->dblClick();
+    }
+
+    QVariant typeField(const QString &field, int nr)
+    {
+        return recfix::value(QStringLiteral("SELECT \"%1\" FROM \"Types\" WHERE \"TypeNR\" = ?").arg(field), {nr});
+    }
+
+private slots:
+    void initTestCase() { recfix::initTestCase(); }
+
+    void init() { answers_.clear(); }
+
+    void cleanup()
+    {
+        const QString missed = mwfix::takeMissedTexts();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        CloseCatalogus();
+        w_.reset();
+        c_.reset();
+    }
+
+    // The double-click shows the type, pending without the update button.
+    void loadShowsTheType()
+    {
+        openOn(twoTypes);
+        load("LP");
+        QCOMPARE(w().Soort[1]->currentText(), QString("LP"));
+        QCOMPARE(w().Omschrijving->text(), QString("Langspeelplaat"));
+        QCOMPARE(CurTypeNR, QString("5"));
+        QVERIFY(SoortPending);
+        QVERIFY(w().Upgrade[2]->isHidden());
+        QVERIFY(!w().Soorten->isEnabled());
+    }
+
+    void rename_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("storedName");
+        QTest::newRow("case only") << "lp" << true << "lp";
+        QTest::newRow("another type's name in another case") << "cd" << false << "LP";
+        QTest::newRow("new name") << "Vinyl" << true << "Vinyl";
+        QTest::newRow("cut to 15 before the name test") << "Langspeelplaten!!" << true << "Langspeelplaten";
+        QTest::newRow("blanks only is a name") << "   " << true << "   ";
+    }
+    // Renaming: the type's own row does not count in the name test; the
+    // list, both boxes and the carriers list follow the stored name.
+    void rename()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, stored);
+        QFETCH(QString, storedName);
+        openOn(twoTypes);
+        load("LP");
+        w().Soort[1]->setCurrentText(name);
+        QCOMPARE(editing::SaveSoort(w()), stored);
+        QCOMPARE(typeField("TypeText", 5).toString(), storedName);
+        QVERIFY(!SoortPending);
+        QVERIFY(!w().Toevoegen->isChecked());
+        if (!stored) {
+            QCOMPARE(answers_.texts(), QStringList{"Deze naam bestaat al."});
+            QCOMPARE(answers_.messages().first().style, unsigned(platform::vbOKOnly | platform::vbCritical));
+            QCOMPARE(entries(w().Soort[0]), (QStringList{"CD", "LP"}));
+            return;
+        }
+        QCOMPARE(answers_.messages().size(), 0);
+        QVERIFY(recfix::rowOf(w().Soorten, storedName) >= 0);
+        QCOMPARE(recfix::rowOf(w().Soorten, "LP"), storedName == "LP" ? 0 : -1);
+        QCOMPARE(w().Soorten->rowCount(), 2);
+        QCOMPARE(entries(w().Soort[0]).indexOf(storedName), 1);
+        QCOMPARE(entries(w().Soort[1]).indexOf(storedName), 1);
+        QCOMPARE(w().Titels->text(recfix::rowOf(w().Titels, "A-1", 1), 2), storedName);
+    }
+
+    void numbering_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<int>("number");
+        QTest::newRow("types 0 and 5") << false << 6;
+        QTest::newRow("no types") << true << 1;
+    }
+    // A new type is numbered one above the highest; in add mode every type
+    // counts in the name test, also the one shown last.
+    void numbering()
+    {
+        QFETCH(bool, empty);
+        QFETCH(int, number);
+        openOn(twoTypes);
+        if (empty) {
+            OpenCatalogusDB().execute("DELETE FROM \"CdInfo\"");
+            OpenCatalogusDB().execute("DELETE FROM \"Types\"");
+            w().VulSoorten();
+        } else {
+            load("LP");
+            SoortPending = false;
+        }
+        w().Toevoegen->setChecked(true);
+        w().BeginEditSoort(false);
+        w().Soort[1]->setCurrentText("LP");
+        const bool refusedLP = !empty;
+        QCOMPARE(editing::SaveSoort(w()), !refusedLP);
+        if (refusedLP) {
+            QCOMPARE(answers_.texts(), QStringList{"Deze naam bestaat al."});
+            answers_.clear();
+            w().Toevoegen->setChecked(true);
+            w().Soort[1]->setCurrentText("Band");
+            QVERIFY(editing::SaveSoort(w()));
+        }
+        const QString name = empty ? "LP" : "Band";
+        QCOMPARE(recfix::value("SELECT \"TypeNR\" FROM \"Types\" WHERE \"TypeText\" = ?", {name}).toInt(), number);
+        QCOMPARE(entries(w().Soort[0]).last(), name);
+        QCOMPARE(entries(w().Soort[1]).last(), name);
+        if (!empty)
+            QCOMPARE(entries(w().Soort[0]), (QStringList{"CD", "LP", "Band"}));
+        QCOMPARE(answers_.messages().size(), 0);
+    }
+
+    // The description is cut to 50; an empty name is refused and stays pending.
+    void descriptionAndEmptyName()
+    {
+        openOn(twoTypes);
+        load("CD");
+        w().Omschrijving->setText(QString(60, 'o'));
+        QVERIFY(editing::SaveSoort(w()));
+        QCOMPARE(typeField("Omschrijving", 0).toString(), QString(50, 'o'));
+
+        load("CD");
+        w().Soort[1]->setCurrentText(QString());
+        QVERIFY(!editing::SaveSoort(w()));
+        QCOMPARE(answers_.texts(), QStringList{"Soort leeg?"});
+        QVERIFY(SoortPending);
+    }
+
+    // A type number that names no type, or no number at all, saves nothing
+    // and reports nothing.
+    void curTypeNrNamingNothing_data()
+    {
+        QTest::addColumn<QString>("cur");
+        QTest::newRow("question mark") << "?";
+        QTest::newRow("empty") << "";
+        QTest::newRow("gone") << "77";
+    }
+    void curTypeNrNamingNothing()
+    {
+        QFETCH(QString, cur);
+        openOn(twoTypes);
+        load("CD");
+        CurTypeNR = cur;
+        w().Soort[1]->setCurrentText("Ander");
+        QVERIFY(editing::SaveSoort(w()));
+        QCOMPARE(answers_.messages().size(), 0);
+        QCOMPARE(recfix::count("SELECT count(*) FROM \"Types\" WHERE \"TypeText\" = 'Ander'"), 0);
+        editing::BrowseSoort(w(), 1);
+    }
+
+    void stepping_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("next") << "CD" << 1 << "DVD";
+        QTest::newRow("last stays") << "MC" << 1 << "MC";
+        QTest::newRow("first stays") << "CD" << -1 << "CD";
+        QTest::newRow("two back") << "MC" << -2 << "DVD";
+    }
+    void stepping()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, n);
+        QFETCH(QString, to);
+        openOn([](mwfix::Catalogue &c) {
+            c.type(3, "MC").type(0, "CD", "Compact disc").type(1, "DVD", " Video ").type(2, "LP").place(0, "?");
+        });
+        load(from);
+        editing::BrowseSoort(w(), n);
+        QCOMPARE(w().Soort[1]->currentText(), to);
+        QCOMPARE(recfix::value("SELECT \"TypeText\" FROM \"Types\" WHERE \"TypeNR\" = ?", {CurTypeNR.toInt()}).toString(),
+                 to);
+        if (to == "DVD")
+            QCOMPARE(w().Omschrijving->text(), QString("Video"));
+        QVERIFY(!SoortPending);
+    }
+
+    // PageUp in the description saves, steps and leaves the edit mode.
+    void pageUpInTheDescription()
+    {
+        openOn(twoTypes);
+        w().show();
+        load("CD");
+        w().Omschrijving->setText("Schijf");
+        QTest::keyClick(w().Omschrijving, Qt::Key_PageUp);
+        QCOMPARE(typeField("Omschrijving", 0).toString(), QString("Schijf"));
+        QCOMPARE(CurTypeNR, QString("5"));
+        QVERIFY(w().Soort[1]->isHidden());
+        QVERIFY(!SoortPending);
+    }
+
+    void addFromTheCarrierBox_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("number");
+        QTest::newRow("known in another case") << "cd" << 0 << "" << "cd" << -1;
+        QTest::newRow("no") << "Band" << int(platform::vbNo) << "Soort bestaat niet. Toevoegen?" << "" << -1;
+        QTest::newRow("yes") << "Band" << int(platform::vbYes) << "Soort bestaat niet. Toevoegen?" << "Band" << 6;
+        QTest::newRow("yes, cut to 15") << "Bandrecorderspoel" << int(platform::vbYes)
+                                        << "Soort bestaat niet. Toevoegen?" << "Bandrecorderspo" << 6;
+    }
+    // Leaving the carrier's type box with a name no type has.
+    void addFromTheCarrierBox()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QString, after);
+        QFETCH(int, number);
+        openOn(twoTypes);
+        w().Tab->setCurrentPage(1);
+        w().Soort[0]->setCurrentText(typed);
+        if (answer)
+            answers_.answer(answer);
+        editing::Soort_LostFocus(w(), 0);
+        QCOMPARE(answers_.texts(), question.isEmpty() ? QStringList{} : QStringList{question});
+        if (!question.isEmpty())
+            QCOMPARE(answers_.messages().first().style, unsigned(platform::vbYesNo));
+        QCOMPARE(w().Soort[0]->currentText(), after);
+        if (number > 0) {
+            QCOMPARE(recfix::value("SELECT \"TypeNR\" FROM \"Types\" WHERE \"TypeText\" = ?", {after}).toInt(), number);
+            QVERIFY(recfix::rowOf(w().Soorten, after) >= 0);
+            QVERIFY(entries(w().Soort[1]).contains(after));
+        } else {
+            QCOMPARE(recfix::count("SELECT count(*) FROM \"Types\""), 2);
+        }
+    }
+
+    // A type added from the carrier's box to a table without types is
+    // numbered 1; nothing fails on the empty table.
+    void addFromTheCarrierBoxToNoTypes()
+    {
+        openOn([](mwfix::Catalogue &c) { c.type(4, "CD").place(0, "?"); });
+        OpenCatalogusDB().execute("DELETE FROM \"Types\"");
+        w().VulSoorten();
+        w().Tab->setCurrentPage(1);
+        w().Soort[0]->setCurrentText("Band");
+        answers_.answer(platform::vbYes);
+        editing::Soort_LostFocus(w(), 0);
+        QCOMPARE(answers_.texts(), QStringList{"Soort bestaat niet. Toevoegen?"});
+        QCOMPARE(recfix::value("SELECT \"TypeNR\" FROM \"Types\" WHERE \"TypeText\" = 'Band'").toInt(), 1);
+        QCOMPARE(entries(w().Soort[0]), QStringList{"Band"});
+        QCOMPARE(w().Soort[0]->currentText(), QString("Band"));
+    }
+
+    // The type editor's name box: 15 characters less the selection.
+    void nameBoxLength()
+    {
+        openOn(twoTypes);
+        w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        load("CD");
+        QLineEdit *e = w().Soort[1]->lineEdit();
+        w().Soort[1]->setFocus();
+        // Keys go where the user's keys go: the widget with the focus.
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target == w().Soort[1] || target == e);
+        e->setText(QString(15, 'n'));
+        e->setCursorPosition(15);
+        QTest::keyClick(target, Qt::Key_A);
+        QCOMPARE(e->text(), QString(15, 'n'));
+        QTest::keyClick(target, Qt::Key_Backspace);
+        QCOMPARE(e->text(), QString(14, 'n'));
+        e->setText(QString(15, 'n'));
+        e->setSelection(0, 3);
+        QTest::keyClick(target, Qt::Key_A);
+        QCOMPARE(e->text(), "a" + QString(12, 'n'));
+    }
+};
+
+PLATORIX_TEST_MAIN(TestTypeEditor)
+#include "tst_type_editor.moc"
