@@ -178,6 +178,24 @@ private slots:
         QCOMPARE(shownEntries_.first(), GetTaalTekst({158}) + QStringLiteral(" 2  ") + GetTaalTekst({160}));
     }
 
+    void otherWritersWorkbooksImport()
+    {
+        openTarget();
+        const QString dir = QStringLiteral(EXCHANGE_FIXTURES);
+        ImportXls(dir + QStringLiteral("/sample.xls"));
+        QCOMPARE(logsShown_, 0);
+        const QStringList rows = catalogueRows();
+        QCOMPARE(rows, (QStringList{"Inline song|Perf, one| 1 | 1 |Inline title|INL-1|00:03:05|Tape|Shelf 9|05-03-1998",
+                                    "Second|Perf two| 1 | 2 |Inline title|INL-1|00:00:00|Tape|Shelf 9|05-03-1998"}));
+        // The same rows from the other two forms: all present, nothing added.
+        for (const char *name : {"/inline.xlsx", "/sample.ods"}) {
+            shownEntries_.clear();
+            ImportXls(dir + QLatin1String(name));
+            QCOMPARE(catalogueRows(), rows);
+            QCOMPARE(shownEntries_, (QStringList{WorkbookSongPresentEntry(2), WorkbookSongPresentEntry(3)}));
+        }
+    }
+
     void workbookChecksGapsAndRejections()
     {
         // Row 2 fine, row 3 a number in A and text in C, row 4 empty, row 5
