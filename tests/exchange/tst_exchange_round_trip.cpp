@@ -5,10 +5,12 @@
 
 #include "exchange/csv_export.h"
 #include "exchange/import_log.h"
+#include "exchange/install_exchange.h"
 #include "exchange/workbook.h"
 #include "exchange/workbook_export.h"
 #include "exchange/workbook_layout.h"
 
+#include <QAction>
 #include <QLabel>
 
 using namespace exchangetest;
@@ -314,6 +316,31 @@ private slots:
         }
         // The name stays remembered.
         QCOMPARE(LastExportFile, folder_ + QLatin1Char('/') + name);
+    }
+
+    void menuEntriesExport()
+    {
+        InstallExchange(w());
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        int asked = 0;
+        const QString file = folder_ + QStringLiteral("/menu.csv");
+        SetExportFileChooser([&] {
+            ++asked;
+            return file;
+        });
+        // The popup's entry before any choice asks, as the first entry does.
+        w().Export2->trigger();
+        QCOMPARE(asked, 1);
+        w().Export[1]->trigger();
+        QCOMPARE(asked, 1);
+        w().Export[0]->trigger();
+        QCOMPARE(asked, 2);
+        QCOMPARE(QString::fromUtf8(readAll(file)).count(QStringLiteral("CD-ZERO")), 6);
+        // A cancelled dialog exports nothing.
+        SetExportFileChooser([] { return QString(); });
+        w().Export[0]->trigger();
+        QCOMPARE(LastExportFile, QString());
+        QCOMPARE(QString::fromUtf8(readAll(file)).count(QStringLiteral("CD-ZERO")), 6);
     }
 
     void workbookInAnotherLayoutIsRefused()
