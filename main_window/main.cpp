@@ -1,6 +1,7 @@
 // Platorix: the main window's load handler is the whole start of the program.
 
 #include "editing/record_editing_install.h"
+#include "exchange/install_exchange.h"
 #include "main_window/command_line.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/klanto_start_window.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     KlantoStartWindow *start = InstallStartUp(window, commandLine, startFolder);
     InstallPrinting(window);
     InstallRecordEditing(window);
+    InstallExchange(window);
     start->start().firstLoad();
     return app.exec();
 }

@@ -1,0 +1,98 @@
+#include "exchange/exchange_row.h"
+
+#include "main_window/list_format.h"
+#include "platform/db/dao_types.h"
+
+#include <QDate>
+#include <QTime>
+#include <limits>
+
+QString TijdForm(const std::optional<double> &tijd) { return tijd ? TijdText(*tijd) : QString(); }
+
+QString DatumForm(const std::optional<double> &datum)
+{
+    return datum ? DatumCell(QVariant(*datum)).trimmed() : QString();
+}
+
+QString NumberForm(qint64 n)
+{
+    return (n < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(n < 0 ? -n : n) + QLatin1Char(' ');
+}
+
+namespace {
+
+// Whole parts of a text split at a separator; empty when a part is not all digits.
+QList<int> wholeParts(const QString &text, QChar separator)
+{
+    QList<int> parts;
+    const QStringList pieces = text.trimmed().split(separator);
+    for (const QString &piece : pieces) {
+        const QString p = piece.trimmed();
+        if (p.isEmpty() || p.size() > 4)
+            return {};
+        for (const QChar c : p)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return {};
+        parts.append(p.toInt());
+    }
+    return parts;
+}
+
+} // namespace
+
+std::optional<double> ParseTijd(const QString &text)
+{
+    const QList<int> parts = wholeParts(text, TimeSeparator());
+    if (parts.size() < 2 || parts.size() > 3)
+        return std::nullopt;
+    const QTime t(parts[0], parts[1], parts.size() == 3 ? parts[2] : 0);
+    if (!t.isValid())
+        return std::nullopt;
+    return dao::toDateValue(t);
+}
+
+std::optional<double> ParseDatum(const QString &text)
+{
+    const QList<int> parts = wholeParts(text, DateSeparator());
+    if (parts.size() != 3)
+        return std::nullopt;
+    int year = parts[2];
+    const int yearDigits = int(text.trimmed().split(DateSeparator()).last().trimmed().size());
+    if (yearDigits <= 2)
+        year += year < 30 ? 2000 : 1900;
+    const QDate d(year, parts[1], parts[0]);
+    if (!d.isValid() || year < 100)
+        return std::nullopt;
+    return dao::toDateValue(d);
+}
+
+qint64 NumericValue(const QString &text)
+{
+    int i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
+            ++i;
+    };
+    skipBlanks();
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    qint64 value = 0;
+    const qint64 cap = qint64(std::numeric_limits<qint32>::max()) + 1;
+    for (skipBlanks(); i < text.size(); skipBlanks()) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        value = qMin(cap, value * 10 + (c.unicode() - '0'));
+        ++i;
+    }
+    return negative ? -value : value;
+}
+
+QStringList ExchangeFields(const ExportRegel &row)
+{
+    return {row.Lied,  row.Uitvoerder,    NumberForm(row.Zijde), NumberForm(row.NR),      row.Titel,
+            row.SerieNR, TijdForm(row.Tijd), row.TypeText,        row.PlaatsText, DatumForm(row.KoopDatum)};
+}

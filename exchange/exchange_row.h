@@ -1,0 +1,54 @@
+#pragma once
+// The exchange row: the ten fields in which songs leave and enter a
+// catalogue, with their text forms. Widget-free, so that the forms can be
+// driven on their own.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct ExportRegel {
+    QString Lied;
+    QString Uitvoerder;
+    int Zijde = 0;
+    int NR = 0;
+    QString Titel;
+    QString SerieNR;
+    // Days since 1899-12-30, the time of day as the fraction; none when the
+    // song has no recorded time (a stored 0 stays 0).
+    std::optional<double> Tijd;
+    QString TypeText;
+    QString PlaatsText;
+    std::optional<double> KoopDatum;
+
+    bool operator==(const ExportRegel &) const = default;
+};
+
+// The catalogue's limits of the row's fields.
+inline constexpr int kLiedMax = 40;
+inline constexpr int kUitvoerderMax = 40;
+inline constexpr int kTitelMax = 50;
+inline constexpr int kSerieMax = 30;
+inline constexpr int kNaamMax = 15; // type and place names
+
+// "hh:nn:ss" with the locale's time separator; empty for no time.
+QString TijdForm(const std::optional<double> &tijd);
+// "dd/mm/yyyy" with the locale's date separator; empty for no date.
+QString DatumForm(const std::optional<double> &datum);
+// A blank (or the minus sign), the digits, a blank.
+QString NumberForm(qint64 n);
+
+// A time in the locale's form: two or three whole parts (hours, minutes,
+// seconds); none when the text is not such a time.
+std::optional<double> ParseTijd(const QString &text);
+// A date as the date form writes it: day, month, year with the locale's
+// date separator (a two-digit year lies in 1930 to 2029); none otherwise.
+std::optional<double> ParseDatum(const QString &text);
+
+// The number the text begins with, blanks inside skipped, an optional sign
+// first; 0 when it begins with no digit. Values beyond 32 bits saturate.
+qint64 NumericValue(const QString &text);
+
+// The ten fields of a comma-separated line: texts as stored, side and
+// number in the number form, time and date in their forms.
+QStringList ExchangeFields(const ExportRegel &row);

@@ -1,0 +1,191 @@
+#include "exchange/frm_import.h"
+
+#include "exchange/export_selection.h"
+#include "exchange/imports.h"
+#include "platform/listview/twips.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStorageInfo>
+
+namespace {
+
+FRMImport *current = nullptr;
+
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+QStringList ImportFilePatterns()
+{
+    return {QStringLiteral("*.csv"), QStringLiteral("*.xls"), QStringLiteral("*.xlsx"), QStringLiteral("*.ods"),
+            QStringLiteral("*.mdb"), QStringLiteral("*.klt")};
+}
+
+std::function<void(const QString &)> &ImportMdbHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+FRMImport *FRMImport::openChooser() { return current; }
+
+FRMImport::FRMImport(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FRMImport"));
+    setModal(true);
+    const auto px = [](double twips) { return int(platform::twipsToPixels(twips)); };
+    setFixedSize(px(4680), px(3675));
+    Dir1 = new QListWidget(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setGeometry(0, 0, px(2775), px(1890));
+    Drive1 = new QComboBox(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->setGeometry(0, px(2040), px(2895), px(315));
+    File1 = new QListWidget(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setGeometry(px(2880), 0, px(1815), px(2235));
+    PB = new QProgressBar(this);
+    PB->setObjectName(QStringLiteral("PB"));
+    PB->setGeometry(px(120), px(2400), px(4335), px(615));
+    PB->setValue(0);
+    PB->setTextVisible(false);
+    OK = new QPushButton(this);
+    OK->setObjectName(QStringLiteral("OK"));
+    OK->setGeometry(px(120), px(3120), px(1215), px(495));
+    Einde = new QPushButton(this);
+    Einde->setObjectName(QStringLiteral("Einde"));
+    Einde->setGeometry(px(3360), px(3120), px(1215), px(495));
+    setTabOrder(Dir1, Drive1);
+    setTabOrder(Drive1, File1);
+    setTabOrder(File1, OK);
+    setTabOrder(OK, Einde);
+
+    setWindowTitle(GetTaalTekst({308}));
+    OK->setText(GetTaalTekst({29}));
+    Einde->setText(GetTaalTekst({18}));
+
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady())
+            Drive1->addItem(QDir::toNativeSeparators(volume.rootPath()), volume.rootPath());
+
+    connect(Dir1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        platform::guarded([&] { setPath(QDir(path_).absoluteFilePath(item->data(Qt::UserRole).toString())); },
+                          QStringLiteral("FRMImport.Dir1_Change"));
+    });
+    connect(Drive1, &QComboBox::activated, this,
+            [this](int) { platform::guarded([&] { Drive1_Change(); }, QStringLiteral("FRMImport.Drive1_Change")); });
+    connect(File1, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *) { platform::guarded([&] { File1_DblClick(); }, QStringLiteral("FRMImport.File1_DblClick")); });
+    connect(OK, &QPushButton::clicked, this,
+            [this] { platform::guarded([&] { OK_Click(); }, QStringLiteral("FRMImport.OK_Click")); });
+    connect(Einde, &QPushButton::clicked, this,
+            [this] { platform::guarded([&] { Einde_Click(); }, QStringLiteral("FRMImport.Einde_Click")); });
+
+    current = this;
+    setPath(QDir::currentPath());
+}
+
+FRMImport::~FRMImport()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+void FRMImport::setPath(const QString &folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return;
+    path_ = dir.absolutePath();
+    fill();
+    // The drive list follows the folder: the deepest volume that holds it.
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; i < Drive1->count(); ++i) {
+        const QString root = Drive1->itemData(i).toString();
+        if ((path_ == root || path_.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/')))
+            && root.size() > bestLength) {
+            best = i;
+            bestLength = root.size();
+        }
+    }
+    if (best >= 0)
+        Drive1->setCurrentIndex(best);
+}
+
+void FRMImport::fill()
+{
+    Dir1->clear();
+    File1->clear();
+    const QDir dir(path_);
+    if (!dir.isRoot()) {
+        auto *up = new QListWidgetItem(QStringLiteral(".."), Dir1);
+        up->setData(Qt::UserRole, QStringLiteral(".."));
+    }
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        auto *item = new QListWidgetItem(name, Dir1);
+        item->setData(Qt::UserRole, name);
+    }
+    QDir files(path_);
+    files.setNameFilters(ImportFilePatterns());
+    files.setFilter(QDir::Files);
+    files.setSorting(QDir::Name | QDir::IgnoreCase);
+    // Name filters of QDir ignore case already.
+    File1->addItems(files.entryList());
+}
+
+bool FRMImport::selectFile(const QString &name)
+{
+    const QList<QListWidgetItem *> found = File1->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    File1->setCurrentItem(found.first());
+    found.first()->setSelected(true);
+    return true;
+}
+
+void FRMImport::Drive1_Change()
+{
+    const QString root = Drive1->currentData().toString();
+    const QDir dir(root);
+    if (root.isEmpty() || !dir.exists() || !dir.isReadable()) {
+        setPath(path_); // back to the drive of the shown folder
+        return;
+    }
+    setPath(root);
+}
+
+void FRMImport::File1_DblClick()
+{
+    const QList<QListWidgetItem *> selected = File1->selectedItems();
+    if (selected.isEmpty()) {
+        platform::MsgBox(GetTaalTekst({220}));
+        return;
+    }
+    const BusyCursor busy;
+    const QString full = QDir(path_).absoluteFilePath(selected.first()->text());
+    const QString extension = ExportExtension(full);
+    if (extension == QLatin1String("CSV")) {
+        ImportCsv(full);
+    } else if (extension == QLatin1String("XLS") || extension == QLatin1String("XLSX")
+               || extension == QLatin1String("ODS")) {
+        ImportXls(full);
+    } else if (extension == QLatin1String("MDB") || extension == QLatin1String("KLT")) {
+        if (ImportMdbHook())
+            ImportMdbHook()(full);
+        else
+            platform::MsgBox(GetTaalTekst({834}));
+    } else {
+        platform::MsgBox(GetTaalTekst({106}));
+    }
+}

@@ -1,0 +1,104 @@
+#include "exchange/frm_log.h"
+
+#include "platform/listview/twips.h"
+#include "platform/print/page_printer.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+QString LogViewText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += QLatin1Char('\n') + line;
+    return text;
+}
+
+std::optional<QStringList> ReadLogLines(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+FRMLog::FRMLog(const QString &logPath, const QStringList &entries, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FRMLog"));
+    setModal(true);
+    const auto px = [](double twips) { return int(platform::twipsToPixels(twips)); };
+    Sluiten = new QPushButton(this);
+    Sluiten->setObjectName(QStringLiteral("Sluiten"));
+    Sluiten->setGeometry(0, 0, px(1215), px(495));
+    Sluiten->setDefault(true);
+    Drukken = new QPushButton(this);
+    Drukken->setObjectName(QStringLiteral("Drukken"));
+    Drukken->setGeometry(px(1320), 0, px(1215), px(495));
+    Drukken->setAutoDefault(false);
+    Text1 = new QPlainTextEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(0, px(480), px(15135), px(10575));
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont fixed(QStringLiteral("monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    Text1->setFont(fixed); // the log's print zones line up
+    setTabOrder(Text1, Sluiten);
+    setTabOrder(Sluiten, Drukken);
+
+    setWindowTitle(GetTaalTekst({41}));
+    Sluiten->setText(GetTaalTekst({7}));
+    Drukken->setText(GetTaalTekst({56}));
+    // Captions longer than the buttons in some languages widen them.
+    Sluiten->resize(qMax(Sluiten->width(), Sluiten->sizeHint().width()), Sluiten->height());
+    Drukken->move(Sluiten->geometry().right() + 1 + px(105), 0);
+    Drukken->resize(qMax(Drukken->width(), Drukken->sizeHint().width()), Drukken->height());
+
+    std::optional<QStringList> lines = logPath.isEmpty() ? std::nullopt : ReadLogLines(logPath);
+    if (!logPath.isEmpty())
+        QFile::remove(logPath);
+    Text1->setPlainText(LogViewText(lines.value_or(entries)));
+    Text1->setFocus();
+
+    connect(Sluiten, &QPushButton::clicked, this,
+            [this] { platform::guarded([&] { Sluiten_Click(); }, QStringLiteral("FRMLog.Sluiten_Click")); });
+    connect(Drukken, &QPushButton::clicked, this,
+            [this] { platform::guarded([&] { Drukken_Click(); }, QStringLiteral("FRMLog.Drukken_Click")); });
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void FRMLog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The text fills the window below the buttons, however large.
+    const int top = Text1->y();
+    Text1->resize(qMax(width(), 1), qMax(height() - top, 1));
+}
+
+void FRMLog::Drukken_Click()
+{
+    platform::print::PagePrinter &printer = platform::print::pagePrinter();
+    printer.setFontSize(12);
+    const QStringList lines = Text1->toPlainText().split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        printer.print(line);
+    printer.endDoc();
+}

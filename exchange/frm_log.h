@@ -1,0 +1,36 @@
+#pragma once
+// The import log viewer: shows the whole log, deletes the file at once,
+// prints the text on request.
+
+#include <QDialog>
+#include <QStringList>
+
+class QPlainTextEdit;
+class QPushButton;
+
+// The text the viewer shows for the log's lines: each line preceded by a
+// line end, so the text begins with an empty line.
+QString LogViewText(const QStringList &lines);
+
+// The lines of the log file (read without following a link), UTF-8 with
+// CR LF or LF; nullopt when it cannot be read.
+std::optional<QStringList> ReadLogLines(const QString &path);
+
+class FRMLog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Reads the log at logPath and deletes it; without a readable file the
+    // entries given are shown.
+    FRMLog(const QString &logPath, const QStringList &entries, QWidget *parent = nullptr);
+
+    QPushButton *Sluiten = nullptr;
+    QPushButton *Drukken = nullptr;
+    QPlainTextEdit *Text1 = nullptr;
+
+    void Drukken_Click();
+    void Sluiten_Click() { close(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};

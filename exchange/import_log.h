@@ -1,0 +1,44 @@
+#pragma once
+// The import log "Log.log" in the data folder: the lines and rows an import
+// rejected and the carriers and songs it found present.
+
+#include <QString>
+#include <QStringList>
+
+// The line with the value placed in the next print zone of 14 columns: at
+// least one blank always comes first, so a value that fills its zone
+// pushes the next one a zone further.
+QString NextZone(const QString &line, const QString &value);
+
+// Entries of the comma-separated import.
+QString CarrierPresentEntry(const QString &serie, const QString &titel);
+QString CsvSongPresentEntry(const QStringList &firstSixFields);
+// Entries of the workbook import; rows counted from 1 as the sheet shows them.
+QString CheckEntry(int row, int column);
+QString WorkbookSongPresentEntry(int row);
+
+class ImportLog {
+public:
+    // Creates or empties "Log.log" in the folder. A link planted under that
+    // name is removed, never followed. When the file cannot be made the
+    // entries are still kept, so the import runs on and shows them.
+    explicit ImportLog(const QString &folder);
+    ~ImportLog();
+    ImportLog(const ImportLog &) = delete;
+    ImportLog &operator=(const ImportLog &) = delete;
+
+    void add(const QString &entry);
+    int count() const { return int(entries_.size()); }
+    const QStringList &entries() const { return entries_; }
+    QString path() const { return path_; }
+    bool written() const { return fd_ >= 0 || closedWritten_; }
+    void close();
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool closedWritten_ = false;
+    QStringList entries_;
+};
+
+inline constexpr const char *kLogFileName = "Log.log";

@@ -1,0 +1,229 @@
+#include "exchange/imports.h"
+
+#include "catalogue/catalogue_state.h"
+#include "catalogue/performers.h"
+#include "exchange/csv_dialect.h"
+#include "exchange/frm_import.h"
+#include "exchange/frm_log.h"
+#include "exchange/import_log.h"
+#include "exchange/import_store.h"
+#include "exchange/workbook.h"
+#include "exchange/workbook_layout.h"
+#include "main_window/frm_klanto.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSet>
+
+namespace {
+
+LogShower &shower()
+{
+    static LogShower s;
+    return s;
+}
+
+void tellUnreadable(const QString &path)
+{
+    platform::MsgBox(GetTaalTekst({832}) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
+}
+
+// The end of both imports: the log or the message, the chooser closed,
+// the main window brought up to date.
+// The import's hourglass is put aside while the user reads.
+struct ArrowCursor {
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    ArrowCursor()
+    {
+        if (busy)
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowCursor()
+    {
+        if (busy)
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+void finishImport(ImportLog &log)
+{
+    log.close();
+    const ArrowCursor arrow;
+    if (log.count() == 0) {
+        QFile::remove(log.path());
+        platform::MsgBox(GetTaalTekst({318, 338}), platform::vbOKOnly, GetTaalTekst({137}));
+    } else if (shower()) {
+        shower()(log.path(), log.entries());
+    } else {
+        FRMLog viewer(log.written() ? log.path() : QString(), log.entries(), MainWindow());
+        viewer.exec();
+    }
+    if (FRMImport *chooser = FRMImport::openChooser())
+        chooser->done(0);
+    CheckMultiFlags();
+    if (FRMKlanto *w = MainWindow()) {
+        w->RefreshLists();
+        w->ResetEditors();
+    }
+}
+
+bool fits(const ExportRegel &r, qint64 zijde, qint64 nr)
+{
+    return r.Lied.size() <= kLiedMax && r.Uitvoerder.size() <= kUitvoerderMax && r.Titel.size() <= kTitelMax
+           && r.SerieNR.size() <= kSerieMax && r.TypeText.size() <= kNaamMax && r.PlaatsText.size() <= kNaamMax
+           && zijde >= 0 && zijde <= 255 && nr >= -32768 && nr <= 32767;
+}
+
+void addTypeToChoices(const QString &name)
+{
+    if (FRMKlanto *w = MainWindow())
+        for (QComboBox *box : w->Soort)
+            if (box)
+                box->addItem(name);
+}
+
+} // namespace
+
+void SetLogShower(LogShower s) { shower() = std::move(s); }
+
+void ImportCsv(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        tellUnreadable(path);
+        return;
+    }
+    const QStringList records = SplitCsvRecords(DecodeExchangeText(file.readAll()));
+    file.close();
+
+    ImportLog log(QDir::currentPath());
+    EnsureDefaultPlace();
+    QString previousType, previousSerie;
+    const QString rejected = GetTaalTekst({77});
+    const QString invalid = GetTaalTekst({835});
+    const QString notStored = GetTaalTekst({837});
+
+    for (const QString &record : records) {
+        const CsvFields split = SplitCsvFields(record);
+        if (!split.complete) {
+            log.add(invalid + record);
+            continue;
+        }
+        QStringList f = split.fields;
+        bool missing = false;
+        for (int i : {0, 1, 2, 3, 4, 5, 7, 8})
+            missing = missing || f.at(i).trimmed().isEmpty();
+        if (missing) {
+            log.add(rejected + record);
+            continue;
+        }
+        f[7] = f[7].toUpper();
+        f[5] = f[5].toUpper();
+        ExportRegel row;
+        row.Lied = f[0];
+        row.Uitvoerder = f[1];
+        const qint64 zijde = NumericValue(f[2]);
+        const qint64 nr = NumericValue(f[3]);
+        row.Titel = f[4];
+        row.SerieNR = f[5];
+        row.Tijd = ParseTijd(f[6]).value_or(0.0);
+        row.TypeText = f[7];
+        row.PlaatsText = f[8];
+        row.KoopDatum = ParseDatum(f[9]);
+        if (!fits(row, zijde, nr)) {
+            log.add(invalid + record);
+            continue;
+        }
+        row.Zijde = int(zijde);
+        row.NR = int(nr);
+
+        try {
+            if (row.TypeText != previousType) {
+                previousType = row.TypeText;
+                if (EnsureType(row.TypeText).added)
+                    addTypeToChoices(row.TypeText);
+            }
+        } catch (const std::exception &) {
+            previousType.clear();
+            log.add(notStored + record);
+            continue;
+        }
+        if (row.SerieNR != previousSerie) {
+            previousSerie = row.SerieNR;
+            try {
+                if (StoredCarrierTitle(row.SerieNR)) {
+                    log.add(CarrierPresentEntry(row.SerieNR, row.Titel));
+                } else {
+                    const qint32 plaatsNr = EnsurePlace(row.PlaatsText);
+                    AddCarrier(row, TypeNumber(row.TypeText).value_or(0), plaatsNr);
+                }
+            } catch (const std::exception &) {
+                // Its songs cannot be stored either; each is logged below.
+            }
+        }
+        try {
+            if (SongExists(row.SerieNR, row.Zijde, row.NR))
+                log.add(CsvSongPresentEntry(f.mid(0, 6)));
+            else
+                AddSong(row);
+        } catch (const std::exception &) {
+            log.add(notStored + record);
+        }
+    }
+    finishImport(log);
+}
+
+void ImportXls(const QString &path)
+{
+    const std::optional<SheetContent> sheet = ReadWorkbook(path);
+    if (!sheet) {
+        tellUnreadable(path);
+        return;
+    }
+    ImportLog log(QDir::currentPath());
+    const QList<int> rows = ExchangeDataRows(*sheet);
+    QSet<int> failed;
+    for (int row : rows) {
+        const int column = FailingColumn(*sheet, row);
+        if (column != 0) {
+            log.add(CheckEntry(row + 1, column));
+            failed.insert(row);
+        }
+    }
+    EnsureDefaultPlace();
+    const QString invalid = GetTaalTekst({836});
+    const QString notStored = GetTaalTekst({837});
+    for (int row : rows) {
+        if (failed.contains(row))
+            continue;
+        const std::optional<ExportRegel> r = ExchangeRowFromSheet(*sheet, row);
+        if (!r) {
+            log.add(invalid + NumberForm(row + 1));
+            continue;
+        }
+        try {
+            const qint32 plaatsNr = EnsurePlace(r->PlaatsText);
+            const qint32 typeNr = EnsureType(r->TypeText).number;
+            if (const auto stored = StoredCarrierTitle(r->SerieNR)) {
+                if (stored->toUpper() != r->Titel.toUpper())
+                    log.add(GetTaalTekst({167, 168}));
+            } else {
+                AddCarrier(*r, typeNr, plaatsNr);
+                CurSerieNR = r->SerieNR;
+            }
+            if (SongExists(r->SerieNR, r->Zijde, r->NR)) {
+                log.add(WorkbookSongPresentEntry(row + 1));
+            } else {
+                AddSong(*r);
+                CurSerieNR = r->SerieNR;
+            }
+        } catch (const std::exception &) {
+            log.add(notStored + NumberForm(row + 1));
+        }
+    }
+    finishImport(log);
+}

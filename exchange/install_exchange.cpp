@@ -1,0 +1,28 @@
+#include "exchange/install_exchange.h"
+
+#include "exchange/export_selection.h"
+#include "exchange/frm_import.h"
+#include "main_window/frm_klanto.h"
+#include "platform/ui/message_service.h"
+
+#include <QAction>
+
+void InstallExchange(FRMKlanto &window)
+{
+    FRMKlanto *w = &window;
+    QObject::connect(window.Import, &QAction::triggered, w, [w] {
+        platform::guarded(
+            [w] {
+                FRMImport chooser(w);
+                chooser.exec();
+            },
+            QStringLiteral("FRMKlanto.Import_Click"));
+    });
+    for (int index : {0, 1})
+        QObject::connect(window.Export[size_t(index)], &QAction::triggered, w, [index] {
+            platform::guarded([index] { ExportSelection(index); }, QStringLiteral("FRMKlanto.Export_Click"));
+        });
+    QObject::connect(window.Export2, &QAction::triggered, w, [] {
+        platform::guarded([] { ExportSelection(1); }, QStringLiteral("FRMKlanto.Export2_Click"));
+    });
+}

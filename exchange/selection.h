@@ -1,0 +1,22 @@
+#pragma once
+// The rows of the main window's selection that the export writers take.
+
+#include "exchange/exchange_row.h"
+
+#include <QList>
+
+class FRMKlanto;
+
+enum class ExportPage { Songs, Carriers, Other };
+
+// Which page the main window shows, as the writers see it.
+ExportPage CurrentExportPage(const FRMKlanto &window);
+
+// The songs page: one row per selected song of the current carrier, top to
+// bottom; the carriers page: the songs of every selected carrier, top to
+// bottom, each carrier's in side and number order; any other page: none.
+// CurSerieNR is left as it was.
+QList<ExportRegel> GatherSelection(const FRMKlanto &window);
+
+// The songs of one carrier joined with its type and place, as stored.
+QList<ExportRegel> CarrierSongs(const QString &serie);

@@ -1,0 +1,848 @@
+#include "exchange/workbook.h"
+
+#include "platform/db/dao_types.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
+#include <xlsxwriter.h>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace ss = orcus::spreadsheet;
+
+// ---- The sheet model ----------------------------------------------------------
+
+const SheetCell &SheetContent::cell(int row, int column) const
+{
+    static const SheetCell empty;
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? empty : it->second;
+}
+
+void SheetContent::set(int row, int column, const SheetCell &c)
+{
+    if (c.kind == SheetCell::Empty)
+        cells.erase({row, column});
+    else
+        cells[{row, column}] = c;
+}
+
+int SheetContent::lastRow() const { return cells.empty() ? -1 : cells.rbegin()->first.first; }
+
+int SheetContent::lastColumn() const
+{
+    int last = -1;
+    for (const auto &[at, c] : cells)
+        last = qMax(last, at.second);
+    return last;
+}
+
+bool IsDateTimeFormat(const QString &code, int builtinId)
+{
+    if (code.isEmpty())
+        return (builtinId >= 14 && builtinId <= 22) || (builtinId >= 45 && builtinId <= 47);
+    QString bare;
+    bool quoted = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+            continue;
+        }
+        bare += c;
+    }
+    bare.remove(QRegularExpression(QStringLiteral("\\[[^\\]]*\\]")));
+    // The first section decides, as it does for positive values.
+    bare = bare.section(QLatin1Char(';'), 0, 0).toLower();
+    for (const QChar c : bare)
+        if (c == QLatin1Char('d') || c == QLatin1Char('m') || c == QLatin1Char('y') || c == QLatin1Char('h')
+            || c == QLatin1Char('s'))
+            return true;
+    return false;
+}
+
+// ---- Reading through liborcus --------------------------------------------------
+
+namespace {
+
+double serialOf(const QDate &origin, int year, int month, int day, int hour, int minute, double second)
+{
+    double days = 0;
+    if (year > 0 || month > 0 || day > 0) {
+        const QDate d(year, month, day);
+        days = d.isValid() ? double(QDate(1899, 12, 30).daysTo(d)) : 0;
+    }
+    Q_UNUSED(origin);
+    return days + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+}
+
+class SharedStrings final : public ss::iface::import_shared_strings {
+public:
+    std::vector<QString> strings;
+    QString segments;
+    size_t append(std::string_view s) override
+    {
+        strings.push_back(QString::fromUtf8(s.data(), qsizetype(s.size())));
+        return strings.size() - 1;
+    }
+    size_t add(std::string_view s) override
+    {
+        const QString q = QString::fromUtf8(s.data(), qsizetype(s.size()));
+        const auto it = index_.find(q);
+        if (it != index_.end())
+            return *it;
+        strings.push_back(q);
+        index_.insert(q, strings.size() - 1);
+        return strings.size() - 1;
+    }
+    void set_segment_font(size_t) override {}
+    void set_segment_bold(bool) override {}
+    void set_segment_italic(bool) override {}
+    void set_segment_font_name(std::string_view) override {}
+    void set_segment_font_size(double) override {}
+    void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void append_segment(std::string_view s) override { segments += QString::fromUtf8(s.data(), qsizetype(s.size())); }
+    size_t commit_segments() override
+    {
+        strings.push_back(segments);
+        segments.clear();
+        return strings.size() - 1;
+    }
+
+private:
+    QHash<QString, size_t> index_;
+};
+
+// Only number formats matter here: which cells show dates and times.
+class Styles final : public ss::iface::import_styles {
+public:
+    struct NumberFormat {
+        size_t id = 0;
+        QString code;
+        bool hasId = false;
+    };
+    std::vector<NumberFormat> numberFormats;
+    std::vector<size_t> xfNumberFormat; // per cell xf: the value orcus gave
+
+    // The format code and built-in id of a cell format.
+    std::pair<QString, int> formatOf(size_t xf) const
+    {
+        if (xf >= xfNumberFormat.size())
+            return {{}, -1};
+        const size_t n = xfNumberFormat[xf];
+        // Either an index into the committed formats or a format id.
+        for (const NumberFormat &f : numberFormats)
+            if (f.hasId && f.id == n)
+                return {f.code, int(n)};
+        if (n < numberFormats.size() && !numberFormats[n].code.isEmpty())
+            return {numberFormats[n].code, numberFormats[n].hasId ? int(numberFormats[n].id) : -1};
+        return {{}, int(n)};
+    }
+
+    void set_font_count(size_t) override {}
+    void set_font_bold(bool) override {}
+    void set_font_italic(bool) override {}
+    void set_font_name(std::string_view) override {}
+    void set_font_size(double) override {}
+    void set_font_underline(ss::underline_t) override {}
+    void set_font_underline_width(ss::underline_width_t) override {}
+    void set_font_underline_mode(ss::underline_mode_t) override {}
+    void set_font_underline_type(ss::underline_type_t) override {}
+    void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void set_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void set_strikethrough_style(ss::strikethrough_style_t) override {}
+    void set_strikethrough_type(ss::strikethrough_type_t) override {}
+    void set_strikethrough_width(ss::strikethrough_width_t) override {}
+    void set_strikethrough_text(ss::strikethrough_text_t) override {}
+    size_t commit_font() override { return fonts_++; }
+    void set_fill_count(size_t) override {}
+    void set_fill_pattern_type(ss::fill_pattern_t) override {}
+    void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
+    size_t commit_fill() override { return fills_++; }
+    void set_border_count(size_t) override {}
+    void set_border_style(ss::border_direction_t, ss::border_style_t) override {}
+    void set_border_color(ss::border_direction_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
+                          ss::color_elem_t) override
+    {
+    }
+    void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
+    size_t commit_border() override { return borders_++; }
+    void set_cell_hidden(bool) override {}
+    void set_cell_locked(bool) override {}
+    void set_cell_print_content(bool) override {}
+    void set_cell_formula_hidden(bool) override {}
+    size_t commit_cell_protection() override { return protections_++; }
+    void set_number_format_count(size_t) override {}
+    void set_number_format_identifier(size_t id) override
+    {
+        current_.id = id;
+        current_.hasId = true;
+    }
+    void set_number_format_code(std::string_view s) override
+    {
+        current_.code = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    size_t commit_number_format() override
+    {
+        numberFormats.push_back(current_);
+        current_ = {};
+        return numberFormats.size() - 1;
+    }
+    void set_cell_xf_count(size_t) override {}
+    void set_cell_style_xf_count(size_t) override {}
+    void set_dxf_count(size_t) override {}
+    void set_xf_font(size_t) override {}
+    void set_xf_fill(size_t) override {}
+    void set_xf_border(size_t) override {}
+    void set_xf_protection(size_t) override {}
+    void set_xf_number_format(size_t index) override { xfFormat_ = index; }
+    void set_xf_style_xf(size_t) override {}
+    void set_xf_apply_alignment(bool) override {}
+    void set_xf_horizontal_alignment(ss::hor_alignment_t) override {}
+    void set_xf_vertical_alignment(ss::ver_alignment_t) override {}
+    size_t commit_cell_xf() override
+    {
+        xfNumberFormat.push_back(xfFormat_);
+        xfFormat_ = 0;
+        return xfNumberFormat.size() - 1;
+    }
+    size_t commit_cell_style_xf() override
+    {
+        xfFormat_ = 0;
+        return styleXfs_++;
+    }
+    size_t commit_dxf() override
+    {
+        xfFormat_ = 0;
+        return dxfs_++;
+    }
+    void set_cell_style_count(size_t) override {}
+    void set_cell_style_name(std::string_view) override {}
+    void set_cell_style_xf(size_t) override {}
+    void set_cell_style_builtin(size_t) override {}
+    void set_cell_style_parent_name(std::string_view) override {}
+    size_t commit_cell_style() override { return cellStyles_++; }
+
+private:
+    NumberFormat current_;
+    size_t xfFormat_ = 0;
+    size_t fonts_ = 0, fills_ = 0, borders_ = 0, protections_ = 0, styleXfs_ = 0, dxfs_ = 0, cellStyles_ = 0;
+};
+
+struct RawCell {
+    SheetCell::Kind kind = SheetCell::Empty;
+    size_t stringId = 0;
+    double number = 0;
+    QString text;
+    size_t xf = 0;
+    bool hasXf = false;
+};
+
+class Sheet;
+
+// Formula cells: only their presence matters.
+class Formula final : public ss::iface::import_formula {
+public:
+    explicit Formula(bool &seen) : seen_(seen) {}
+    void set_position(ss::row_t, ss::col_t) override {}
+    void set_formula(ss::formula_grammar_t, std::string_view) override {}
+    void set_shared_formula_index(size_t) override {}
+    void set_result_string(std::string_view) override {}
+    void set_result_value(double) override {}
+    void set_result_bool(bool) override {}
+    void set_result_empty() override {}
+    void commit() override { seen_ = true; }
+
+private:
+    bool &seen_;
+};
+
+class ArrayFormula final : public ss::iface::import_array_formula {
+public:
+    explicit ArrayFormula(bool &seen) : seen_(seen) {}
+    void set_range(const ss::range_t &) override {}
+    void set_formula(ss::formula_grammar_t, std::string_view) override {}
+    void set_result_string(ss::row_t, ss::col_t, std::string_view) override {}
+    void set_result_value(ss::row_t, ss::col_t, double) override {}
+    void set_result_bool(ss::row_t, ss::col_t, bool) override {}
+    void set_result_empty(ss::row_t, ss::col_t) override {}
+    void commit() override { seen_ = true; }
+
+private:
+    bool &seen_;
+};
+
+class Sheet final : public ss::iface::import_sheet {
+public:
+    Sheet(QDate &origin, bool &formulaSeen) : origin_(origin), formula_(formulaSeen), arrayFormula_(formulaSeen) {}
+    std::map<std::pair<int, int>, RawCell> cells;
+    QString name;
+
+    ss::iface::import_formula *get_formula() override { return &formula_; }
+    ss::iface::import_array_formula *get_array_formula() override { return &arrayFormula_; }
+
+    void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override
+    {
+        RawCell &c = cells[{row, col}];
+        c.kind = SheetCell::Text;
+        c.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override
+    {
+        RawCell &c = cells[{row, col}];
+        c.kind = SheetCell::Text;
+        c.stringId = sindex;
+    }
+    void set_value(ss::row_t row, ss::col_t col, double value) override
+    {
+        RawCell &c = cells[{row, col}];
+        c.kind = SheetCell::Number;
+        c.number = value;
+    }
+    void set_bool(ss::row_t row, ss::col_t col, bool value) override
+    {
+        RawCell &c = cells[{row, col}];
+        c.kind = SheetCell::Boolean;
+        c.number = value ? 1 : 0;
+    }
+    void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
+                       double second) override
+    {
+        RawCell &c = cells[{row, col}];
+        c.kind = SheetCell::DateTime;
+        c.number = serialOf(origin_, year, month, day, hour, minute, second);
+    }
+    void set_format(ss::row_t row, ss::col_t col, size_t xf_index) override
+    {
+        RawCell &c = cells[{row, col}];
+        c.xf = xf_index;
+        c.hasXf = true;
+    }
+    void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
+    void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
+    ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+
+private:
+    QDate &origin_;
+    Formula formula_;
+    ArrayFormula arrayFormula_;
+};
+
+class GlobalSettings final : public ss::iface::import_global_settings {
+public:
+    QDate origin{1899, 12, 30};
+    void set_origin_date(int year, int month, int day) override { origin = QDate(year, month, day); }
+    void set_default_formula_grammar(ss::formula_grammar_t g) override { grammar_ = g; }
+    ss::formula_grammar_t get_default_formula_grammar() const override { return grammar_; }
+    void set_character_set(orcus::character_set_t) override {}
+
+private:
+    ss::formula_grammar_t grammar_ = ss::formula_grammar_t::unknown;
+};
+
+// "B12" or "$B$12" (an optional sheet part before "!" is passed over).
+ss::src_address_t parseA1(std::string_view text)
+{
+    ss::src_address_t a{0, 0, 0};
+    const size_t bang = text.rfind('!');
+    if (bang != std::string_view::npos)
+        text.remove_prefix(bang + 1);
+    int col = 0, row = 0;
+    for (const char ch : text) {
+        if (ch >= 'A' && ch <= 'Z')
+            col = col * 26 + (ch - 'A' + 1);
+        else if (ch >= 'a' && ch <= 'z')
+            col = col * 26 + (ch - 'a' + 1);
+        else if (ch >= '0' && ch <= '9')
+            row = row * 10 + (ch - '0');
+        else if (ch != '$')
+            throw std::invalid_argument("not a cell address");
+    }
+    a.column = col - 1;
+    a.row = row - 1;
+    return a;
+}
+
+class Resolver final : public ss::iface::import_reference_resolver {
+public:
+    ss::src_address_t resolve_address(std::string_view address) override { return parseA1(address); }
+    ss::src_range_t resolve_range(std::string_view range) override
+    {
+        const size_t colon = range.find(':');
+        if (colon == std::string_view::npos) {
+            const auto a = parseA1(range);
+            return {a, a};
+        }
+        return {parseA1(range.substr(0, colon)), parseA1(range.substr(colon + 1))};
+    }
+};
+
+class Factory final : public ss::iface::import_factory {
+public:
+    Resolver resolver;
+    ss::iface::import_reference_resolver *get_reference_resolver(ss::formula_ref_context_t) override { return &resolver; }
+
+    SharedStrings strings;
+    Styles styles;
+    GlobalSettings settings;
+    std::vector<std::unique_ptr<Sheet>> sheets;
+    bool formulaSeen = false;
+
+    ss::iface::import_global_settings *get_global_settings() override { return &settings; }
+    ss::iface::import_shared_strings *get_shared_strings() override { return &strings; }
+    ss::iface::import_styles *get_styles() override { return &styles; }
+    ss::iface::import_sheet *append_sheet(ss::sheet_t, std::string_view name) override
+    {
+        sheets.push_back(std::make_unique<Sheet>(settings.origin, formulaSeen));
+        sheets.back()->name = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        return sheets.back().get();
+    }
+    ss::iface::import_sheet *get_sheet(std::string_view name) override
+    {
+        const QString n = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        for (auto &s : sheets)
+            if (s->name == n)
+                return s.get();
+        return nullptr;
+    }
+    ss::iface::import_sheet *get_sheet(ss::sheet_t index) override
+    {
+        return index >= 0 && size_t(index) < sheets.size() ? sheets[size_t(index)].get() : nullptr;
+    }
+    void finalize() override {}
+};
+
+// Cells as the first sheet's XML holds them inline ("inlineStr"), which
+// liborcus 0.17 passes over: cell reference to text.
+std::map<std::pair<int, int>, QString> inlineStrings(const QString &path)
+{
+    std::map<std::pair<int, int>, QString> found;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    const QByteArray bytes = file.readAll();
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+    orcus::zip_archive zip(&stream);
+    zip.load();
+    const auto entry = [&](const QString &name) {
+        std::vector<unsigned char> buf;
+        const std::string n = name.toStdString();
+        if (!zip.read_file_entry(n, buf))
+            return QByteArray();
+        return QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(buf.size()));
+    };
+    // The first sheet of the workbook and the part that holds it.
+    QString relId;
+    {
+        QXmlStreamReader xml(entry(QStringLiteral("xl/workbook.xml")));
+        while (!xml.atEnd() && relId.isEmpty())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet"))
+                for (const QXmlStreamAttribute &a : xml.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        relId = a.value().toString();
+    }
+    QString target;
+    {
+        QXmlStreamReader xml(entry(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!xml.atEnd() && target.isEmpty())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")
+                && xml.attributes().value(QLatin1String("Id")) == relId)
+                target = xml.attributes().value(QLatin1String("Target")).toString();
+    }
+    if (target.isEmpty())
+        return found;
+    target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+
+    QXmlStreamReader xml(entry(target));
+    int row = -1, col = -1;
+    bool inlineCell = false;
+    int depthInIs = 0;
+    QString text;
+    static const QRegularExpression ref(QStringLiteral("^([A-Z]+)([0-9]+)$"));
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("c")) {
+                const auto attrs = xml.attributes();
+                inlineCell = attrs.value(QLatin1String("t")) == QLatin1String("inlineStr");
+                text.clear();
+                row = col = -1;
+                const auto m = ref.match(attrs.value(QLatin1String("r")).toString());
+                if (m.hasMatch()) {
+                    col = 0;
+                    for (const QChar ch : m.captured(1))
+                        col = col * 26 + (ch.unicode() - 'A' + 1);
+                    col -= 1;
+                    row = m.captured(2).toInt() - 1;
+                }
+            } else if (inlineCell && xml.name() == QLatin1String("is")) {
+                depthInIs = 1;
+            } else if (depthInIs > 0 && xml.name() == QLatin1String("t")) {
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("is"))
+                depthInIs = 0;
+            else if (xml.name() == QLatin1String("c") && inlineCell && row >= 0 && col >= 0) {
+                found[{row, col}] = text;
+                inlineCell = false;
+            }
+        }
+    }
+    return found;
+}
+
+// An attribute by its local name, whatever its prefix.
+QStringView attribute(const QXmlStreamAttributes &attrs, QLatin1String localName)
+{
+    for (const QXmlStreamAttribute &a : attrs)
+        if (a.name() == localName)
+            return a.value();
+    return {};
+}
+
+// "PT01H02M03.5S" as days; nullopt when it is not such a duration.
+std::optional<double> isoDuration(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^-?P(?:(\\d+)D)?T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+(?:[.,]\\d+)?)S)?$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const double seconds = m.captured(1).toDouble() * 86400 + m.captured(2).toDouble() * 3600
+                           + m.captured(3).toDouble() * 60 + QString(m.captured(4)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return seconds / 86400.0;
+}
+
+constexpr int kExchangeRowsRead = 65536;
+
+// Time cells of the first table of an OpenDocument spreadsheet, which
+// liborcus 0.17 passes over: cell position to days.
+std::map<std::pair<int, int>, double> odsTimes(const QString &path)
+{
+    std::map<std::pair<int, int>, double> found;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    const QByteArray bytes = file.readAll();
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+    orcus::zip_archive zip(&stream);
+    zip.load();
+    std::vector<unsigned char> buf;
+    if (!zip.read_file_entry("content.xml", buf))
+        return found;
+    QXmlStreamReader xml(QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(buf.size())));
+    int tables = 0;
+    qint64 row = -1;
+    qint64 col = 0;
+    int rowRepeat = 1;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const auto attrs = xml.attributes();
+            if (xml.name() == QLatin1String("table") && ++tables > 1)
+                break;
+            if (xml.name() == QLatin1String("table-row")) {
+                row += 1;
+                col = 0;
+                rowRepeat = qBound(1, attribute(attrs, QLatin1String("number-rows-repeated")).toInt(), 1048576);
+            } else if (xml.name() == QLatin1String("table-cell") || xml.name() == QLatin1String("covered-table-cell")) {
+                const int repeat = qBound(1, attribute(attrs, QLatin1String("number-columns-repeated")).toInt(), 16384);
+                // Only the exchange columns and rows matter; repeats beyond them are not spread out.
+                if (attribute(attrs, QLatin1String("value-type")) == QLatin1String("time"))
+                    if (const auto days = isoDuration(attribute(attrs, QLatin1String("time-value")).toString()))
+                        for (int r = 0; r < rowRepeat && row + r <= kExchangeRowsRead; ++r)
+                            for (qint64 c = col; c < col + repeat && c < 10; ++c)
+                                found[{int(row + r), int(c)}] = *days;
+                col += repeat;
+            }
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("table-row")) {
+            row += rowRepeat - 1;
+        }
+    }
+    return found;
+}
+
+SheetContent fromOrcus(Factory &f)
+{
+    SheetContent content;
+    content.sheetCount = int(f.sheets.size());
+    content.hasFormula = f.formulaSeen;
+    if (f.sheets.empty())
+        return content;
+    const Sheet &sheet = *f.sheets.front();
+    content.sheetName = sheet.name;
+    const double originShift = double(QDate(1899, 12, 30).daysTo(f.settings.origin));
+    for (const auto &[at, raw] : sheet.cells) {
+        SheetCell c;
+        switch (raw.kind) {
+        case SheetCell::Text:
+            c.kind = SheetCell::Text;
+            c.text = raw.text.isNull() && raw.stringId < f.strings.strings.size() ? f.strings.strings[raw.stringId] : raw.text;
+            break;
+        case SheetCell::Number: {
+            const auto [code, id] = raw.hasXf ? f.styles.formatOf(raw.xf) : std::pair<QString, int>{{}, -1};
+            c.kind = IsDateTimeFormat(code, id) ? SheetCell::DateTime : SheetCell::Number;
+            c.number = raw.number + (c.kind == SheetCell::DateTime ? originShift : 0);
+            c.numberFormat = code;
+            break;
+        }
+        case SheetCell::DateTime:
+        case SheetCell::Boolean:
+            c.kind = raw.kind;
+            c.number = raw.number;
+            break;
+        default:
+            continue;
+        }
+        content.set(at.first, at.second, c);
+    }
+    return content;
+}
+
+double serialFromText(const QString &text)
+{
+    // FreeXL: "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS".
+    const QString t = text.trimmed();
+    double days = 0;
+    QString timePart = t;
+    if (t.size() >= 10 && t.at(4) == QLatin1Char('-')) {
+        const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+        days = d.isValid() ? double(QDate(1899, 12, 30).daysTo(d)) : 0;
+        timePart = t.mid(11);
+    }
+    const QStringList hms = timePart.split(QLatin1Char(':'));
+    if (hms.size() == 3)
+        days += (hms[0].toInt() * 3600.0 + hms[1].toInt() * 60.0 + hms[2].toDouble()) / 86400.0;
+    return days;
+}
+
+std::optional<SheetContent> readXls(const QString &path)
+{
+    const void *handle = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        return std::nullopt;
+    }
+    SheetContent content;
+    unsigned int count = 0;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0
+        || freexl_select_active_worksheet(handle, 0) != FREEXL_OK
+        || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+        freexl_close(handle);
+        return std::nullopt;
+    }
+    content.sheetCount = int(count);
+    const char *sheetName = nullptr;
+    if (freexl_get_worksheet_name(handle, 0, &sheetName) == FREEXL_OK && sheetName)
+        content.sheetName = QString::fromUtf8(sheetName);
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                continue;
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                content.set(int(r), int(c), SheetCell::ofNumber(v.value.int_value));
+                break;
+            case FREEXL_CELL_DOUBLE:
+                content.set(int(r), int(c), SheetCell::ofNumber(v.value.double_value));
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                content.set(int(r), int(c), SheetCell::ofText(QString::fromUtf8(v.value.text_value)));
+                break;
+            case FREEXL_CELL_DATE:
+                content.set(int(r), int(c), SheetCell::ofDateTime(serialFromText(QString::fromUtf8(v.value.text_value)),
+                                                                  QString::fromLatin1(kDateFormat)));
+                break;
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                content.set(int(r), int(c), SheetCell::ofDateTime(serialFromText(QString::fromUtf8(v.value.text_value)),
+                                                                  QString::fromLatin1(kTimeFormat)));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    freexl_close(handle);
+    return content;
+}
+
+} // namespace
+
+WorkbookFormat DetectWorkbookFormat(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return WorkbookFormat::Unknown;
+    const QByteArray head = file.read(8);
+    if (head.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        return WorkbookFormat::Xls;
+    if (!head.startsWith("PK\x03\x04"))
+        return WorkbookFormat::Unknown;
+    file.seek(0);
+    const QByteArray bytes = file.readAll();
+    try {
+        orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        orcus::zip_archive zip(&stream);
+        zip.load();
+        std::vector<unsigned char> buf;
+        if (zip.read_file_entry("mimetype", buf)
+            && std::string(buf.begin(), buf.end()).rfind("application/vnd.oasis.opendocument.spreadsheet", 0) == 0)
+            return WorkbookFormat::Ods;
+        if (zip.read_file_entry("xl/workbook.xml", buf))
+            return WorkbookFormat::Xlsx;
+    } catch (const std::exception &e) {
+        qWarning("detect %s: %s", qPrintable(path), e.what());
+    }
+    return WorkbookFormat::Unknown;
+}
+
+std::optional<SheetContent> ReadWorkbook(const QString &path)
+{
+    try {
+        switch (DetectWorkbookFormat(path)) {
+        case WorkbookFormat::Xls:
+            return readXls(path);
+        case WorkbookFormat::Xlsx: {
+            Factory f;
+            orcus::orcus_xlsx reader(&f);
+            reader.read_file(QFile::encodeName(path).toStdString());
+            SheetContent content = fromOrcus(f);
+            for (const auto &[at, text] : inlineStrings(path))
+                if (content.cell(at.first, at.second).kind == SheetCell::Empty)
+                    content.set(at.first, at.second, SheetCell::ofText(text));
+            return content;
+        }
+        case WorkbookFormat::Ods: {
+            Factory f;
+            orcus::orcus_ods reader(&f);
+            reader.read_file(QFile::encodeName(path).toStdString());
+            SheetContent content = fromOrcus(f);
+            for (const auto &[at, days] : odsTimes(path))
+                if (content.cell(at.first, at.second).kind == SheetCell::Empty)
+                    content.set(at.first, at.second, SheetCell::ofDateTime(days, QString::fromLatin1(kTimeFormat)));
+            return content;
+        }
+        case WorkbookFormat::Unknown:
+            break;
+        }
+    } catch (const std::exception &e) {
+        qWarning("workbook %s: %s", qPrintable(path), e.what());
+    }
+    return std::nullopt;
+}
+
+// ---- Writing through libxlsxwriter ----------------------------------------------
+
+bool WriteXlsx(const QString &path, const SheetContent &content)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_FALSE;
+    options.tmpdir = nullptr;
+    options.use_zip64 = LXW_FALSE;
+    const QByteArray name = QFile::encodeName(path);
+    lxw_workbook *wb = workbook_new_opt(name.constData(), &options);
+    if (!wb)
+        return false;
+    QByteArray sheetName = content.sheetName.toUtf8();
+    lxw_worksheet *ws = nullptr;
+    if (!sheetName.isEmpty() && workbook_validate_sheet_name(wb, sheetName.constData()) == LXW_NO_ERROR)
+        ws = workbook_add_worksheet(wb, sheetName.constData());
+    if (!ws)
+        ws = workbook_add_worksheet(wb, nullptr);
+    if (!ws) {
+        workbook_close(wb);
+        return false;
+    }
+    lxw_format *timeFormat = workbook_add_format(wb);
+    format_set_num_format(timeFormat, kTimeFormat);
+    lxw_format *dateFormat = workbook_add_format(wb);
+    format_set_num_format(dateFormat, kDateFormat);
+    QHash<QString, lxw_format *> otherFormats;
+    std::vector<QByteArray> keep; // format codes must outlive the workbook
+
+    const auto formatFor = [&](int col, const SheetCell &c) -> lxw_format * {
+        if (col == 6)
+            return timeFormat;
+        if (col == 9)
+            return dateFormat;
+        if (c.numberFormat.isEmpty())
+            return c.kind == SheetCell::DateTime ? dateFormat : nullptr;
+        auto it = otherFormats.find(c.numberFormat);
+        if (it == otherFormats.end()) {
+            lxw_format *f = workbook_add_format(wb);
+            keep.push_back(c.numberFormat.toUtf8());
+            format_set_num_format(f, keep.back().constData());
+            it = otherFormats.insert(c.numberFormat, f);
+        }
+        return *it;
+    };
+
+    std::array<int, 10> widths{};
+    bool ok = true;
+    for (const auto &[at, c] : content.cells) {
+        const auto row = lxw_row_t(at.first);
+        const auto col = lxw_col_t(at.second);
+        lxw_error err = LXW_NO_ERROR;
+        int shown = 0;
+        switch (c.kind) {
+        case SheetCell::Text: {
+            const QByteArray text = c.text.toUtf8();
+            err = worksheet_write_string(ws, row, col, text.constData(), nullptr);
+            shown = int(c.text.size());
+            break;
+        }
+        case SheetCell::Number:
+            err = worksheet_write_number(ws, row, col, c.number, c.numberFormat.isEmpty() ? nullptr : formatFor(at.second, c));
+            shown = int(QString::number(c.number).size());
+            break;
+        case SheetCell::DateTime:
+            err = worksheet_write_number(ws, row, col, c.number, formatFor(at.second, c));
+            shown = 10;
+            break;
+        case SheetCell::Boolean:
+            err = worksheet_write_boolean(ws, row, col, c.number != 0, nullptr);
+            shown = 5;
+            break;
+        default:
+            break;
+        }
+        if (err != LXW_NO_ERROR)
+            ok = false;
+        if (at.second < 10)
+            widths[size_t(at.second)] = qMax(widths[size_t(at.second)], shown);
+    }
+    for (int col = 0; col < 10; ++col) {
+        const double width = qBound(8.0, widths[size_t(col)] * 1.1 + 2, 80.0);
+        worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col), width,
+                             col == 6 ? timeFormat : col == 9 ? dateFormat : nullptr);
+    }
+    return workbook_close(wb) == LXW_NO_ERROR && ok;
+}

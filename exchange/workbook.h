@@ -1,0 +1,56 @@
+#pragma once
+// Workbooks as the exchange sees them: the cells of the first worksheet,
+// read from .xlsx and .ods (liborcus) or .xls (FreeXL), written as .xlsx
+// (libxlsxwriter). Widget-free.
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <utility>
+
+struct SheetCell {
+    enum Kind { Empty, Text, Number, DateTime, Boolean, Error };
+    Kind kind = Empty;
+    QString text;       // Text
+    double number = 0;  // Number, DateTime (days since 1899-12-30), Boolean
+    QString numberFormat; // the cell's number format code, kept for rewriting
+
+    static SheetCell ofText(const QString &t) { return {Text, t, 0, {}}; }
+    static SheetCell ofNumber(double v) { return {Number, {}, v, {}}; }
+    static SheetCell ofDateTime(double v, const QString &format) { return {DateTime, {}, v, format}; }
+};
+
+// The first worksheet: cells by 0-based row and column, empty ones left out.
+struct SheetContent {
+    int sheetCount = 0;
+    bool hasFormula = false;
+    QString sheetName;
+    std::map<std::pair<int, int>, SheetCell> cells;
+
+    const SheetCell &cell(int row, int column) const;
+    void set(int row, int column, const SheetCell &cell);
+    // The last row holding a cell; -1 when none.
+    int lastRow() const;
+    // The last column holding a cell; -1 when none.
+    int lastColumn() const;
+};
+
+enum class WorkbookFormat { Unknown, Xlsx, Ods, Xls };
+// What the file holds, told by its content, not its name.
+WorkbookFormat DetectWorkbookFormat(const QString &path);
+
+// The first worksheet of the file; nullopt when it cannot be read.
+std::optional<SheetContent> ReadWorkbook(const QString &path);
+
+// Whether a number format code shows a date or a time (quoted text,
+// escapes and colours left out; the built-in ids 14 to 22 and 45 to 47).
+bool IsDateTimeFormat(const QString &code, int builtinId = -1);
+
+// Writes the cells as a one-sheet .xlsx file (never in constant-memory
+// mode): column G as "HH:MM:SS", column J as "dd/mm/yyyy", columns A to J
+// as wide as their texts. False on any failure.
+bool WriteXlsx(const QString &path, const SheetContent &content);
+
+inline constexpr const char *kTimeFormat = "HH:MM:SS";
+inline constexpr const char *kDateFormat = "dd/mm/yyyy";

@@ -1,0 +1,87 @@
+#include "exchange/workbook_export.h"
+
+#include "exchange/selection.h"
+#include "exchange/workbook.h"
+#include "exchange/workbook_layout.h"
+#include "main_window/frm_klanto.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace {
+
+int rowLimit = kWorkbookRowLimit;
+
+void tell(int text, const QString &fileName)
+{
+    platform::MsgBox(GetTaalTekst({text}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
+}
+
+QStringList headerTexts()
+{
+    QStringList header;
+    for (int n : {300, 181, 205, 133, 174, 322, 304, 305, 324, 50})
+        header << GetTaalTekst({n});
+    return header;
+}
+
+// Writes the sheet beside the target and renames it into place.
+bool replaceWith(const QString &fileName, const SheetContent &sheet)
+{
+    const QFileInfo target(fileName);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return false;
+    const QString tempName = temp.fileName();
+    temp.close();
+    if (!WriteXlsx(tempName, sheet))
+        return false;
+    const QFileDevice::Permissions permissions =
+        target.exists() ? QFile::permissions(fileName)
+                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(tempName, permissions);
+    if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return false;
+    temp.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+void SetWorkbookRowLimit(int rows) { rowLimit = rows > 0 ? rows : kWorkbookRowLimit; }
+int WorkbookRowLimit() { return rowLimit; }
+
+void ExportXls(const QString &fileName)
+{
+    const FRMKlanto *window = MainWindow();
+    if (!window)
+        return;
+    SheetContent sheet;
+    if (QFileInfo::exists(fileName)) {
+        if (DetectWorkbookFormat(fileName) != WorkbookFormat::Xlsx) {
+            tell(830, fileName);
+            return;
+        }
+        const std::optional<SheetContent> read = ReadWorkbook(fileName);
+        if (!read) {
+            tell(832, fileName);
+            return;
+        }
+        if (!InExchangeLayout(*read)) {
+            tell(830, fileName);
+            return;
+        }
+        sheet = *read;
+    }
+    const QList<ExportRegel> rows = GatherSelection(*window);
+    const AppendResult result = AppendExchangeRows(sheet, headerTexts(), rows, rowLimit);
+    if (result.full)
+        platform::MsgBox(GetTaalTekst({113}));
+    if (!replaceWith(fileName, sheet))
+        tell(833, fileName);
+}

@@ -1,0 +1,135 @@
+#include "exchange/workbook_layout.h"
+
+#include <cmath>
+
+namespace {
+
+bool rowEmpty(const SheetContent &sheet, int row)
+{
+    const auto it = sheet.cells.lower_bound({row, 0});
+    return it == sheet.cells.end() || it->first.first != row;
+}
+
+void setText(SheetContent &sheet, int row, int col, const QString &text)
+{
+    if (!text.isEmpty())
+        sheet.set(row, col, SheetCell::ofText(text));
+}
+
+bool isText(const SheetCell &c) { return c.kind == SheetCell::Text; }
+bool isNumber(const SheetCell &c) { return c.kind == SheetCell::Number; }
+bool isEmptyOrDate(const SheetCell &c) { return c.kind == SheetCell::Empty || c.kind == SheetCell::DateTime; }
+
+// A text cell's text, or a number's digits (a serial number typed as a number).
+QString serieText(const SheetCell &c)
+{
+    if (c.kind == SheetCell::Number)
+        return QString::number(c.number, 'g', 15);
+    return c.text;
+}
+
+std::optional<int> whole(double v, double low, double high)
+{
+    if (!std::isfinite(v) || v != std::floor(v) || v < low || v > high)
+        return std::nullopt;
+    return int(v);
+}
+
+} // namespace
+
+bool InExchangeLayout(const SheetContent &sheet)
+{
+    if (sheet.sheetCount > 1 || sheet.hasFormula || sheet.lastColumn() > 9)
+        return false;
+    for (const auto &[at, c] : sheet.cells)
+        if (at.first == 0 && c.kind != SheetCell::Text)
+            return false;
+    return true;
+}
+
+AppendResult AppendExchangeRows(SheetContent &sheet, const QStringList &header, const QList<ExportRegel> &rows,
+                                int rowLimit)
+{
+    AppendResult result;
+    if (rowEmpty(sheet, 0))
+        for (int col = 0; col < header.size() && col < 10; ++col)
+            setText(sheet, 0, col, header.at(col));
+    int next = qMax(sheet.lastRow(), 0) + 1;
+    for (const ExportRegel &r : rows) {
+        if (next >= rowLimit) {
+            result.full = true;
+            break;
+        }
+        setText(sheet, next, 0, r.Lied);
+        setText(sheet, next, 1, r.Uitvoerder);
+        sheet.set(next, 2, SheetCell::ofNumber(r.Zijde));
+        sheet.set(next, 3, SheetCell::ofNumber(r.NR));
+        setText(sheet, next, 4, r.Titel);
+        setText(sheet, next, 5, r.SerieNR);
+        if (r.Tijd)
+            sheet.set(next, 6, SheetCell::ofDateTime(*r.Tijd, QString::fromLatin1(kTimeFormat)));
+        setText(sheet, next, 7, r.TypeText);
+        setText(sheet, next, 8, r.PlaatsText);
+        if (r.KoopDatum)
+            sheet.set(next, 9, SheetCell::ofDateTime(*r.KoopDatum, QString::fromLatin1(kDateFormat)));
+        ++next;
+        ++result.written;
+    }
+    return result;
+}
+
+QList<int> ExchangeDataRows(const SheetContent &sheet)
+{
+    QList<int> rows;
+    for (int row = 1; row <= sheet.lastRow(); ++row)
+        if (!rowEmpty(sheet, row))
+            rows << row;
+    return rows;
+}
+
+int FailingColumn(const SheetContent &sheet, int row)
+{
+    const auto c = [&](int col) { return sheet.cell(row, col); };
+    int failing = 0;
+    // A number 0 in column A counts as empty, and empty is not a text.
+    const bool checks[10] = {isText(c(0)),
+                             isText(c(1)),
+                             isNumber(c(2)),
+                             isNumber(c(3)),
+                             isText(c(4)),
+                             isText(c(5)) || isNumber(c(5)),
+                             isEmptyOrDate(c(6)),
+                             isText(c(7)),
+                             isText(c(8)),
+                             isEmptyOrDate(c(9))};
+    for (int col = 0; col < 10; ++col)
+        if (!checks[col])
+            failing = col + 1;
+    return failing;
+}
+
+std::optional<ExportRegel> ExchangeRowFromSheet(const SheetContent &sheet, int row)
+{
+    const auto c = [&](int col) { return sheet.cell(row, col); };
+    ExportRegel r;
+    r.Lied = c(0).text.trimmed();
+    r.Uitvoerder = c(1).text.trimmed();
+    const auto zijde = whole(c(2).number, 0, 255);
+    const auto nr = whole(c(3).number, -32768, 32767);
+    r.Titel = c(4).text.trimmed();
+    r.SerieNR = serieText(c(5)).trimmed();
+    if (c(6).kind == SheetCell::DateTime)
+        r.Tijd = c(6).number;
+    r.TypeText = c(7).text;
+    r.PlaatsText = c(8).text;
+    if (c(9).kind == SheetCell::DateTime)
+        r.KoopDatum = c(9).number;
+    if (!zijde || !nr || r.Lied.size() > kLiedMax || r.Uitvoerder.size() > kUitvoerderMax || r.Titel.size() > kTitelMax
+        || r.SerieNR.size() > kSerieMax || r.SerieNR.isEmpty() || r.TypeText.size() > kNaamMax
+        || r.PlaatsText.size() > kNaamMax || r.TypeText.trimmed().isEmpty() || r.PlaatsText.trimmed().isEmpty()
+        || r.Lied.isEmpty())
+        return std::nullopt;
+    r.Zijde = *zijde;
+    r.NR = *nr;
+    return r;
+}

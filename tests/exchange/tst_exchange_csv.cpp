@@ -1,0 +1,188 @@
+// The comma-separated dialect and the text forms of the exchange row.
+
+#include "tests/exchange/locale_pin.h"
+
+#include "exchange/csv_dialect.h"
+#include "exchange/exchange_row.h"
+#include "platform/db/dao_types.h"
+#include "tests/support/test_support.h"
+
+#include <QLocale>
+
+namespace {
+
+QStringList tenWith(const QString &value)
+{
+    return {value, QStringLiteral("P"), NumberForm(1), NumberForm(2), value, QStringLiteral("S1"),
+            QString(), QStringLiteral("CD"), QStringLiteral("K"), QString()};
+}
+
+QStringList parsed(const QString &line)
+{
+    const QStringList records = SplitCsvRecords(line + QStringLiteral("\r\n"));
+    if (records.size() != 1)
+        return {QStringLiteral("records: %1").arg(records.size())};
+    return SplitCsvFields(records.first()).fields;
+}
+
+} // namespace
+
+class TestExchangeCsv : public QObject {
+    Q_OBJECT
+
+private slots:
+    void localeIsPinned()
+    {
+        QCOMPARE(QLocale::system().name(), QStringLiteral("nl_NL"));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("songsPage");
+        const QList<std::pair<const char *, QString>> values{
+            {"plain", QStringLiteral("Abbey Road")},
+            {"comma", QStringLiteral("Money, Money, Money")},
+            {"quote", QStringLiteral("12\" single")},
+            {"comma and quote", QStringLiteral("Say \"yes\", then no")},
+            {"leading quote", QStringLiteral("\"Heroes\" live")},
+            {"only quotes", QStringLiteral("\"\"")},
+            {"edge blanks", QStringLiteral("  Intro ")},
+            {"non-ASCII", QStringLiteral("Édith Piaf – Non, je ne regrette rien ☺")},
+            {"line break", QStringLiteral("two\r\nlines")},
+            {"empty", QString()},
+        };
+        for (const auto &[name, value] : values) {
+            QTest::addRow("%s, carriers page", name) << value << false;
+            QTest::addRow("%s, songs page", name) << value << true;
+        }
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, songsPage);
+        const QStringList fields = parsed(CsvLine(tenWith(value), songsPage));
+        QCOMPARE(fields.size(), 10);
+        QCOMPARE(fields.at(0), value);
+        QCOMPARE(fields.at(4), value);
+        // Nothing after the value shifts.
+        QCOMPARE(fields.at(1), QStringLiteral("P"));
+        QCOMPARE(fields.at(2), QStringLiteral("1"));
+        QCOMPARE(fields.at(3), QStringLiteral("2"));
+        QCOMPARE(fields.at(5), QStringLiteral("S1"));
+        QCOMPARE(fields.at(7), QStringLiteral("CD"));
+        QCOMPARE(fields.at(8), QStringLiteral("K"));
+    }
+
+    void writerQuotesOnlyWhatNeedsIt()
+    {
+        QCOMPARE(CsvField(QStringLiteral("a b")), QStringLiteral("a b"));
+        QCOMPARE(CsvField(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
+        QCOMPARE(CsvField(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+        QCOMPARE(CsvField(QStringLiteral(" a")), QStringLiteral("\" a\""));
+        // Side and number keep their blanks and stay unquoted.
+        QCOMPARE(CsvLine(tenWith(QStringLiteral("x")), false),
+                 QStringLiteral("x,P, 1 , 2 ,x,S1,,CD,K,"));
+        QCOMPARE(CsvLine(tenWith(QStringLiteral("x")), true),
+                 QStringLiteral("x,P, 1 , 2 ,x,S1,,CD,K,,"));
+    }
+
+    void oldFiles_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("old songs page, trailing comma")
+            << QStringLiteral("Song,Perf, 1 , 2 ,\"Hits, vol. 1\",S1,00:03:05,CD,Kast,05-03-1998,")
+            << QStringList{"Song", "Perf", "1", "2", "Hits, vol. 1", "S1", "00:03:05", "CD", "Kast", "05-03-1998"}
+            << true;
+        QTest::newRow("unquoted fields with blanks")
+            << QStringLiteral("  Song  ,Perf,1,2,T,S1,,CD,Kast,")
+            << QStringList{"Song", "Perf", "1", "2", "T", "S1", "", "CD", "Kast", ""} << true;
+        QTest::newRow("inner quote unquoted")
+            << QStringLiteral("12\" single,Perf,1,2,T,S1,,CD,Kast,")
+            << QStringList{"12\" single", "Perf", "1", "2", "T", "S1", "", "CD", "Kast", ""} << true;
+        QTest::newRow("quoted part then text")
+            << QStringLiteral("\"Heroes\" live,Bowie,1,2,T,S1,,CD,Kast")
+            << QStringList{"\"Heroes\" live", "Bowie", "1", "2", "T", "S1", "", "CD", "Kast", ""} << true;
+        QTest::newRow("fewer fields") << QStringLiteral("a,b,c")
+                                      << QStringList{"a", "b", "c", "", "", "", "", "", "", ""} << true;
+        QTest::newRow("more fields") << QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12")
+                                     << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"} << true;
+        QTest::newRow("empty line") << QString() << QStringList(10, QString()) << true;
+        QTest::newRow("quote never closed") << QStringLiteral("\"open,b,c") << QStringList{} << false;
+    }
+
+    void oldFiles()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, fields);
+        QFETCH(bool, complete);
+        const CsvFields got = SplitCsvFields(line);
+        QCOMPARE(got.complete, complete);
+        if (complete)
+            QCOMPARE(got.fields, fields);
+    }
+
+    void records()
+    {
+        // LF only, CR LF, a quoted line break, a quote never closed that ends
+        // at its own line, and a last line without line end.
+        const QString text = QStringLiteral("a,1\n\"b\r\nc\",2\r\n\"open,3\nd,4\r\ne,5");
+        QCOMPARE(SplitCsvRecords(text),
+                 (QStringList{"a,1", "\"b\r\nc\",2", "\"open,3", "d,4", "e,5"}));
+        QCOMPARE(SplitCsvRecords(QString()), QStringList());
+        QCOMPARE(SplitCsvRecords(QStringLiteral("\r\n\r\n")), (QStringList{"", ""}));
+    }
+
+    void decoding()
+    {
+        // Windows-1252: é, the euro sign and an en dash.
+        QCOMPARE(DecodeExchangeText(QByteArray("Caf\xE9 \x80 \x96\r\n")), QStringLiteral("Café € –\r\n"));
+        QCOMPARE(DecodeExchangeText(QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9\n")), QStringLiteral("Café\n"));
+        // One old line after a UTF-8 one: each line read in its own encoding.
+        QCOMPARE(DecodeExchangeText(QByteArray("\xC3\xA9\r\n\xE9\r\n")), QStringLiteral("é\r\né\r\n"));
+    }
+
+    void textForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("full time") << "00:03:05" << "00:03:05" << "";
+        QTest::newRow("two parts are hours and minutes") << "3:45" << "03:45:00" << "";
+        QTest::newRow("not a time") << "3.45" << "" << "";
+        QTest::newRow("hour too big") << "24:00:00" << "" << "";
+        QTest::newRow("date") << "05-03-1998" << "" << "05-03-1998";
+        QTest::newRow("two-digit year") << "5-3-98" << "" << "05-03-1998";
+        QTest::newRow("other separator") << "05/03/1998" << "" << "";
+        QTest::newRow("no such day") << "31-02-2001" << "" << "";
+    }
+
+    void textForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, time);
+        QFETCH(QString, date);
+        QCOMPARE(TijdForm(ParseTijd(text)), time);
+        QCOMPARE(DatumForm(ParseDatum(text)), date);
+    }
+
+    void numbers()
+    {
+        QCOMPARE(NumberForm(2), QStringLiteral(" 2 "));
+        QCOMPARE(NumberForm(-7), QStringLiteral("-7 "));
+        QCOMPARE(NumericValue(QStringLiteral(" 1 2 x")), 12);
+        QCOMPARE(NumericValue(QStringLiteral("-3")), -3);
+        QCOMPARE(NumericValue(QStringLiteral("x3")), 0);
+        QCOMPARE(NumericValue(QStringLiteral("99999999999")), qint64(2147483648LL));
+        // A time that passes through a double keeps its second.
+        QCOMPARE(TijdForm(dao::toDateValue(QTime(1, 59, 59))), QStringLiteral("01:59:59"));
+        QCOMPARE(TijdForm(0.0), QStringLiteral("00:00:00"));
+        QCOMPARE(TijdForm(std::nullopt), QString());
+    }
+};
+
+PLATORIX_TEST_MAIN(TestExchangeCsv)
+#include "tst_exchange_csv.moc"

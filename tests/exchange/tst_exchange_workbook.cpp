@@ -1,0 +1,261 @@
+// Workbooks: the layout, reading .xlsx (inline strings too), .ods and .xls,
+// writing .xlsx, rows placed after the last used row, the row cap.
+
+#include "tests/exchange/locale_pin.h"
+
+#include "exchange/workbook.h"
+#include "exchange/workbook_layout.h"
+#include "platform/db/dao_types.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+
+namespace {
+
+QString fixture(const char *name) { return QStringLiteral(EXCHANGE_FIXTURES "/") + QLatin1String(name); }
+
+QString describe(const SheetCell &c)
+{
+    switch (c.kind) {
+    case SheetCell::Empty:
+        return QStringLiteral("empty");
+    case SheetCell::Text:
+        return QStringLiteral("text:") + c.text;
+    case SheetCell::Number:
+        return QStringLiteral("number:") + QString::number(c.number, 'g', 15);
+    case SheetCell::DateTime:
+        return QStringLiteral("date:") + QString::number(c.number, 'g', 15);
+    case SheetCell::Boolean:
+        return QStringLiteral("bool");
+    case SheetCell::Error:
+        return QStringLiteral("error");
+    }
+    return {};
+}
+
+QStringList rowOf(const SheetContent &s, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < 10; ++c)
+        cells << describe(s.cell(row, c));
+    return cells;
+}
+
+ExportRegel song(const QString &lied, int nr, std::optional<double> tijd = std::nullopt)
+{
+    ExportRegel r;
+    r.Lied = lied;
+    r.Uitvoerder = QStringLiteral("Perf, one");
+    r.Zijde = 1;
+    r.NR = nr;
+    r.Titel = QStringLiteral("Title");
+    r.SerieNR = QStringLiteral("S-1");
+    r.Tijd = tijd;
+    r.TypeText = QStringLiteral("CD");
+    r.PlaatsText = QStringLiteral("Kast");
+    r.KoopDatum = dao::toDateValue(QDate(1998, 3, 5));
+    return r;
+}
+
+const QStringList kHeader{"Lied", "Uitvoerder", "Zijde", "Nr.", "Titel", "Serienummer", "Tijd", "Soort", "Plaats",
+                          "Aankoopdatum"};
+
+} // namespace
+
+class TestExchangeWorkbook : public QObject {
+    Q_OBJECT
+
+    QString folder_;
+
+private slots:
+    void init() { folder_ = testsupport::environment().newFolder(QStringLiteral("wb-%1").arg(QTest::currentTestFunction())); }
+
+    void writeThenReadGivesTheSameCells()
+    {
+        SheetContent sheet;
+        const double t = dao::toDateValue(QTime(0, 4, 20));
+        AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("A, \"b\""), 1, t), song(QStringLiteral("Zero"), 2, 0.0),
+                                            song(QStringLiteral("No time"), 3)});
+        const QString path = folder_ + QStringLiteral("/out.xlsx");
+        QVERIFY(WriteXlsx(path, sheet));
+        QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Xlsx);
+        const auto read = ReadWorkbook(path);
+        QVERIFY(read);
+        QCOMPARE(read->sheetCount, 1);
+        QVERIFY(!read->hasFormula);
+        for (int row = 0; row <= 3; ++row)
+            QCOMPARE(rowOf(*read, row), rowOf(sheet, row));
+        QCOMPARE(read->cell(1, 6).kind, SheetCell::DateTime);
+        QCOMPARE(read->cell(1, 9).kind, SheetCell::DateTime);
+        QCOMPARE(FailingColumn(*read, 1), 0);
+        QCOMPARE(FailingColumn(*read, 3), 0);
+        const auto back = ExchangeRowFromSheet(*read, 1);
+        QVERIFY(back);
+        QCOMPARE(ExchangeFields(*back), ExchangeFields(song(QStringLiteral("A, \"b\""), 1, t)));
+        QVERIFY(InExchangeLayout(*read));
+    }
+
+    void headerOnceAndRowsAfterTheLastUsedRow()
+    {
+        SheetContent sheet;
+        AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("one"), 1)});
+        // A gap: row 4 (0-based 3) holds a song below an empty row.
+        sheet.set(3, 0, SheetCell::ofText(QStringLiteral("below the gap")));
+        const AppendResult r = AppendExchangeRows(sheet, QStringList(10, QStringLiteral("other header")),
+                                                  {song(QStringLiteral("two"), 2)});
+        QCOMPARE(r.written, 1);
+        QCOMPARE(sheet.cell(0, 0).text, QStringLiteral("Lied"));
+        QCOMPARE(sheet.cell(3, 0).text, QStringLiteral("below the gap"));
+        QCOMPARE(sheet.cell(4, 0).text, QStringLiteral("two"));
+        QCOMPARE(ExchangeDataRows(sheet), (QList<int>{1, 3, 4}));
+    }
+
+    void rowCap()
+    {
+        SheetContent sheet;
+        const AppendResult r = AppendExchangeRows(
+            sheet, kHeader, {song(QStringLiteral("a"), 1), song(QStringLiteral("b"), 2), song(QStringLiteral("c"), 3)}, 3);
+        QCOMPARE(r.written, 2);
+        QVERIFY(r.full);
+        QCOMPARE(sheet.lastRow(), 2);
+        const AppendResult again = AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("d"), 4)}, 3);
+        QCOMPARE(again.written, 0);
+        QVERIFY(again.full);
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("failing");
+        QTest::newRow("number in A") << 0 << int(SheetCell::Number) << 1;
+        QTest::newRow("text in C") << 2 << int(SheetCell::Text) << 3;
+        QTest::newRow("number in F") << 5 << int(SheetCell::Number) << 0;
+        QTest::newRow("plain number in G") << 6 << int(SheetCell::Number) << 7;
+        QTest::newRow("empty J") << 9 << int(SheetCell::Empty) << 0;
+        QTest::newRow("text J") << 9 << int(SheetCell::Text) << 10;
+    }
+
+    void checks()
+    {
+        QFETCH(int, column);
+        QFETCH(int, kind);
+        QFETCH(int, failing);
+        SheetContent sheet;
+        AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("x"), 1, 0.01)});
+        SheetCell c;
+        c.kind = SheetCell::Kind(kind);
+        c.text = QStringLiteral("1999");
+        c.number = 1999;
+        sheet.set(1, column, c);
+        QCOMPARE(FailingColumn(sheet, 1), failing);
+        // Text in C and a number in A: the last failing column is named.
+        sheet.set(1, 0, SheetCell::ofNumber(1999));
+        sheet.set(1, 2, SheetCell::ofText(QStringLiteral("one")));
+        QCOMPARE(FailingColumn(sheet, 1), qMax(3, failing));
+    }
+
+    void valuesBeyondTheCatalogue()
+    {
+        SheetContent sheet;
+        ExportRegel r = song(QStringLiteral("x"), 1);
+        r.SerieNR = QString(31, QLatin1Char('S'));
+        AppendExchangeRows(sheet, kHeader, {r});
+        QVERIFY(!ExchangeRowFromSheet(sheet, 1));
+        sheet.set(1, 5, SheetCell::ofText(QString(30, QLatin1Char('S'))));
+        QVERIFY(ExchangeRowFromSheet(sheet, 1));
+        sheet.set(1, 2, SheetCell::ofNumber(1.5));
+        QVERIFY(!ExchangeRowFromSheet(sheet, 1));
+        sheet.set(1, 2, SheetCell::ofNumber(256));
+        QVERIFY(!ExchangeRowFromSheet(sheet, 1));
+        // A serial number typed as a number reads as its digits.
+        sheet.set(1, 2, SheetCell::ofNumber(2));
+        sheet.set(1, 5, SheetCell::ofNumber(12345));
+        QCOMPARE(ExchangeRowFromSheet(sheet, 1)->SerieNR, QStringLiteral("12345"));
+    }
+
+    void layout()
+    {
+        SheetContent sheet;
+        AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("x"), 1)});
+        QVERIFY(InExchangeLayout(sheet));
+        SheetContent wide = sheet;
+        wide.set(1, 10, SheetCell::ofText(QStringLiteral("K")));
+        QVERIFY(!InExchangeLayout(wide));
+        SheetContent two = sheet;
+        two.sheetCount = 2;
+        QVERIFY(!InExchangeLayout(two));
+        SheetContent formula = sheet;
+        formula.hasFormula = true;
+        QVERIFY(!InExchangeLayout(formula));
+        SheetContent numberHeader = sheet;
+        numberHeader.set(0, 2, SheetCell::ofNumber(1));
+        QVERIFY(!InExchangeLayout(numberHeader));
+    }
+
+    void fixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("format");
+        QTest::newRow("inline strings") << fixture("inline.xlsx") << int(WorkbookFormat::Xlsx);
+        QTest::newRow("ods") << fixture("sample.ods") << int(WorkbookFormat::Ods);
+        QTest::newRow("xls") << fixture("sample.xls") << int(WorkbookFormat::Xls);
+    }
+
+    void fixtures()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, format);
+        if (!QFileInfo::exists(file))
+            QSKIP("fixture not present");
+        QCOMPARE(int(DetectWorkbookFormat(file)), format);
+        const auto read = ReadWorkbook(file);
+        QVERIFY(read);
+        QCOMPARE(read->cell(0, 5).text, QStringLiteral("Serienummer"));
+        QCOMPARE(FailingColumn(*read, 1), 0);
+        QCOMPARE(FailingColumn(*read, 2), 0);
+        const auto first = ExchangeRowFromSheet(*read, 1);
+        QVERIFY(first);
+        QCOMPARE(first->Lied, QStringLiteral("Inline song"));
+        QCOMPARE(first->Uitvoerder, QStringLiteral("Perf, one"));
+        QCOMPARE(first->Zijde, 1);
+        QCOMPARE(first->NR, 1);
+        QCOMPARE(first->Titel, QStringLiteral("Inline title"));
+        QCOMPARE(first->SerieNR, QStringLiteral("INL-1"));
+        QCOMPARE(TijdForm(first->Tijd), QStringLiteral("00:03:05"));
+        QCOMPARE(first->TypeText, QStringLiteral("Tape"));
+        QCOMPARE(first->PlaatsText, QStringLiteral("Shelf 9"));
+        QCOMPARE(DatumForm(first->KoopDatum), QStringLiteral("05-03-1998"));
+        const auto second = ExchangeRowFromSheet(*read, 2);
+        QVERIFY(second);
+        QCOMPARE(second->NR, 2);
+        QVERIFY(!second->Tijd);
+    }
+
+    void notAWorkbook()
+    {
+        const QString path = folder_ + QStringLiteral("/text.xlsx");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Lied,Uitvoerder\r\n");
+        f.close();
+        QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Unknown);
+        QVERIFY(!ReadWorkbook(path));
+        QVERIFY(!ReadWorkbook(folder_ + QStringLiteral("/missing.xlsx")));
+    }
+
+    void dateAndTimeFormats()
+    {
+        QVERIFY(IsDateTimeFormat(QStringLiteral("HH:MM:SS")));
+        QVERIFY(IsDateTimeFormat(QStringLiteral("dd/mm/yyyy")));
+        QVERIFY(IsDateTimeFormat(QStringLiteral("[$-413]d-mmm-yy")));
+        QVERIFY(!IsDateTimeFormat(QStringLiteral("0.00")));
+        QVERIFY(!IsDateTimeFormat(QStringLiteral("\"days\" 0")));
+        QVERIFY(!IsDateTimeFormat(QStringLiteral("[Red]0")));
+        QVERIFY(IsDateTimeFormat(QString(), 21));
+        QVERIFY(!IsDateTimeFormat(QString(), 2));
+    }
+};
+
+PLATORIX_TEST_MAIN(TestExchangeWorkbook)
+#include "tst_exchange_workbook.moc"
