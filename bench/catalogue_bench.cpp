@@ -426,8 +426,10 @@ int main(int argc, char **argv)
     OpenTaalFile();
     QDir::setCurrent(here);
 
-    for (const QString &file : files) {
-        const QString path = QFileInfo(file).absoluteFilePath();
+    QStringList paths;
+    for (const QString &file : files)
+        paths << QFileInfo(file).absoluteFilePath();
+    for (const QString &path : paths) {
         if (!QFile::exists(path)) {
             const QString base = QFileInfo(path).completeBaseName();
             const bench::CatalogueSize size = base == QLatin1String("huge")    ? bench::kHuge

@@ -38,6 +38,25 @@ bool beginsWithWord(const QString &cell, const QString &word)
     return cell.size() == word.size() || !cell.at(word.size()).isLetterOrNumber();
 }
 
+// One sort when the fill ends, however it ends, instead of a sorted
+// insertion per row; the sort is stable, so equal texts keep the order they
+// were read in, as with insertion.
+class SortAfterFill {
+public:
+    explicit SortAfterFill(platform::ListView *list) : list_(list), sorted_(list->isSorted()) { list_->setSorted(false); }
+    ~SortAfterFill()
+    {
+        if (sorted_)
+            list_->setSorted(true);
+    }
+    SortAfterFill(const SortAfterFill &) = delete;
+    SortAfterFill &operator=(const SortAfterFill &) = delete;
+
+private:
+    platform::ListView *list_;
+    bool sorted_;
+};
+
 struct SongFigures {
     qint64 songs = 0;
     qint64 withoutTime = 0; // a time of 0; an empty time does not count
@@ -87,6 +106,7 @@ void FRMKlanto::VulTitelLijst()
     // Few types and places serve many carriers: each is looked up once per fill.
     QHash<qint64, QString> typeTexts;
     QHash<double, QString> placeTexts;
+    const SortAfterFill sortAfterFill(Titels);
 
     cd.moveFirst();
     while (!cd.eof()) {

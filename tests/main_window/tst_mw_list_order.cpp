@@ -157,6 +157,37 @@ private slots:
             QCOMPARE(window.Titels->textColor(r, 8), colours.at(r));
         }
     }
+
+    // A refill keeps the order the user chose: here the purchase date (by
+    // its hidden key) newest first, equal dates in the order they were read.
+    void refillKeepsTheChosenOrder()
+    {
+        FRMKlanto window;
+        mwfix::Catalogue c(QStringLiteral("Refill"));
+        c.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+        const QVariant none;
+        const struct {
+            const char *serie;
+            QVariant koop;
+        } carriers[] = {{"A1", mwfix::datum(2001, 5, 1)}, {"A2", none},
+                        {"A3", mwfix::datum(1999, 1, 1)}, {"A4", mwfix::datum(2001, 5, 1)},
+                        {"A5", mwfix::datum(2020, 12, 31)}, {"A6", none}};
+        for (const auto &k : carriers)
+            c.carrier({QString::fromLatin1(k.serie), QStringLiteral("Titel"), 0, 0, none, k.koop, false, false, {}});
+        mwfix::show(window, c);
+        window.Titels_ColumnClick(7);
+        window.Titels_ColumnClick(7);
+        QCOMPARE(window.Titels->sortOrder(), Qt::DescendingOrder);
+        const QStringList newestFirst{"A5", "A1", "A4", "A3", "A2", "A6"};
+        QCOMPARE(columnOf(window.Titels, 1), newestFirst);
+        window.VulTitelLijst();
+        QVERIFY(window.Titels->isSorted());
+        QCOMPARE(window.Titels->sortKey(), 7);
+        QCOMPARE(columnOf(window.Titels, 1), newestFirst);
+        window.Titels_ColumnClick(7);
+        window.VulTitelLijst();
+        QCOMPARE(columnOf(window.Titels, 1), (QStringList{"A2", "A6", "A3", "A1", "A4", "A5"}));
+    }
 };
 
 PLATORIX_TEST_MAIN(TestMainWindowListOrder)
