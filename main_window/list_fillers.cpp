@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QSignalBlocker>
 
@@ -37,6 +38,60 @@ bool beginsWithWord(const QString &cell, const QString &word)
     return cell.size() == word.size() || !cell.at(word.size()).isLetterOrNumber();
 }
 
+// One sort when the fill ends, however it ends, instead of a sorted
+// insertion per row; the sort is stable, so equal texts keep the order they
+// were read in, as with insertion.
+class SortAfterFill {
+public:
+    explicit SortAfterFill(platform::ListView *list) : list_(list), sorted_(list->isSorted()) { list_->setSorted(false); }
+    ~SortAfterFill()
+    {
+        if (sorted_)
+            list_->setSorted(true);
+    }
+    SortAfterFill(const SortAfterFill &) = delete;
+    SortAfterFill &operator=(const SortAfterFill &) = delete;
+
+private:
+    platform::ListView *list_;
+    bool sorted_;
+};
+
+struct SongFigures {
+    qint64 songs = 0;
+    qint64 withoutTime = 0; // a time of 0; an empty time does not count
+    qint64 sides = 0;
+    QVariant tijdsom;
+};
+
+// The song figures of every carrier from one query, by the carrier's serial
+// number as stored. Songs belong to a carrier by the catalogue's comparison of
+// serial numbers (case aside), which the join keeps. A failing query leaves
+// the figures out and the fill goes on.
+QHash<QString, SongFigures> SongFiguresPerCarrier()
+{
+    QHash<QString, SongFigures> figures;
+    try {
+        dao::Recordset f = OpenCatalogusDB().openRecordset(
+            QStringLiteral("SELECT c.\"SerieNR\", a.A_NR, a.tijdsom, a.Aantal, a.Zijden FROM \"CdInfo\" c"
+                           " JOIN (SELECT \"SerieNR\", count(*) AS A_NR, sum(\"Tijd\") AS tijdsom,"
+                           " sum(CASE WHEN \"Tijd\" = 0 THEN 1 ELSE 0 END) AS Aantal,"
+                           " count(DISTINCT \"Zijde\") AS Zijden FROM \"Klanto\" GROUP BY \"SerieNR\") a"
+                           " ON a.\"SerieNR\" = c.\"SerieNR\""));
+        figures.reserve(int(f.recordCount()));
+        for (; !f.eof(); f.moveNext()) {
+            SongFigures &one = figures[textOf(f.value(0))];
+            one.songs = f.value(1).toLongLong();
+            one.tijdsom = f.value(2);
+            one.withoutTime = f.value(3).toLongLong();
+            one.sides = f.value(4).toLongLong();
+        }
+    } catch (const std::exception &) {
+        figures.clear();
+    }
+    return figures;
+}
+
 } // namespace
 
 void FRMKlanto::VulTitelLijst()
@@ -47,6 +102,11 @@ void FRMKlanto::VulTitelLijst()
         return;
     dao::Recordset &types = OpenCursor(RsTypes);
     types.setIndex(QStringLiteral("TypeNR"));
+    const QHash<QString, SongFigures> songFigures = SongFiguresPerCarrier();
+    // Few types and places serve many carriers: each is looked up once per fill.
+    QHash<qint64, QString> typeTexts;
+    QHash<double, QString> placeTexts;
+    const SortAfterFill sortAfterFill(Titels);
 
     cd.moveFirst();
     while (!cd.eof()) {
@@ -59,43 +119,47 @@ void FRMKlanto::VulTitelLijst()
         QString typeText;
         const QVariant typeNr = cd.value(QStringLiteral("TypeNR"));
         if (!typeNr.isNull()) {
-            types.seek(u"=", {typeNr});
-            if (!types.noMatch())
-                typeText = textOf(types.value(QStringLiteral("TypeText")));
+            const auto known = typeTexts.constFind(typeNr.toLongLong());
+            if (known != typeTexts.cend()) {
+                typeText = *known;
+            } else {
+                types.seek(u"=", {typeNr});
+                if (!types.noMatch())
+                    typeText = textOf(types.value(QStringLiteral("TypeText")));
+                typeTexts.insert(typeNr.toLongLong(), typeText);
+            }
         }
         cells << typeText;
         cells << (flagOf(cd.value(QStringLiteral("Reeks"))) ? QStringLiteral("X") : QString());
         cells << (flagOf(cd.value(QStringLiteral("Multi"))) ? QStringLiteral("X") : QString());
         cells << PrijsCell(cd.value(QStringLiteral("Prijs")));
         const QVariant plaatsNr = cd.value(QStringLiteral("PlaatsNR"));
-        cells << (!plaatsNr.isNull() && plaatsNr.toDouble() >= 0 ? GetPlaatsText(plaatsNr.toDouble()) : QString());
+        QString placeText;
+        if (!plaatsNr.isNull() && plaatsNr.toDouble() >= 0) {
+            const double nr = plaatsNr.toDouble();
+            const auto known = placeTexts.constFind(nr);
+            placeText = known != placeTexts.cend() ? *known : placeTexts.insert(nr, GetPlaatsText(nr)).value();
+        }
+        cells << placeText;
         const QVariant koop = cd.value(QStringLiteral("KoopDatum"));
         cells << DatumCell(koop);
 
-        // The song figures; a failing query leaves them out and the fill goes on.
         QString total, count = QStringLiteral("   0"), sides = QStringLiteral(" 0");
         QColor colour;
-        try {
-            dao::Recordset f = OpenCatalogusDB().openRecordset(
-                QStringLiteral("SELECT count(*) AS A_NR, sum(\"Tijd\") AS tijdsom,"
-                               " sum(CASE WHEN \"Tijd\" = 0 THEN 1 ELSE 0 END) AS Aantal,"
-                               " count(DISTINCT \"Zijde\") AS Zijden"
-                               " FROM \"Klanto\" WHERE \"SerieNR\" = ?"),
-                {serie});
-            const qint64 songs = f.value(QStringLiteral("A_NR")).toLongLong();
-            const qint64 withoutTime = f.value(QStringLiteral("Aantal")).toLongLong();
-            const QVariant sum = f.value(QStringLiteral("tijdsom"));
-            if (!sum.isNull())
-                total = TijdText(sum.toDouble());
+        const auto figures = songFigures.constFind(serie);
+        if (figures != songFigures.cend()) {
+            const qint64 songs = figures->songs;
+            const qint64 withoutTime = figures->withoutTime;
+            if (!figures->tijdsom.isNull())
+                total = TijdText(figures->tijdsom.toDouble());
             if (songs > 0) {
                 if (withoutTime == songs)
                     colour = kAllWithoutTime;
                 else if (withoutTime > 0)
                     colour = kSomeWithoutTime;
                 count = RechtsUitlijnen(QString::number(songs), 4);
-                sides = RechtsUitlijnen(QString::number(f.value(QStringLiteral("Zijden")).toLongLong()), 2);
+                sides = RechtsUitlijnen(QString::number(figures->sides), 2);
             }
-        } catch (const std::exception &) {
         }
         cells << total << DatumSortKey(koop) << count << sides;
         const int row = Titels->addRow(cells);

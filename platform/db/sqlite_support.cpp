@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include <unicode/ucol.h>
+#include "platform/text/collation.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -309,27 +309,15 @@ QString icuLocaleFor(const QString &jetLocale)
 
 namespace {
 
-UCollator *openCollator(const QString &icuLocale)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator *c = ucol_open(icuLocale.toLatin1().constData(), &status);
-    if (U_FAILURE(status))
-        return nullptr;
-    // Secondary strength: letters and accents count, case does not.
-    ucol_setStrength(c, UCOL_SECONDARY);
-    return c;
-}
-
 int compareUtf8(void *collator, int n1, const void *s1, int n2, const void *s2)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    return ucol_strcollUTF8(static_cast<UCollator *>(collator), static_cast<const char *>(s1), n1,
-                            static_cast<const char *>(s2), n2, &status);
+    return static_cast<const platform::text::Collator *>(collator)->compareUtf8(
+        static_cast<const char *>(s1), n1, static_cast<const char *>(s2), n2);
 }
 
 void closeCollator(void *collator)
 {
-    ucol_close(static_cast<UCollator *>(collator));
+    delete static_cast<platform::text::Collator *>(collator);
 }
 
 void collationNeeded(void *, sqlite3 *db, int, const char *name)
@@ -337,8 +325,12 @@ void collationNeeded(void *, sqlite3 *db, int, const char *name)
     const QString n = QString::fromUtf8(name);
     if (!n.startsWith(QLatin1String("px_")))
         return;
-    if (UCollator *c = openCollator(n.mid(3)))
-        sqlite3_create_collation_v2(db, name, SQLITE_UTF8, c, compareUtf8, closeCollator);
+    auto *c = new platform::text::Collator(n.mid(3));
+    if (!c->isValid()) {
+        delete c;
+        return;
+    }
+    sqlite3_create_collation_v2(db, name, SQLITE_UTF8, c, compareUtf8, closeCollator);
 }
 
 QString argText(sqlite3_value *v)
@@ -378,13 +370,7 @@ void jetLikeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 QString collatorVersion(const QString &icuLocale)
 {
-    UCollator *c = openCollator(icuLocale);
-    if (!c)
-        return QString();
-    UVersionInfo info;
-    ucol_getVersion(c, info);
-    ucol_close(c);
-    return QStringLiteral("%1.%2.%3.%4").arg(info[0]).arg(info[1]).arg(info[2]).arg(info[3]);
+    return platform::text::Collator(icuLocale).version();
 }
 
 void registerFunctions(sqlite3 *db)

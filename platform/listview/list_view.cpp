@@ -1,6 +1,7 @@
 #include "platform/listview/list_view.h"
 
 #include "platform/listview/twips.h"
+#include "platform/text/collation.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -61,7 +62,6 @@ ListView::ListView(QWidget *parent) : QTreeWidget(parent)
     header()->setSectionsMovable(true);
     header()->setFirstSectionMovable(true);
     header()->setMinimumSectionSize(0);
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
 
     connect(header(), &QHeaderView::sectionClicked, this, &ListView::columnClick);
     connect(header(), &QHeaderView::sectionResized, this, &ListView::onSectionResized);
@@ -360,7 +360,7 @@ int ListView::effectiveKeyColumn(int column) const
 bool ListView::rowLessThan(const QTreeWidgetItem &a, const QTreeWidgetItem &b) const
 {
     const int column = effectiveKeyColumn(sortKey_);
-    return collator_.compare(a.text(column), b.text(column)) < 0;
+    return text::lessThan(a.text(column), b.text(column));
 }
 
 void ListView::sort()

@@ -10,7 +10,6 @@
 #include "platform/listview/list_contents.h"
 
 #include <QColor>
-#include <QCollator>
 #include <QList>
 #include <QPoint>
 #include <QStringList>
@@ -89,8 +88,9 @@ public:
     int findRow(const QString &text, int column = 0, Match match = Match::Whole, int from = 0) const;
 
     // --- Sorting -----------------------------------------------------------
-    // Rows compare by the text of the sort column, ignoring case, in the
-    // collation of the current locale; equal texts keep their order.
+    // Rows compare by the text of the sort column as the catalogue compares
+    // texts (platform/text/collation.h), whatever the process locale; equal
+    // texts keep their order.
     bool isSorted() const { return sorted_; }
     // Switching on sorts at once and keeps the order as rows are added.
     void setSorted(bool on);
@@ -141,7 +141,6 @@ private:
     int sortKey_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool settingWidth_ = false;
-    QCollator collator_;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/treeview/tree_view.h"
 
+#include "platform/text/collation.h"
+
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -17,8 +19,6 @@ TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
     setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
-    collator_.setNumericMode(false);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) {
         if (item)
             emit nodeClick(item);
@@ -123,7 +123,7 @@ int TreeView::insertPosition(Node *parent, const QString &text) const
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         const Node *other = parent ? parent->child(mid) : topLevelItem(mid);
-        if (collator_.compare(text, other->text(0)) < 0)
+        if (text::lessThan(text, other->text(0)))
             hi = mid;
         else
             lo = mid + 1;
@@ -138,7 +138,7 @@ void TreeView::sortChildren(Node *parent)
         while (topLevelItemCount() > 0)
             children.append(takeTopLevelItem(0));
     std::stable_sort(children.begin(), children.end(),
-                     [this](const Node *a, const Node *b) { return collator_.compare(a->text(0), b->text(0)) < 0; });
+                     [](const Node *a, const Node *b) { return text::lessThan(a->text(0), b->text(0)); });
     if (parent)
         parent->addChildren(children);
     else

@@ -2,7 +2,6 @@
 // A tree of nodes with unique keys of our own and a tag text, on
 // QTreeWidget. A node may keep its children sorted by text.
 
-#include <QCollator>
 #include <QHash>
 #include <QString>
 #include <QTreeWidget>
@@ -54,7 +53,6 @@ private:
 
     QHash<QString, Node *> keys_;
     bool topSorted_ = false;
-    QCollator collator_;
 };
 
 } // namespace platform

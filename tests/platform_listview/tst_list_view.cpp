@@ -2,8 +2,14 @@
 #include "platform/listview/twips.h"
 #include "tests/support/test_support.h"
 
+#include "platform/treeview/tree_view.h"
+
 #include <QHeaderView>
+#include <QLocale>
 #include <QSignalSpy>
+
+#include <algorithm>
+#include <clocale>
 
 using platform::ListView;
 
@@ -16,6 +22,30 @@ QStringList column(const ListView &list, int c)
         texts << list.text(r, c);
     return texts;
 }
+
+// Switches the process locale (C library and Qt default) for one test row and
+// back; ok() is false when the system lacks the locale.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const QByteArray &name)
+        : savedC_(std::setlocale(LC_ALL, nullptr)), savedQt_(QLocale())
+    {
+        ok_ = std::setlocale(LC_ALL, name.constData()) != nullptr;
+        if (ok_)
+            QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    }
+    ~ProcessLocale()
+    {
+        std::setlocale(LC_ALL, savedC_.constData());
+        QLocale::setDefault(savedQt_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    QByteArray savedC_;
+    QLocale savedQt_;
+    bool ok_ = false;
+};
 
 } // namespace
 
@@ -138,6 +168,66 @@ private slots:
         if (!sortedWhileAdding)
             list.setSorted(true);
         QCOMPARE(column(list, 1), expected);
+    }
+
+    // The catalogue's order (Dutch rules, case ignored, accents after their
+    // base letter) whatever locale the program runs under.
+    void sortingIgnoresProcessLocale_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList accented{"Zomerhits", "Noël à Paris", "Ça ira", "Het beste van", "Édith Piaf"};
+        const QStringList accentedOrder{"Ça ira", "Édith Piaf", "Het beste van", "Noël à Paris", "Zomerhits"};
+        QStringList reversed = accentedOrder;
+        std::reverse(reversed.begin(), reversed.end());
+        const QStringList cased{"abba", "Queen", "ABBA", "Abba"};
+        for (const QByteArray &locale : {QByteArray("C"), QByteArray("C.UTF-8"), QByteArray("nl_NL.UTF-8")}) {
+            const char *l = locale.constData();
+            QTest::addRow("%s: accents after their base letter", l)
+                << locale << accented << int(Qt::AscendingOrder) << accentedOrder;
+            QTest::addRow("%s: accents, descending", l) << locale << accented << int(Qt::DescendingOrder) << reversed;
+            QTest::addRow("%s: case alone keeps insertion order", l)
+                << locale << cased << int(Qt::AscendingOrder) << QStringList{"abba", "ABBA", "Abba", "Queen"};
+            QTest::addRow("%s: case alone keeps insertion order, descending", l)
+                << locale << cased << int(Qt::DescendingOrder) << QStringList{"Queen", "abba", "ABBA", "Abba"};
+            QTest::addRow("%s: a digit first", l) << locale << QStringList{"Zomerhits", "Édith Piaf", "10cc", "abba"}
+                                                  << int(Qt::AscendingOrder)
+                                                  << QStringList{"10cc", "abba", "Édith Piaf", "Zomerhits"};
+        }
+    }
+    void sortingIgnoresProcessLocale()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QStringList, keys);
+        QFETCH(int, order);
+        QFETCH(QStringList, expected);
+        const ProcessLocale process(locale);
+        if (!process.ok())
+            QSKIP("locale not installed on this system");
+        // Both ways of ordering: a list sorted at once and one kept sorted while filled.
+        for (const bool whileAdding : {false, true}) {
+            ListView list;
+            list.addColumn("Titel", 1000);
+            list.setSortOrder(Qt::SortOrder(order));
+            list.setSorted(whileAdding);
+            for (const QString &key : keys)
+                list.addRow({key});
+            list.setSorted(true);
+            QCOMPARE(column(list, 0), expected);
+        }
+        // The alphabet trees keep their children in the same order.
+        if (order == int(Qt::AscendingOrder)) {
+            platform::TreeView tree;
+            tree.setChildrenSorted(nullptr, true);
+            for (int i = 0; i < keys.size(); ++i)
+                tree.addNode(nullptr, QStringLiteral("k%1").arg(i), keys.at(i));
+            QStringList texts;
+            for (int i = 0; i < tree.topLevelItemCount(); ++i)
+                texts << tree.topLevelItem(i)->text(0);
+            QCOMPARE(texts, expected);
+        }
     }
 
     void sortingKeepsSelectionAndFollowsKeyChanges()

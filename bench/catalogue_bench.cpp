@@ -1,0 +1,445 @@
+// Times the program's heavy paths on collector-scale catalogues against the
+// plain SQL that gives the same rows, run raw on SQLite in the same process on
+// the same file, and prints their ratio and the peak memory of each path.
+//   catalogue_bench FILE...   (a missing small.klt, large.klt or huge.klt is made first)
+// Runs headless: QT_QPA_PLATFORM=offscreen unless set otherwise.
+
+#include "bench/catalogue_maker.h"
+
+#include "catalogue/catalogue.h"
+#include "linvo/frm_linvo.h"
+#include "linvo/linvo_module.h"
+#include "main_window/alphabet_trees.h"
+#include "main_window/first_display.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
+#include "platform/text/collation.h"
+#include "platform/treeview/tree_view.h"
+#include "shared/taal_file.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// --- memory
+
+// Starts a new peak: the kernel forgets the highest resident size so far.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// The highest resident size since the last reset, in MB.
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// --- raw SQLite on the same file, with the same comparison of texts
+
+int compareUtf8(void *collator, int n1, const void *s1, int n2, const void *s2)
+{
+    return static_cast<const platform::text::Collator *>(collator)->compareUtf8(
+        static_cast<const char *>(s1), n1, static_cast<const char *>(s2), n2);
+}
+
+class Raw {
+public:
+    explicit Raw(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_create_collation_v2(db_, "px_nl", SQLITE_UTF8, new platform::text::Collator(QStringLiteral("nl")),
+                                    compareUtf8,
+                                    [](void *p) { delete static_cast<platform::text::Collator *>(p); });
+    }
+    ~Raw() { sqlite3_close_v2(db_); }
+    Raw(const Raw &) = delete;
+    Raw &operator=(const Raw &) = delete;
+
+    // Runs sql and reads every value of every row as the program would
+    // (texts decoded); returns the number of rows.
+    qint64 rows(const char *sql, const QList<QByteArray> &params = {})
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "sql: %s\n  %s\n", sqlite3_errmsg(db_), sql);
+            std::exit(1);
+        }
+        for (int i = 0; i < params.size(); ++i)
+            sqlite3_bind_text(s, i + 1, params.at(i).constData(), int(params.at(i).size()), SQLITE_TRANSIENT);
+        qint64 n = 0;
+        QString sink;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++n;
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                    sink = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
+                                             sqlite3_column_bytes(s, c));
+                else
+                    sqlite3_column_double(s, c);
+            }
+        }
+        sqlite3_finalize(s);
+        return n;
+    }
+    void exec(const QByteArray &sql) { sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr); }
+    QString text(const char *sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+        QString t;
+        if (sqlite3_step(s) == SQLITE_ROW)
+            t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return t;
+    }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+// The carriers list's rows: carrier, type and place names, song figures.
+const char *const kCarriersSql =
+    "SELECT c.\"Titel\", c.\"SerieNR\", t.\"TypeText\", c.\"Reeks\", c.\"Multi\", c.\"Prijs\", p.\"PlaatsText\","
+    " c.\"KoopDatum\", a.n, a.tijdsom, a.zonder, a.zijden FROM \"CdInfo\" c"
+    " LEFT JOIN \"Types\" t ON t.\"TypeNR\" = c.\"TypeNR\" LEFT JOIN \"Plaatsen\" p ON p.\"PlaatsNR\" = c.\"PlaatsNR\""
+    " LEFT JOIN (SELECT \"SerieNR\", count(*) AS n, sum(\"Tijd\") AS tijdsom,"
+    " sum(CASE WHEN \"Tijd\" = 0 THEN 1 ELSE 0 END) AS zonder, count(DISTINCT \"Zijde\") AS zijden"
+    " FROM \"Klanto\" GROUP BY \"SerieNR\") a ON a.\"SerieNR\" = c.\"SerieNR\"";
+
+const char *const kSongsOfCarrierSql = "SELECT \"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"Tijd\" FROM \"Klanto\""
+                                       " WHERE \"SerieNR\" = ? ORDER BY \"Zijde\", \"NR\"";
+
+// --- one line of figures
+
+struct Figures {
+    explicit Figures(QString name) : path(std::move(name)) {}
+    QString path;
+    double programMs = 0;
+    double sqlMs = 0;
+    double peak = 0;
+    QString note;
+};
+
+void print(const Figures &f)
+{
+    const double ratio = f.sqlMs > 0 ? f.programMs / f.sqlMs : 0;
+    std::printf("  %-34s %10.1f %10.1f %8.1fx %9.0f  %s\n", qPrintable(f.path), f.programMs, f.sqlMs, ratio, f.peak,
+                qPrintable(f.note));
+    std::fflush(stdout);
+}
+
+double timeMs(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// The group of an alphabet tree with the most names, and those names' count.
+std::pair<QString, int> largestGroup(Raw &raw, const char *field)
+{
+    Q_UNUSED(raw);
+    dao::Recordset names = OpenCatalogusDB().openRecordset(
+        QStringLiteral("SELECT DISTINCT upper(trim(\"%1\")) FROM \"Klanto\"").arg(QLatin1String(field)));
+    QHash<QString, int> groups;
+    for (; !names.eof(); names.moveNext())
+        ++groups[AlphabetGroup(names.value(0).toString())];
+    QString best;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        if (!it.key().isEmpty() && (best.isEmpty() || it.value() > groups.value(best)))
+            best = it.key();
+    return {best, groups.value(best)};
+}
+
+// The plain SQL of one letter: the names between it and the next letter in
+// the catalogue's order (an accented initial files under its base letter).
+qint64 letterSql(Raw &raw, const char *field, const QString &group)
+{
+    const QByteArray f(field);
+    if (group.size() == 1 && group.at(0) < QLatin1Char('Z')) {
+        const QByteArray from = group.toUtf8();
+        const QByteArray to(1, char(group.at(0).unicode() + 1));
+        return raw.rows(("SELECT \"" + f + "\" FROM \"Klanto\" WHERE \"" + f + "\" >= ? AND \"" + f +
+                         "\" < ? GROUP BY \"" + f + "\"")
+                            .constData(),
+                        {from, to});
+    }
+    return raw.rows(("SELECT \"" + f + "\" FROM \"Klanto\" WHERE \"" + f + "\" >= ? GROUP BY \"" + f + "\"").constData(),
+                    {group.toUtf8()});
+}
+
+void benchCatalogue(const QString &path, const QString &binDir)
+{
+    const QFileInfo info(path);
+    QTemporaryDir work;
+    // Every path works on a copy, so the catalogue stays as made.
+    const QString copy = QDir(work.path()).absoluteFilePath(info.fileName());
+    QFile::copy(path, copy);
+    QDir::setCurrent(work.path());
+
+    Raw raw(copy);
+    std::printf("\n%s: %s carriers, %s songs, %.0f MB\n", qPrintable(info.fileName()),
+                qPrintable(raw.text("SELECT count(*) FROM \"CdInfo\"")),
+                qPrintable(raw.text("SELECT count(*) FROM \"Klanto\"")), info.size() / 1048576.0);
+    std::printf("  %-34s %10s %10s %9s %9s\n", "path", "program ms", "SQL ms", "ratio", "peak MB");
+
+    auto window = std::make_unique<FRMKlanto>();
+    window->resize(1200, 800);
+    window->show();
+    settle();
+
+    // Opening with the check, to the first filled window. Its plain SQL: the
+    // rows the first window shows (carriers, the first carrier's songs, types, places).
+    {
+        Figures f{QStringLiteral("open with check to first window")};
+        resetPeak();
+        f.programMs = timeMs([&] {
+            CatalogusFile = copy;
+            if (!OpenCatalogus())
+                std::fprintf(stderr, "the catalogue did not open\n");
+            LoadCatalogueView(*window);
+            settle();
+        });
+        f.peak = peakMb();
+        const QByteArray first = CurSerieNR.toUtf8();
+        f.sqlMs = timeMs([&] {
+            raw.rows(kCarriersSql);
+            raw.rows(kSongsOfCarrierSql, {first});
+            raw.rows("SELECT * FROM \"Types\" ORDER BY \"TypeText\"");
+            raw.rows("SELECT * FROM \"Plaatsen\" ORDER BY \"PlaatsText\"");
+        });
+        print(f);
+    }
+
+    // The carriers list, sorted as the window keeps it.
+    {
+        Figures f{QStringLiteral("carriers list")};
+        resetPeak();
+        f.programMs = timeMs([&] {
+            window->VulTitelLijst();
+            settle();
+        });
+        f.peak = peakMb();
+        qint64 rows = 0;
+        f.sqlMs = timeMs([&] { rows = raw.rows(kCarriersSql); });
+        f.note = QStringLiteral("%1 rows").arg(window->Titels->rowCount());
+        if (rows != window->Titels->rowCount())
+            f.note += QStringLiteral(" (SQL %1)").arg(rows);
+        print(f);
+    }
+
+    // The largest letter of each alphabet tree.
+    const struct {
+        const char *name;
+        const char *field;
+        platform::TreeView *tree;
+    } trees[] = {{"performer tree, letter", "Uitvoerder", window->TreePerformer},
+                 {"title tree, letter", "Lied", window->TreeSongs}};
+    for (const auto &t : trees) {
+        const auto [group, names] = largestGroup(raw, t.field);
+        Figures f{QString::fromLatin1(t.name) + QLatin1Char(' ') + group};
+        QTreeWidgetItem *node = t.tree->node(GroupKey(group));
+        if (!node)
+            continue;
+        const auto click = [&] {
+            if (t.tree == window->TreePerformer)
+                window->TreePerformer_NodeClick(node);
+            else
+                window->TreeSongs_NodeClick(node);
+        };
+        if (node->childCount() > 0) // a filled group empties on a click
+            click();
+        resetPeak();
+        f.programMs = timeMs([&] {
+            click();
+            settle();
+        });
+        f.peak = peakMb();
+        qint64 rows = 0;
+        f.sqlMs = timeMs([&] { rows = letterSql(raw, t.field, group); });
+        f.note = QStringLiteral("%1 names (SQL %2)").arg(node->childCount()).arg(rows);
+        print(f);
+    }
+
+    // The songs of the performer with the most songs (a name in the performer tree).
+    {
+        const QString busiest = raw.text("SELECT \"Uitvoerder\" FROM \"Klanto\" GROUP BY \"Uitvoerder\""
+                                         " ORDER BY count(*) DESC LIMIT 1");
+        QTreeWidgetItem *group = window->TreePerformer->node(GroupKey(AlphabetGroup(busiest)));
+        if (group && group->childCount() == 0)
+            window->TreePerformer_NodeClick(group);
+        QTreeWidgetItem *name = window->TreePerformer->node(NameKey(busiest));
+        if (name) {
+            Figures f{QStringLiteral("songs of the busiest performer")};
+            resetPeak();
+            f.programMs = timeMs([&] {
+                window->TreePerformer_NodeClick(name);
+                settle();
+            });
+            f.peak = peakMb();
+            f.sqlMs = timeMs([&] {
+                raw.rows("SELECT k.\"Lied\", c.\"Titel\", k.\"NR\", k.\"Zijde\", k.\"SerieNR\", k.\"Tijd\", t.\"TypeText\""
+                         " FROM \"Klanto\" k LEFT JOIN \"CdInfo\" c ON c.\"SerieNR\" = k.\"SerieNR\""
+                         " LEFT JOIN \"Types\" t ON t.\"TypeNR\" = c.\"TypeNR\""
+                         " WHERE upper(trim(k.\"Uitvoerder\")) = upper(?) ORDER BY k.\"Lied\"",
+                         {busiest.toUtf8()});
+            });
+            f.note = QStringLiteral("%1 songs").arg(window->ListPerformers->rowCount());
+            print(f);
+        }
+    }
+
+    // The songs of one carrier, for 200 carriers of the most songs.
+    {
+        QList<QByteArray> series;
+        {
+            dao::Recordset rs = OpenCatalogusDB().openRecordset(
+                QStringLiteral("SELECT \"SerieNR\" FROM \"Klanto\" GROUP BY \"SerieNR\" ORDER BY count(*) DESC LIMIT 200"));
+            for (; !rs.eof(); rs.moveNext())
+                series << rs.value(0).toString().toUtf8();
+        }
+        Figures f{QStringLiteral("songs of one carrier (x%1)").arg(series.size())};
+        resetPeak();
+        f.programMs = timeMs([&] {
+            for (const QByteArray &s : series)
+                window->VulPlaatLijst(QString::fromUtf8(s));
+            settle();
+        });
+        f.peak = peakMb();
+        f.sqlMs = timeMs([&] {
+            for (const QByteArray &s : series)
+                raw.rows(kSongsOfCarrierSql, {s});
+        });
+        f.note = QStringLiteral("%1 songs last").arg(window->Plaat->rowCount());
+        print(f);
+    }
+
+    window.reset();
+    CloseCatalogus();
+
+    // Compaction: the repair command against VACUUM INTO.
+    {
+        Figures f{QStringLiteral("compaction (repair)")};
+        RepairOnly = true;
+        CatalogusFile = copy;
+        resetPeak();
+        bool done = false;
+        f.programMs = timeMs([&] { done = RepairCatalogus(); });
+        f.peak = peakMb();
+        RepairOnly = false;
+        const QString target = QDir(work.path()).absoluteFilePath(QStringLiteral("vacuum.klt"));
+        f.sqlMs = timeMs([&] { raw.exec("VACUUM INTO '" + target.toUtf8() + "'"); });
+        f.note = done ? QStringLiteral("compacted") : QStringLiteral("FAILED");
+        print(f);
+    }
+
+    // The language-file editor's overview list.
+    {
+        const QString lnv = QDir(binDir).absoluteFilePath(QString::fromLatin1(LinvoModule::kLanguageFileName));
+        const QString folder = QDir(work.path()).absoluteFilePath(QStringLiteral("linvo"));
+        QDir().mkpath(folder);
+        QFile::copy(lnv, QDir(folder).absoluteFilePath(QString::fromLatin1(LinvoModule::kLanguageFileName)));
+        QDir::setCurrent(folder);
+        qputenv("QUARN", QFile::encodeName(folder));
+        const QByteArray mdb = qgetenv("MDB");
+        qputenv("MDB", QFile::encodeName(folder));
+        {
+            FRMLinvo editor;
+            editor.load({QStringLiteral("linvo")});
+            const int repeat = 20;
+            Figures f{QStringLiteral("Linvo overview list (x%1)").arg(repeat)};
+            resetPeak();
+            f.programMs = timeMs([&] {
+                for (int i = 0; i < repeat; ++i)
+                    editor.VulOverzicht();
+                settle();
+            });
+            f.peak = peakMb();
+            Raw lang(QDir(folder).absoluteFilePath(QString::fromLatin1(LinvoModule::kLanguageFileName)));
+            QByteArray columns = "\"VolgNR\"";
+            for (int k = 0; k < 10; ++k)
+                columns += ", \"lang" + QByteArray::number(k) + "\"";
+            qint64 rows = 0;
+            f.sqlMs = timeMs([&] {
+                for (int i = 0; i < repeat; ++i)
+                    rows = lang.rows(("SELECT " + columns + " FROM \"Linvo\" ORDER BY \"VolgNR\"").constData());
+            });
+            f.note = QStringLiteral("%1 texts").arg(rows);
+            print(f);
+            editor.close();
+            LinvoModule::LinvoDB.close();
+        }
+        qputenv("MDB", mdb);
+        QDir::setCurrent(work.path());
+    }
+    QDir::setCurrent(QDir::tempPath());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings the program writes on opening (last file, layout) go to a
+    // folder of our own, never the user's.
+    QTemporaryDir home;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QFile::encodeName(home.path()));
+    QApplication app(argc, argv);
+    const QStringList files = app.arguments().mid(1);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: catalogue_bench FILE...\n");
+        return 2;
+    }
+    // The program's texts from the language file built beside the bench.
+    const QString binDir = QCoreApplication::applicationDirPath();
+    qputenv("MDB", QFile::encodeName(binDir));
+    const QString here = QDir::currentPath();
+    OpenTaalFile();
+    QDir::setCurrent(here);
+
+    QStringList paths;
+    for (const QString &file : files)
+        paths << QFileInfo(file).absoluteFilePath();
+    for (const QString &path : paths) {
+        if (!QFile::exists(path)) {
+            const QString base = QFileInfo(path).completeBaseName();
+            const bench::CatalogueSize size = base == QLatin1String("huge")    ? bench::kHuge
+                                              : base == QLatin1String("large") ? bench::kLarge
+                                                                               : bench::kSmall;
+            std::printf("making %s ...\n", qPrintable(path));
+            std::fflush(stdout);
+            bench::MakeCatalogue(path, size);
+        }
+        benchCatalogue(path, binDir);
+    }
+    return 0;
+}

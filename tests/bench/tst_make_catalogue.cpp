@@ -1,0 +1,105 @@
+// The benchmark catalogues: valid, of the asked size, the same from the same seed.
+
+#include "bench/catalogue_maker.h"
+#include "catalogue/catalogue.h"
+#include "shared/taal_file.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+
+namespace {
+
+qint64 count(dao::Database &db, const QString &sql)
+{
+    dao::Recordset rs = db.openRecordset(sql);
+    return rs.value(0).toLongLong();
+}
+
+QStringList rows(const QString &path)
+{
+    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+    QStringList out;
+    for (const char *sql : {"SELECT * FROM \"CdInfo\" ORDER BY rowid", "SELECT * FROM \"Klanto\" ORDER BY rowid"}) {
+        dao::Recordset rs = db.openRecordset(QString::fromLatin1(sql));
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                cells << rs.value(i).toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+    }
+    db.close();
+    return out;
+}
+
+} // namespace
+
+class TestMakeCatalogue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The catalogue's Boolean fields take their shown texts from the language file.
+        qputenv("MDB", qgetenv("PLATORIX_BIN_DIR"));
+        OpenTaalFile();
+    }
+
+    void smallCatalogueIsValidAndOfTheAskedSize()
+    {
+        const QString path = QDir(testsupport::environment().newFolder("small")).absoluteFilePath("small.klt");
+        const bench::MadeCatalogue made = bench::MakeCatalogue(path, bench::kSmall);
+        QCOMPARE(made.carriers, 2000);
+        QCOMPARE(made.songs, 24000);
+        QVERIFY(CheckCatalogus(path));
+
+        dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+        QCOMPARE(count(db, "SELECT count(*) FROM \"CdInfo\""), 2000);
+        QCOMPARE(count(db, "SELECT count(*) FROM \"Klanto\""), 24000);
+        // 8 to 20 songs on every carrier, each song on a carrier.
+        QCOMPARE(count(db, "SELECT count(*) FROM (SELECT count(k.\"SerieNR\") AS n FROM \"CdInfo\" c LEFT JOIN"
+                           " \"Klanto\" k ON k.\"SerieNR\" = c.\"SerieNR\" GROUP BY c.\"SerieNR\""
+                           " HAVING n < 8 OR n > 20)"),
+                 0);
+        QCOMPARE(count(db, "SELECT count(*) FROM \"Klanto\" WHERE \"SerieNR\" NOT IN (SELECT \"SerieNR\" FROM \"CdInfo\")"), 0);
+        // What the benchmarks need to meet.
+        QVERIFY(count(db, "SELECT count(*) FROM \"CdInfo\" WHERE \"Multi\"") > 100);
+        QVERIFY(count(db, "SELECT count(*) FROM \"Klanto\" WHERE \"Tijd\" IS NULL") > 100);
+        QVERIFY(count(db, "SELECT count(*) FROM \"Klanto\" WHERE \"Tijd\" = 0") > 100);
+        QVERIFY(count(db, "SELECT count(DISTINCT \"TypeNR\") FROM \"CdInfo\"") >= 4);
+        QVERIFY(count(db, "SELECT count(DISTINCT \"PlaatsNR\") FROM \"CdInfo\"") >= 4);
+        QVERIFY(count(db, "SELECT max(n) FROM (SELECT count(*) AS n FROM \"Klanto\" GROUP BY \"Uitvoerder\")") > 1000);
+        QVERIFY(count(db, "SELECT count(*) FROM (SELECT count(*) AS n FROM \"Klanto\" GROUP BY \"Uitvoerder\""
+                          " HAVING n = 1)") > 500);
+        QVERIFY(count(db, "SELECT count(*) FROM \"Klanto\" WHERE \"Lied\" LIKE '%é%' OR \"Lied\" LIKE '%ß%'"
+                          " OR \"Lied\" LIKE '%ö%'") > 100);
+        QVERIFY(count(db, "SELECT max(length(\"SerieNR\")) FROM \"CdInfo\"") == 30);
+        QVERIFY(count(db, "SELECT count(*) FROM \"CdInfo\" WHERE \"SerieNR\" LIKE '%''%' AND \"SerieNR\" LIKE '%\"%'") > 0);
+        QVERIFY(count(db, "SELECT count(*) FROM \"CdInfo\" WHERE \"SerieNR\" LIKE '% %'") > 0);
+        db.close();
+    }
+
+    void sameSeedSameCatalogue()
+    {
+        const QDir folder(testsupport::environment().newFolder("seeds"));
+        const bench::CatalogueSize size{40, 500};
+        bench::MakeCatalogue(folder.absoluteFilePath("a.klt"), size, 7);
+        bench::MakeCatalogue(folder.absoluteFilePath("b.klt"), size, 7);
+        bench::MakeCatalogue(folder.absoluteFilePath("c.klt"), size, 8);
+        const QStringList a = rows(folder.absoluteFilePath("a.klt"));
+        QCOMPARE(a.size(), 540);
+        QCOMPARE(rows(folder.absoluteFilePath("b.klt")), a);
+        QVERIFY(rows(folder.absoluteFilePath("c.klt")) != a);
+    }
+
+    void impossibleSizeRefused()
+    {
+        const QString path = QDir(testsupport::environment().newFolder("bad")).absoluteFilePath("bad.klt");
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, bench::MakeCatalogue(path, {10, 79}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, bench::MakeCatalogue(path, {10, 201}));
+        QVERIFY(!QFile::exists(path));
+    }
+};
+
+PLATORIX_TEST_MAIN(TestMakeCatalogue)
+#include "tst_make_catalogue.moc"
