@@ -1,6 +1,7 @@
 #include "tests/editing/support_song_fixture.h"
 
 #include "catalogue/catalogue_state.h"
+#include "editing/song_editing_install.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/db/dao_types.h"
@@ -12,6 +13,7 @@ namespace songfix {
 Window::Window(const QList<mwfix::Carrier> &carriers, const QString &name)
 {
     w_ = std::make_unique<FRMKlanto>();
+    InstallSongEditing(*w_);
     c_ = std::make_unique<mwfix::Catalogue>(name);
     c_->type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
     for (const mwfix::Carrier &c : carriers)

@@ -24,8 +24,9 @@ struct Row {
 
 class Window {
 public:
-    // The carriers go into a fresh catalogue that the window then shows
-    // (the first carrier in title order on page 0).
+    // The carriers go into a fresh catalogue that the window, with the song
+    // editing installed, then shows (the first carrier in title order on
+    // page 0).
     explicit Window(const QList<mwfix::Carrier> &carriers, const QString &name = QStringLiteral("Songs"));
     ~Window();
 

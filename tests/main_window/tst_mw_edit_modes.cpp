@@ -91,8 +91,14 @@ private slots:
         answers_.clear();
         hookCalls_.clear();
         EditingHooks &h = editingHooks();
-        h.saveLied = [this] { hookCalls_ << "SaveLied"; };
-        h.savePlaats = [this] { hookCalls_ << "SavePlaats"; };
+        h.saveLied = [this] {
+            hookCalls_ << "SaveLied";
+            return true;
+        };
+        h.savePlaats = [this] {
+            hookCalls_ << "SavePlaats";
+            return true;
+        };
         h.browseLied = [this](int n) { hookCalls_ << QStringLiteral("BrowseLied %1").arg(n); };
         w_ = std::make_unique<FRMKlanto>();
         c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Sample"));
