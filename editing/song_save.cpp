@@ -120,7 +120,7 @@ bool StoreLied(FRMKlanto &w)
     }
     // A song belongs to a carrier that exists.
     if (adding && !carrierFound) {
-        critical(381);
+        critical(379);
         return false;
     }
 

@@ -245,6 +245,22 @@ private slots:
         QCOMPARE(seconds, QTime(0, 0).secsTo(time));
     }
 
+    void carrierGoneIsRefused()
+    {
+        f_->showCarrier(QStringLiteral("C1"));
+        w().Toevoegen->setChecked(true);
+        CurSerieNR = QStringLiteral("GONE");
+        w().T1[0]->setText(QStringLiteral("Orphan"));
+        w().T1[2]->setText(QStringLiteral("5"));
+        w().T1[3]->setText(QStringLiteral("1"));
+        QVERIFY(!SaveLied(w()));
+        QCOMPARE(answers_.texts(), QStringList{t({379})});
+        QCOMPARE(answers_.messages().first().title, t({109}));
+        QCOMPARE(songfix::songs().size(), 4);
+        QVERIFY(LiedPending);
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("Orphan"));
+    }
+
     void pastedTextTooLongIsRefused()
     {
         f_->showCarrier(QStringLiteral("C1"));
