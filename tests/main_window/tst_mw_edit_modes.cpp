@@ -341,6 +341,40 @@ private slots:
         QCOMPARE(w().TXTomschrPlaats->text(), QString());
     }
 
+    // A save that refuses its editor's contents keeps the record the editor
+    // holds: the double-click loads nothing else.
+    void refusedSaveLoadsNothing()
+    {
+        editingHooks().saveLied = [this] {
+            hookCalls_ << "SaveLied";
+            return false;
+        };
+        editingHooks().savePlaats = [this] {
+            hookCalls_ << "SavePlaats";
+            return false;
+        };
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("1");
+        w().Tab->setCurrentPage(0);
+        w().Plaat->setRowSelected(3, true);
+        LiedPending = true;
+        emit w().Plaat->dblClick();
+        QCOMPARE(hookCalls_, QStringList{"SaveLied"});
+        QCOMPARE(CurNR, QStringLiteral("1"));
+        QVERIFY(LiedPending);
+
+        LiedPending = false;
+        hookCalls_.clear();
+        w().Tab->setCurrentPage(3);
+        w().Plaatsen->setRowSelected(1, true);
+        w().TXTPlaats->setText(QStringLiteral("typed"));
+        PlaatsPending = true;
+        emit w().Plaatsen->dblClick();
+        QCOMPARE(hookCalls_, QStringList{"SavePlaats"});
+        QCOMPARE(w().TXTPlaats->text(), QStringLiteral("typed"));
+        QVERIFY(PlaatsPending);
+    }
+
     void aTreeListKeepsAPendingEdit()
     {
         w().Tab->setCurrentPage(4);
