@@ -113,6 +113,49 @@ private slots:
         QVERIFY(!w().Upgrade[0]->isHidden());
     }
 
+    // Two songs added and one changed with the keyboard alone (the carrier
+    // has several performers: each new song starts without one).
+    void keyboardOnly()
+    {
+        const auto type = [](const QString &text) {
+            QTest::keyClicks(QApplication::focusWidget(), text);
+        };
+        const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+        QApplication::setActiveWindow(&w());
+        w().Toevoegen->trigger();
+        QVERIFY(w().T1[0]->hasFocus());
+        type(QStringLiteral("let it be"));
+        key(Qt::Key_Tab);
+        QVERIFY(w().T1[1]->hasFocus());
+        type(QStringLiteral("the beatles"));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        QVERIFY(w().T1[3]->hasFocus());
+        QCOMPARE(w().T1[3]->text(), QStringLiteral("5"));
+        key(Qt::Key_PageUp);
+        QVERIFY(w().T1[0]->hasFocus());
+        QCOMPARE(w().T1[3]->text(), QStringLiteral("6"));
+        type(QStringLiteral("across the universe"));
+        key(Qt::Key_PageUp);
+        QVERIFY(w().Toevoegen->isChecked());
+        key(Qt::Key_Escape);
+        QVERIFY(!w().Toevoegen->isChecked());
+
+        // Change the first song: open it, type, step on.
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("1");
+        BrowseLied(w(), 0);
+        w().T1[0]->setFocus();
+        type(QStringLiteral("yesterday once more"));
+        key(Qt::Key_PageUp);
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("Help"));
+
+        QCOMPARE(songfix::songsOf(QStringLiteral("C1")),
+                 (QStringList{"1-1 Yesterday Once More / The Beatles", "1-2 Help / The Beatles", "1-3 Help / Other",
+                              "1-4 Silent / ??", "1-5 Let It Be / The Beatles",
+                              "1-6 Across The Universe / "}));
+    }
+
     void fullBoxTakesTypingOverASelection()
     {
         w().Toevoegen->trigger();

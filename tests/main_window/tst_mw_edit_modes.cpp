@@ -343,6 +343,22 @@ private slots:
 
     // A save that refuses its editor's contents keeps the record the editor
     // holds: the double-click loads nothing else.
+    // Consecutive keys in one control are each seen, though their events
+    // may share one address.
+    void escapeRightAfterAnotherKey()
+    {
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        w().Tab->setCurrentPage(0);
+        w().BeginEditLied(true);
+        w().T1[0]->setFocus();
+        w().Toevoegen->setChecked(true);
+        QTest::keyClick(w().T1[0], Qt::Key_PageUp);
+        QTest::keyClick(w().T1[0], Qt::Key_Escape);
+        QVERIFY(!w().Toevoegen->isChecked());
+        QVERIFY(!LiedPending);
+    }
+
     void refusedSaveLoadsNothing()
     {
         editingHooks().saveLied = [this] {
