@@ -83,11 +83,15 @@ void KiesUitvoerderWindow::Uitvoerder_DblClick() { OK_Click(); }
 
 void KiesUitvoerderWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Enter is the OK button's, Esc the Einde button's, wherever the focus is.
+    // Enter is the OK button's (unless Einde has the focus), Esc the Einde
+    // button's.
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        platform::guarded([this] { OK_Click(); }, QStringLiteral("KiesUitvoerder.OK_Click"));
+        if (Einde->hasFocus())
+            platform::guarded([this] { Einde_Click(); }, QStringLiteral("KiesUitvoerder.Einde_Click"));
+        else
+            platform::guarded([this] { OK_Click(); }, QStringLiteral("KiesUitvoerder.OK_Click"));
         return;
     case Qt::Key_Escape:
         platform::guarded([this] { Einde_Click(); }, QStringLiteral("KiesUitvoerder.Einde_Click"));
