@@ -32,3 +32,18 @@ void setKiesUitvoerderAnswerer(KiesUitvoerderAnswerer answerer);
 
 // Unloads the chooser when it is loaded (SelectUitvoerders switched off).
 void UnloadKiesUitvoerder();
+
+// True while a chooser window is loaded (between its load and unload).
+bool KiesUitvoerderLoaded();
+
+// The query pattern that matches every text beginning with prefix taken
+// literally: the pattern characters * ? # [ in it match only themselves.
+QString LikePrefixPattern(const QString &prefix);
+
+// The known performers beginning with prefix (case ignored), one per
+// performer in the catalogue's order.
+QStringList PerformersBeginningWith(const QString &prefix);
+
+// The performers to offer for a title: those of its songs, each once (the
+// form of its first row), without empty ones and "??".
+QStringList PerformersOfTitle(const QString &titel);

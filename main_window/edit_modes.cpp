@@ -28,24 +28,25 @@ EditingHooks &editingHooks()
     return hooks;
 }
 
-void SaveLied()
-{
-    if (editingHooks().saveLied)
-        editingHooks().saveLied();
-}
+bool SaveLied() { return editingHooks().saveLied ? editingHooks().saveLied() : true; }
 
-bool SaveCdInfo() { return editingHooks().saveCdInfo ? editingHooks().saveCdInfo() : false; }
+bool SaveCdInfo() { return editingHooks().saveCdInfo ? editingHooks().saveCdInfo() : true; }
 
-void SaveSoort()
-{
-    if (editingHooks().saveSoort)
-        editingHooks().saveSoort();
-}
+bool SaveSoort() { return editingHooks().saveSoort ? editingHooks().saveSoort() : true; }
 
-void SavePlaats()
+bool SavePlaats() { return editingHooks().savePlaats ? editingHooks().savePlaats() : true; }
+
+bool SavePendingEdits()
 {
-    if (editingHooks().savePlaats)
-        editingHooks().savePlaats();
+    if (SoortPending && !SaveSoort())
+        return false;
+    if (CdInfoPending && !SaveCdInfo())
+        return false;
+    if (LiedPending && !SaveLied())
+        return false;
+    if (PlaatsPending && !SavePlaats())
+        return false;
+    return true;
 }
 
 void BrowseLied(int step)

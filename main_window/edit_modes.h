@@ -13,10 +13,12 @@ extern bool SoortPending;
 extern bool PlaatsPending;
 
 struct EditingHooks {
-    std::function<void()> saveLied;
+    // Each save returns false when it refused the editor's contents (after
+    // saying why): whatever asked for the save then stops, the editor open.
+    std::function<bool()> saveLied;
     std::function<bool()> saveCdInfo;
-    std::function<void()> saveSoort;
-    std::function<void()> savePlaats;
+    std::function<bool()> saveSoort;
+    std::function<bool()> savePlaats;
     // Shows the song n steps from the current one in the song editor.
     std::function<void(int)> browseLied;
     // The carriers' and types' double-click: save, then load into the editor.
@@ -31,11 +33,15 @@ struct EditingHooks {
 // The hooks in force; record editing fills them in.
 EditingHooks &editingHooks();
 
-void SaveLied();
-// False when nothing was saved (no hook).
+// True when the edit was written or nothing was to be written (also when no
+// hook is set); false when the save refused it.
+bool SaveLied();
 bool SaveCdInfo();
-void SaveSoort();
-void SavePlaats();
+bool SaveSoort();
+bool SavePlaats();
+// Saves the pending type, carrier, song and place edits in that order; stops
+// at the first refusal and returns false.
+bool SavePendingEdits();
 void BrowseLied(int step);
 
 // The number formed by a text's leading digits after leading blanks (0 when

@@ -478,7 +478,8 @@ bool FRMKlanto::keyPreview(QObject *receiver, QKeyEvent *event)
     // A key a control leaves alone travels up to its parents: the same event,
     // each parent an ancestor of the control before it. (A widget this window
     // also filters for itself sees the event twice.)
-    if (event == previewedEvent_ && previewedReceiver_ && previewedReceiver_->isWidgetType()) {
+    if (event == previewedEvent_ && event->type() == previewedType_ && event->key() == previewedKey_
+        && event->timestamp() == previewedTime_ && previewedReceiver_ && previewedReceiver_->isWidgetType()) {
         auto *before = static_cast<QWidget *>(previewedReceiver_.data());
         if (widget == before || widget->isAncestorOf(before)) {
             previewedReceiver_ = widget;
@@ -487,6 +488,9 @@ bool FRMKlanto::keyPreview(QObject *receiver, QKeyEvent *event)
     }
     previewedEvent_ = event;
     previewedReceiver_ = widget;
+    previewedType_ = event->type();
+    previewedKey_ = event->key();
+    previewedTime_ = event->timestamp();
 
     int shift = ShiftState(event->modifiers());
     // The modifier key itself: pressed counts as held, released as let go.

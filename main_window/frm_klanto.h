@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_window.h"
 #include "shared/taal.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -233,6 +234,11 @@ private:
     // from a control to its parents is seen once.
     const QEvent *previewedEvent_ = nullptr;
     QPointer<QObject> previewedReceiver_;
+    // Key events often reuse one address: the next key is told apart from
+    // the one passed up by what it is.
+    QEvent::Type previewedType_ = QEvent::None;
+    int previewedKey_ = 0;
+    quint64 previewedTime_ = 0;
     bool laying_ = false;
 };
 

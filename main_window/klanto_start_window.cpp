@@ -70,6 +70,13 @@ bool KlantoStartWindow::eventFilter(QObject *watched, QEvent *event)
             event->ignore();
             return true;
         }
+        // An edit its save refused keeps the window open, the editor with it.
+        bool mayClose = true;
+        platform::guarded([&] { mayClose = start_.QueryUnload(); }, QStringLiteral("Form_QueryUnload"));
+        if (!mayClose) {
+            event->ignore();
+            return true;
+        }
         platform::guarded([this] { start_.Form_Unload(); }, QStringLiteral("Form_Unload"));
     }
     return QObject::eventFilter(watched, event);

@@ -30,8 +30,9 @@ int actedRow(const platform::ListView *list)
 
 void FRMKlanto::Plaat_DblClick()
 {
-    if (LiedPending)
-        SaveLied();
+    // A refused song stays in the editor.
+    if (LiedPending && !SaveLied())
+        return;
     if (Plaat->rowCount() == 0)
         return;
     const int row = actedRow(Plaat);
@@ -60,8 +61,8 @@ void FRMKlanto::Plaat_DblClick()
 
 void FRMKlanto::Plaatsen_DblClick()
 {
-    if (PlaatsPending)
-        SavePlaats();
+    if (PlaatsPending && !SavePlaats())
+        return;
     const int row = actedRow(Plaatsen);
     if (row < 0)
         return;

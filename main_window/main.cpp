@@ -2,6 +2,7 @@
 
 #include "editing/record_editing_install.h"
 #include "exchange/install_exchange.h"
+#include "editing/song_editing_install.h"
 #include "main_window/command_line.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/klanto_start_window.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     InstallPrinting(window);
     InstallRecordEditing(window);
     InstallExchange(window);
+    InstallSongEditing(window);
     start->start().firstLoad();
     return app.exec();
 }

@@ -309,18 +309,14 @@ void KlantoStart::saveLayout()
         ignoringFailure([this] { SaveLayout(window_.layoutWindow()); });
 }
 
-void KlantoStart::savePendingEdits()
+bool KlantoStart::savePendingEdits()
 {
     if (!IsCatalogusOpen())
-        return;
-    if (SoortPending)
-        platform::guarded([] { SaveSoort(); }, QStringLiteral("SaveSoort"));
-    if (CdInfoPending)
-        platform::guarded([] { SaveCdInfo(); }, QStringLiteral("SaveCdInfo"));
-    if (LiedPending)
-        platform::guarded([] { SaveLied(); }, QStringLiteral("SaveLied"));
-    if (PlaatsPending)
-        platform::guarded([] { SavePlaats(); }, QStringLiteral("SavePlaats"));
+        return true;
+    // A save that fails outright has not written the edit either.
+    bool saved = false;
+    const bool ran = platform::guarded([&saved] { saved = SavePendingEdits(); }, QStringLiteral("SavePendingEdits"));
+    return ran && saved;
 }
 
 bool KlantoStart::isOpenCatalogue(const QString &path) const
@@ -334,7 +330,9 @@ bool KlantoStart::isOpenCatalogue(const QString &path) const
 void KlantoStart::LastFiles_Click(const QString &caption)
 {
     if (CheckCatalogus(caption)) {
-        savePendingEdits();
+        // A refused edit stays in its editor; the switch waits for it.
+        if (!savePendingEdits())
+            return;
         CatalogusFile = caption;
         reload(Reload::ReportAndEnd);
     } else {
@@ -348,6 +346,9 @@ void KlantoStart::Nieuw_Click()
     if (!chosen || chosen->isEmpty())
         return;
     const QString name = *chosen;
+    // Before anything is replaced: a refused edit stops the command.
+    if (!savePendingEdits())
+        return;
     if (CatalogueFileExists(name)) {
         if (isOpenCatalogue(name)) {
             platform::MsgBox(t({214, 215}), platform::vbOKOnly);
@@ -362,7 +363,6 @@ void KlantoStart::Nieuw_Click()
             return;
         }
     }
-    savePendingEdits();
     // Made before it becomes the catalogue: a file that cannot be made
     // leaves the open catalogue the current one.
     CreateCatalogus(name);
@@ -402,7 +402,8 @@ void KlantoStart::Openen_Click()
             platform::MsgBox(t({75, 76}), platform::vbOKOnly);
             return;
         }
-        savePendingEdits();
+        if (!savePendingEdits())
+            return;
         saveLayout();
         CloseCatalogus();
         CatalogusFile = name;
@@ -418,7 +419,8 @@ void KlantoStart::Openen_Click()
 
 void KlantoStart::Repair_Click()
 {
-    savePendingEdits();
+    if (!savePendingEdits())
+        return;
     RepairOnly = false;
     RepairCatalogus();
 }
@@ -435,6 +437,13 @@ void KlantoStart::KLT_Click()
     platform::MsgBox(t({191}) + QStringLiteral(" *.KLT ") + t({registered ? 192 : 193}), platform::vbOKOnly);
     if (registered)
         window_.setFileTypeEntryVisible(false);
+}
+
+bool KlantoStart::QueryUnload()
+{
+    if (unloaded_)
+        return true;
+    return savePendingEdits();
 }
 
 void KlantoStart::Form_Unload()

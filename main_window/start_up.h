@@ -76,6 +76,10 @@ public:
     void Standaardwaarden_Click();
     void KLT_Click();
 
+    // Asked before the window closes: saves the pending edits; false when a
+    // save refused its editor's contents, and the window then stays open.
+    bool QueryUnload();
+
     // Closing the window: other windows closed, pending edits saved, the
     // catalogue closed and, once it was restored in this run, the layout saved.
     void Form_Unload();
@@ -96,7 +100,8 @@ private:
     bool offerMissingCatalogue();
     void restoreLayout();
     void saveLayout();
-    void savePendingEdits();
+    // False when a save refused its editor's contents.
+    bool savePendingEdits();
     void reload(Reload how);
     [[noreturn]] void unloadAndEnd(int code);
     bool isOpenCatalogue(const QString &path) const;

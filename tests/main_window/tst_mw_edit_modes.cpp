@@ -91,8 +91,14 @@ private slots:
         answers_.clear();
         hookCalls_.clear();
         EditingHooks &h = editingHooks();
-        h.saveLied = [this] { hookCalls_ << "SaveLied"; };
-        h.savePlaats = [this] { hookCalls_ << "SavePlaats"; };
+        h.saveLied = [this] {
+            hookCalls_ << "SaveLied";
+            return true;
+        };
+        h.savePlaats = [this] {
+            hookCalls_ << "SavePlaats";
+            return true;
+        };
         h.browseLied = [this](int n) { hookCalls_ << QStringLiteral("BrowseLied %1").arg(n); };
         w_ = std::make_unique<FRMKlanto>();
         c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Sample"));
@@ -333,6 +339,56 @@ private slots:
         w().Bewerken_Click();
         QCOMPARE(hookCalls_, QStringList{"SavePlaats"});
         QCOMPARE(w().TXTomschrPlaats->text(), QString());
+    }
+
+    // A save that refuses its editor's contents keeps the record the editor
+    // holds: the double-click loads nothing else.
+    // Consecutive keys in one control are each seen, though their events
+    // may share one address.
+    void escapeRightAfterAnotherKey()
+    {
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        w().Tab->setCurrentPage(0);
+        w().BeginEditLied(true);
+        w().T1[0]->setFocus();
+        w().Toevoegen->setChecked(true);
+        QTest::keyClick(w().T1[0], Qt::Key_PageUp);
+        QTest::keyClick(w().T1[0], Qt::Key_Escape);
+        QVERIFY(!w().Toevoegen->isChecked());
+        QVERIFY(!LiedPending);
+    }
+
+    void refusedSaveLoadsNothing()
+    {
+        editingHooks().saveLied = [this] {
+            hookCalls_ << "SaveLied";
+            return false;
+        };
+        editingHooks().savePlaats = [this] {
+            hookCalls_ << "SavePlaats";
+            return false;
+        };
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("1");
+        w().Tab->setCurrentPage(0);
+        w().Plaat->setRowSelected(3, true);
+        LiedPending = true;
+        emit w().Plaat->dblClick();
+        QCOMPARE(hookCalls_, QStringList{"SaveLied"});
+        QCOMPARE(CurNR, QStringLiteral("1"));
+        QVERIFY(LiedPending);
+
+        LiedPending = false;
+        hookCalls_.clear();
+        w().Tab->setCurrentPage(3);
+        w().Plaatsen->setRowSelected(1, true);
+        w().TXTPlaats->setText(QStringLiteral("typed"));
+        PlaatsPending = true;
+        emit w().Plaatsen->dblClick();
+        QCOMPARE(hookCalls_, QStringList{"SavePlaats"});
+        QCOMPARE(w().TXTPlaats->text(), QStringLiteral("typed"));
+        QVERIFY(PlaatsPending);
     }
 
     void aTreeListKeepsAPendingEdit()

@@ -281,16 +281,13 @@ private slots:
                 saved << QString::fromLatin1(name) + (IsCatalogusOpen() ? QStringLiteral(" in ") + CatalogusPath
                                                                          : QStringLiteral(" closed"));
                 *flag = false;
+                return true;
             };
         };
         editingHooks().saveSoort = hook("type", &SoortPending);
         editingHooks().saveLied = hook("song", &LiedPending);
         editingHooks().savePlaats = hook("place", &PlaatsPending);
-        const auto carrier = hook("carrier", &CdInfoPending);
-        editingHooks().saveCdInfo = [carrier] {
-            carrier();
-            return true;
-        };
+        editingHooks().saveCdInfo = hook("carrier", &CdInfoPending);
         SoortPending = CdInfoPending = LiedPending = PlaatsPending = true;
         const QString other = catalogueWithCarrier(work_ + QStringLiteral("/Other.klt"));
         FRMKlanto &w = p().window();
@@ -317,6 +314,72 @@ private slots:
         } else {
             QVERIFY(CatalogusPath != open_);
         }
+    }
+
+    // A save that refuses its editor's contents stops the switch, the repair
+    // and the shutdown there: the catalogue stays open, the edit pending,
+    // and the saves after the refused one are not tried.
+    void refusedSaveStops_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("refuses");
+        for (const char *how : {"close", "recent", "new", "open", "repair"})
+            for (const char *refuses : {"type", "carrier", "song", "place"})
+                QTest::addRow("%s, %s refused", how, refuses) << QString::fromLatin1(how) << QString::fromLatin1(refuses);
+    }
+    void refusedSaveStops()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, refuses);
+        QStringList tried;
+        const auto hook = [&](const char *name, bool *flag) {
+            return [&tried, &refuses, name, flag] {
+                tried << QString::fromLatin1(name);
+                if (refuses == QLatin1String(name))
+                    return false;
+                *flag = false;
+                return true;
+            };
+        };
+        editingHooks().saveSoort = hook("type", &SoortPending);
+        editingHooks().saveCdInfo = hook("carrier", &CdInfoPending);
+        editingHooks().saveLied = hook("song", &LiedPending);
+        editingHooks().savePlaats = hook("place", &PlaatsPending);
+        SoortPending = CdInfoPending = LiedPending = PlaatsPending = true;
+        const QString other = catalogueWithCarrier(work_ + QStringLiteral("/Other.klt"));
+        const QString fresh = work_ + QStringLiteral("/Fresh.klt");
+        FRMKlanto &w = p().window();
+        w.show();
+
+        if (how == QLatin1String("close")) {
+            w.close();
+        } else if (how == QLatin1String("recent")) {
+            setReg(QStringLiteral("LastFile1"), other);
+            LoadLastFilesMenu(p().adapter());
+            w.LastFiles[1]->trigger();
+        } else if (how == QLatin1String("repair")) {
+            w.Repair->trigger();
+        } else {
+            p().files.enqueue(how == QLatin1String("new") ? fresh : other);
+            (how == QLatin1String("new") ? w.Nieuw : w.Openen)->trigger();
+        }
+
+        const QStringList order{"type", "carrier", "song", "place"};
+        QCOMPARE(tried, order.mid(0, order.indexOf(refuses) + 1));
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(CatalogusPath, open_);
+        QVERIFY(!p().start().unloaded());
+        QVERIFY(w.isVisible());
+        QVERIFY(!QFileInfo::exists(fresh));
+        const QList<bool> pending{SoortPending, CdInfoPending, LiedPending, PlaatsPending};
+        QCOMPARE(pending.at(order.indexOf(refuses)), true);
+        noMessages();
+
+        // Once the edit is dropped (Esc) the window closes as usual.
+        editingHooks() = {};
+        w.EscapeKey();
+        w.close();
+        QVERIFY(p().start().unloaded());
     }
 
     void closeWaitsForTheLoad()

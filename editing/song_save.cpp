@@ -1,0 +1,186 @@
+#include "editing/song_save.h"
+
+#include "catalogue/catalogue_state.h"
+#include "catalogue/performers.h"
+#include "editing/song_editor.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimeEdit>
+
+namespace {
+
+const QString kKeyIndex = QStringLiteral("Serie_Zijde_NR");
+
+QString t(std::initializer_list<int> numbers) { return GetTaalTekst(numbers); }
+
+void critical(int text) { platform::MsgBox(t({text}), platform::vbOKOnly | platform::vbCritical, t({109})); }
+
+// A refused save: the typing stays in the editor, which stays open and
+// pending, so that nothing that asked for the save can drop it.
+bool refused(FRMKlanto &w)
+{
+    w.BeginEditLied(true);
+    QWidget *focus = w.focusWidget();
+    bool inEditor = false;
+    for (QLineEdit *box : w.T1)
+        inEditor = inEditor || box == focus;
+    if (!inEditor && w.T1[0]->isVisible())
+        w.T1[0]->setFocus();
+    return false;
+}
+
+QVariantList newKey(const FRMKlanto &w)
+{
+    return {CurSerieNR, LeadingNumber(w.T1[2]->text()), LeadingNumber(w.T1[3]->text())};
+}
+
+} // namespace
+
+int PerformerQuestionText() { return 380; }
+
+bool SaveLied(FRMKlanto &w)
+{
+    if (!LiedPending)
+        return true;
+    dao::Recordset &songs = OpenCursor(RsKlanto);
+    songs.setIndex(kKeyIndex);
+    songs.seek(u"=", {CurSerieNR, LeadingNumber(CurZijde), LeadingNumber(CurNR)});
+    const bool oldFound = !songs.noMatch();
+    const bool adding = AddMode(w);
+
+    if (!adding && !oldFound) {
+        critical(341);
+        return refused(w);
+    }
+    if (adding) {
+        w.VulAlfabetBoom(w.TreePerformer, t({301}));
+        w.VulAlfabetBoom(w.TreeSongs, t({300}));
+        w.Plaat->clearRows();
+        // The carrier is the one shown, CurSerieNR: titles are not unique,
+        // so the title above the list cannot tell which carrier it is.
+        if (!w.T1[2]->text().isEmpty() && !w.T1[3]->text().isEmpty()) {
+            songs.setIndex(kKeyIndex);
+            songs.seek(u"=", newKey(w));
+            if (!songs.noMatch()) {
+                critical(340);
+                w.VulPlaatLijst(CurSerieNR);
+                return refused(w);
+            }
+        }
+        if (!StoreLied(w)) {
+            w.VulPlaatLijst(CurSerieNR);
+            return refused(w);
+        }
+        // Ready for the next song of the carrier.
+        dao::Recordset &cd = OpenCursor(RsCdInfo);
+        cd.setIndex(QStringLiteral("SerieNR"));
+        cd.seek(u"=", {CurSerieNR});
+        const bool multi = !cd.noMatch() && cd.value(QStringLiteral("Multi")).toBool();
+        w.T1[0]->clear();
+        if (multi)
+            w.T1[1]->clear();
+        w.T1[3]->setText(QString::number(LeadingNumber(w.T1[3]->text()) + 1));
+        w.dtpTijd->setTime(QTime(0, 0, 0));
+        w.VulPlaatLijst(CurSerieNR);
+    } else {
+        w.Plaat->clearRows();
+        const bool stored = StoreLied(w);
+        w.VulPlaatLijst(CurSerieNR);
+        if (!stored)
+            return refused(w);
+    }
+    w.ResetEditors();
+    LiedPending = false;
+    w.Plaat->setEnabled(true);
+    return true;
+}
+
+bool StoreLied(FRMKlanto &w)
+{
+    const bool adding = AddMode(w);
+    dao::Recordset &cd = OpenCursor(RsCdInfo);
+    cd.setIndex(QStringLiteral("SerieNR"));
+    bool carrierFound = false;
+    bool multi = false;
+    if (!CurSerieNR.isEmpty()) {
+        cd.seek(u"=", {CurSerieNR});
+        carrierFound = !cd.noMatch();
+        multi = carrierFound && cd.value(QStringLiteral("Multi")).toBool();
+    }
+
+    if (w.T1[0]->text().isEmpty() || w.T1[2]->text().isEmpty() || w.T1[3]->text().isEmpty()) {
+        platform::MsgBox(t({144, 145}), platform::vbOKOnly);
+        return false;
+    }
+    // A song belongs to a carrier that exists.
+    if (adding && !carrierFound) {
+        critical(379);
+        return false;
+    }
+
+    dao::Recordset &songs = OpenCursor(RsKlanto);
+    songs.setIndex(kKeyIndex);
+    songs.seek(u"=", newKey(w));
+    if (!songs.noMatch()) {
+        const QString zijde = QString::number(songs.value(QStringLiteral("Zijde")).toLongLong());
+        const QString nr = QString::number(songs.value(QStringLiteral("NR")).toLongLong());
+        if (zijde != CurZijde || nr != CurNR) {
+            platform::MsgBox(t({340}), platform::vbOKOnly);
+            return false;
+        }
+    }
+
+    if (adding) {
+        songs.addNew();
+        songs.setValue(QStringLiteral("SerieNR"), CurSerieNR);
+    } else {
+        songs.seek(u"=", {CurSerieNR, LeadingNumber(CurZijde), LeadingNumber(CurNR)});
+        if (songs.noMatch()) {
+            critical(341);
+            return false;
+        }
+        songs.edit();
+    }
+
+    bool allSongs = false;
+    try {
+        if (w.T1[0]->text() == QLatin1String("?")) {
+            const SongFieldsFill fill;
+            w.T1[0]->setText(QStringLiteral("??"));
+        }
+        songs.setValue(QStringLiteral("Lied"), w.T1[0]->text());
+
+        const QVariant stored = songs.value(QStringLiteral("Uitvoerder"));
+        if (!adding && !stored.isNull() && !multi
+            && stored.toString().compare(w.T1[1]->text(), Qt::CaseInsensitive) != 0) {
+            allSongs = platform::MsgBox(t({PerformerQuestionText()}),
+                                        platform::vbYesNo | platform::vbInformation, QStringLiteral("Klanto"))
+                       == platform::vbYes;
+        }
+        songs.setValue(QStringLiteral("Uitvoerder"), w.T1[1]->text());
+        const int zijde = LeadingNumber(w.T1[2]->text());
+        songs.setValue(QStringLiteral("Zijde"), zijde > 0 ? zijde : 1);
+        const int nr = LeadingNumber(w.T1[3]->text());
+        songs.setValue(QStringLiteral("NR"), nr > 0 ? nr : 0);
+        songs.setValue(QStringLiteral("Tijd"), TijdValue(w.dtpTijd));
+        songs.update();
+    } catch (const dao::Error &e) {
+        // Refused by the catalogue (a pasted text too long, a side out of
+        // range): nothing is written and the typing stays.
+        if (songs.editMode() != dao::EditMode::None)
+            songs.cancelUpdate();
+        platform::MsgBox(e.text(), platform::vbOKOnly | platform::vbCritical, t({109}));
+        return false;
+    }
+    songs.moveToLastModified();
+
+    if (allSongs)
+        SetUitvoerderForSerie(w.T1[1]->text());
+    return true;
+}

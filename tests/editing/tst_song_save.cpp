@@ -1,0 +1,281 @@
+// Saving the song editor's song: new songs in add mode, changed songs, the
+// key checks, the required fields and the performer question.
+
+#include "catalogue/catalogue_state.h"
+#include "editing/song_save.h"
+#include "editing/song_stepping.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
+#include "tests/editing/support_song_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+using mwfix::Carrier;
+using mwfix::Song;
+
+namespace {
+
+QString t(std::initializer_list<int> n) { return GetTaalTekst(n); }
+
+QList<Carrier> catalogue()
+{
+    // Two carriers share a title; the one-performer carrier is inserted first.
+    return {
+        {"C1", "Same Title", 0, 0, {}, {}, false, false,
+         {{1, 1, "Alpha", "Perf A", mwfix::tijd(0, 3, 0)},
+          {1, 2, "Beta", "Perf A", mwfix::tijd(0, 4, 0)},
+          {2, 1, "Gamma", "Perf A", mwfix::tijd(0, 5, 0)}}},
+        {"C2", "Same Title", 0, 0, {}, {}, false, true, {{1, 1, "Delta", "X", mwfix::tijd(0, 2, 0)}}},
+    };
+}
+
+QString describe(const platform::MessageRequest &m) { return QStringLiteral("%1|%2|%3").arg(m.text).arg(m.style).arg(m.title); }
+
+} // namespace
+
+class TestSongSave : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<songfix::Window> f_;
+
+    FRMKlanto &w() { return f_->w(); }
+
+    QStringList boxes() { return {w().T1[0]->text(), w().T1[1]->text(), w().T1[2]->text(), w().T1[3]->text()}; }
+
+private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
+    void init()
+    {
+        answers_.clear();
+        f_ = std::make_unique<songfix::Window>(catalogue());
+    }
+
+    void cleanup()
+    {
+        const QString missed = mwfix::takeMissedTexts();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        f_.reset();
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<QString>("serie");
+        QTest::addColumn<QString>("load");   // "add", or the side-number shown first
+        QTest::addColumn<QStringList>("typed"); // title, performer, side, number (null: left as loaded)
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("songsAfter");
+        QTest::addColumn<QStringList>("boxesAfter");
+
+        const QString c1a = "1-1 Alpha / Perf A", c1b = "1-2 Beta / Perf A", c1c = "2-1 Gamma / Perf A";
+        const QString critical = QString::number(platform::vbCritical);
+        const QString k340 = t({340}) + "|0|", k340c = t({340}) + "|" + critical + "|" + t({109});
+        const QString k341 = t({341}) + "|" + critical + "|" + t({109});
+        const QString required = t({144, 145}) + "|0|";
+        const QString question = t({380}) + "|" + QString::number(platform::vbYesNo | platform::vbInformation) + "|Klanto";
+
+        QTest::newRow("new song, one performer carrier keeps the performer")
+            << "C1" << "add" << QStringList{"New", "Perf A", "2", "2"} << QList<int>{} << true << QStringList{}
+            << QStringList{c1a, c1b, c1c, "2-2 New / Perf A"} << QStringList{"", "Perf A", "2", "3"};
+        QTest::newRow("new song on the carrier shown, not the first of its title")
+            << "C2" << "add" << QStringList{"Echo", "Y", "1", "2"} << QList<int>{} << true << QStringList{}
+            << QStringList{"1-1 Delta / X", "1-2 Echo / Y"} << QStringList{"", "", "1", "3"};
+        QTest::newRow("number 0012 stores 12, proposes 13")
+            << "C1" << "add" << QStringList{"Twelve", "Perf A", "1", "0012"} << QList<int>{} << true << QStringList{}
+            << QStringList{c1a, c1b, "1-12 Twelve / Perf A", c1c} << QStringList{"", "Perf A", "1", "13"};
+        QTest::newRow("9 proposes 10")
+            << "C1" << "add" << QStringList{"Nine", "Perf A", "1", "9"} << QList<int>{} << true << QStringList{}
+            << QStringList{c1a, c1b, "1-9 Nine / Perf A", c1c} << QStringList{"", "Perf A", "1", "10"};
+        QTest::newRow("? stored as ??")
+            << "C1" << "add" << QStringList{"?", "Perf A", "3", "1"} << QList<int>{} << true << QStringList{}
+            << QStringList{c1a, c1b, c1c, "3-1 ?? / Perf A"} << QStringList{"", "Perf A", "3", "2"};
+        QTest::newRow("side 0 stores side 1")
+            << "C1" << "add" << QStringList{"Zero", "Perf A", "0", "7"} << QList<int>{} << true << QStringList{}
+            << QStringList{c1a, c1b, "1-7 Zero / Perf A", c1c} << QStringList{"", "Perf A", "0", "8"};
+        QTest::newRow("add: key used")
+            << "C1" << "add" << QStringList{"Clash", "Perf A", "1", "2"} << QList<int>{} << false
+            << QStringList{k340c} << QStringList{c1a, c1b, c1c} << QStringList{"Clash", "Perf A", "1", "2"};
+        QTest::newRow("add: number empty")
+            << "C1" << "add" << QStringList{"Clash", "Perf A", "1", ""} << QList<int>{} << false
+            << QStringList{required} << QStringList{c1a, c1b, c1c} << QStringList{"Clash", "Perf A", "1", ""};
+        QTest::newRow("add: title empty")
+            << "C1" << "add" << QStringList{"", "Perf A", "4", "1"} << QList<int>{} << false << QStringList{required}
+            << QStringList{c1a, c1b, c1c} << QStringList{"", "Perf A", "4", "1"};
+        QTest::newRow("add: side empty")
+            << "C1" << "add" << QStringList{"T", "Perf A", "", "1"} << QList<int>{} << false << QStringList{required}
+            << QStringList{c1a, c1b, c1c} << QStringList{"T", "Perf A", "", "1"};
+        QTest::newRow("add never asks the performer question")
+            << "C1" << "add" << QStringList{"Other", "Someone Else", "4", "1"} << QList<int>{} << true
+            << QStringList{} << QStringList{c1a, c1b, c1c, "4-1 Other / Someone Else"}
+            << QStringList{"", "Someone Else", "4", "2"};
+        QTest::newRow("changed title")
+            << "C1" << "1-2" << QStringList{"Beta Two", {}, {}, {}} << QList<int>{} << true << QStringList{}
+            << QStringList{c1a, "1-2 Beta Two / Perf A", c1c} << QStringList{"Beta Two", "Perf A", "1", "2"};
+        QTest::newRow("moved to a free key")
+            << "C1" << "1-2" << QStringList{{}, {}, "3", "1"} << QList<int>{} << true << QStringList{}
+            << QStringList{c1a, c1c, "3-1 Beta / Perf A"} << QStringList{"Beta", "Perf A", "3", "1"};
+        QTest::newRow("onto another song's key")
+            << "C1" << "1-2" << QStringList{"Beta Two", {}, {}, "1"} << QList<int>{} << false << QStringList{k340}
+            << QStringList{c1a, c1b, c1c} << QStringList{"Beta Two", "Perf A", "1", "1"};
+        QTest::newRow("same key written with a leading zero")
+            << "C1" << "1-2" << QStringList{"Beta Two", {}, {}, "02"} << QList<int>{} << true << QStringList{}
+            << QStringList{c1a, "1-2 Beta Two / Perf A", c1c} << QStringList{"Beta Two", "Perf A", "1", "02"};
+        QTest::newRow("edit: number empty")
+            << "C1" << "1-2" << QStringList{{}, {}, {}, ""} << QList<int>{} << false << QStringList{required}
+            << QStringList{c1a, c1b, c1c} << QStringList{"Beta", "Perf A", "1", ""};
+        QTest::newRow("performer question, yes: every song of the carrier")
+            << "C1" << "1-2" << QStringList{{}, "Perf B", {}, {}} << QList<int>{platform::vbYes} << true
+            << QStringList{question} << QStringList{"1-1 Alpha / Perf B", "1-2 Beta / Perf B", "2-1 Gamma / Perf B"}
+            << QStringList{"Beta", "Perf B", "1", "2"};
+        QTest::newRow("performer question, no: only this song")
+            << "C1" << "1-2" << QStringList{{}, "Perf B", {}, {}} << QList<int>{platform::vbNo} << true
+            << QStringList{question} << QStringList{c1a, "1-2 Beta / Perf B", c1c}
+            << QStringList{"Beta", "Perf B", "1", "2"};
+        QTest::newRow("performer's case only: no question")
+            << "C1" << "1-2" << QStringList{{}, "PERF a", {}, {}} << QList<int>{} << true << QStringList{}
+            << QStringList{c1a, "1-2 Beta / PERF a", c1c} << QStringList{"Beta", "PERF a", "1", "2"};
+        QTest::newRow("several performers carrier: no question")
+            << "C2" << "1-1" << QStringList{{}, "Z", {}, {}} << QList<int>{} << true << QStringList{}
+            << QStringList{"1-1 Delta / Z"} << QStringList{"Delta", "Z", "1", "1"};
+        QTest::newRow("song deleted meanwhile")
+            << "C1" << "1-2 gone" << QStringList{"Beta Two", {}, {}, {}} << QList<int>{} << false
+            << QStringList{k341} << QStringList{c1a, c1c} << QStringList{"Beta Two", "Perf A", "1", "2"};
+    }
+    void save()
+    {
+        QFETCH(QString, serie);
+        QFETCH(QString, load);
+        QFETCH(QStringList, typed);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, stored);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, songsAfter);
+        QFETCH(QStringList, boxesAfter);
+
+        f_->showCarrier(serie);
+        if (load == QLatin1String("add")) {
+            w().Toevoegen->setChecked(true);
+        } else {
+            CurZijde = load.section(QLatin1Char('-'), 0, 0);
+            CurNR = load.section(QLatin1Char('-'), 1).section(QLatin1Char(' '), 0, 0);
+            BrowseLied(w(), 0);
+            QCOMPARE(LiedPending, false);
+        }
+        for (int i = 0; i < 4; ++i)
+            if (!typed.at(i).isNull())
+                w().T1[i]->setText(typed.at(i));
+        QVERIFY(LiedPending);
+        if (load.endsWith(QLatin1String("gone")))
+            OpenCatalogusDB().execute(QStringLiteral("DELETE FROM \"Klanto\" WHERE \"SerieNR\" = 'C1' AND \"NR\" = 2"));
+        for (int a : answers)
+            answers_.answer(a);
+
+        const bool result = SaveLied(w());
+
+        QCOMPARE(result, stored);
+        QStringList got;
+        for (const auto &m : answers_.messages())
+            got << describe(m);
+        QCOMPARE(got, messages);
+        QCOMPARE(songfix::songsOf(serie), songsAfter);
+        QCOMPARE(boxes(), boxesAfter);
+        // The songs list shows the carrier's songs again (not after the
+        // vanished song, which leaves the list as it was).
+        if (!load.endsWith(QLatin1String("gone")))
+            QCOMPARE(w().Plaat->rowCount(), int(songsAfter.size()));
+        if (stored) {
+            QVERIFY(!LiedPending);
+            QVERIFY(w().T1[0]->isHidden());
+            QVERIFY(w().Plaat->isEnabled());
+            if (load == QLatin1String("add"))
+                QCOMPARE(w().dtpTijd->time(), QTime(0, 0, 0));
+        } else {
+            // Refused: the typing waits in the open editor.
+            QVERIFY(LiedPending);
+            QVERIFY(!w().T1[0]->isHidden());
+            QVERIFY(!w().Upgrade[0]->isHidden());
+            QCOMPARE(w().Toevoegen->isChecked(), load == QLatin1String("add"));
+        }
+        // Nothing else changed on the other carrier.
+        if (serie == QLatin1String("C1"))
+            QCOMPARE(songfix::songsOf(QStringLiteral("C2")), QStringList{"1-1 Delta / X"});
+    }
+
+    void nothingPendingDoesNothing()
+    {
+        f_->showCarrier(QStringLiteral("C1"));
+        w().T1[0]->setText(QStringLiteral("Typed"));
+        LiedPending = false;
+        QVERIFY(SaveLied(w()));
+        QVERIFY(answers_.messages().isEmpty());
+        QCOMPARE(songfix::songsOf(QStringLiteral("C1")).size(), 3);
+    }
+
+    void timeStored_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("none") << QTime(0, 0, 0);
+        QTest::newRow("3:07") << QTime(0, 3, 7);
+        QTest::newRow("59:59") << QTime(0, 59, 59);
+        QTest::newRow("1:59:59") << QTime(1, 59, 59);
+    }
+    void timeStored()
+    {
+        QFETCH(QTime, time);
+        f_->showCarrier(QStringLiteral("C1"));
+        w().Toevoegen->setChecked(true);
+        w().T1[0]->setText(QStringLiteral("Timed"));
+        w().T1[2]->setText(QStringLiteral("5"));
+        w().T1[3]->setText(QStringLiteral("1"));
+        w().dtpTijd->setTime(time);
+        QVERIFY(SaveLied(w()));
+        const QList<songfix::Row> rows = songfix::songs();
+        int seconds = -2;
+        for (const auto &r : rows)
+            if (r.lied == QLatin1String("Timed"))
+                seconds = songfix::seconds(r.tijd);
+        QCOMPARE(seconds, QTime(0, 0).secsTo(time));
+    }
+
+    void carrierGoneIsRefused()
+    {
+        f_->showCarrier(QStringLiteral("C1"));
+        w().Toevoegen->setChecked(true);
+        CurSerieNR = QStringLiteral("GONE");
+        w().T1[0]->setText(QStringLiteral("Orphan"));
+        w().T1[2]->setText(QStringLiteral("5"));
+        w().T1[3]->setText(QStringLiteral("1"));
+        QVERIFY(!SaveLied(w()));
+        QCOMPARE(answers_.texts(), QStringList{t({379})});
+        QCOMPARE(answers_.messages().first().title, t({109}));
+        QCOMPARE(songfix::songs().size(), 4);
+        QVERIFY(LiedPending);
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("Orphan"));
+    }
+
+    void pastedTextTooLongIsRefused()
+    {
+        f_->showCarrier(QStringLiteral("C1"));
+        w().Toevoegen->setChecked(true);
+        w().T1[0]->setText(QString(41, QLatin1Char('x')));
+        w().T1[2]->setText(QStringLiteral("5"));
+        w().T1[3]->setText(QStringLiteral("1"));
+        QVERIFY(!SaveLied(w()));
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(answers_.messages().first().title, t({109}));
+        QCOMPARE(songfix::songsOf(QStringLiteral("C1")).size(), 3);
+        QVERIFY(LiedPending);
+        QCOMPARE(w().T1[0]->text().size(), 41);
+    }
+};
+
+PLATORIX_TEST_MAIN(TestSongSave)
+#include "tst_song_save.moc"
