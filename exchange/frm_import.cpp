@@ -1,5 +1,6 @@
 #include "exchange/frm_import.h"
 
+#include "exchange/catalogue_import.h"
 #include "exchange/export_selection.h"
 #include "exchange/imports.h"
 #include "platform/listview/twips.h"
@@ -29,12 +30,6 @@ QStringList ImportFilePatterns()
 {
     return {QStringLiteral("*.csv"), QStringLiteral("*.xls"), QStringLiteral("*.xlsx"), QStringLiteral("*.ods"),
             QStringLiteral("*.mdb"), QStringLiteral("*.klt")};
-}
-
-std::function<void(const QString &)> &ImportMdbHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
 }
 
 FRMImport *FRMImport::openChooser() { return current; }
@@ -181,10 +176,7 @@ void FRMImport::File1_DblClick()
                || extension == QLatin1String("ODS")) {
         ImportXls(full);
     } else if (extension == QLatin1String("MDB") || extension == QLatin1String("KLT")) {
-        if (ImportMdbHook())
-            ImportMdbHook()(full);
-        else
-            platform::MsgBox(GetTaalTekst({834}));
+        ImportMdb(full);
     } else {
         platform::MsgBox(GetTaalTekst({106}));
     }

@@ -46,7 +46,3 @@ private:
 
 // Patterns of the importable files, matched without regard to case.
 QStringList ImportFilePatterns();
-
-// The import of another catalogue (.klt, .mdb). Until it is installed the
-// chooser tells the user it is not available.
-std::function<void(const QString &path)> &ImportMdbHook();
