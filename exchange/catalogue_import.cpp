@@ -144,11 +144,57 @@ bool PassesCheckAsItIs(dao::Database &db)
     }
 }
 
+namespace {
+
+// Opens a copy for reading; when the check would repair it, the check runs
+// on the copy first.
+bool openCopy(SourceCatalogue &source, const QString &copy)
+{
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::WriteOwner);
+    try {
+        source.db = workspace().openDatabase(copy, dao::OpenMode::ReadOnly);
+    } catch (const dao::Error &) {
+        return false;
+    }
+    if (PassesCheckAsItIs(source.db))
+        return true;
+    source.db.close();
+    if (!CheckCatalogus(copy))
+        return false;
+    try {
+        source.db = workspace().openDatabase(copy, dao::OpenMode::ReadOnly);
+    } catch (const dao::Error &) {
+        return false;
+    }
+    source.repairedCopy = true;
+    return true;
+}
+
+} // namespace
+
 std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || info.fileName().startsWith(QLatin1Char('.')))
         return std::nullopt;
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString copy = folder->isValid() ? folder->filePath(QStringLiteral("source.klt")) : QString();
+    const QString wal = path + QStringLiteral("-wal");
+
+    if (!copy.isEmpty() && !QFileInfo::exists(wal)) {
+        // Nobody has the file open: a copy is read, so that not even the
+        // engine's side files appear beside it.
+        if (QFile::copy(path, copy) && !QFileInfo::exists(wal)) {
+            SourceCatalogue source;
+            if (!openCopy(source, copy))
+                return std::nullopt;
+            source.copyFolder = std::move(folder);
+            return source;
+        }
+        QFile::remove(copy);
+    }
+
+    // In use elsewhere: read where it is, shared like any other user.
     SourceCatalogue source;
     try {
         source.db = workspace().openDatabase(path, dao::OpenMode::ReadOnly);
@@ -158,11 +204,9 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
     if (PassesCheckAsItIs(source.db))
         return source;
 
-    // The check would write into the file: let it repair a copy instead.
-    auto folder = std::make_unique<QTemporaryDir>();
-    if (!folder->isValid())
+    // The check would write into the file: it repairs a copy instead.
+    if (copy.isEmpty())
         return std::nullopt;
-    const QString copy = folder->filePath(QStringLiteral("source.klt"));
     bool copied = false;
     try {
         // A read held open keeps writers elsewhere from folding the
@@ -170,7 +214,6 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
         source.db.beginTrans();
         source.db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema")).close();
         copied = QFile::copy(path, copy);
-        const QString wal = path + QStringLiteral("-wal");
         if (copied && QFileInfo::exists(wal))
             copied = QFile::copy(wal, copy + QStringLiteral("-wal"));
         source.db.rollback();
@@ -178,17 +221,8 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
         copied = false;
     }
     source.db.close();
-    if (!copied)
+    if (!copied || !openCopy(source, copy))
         return std::nullopt;
-    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::WriteOwner);
-    if (!CheckCatalogus(copy))
-        return std::nullopt;
-    try {
-        source.db = workspace().openDatabase(copy, dao::OpenMode::ReadOnly);
-    } catch (const dao::Error &) {
-        return std::nullopt;
-    }
-    source.repairedCopy = true;
     source.copyFolder = std::move(folder);
     return source;
 }

@@ -15,10 +15,10 @@
 
 class QTemporaryDir;
 
-// The other catalogue opened for reading. When the file as it stands would
-// need the check's repair (missing indexes or relations, foreign relations),
-// the repair is made on a temporary copy, which is read instead and removed
-// with this object.
+// The other catalogue opened for reading. A file nobody has open is read
+// from a temporary copy; when the file as it stands would need the check's
+// repair (missing indexes or relations, foreign relations), the repair is
+// made on such a copy. The copy goes with this object.
 struct SourceCatalogue {
     SourceCatalogue();
     ~SourceCatalogue();

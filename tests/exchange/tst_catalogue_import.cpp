@@ -172,6 +172,8 @@ private slots:
         QTest::newRow("index missing") << QStringLiteral("no index");
         QTest::newRow("relation missing") << QStringLiteral("no relation");
         QTest::newRow("foreign relation") << QStringLiteral("foreign relation");
+        QTest::newRow("open elsewhere") << QStringLiteral("open elsewhere");
+        QTest::newRow("open elsewhere, index missing") << QStringLiteral("open elsewhere, no index");
     }
 
     void sourceStaysUntouched()
@@ -181,7 +183,7 @@ private slots:
         makeSource();
         closeSource();
         withConnection(sourcePath_, [&](dao::Database &db) {
-            if (state == QLatin1String("no index"))
+            if (state.endsWith(QLatin1String("no index")))
                 db.deleteIndex(QStringLiteral("Klanto"), QStringLiteral("Serie_Zijde_NR"));
             if (state == QLatin1String("no relation"))
                 db.deleteRelation(QStringLiteral("Rel_CD2Plaats"));
@@ -193,10 +195,17 @@ private slots:
         });
         if (state == QLatin1String("read-only"))
             QVERIFY(QFile::setPermissions(sourcePath_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        dao::Database elsewhere;
+        if (state.startsWith(QLatin1String("open elsewhere")))
+            elsewhere = dao::Workspace::defaultWorkspace().openDatabase(sourcePath_);
         const QByteArray digest = digestOf(sourcePath_);
         const QFile::Permissions permissions = QFile::permissions(sourcePath_);
+        const QStringList files = QDir(folder_).entryList(QDir::Files | QDir::Hidden);
 
         ImportMdb(sourcePath_);
+        // Not even the engine's side files appear beside a file nobody has open.
+        QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden), files);
+        elsewhere.close();
 
         QCOMPARE(answers_.texts(), QStringList{closing(2, 4)});
         QCOMPARE(carriersOf(open_->path()).size(), 3);
@@ -204,7 +213,7 @@ private slots:
         QCOMPARE(QFile::permissions(sourcePath_), permissions);
         // Nothing the check would have repaired was repaired in the file.
         dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(sourcePath_, dao::OpenMode::ReadOnly);
-        QCOMPARE(db.hasIndex(QStringLiteral("Klanto"), QStringLiteral("Serie_Zijde_NR")), state != QLatin1String("no index"));
+        QCOMPARE(db.hasIndex(QStringLiteral("Klanto"), QStringLiteral("Serie_Zijde_NR")), !state.endsWith(QLatin1String("no index")));
         QCOMPARE(db.hasRelation(QStringLiteral("Rel_CD2Plaats")), state != QLatin1String("no relation"));
         QCOMPARE(db.hasRelation(QStringLiteral("Mine")), state == QLatin1String("foreign relation"));
         db.close();
