@@ -67,6 +67,10 @@ FRMLog::FRMLog(const QString &logPath, const QStringList &entries, QWidget *pare
     setWindowTitle(GetTaalTekst({41}));
     Sluiten->setText(GetTaalTekst({7}));
     Drukken->setText(GetTaalTekst({56}));
+    // Captions longer than the buttons in some languages widen them.
+    Sluiten->resize(qMax(Sluiten->width(), Sluiten->sizeHint().width()), Sluiten->height());
+    Drukken->move(Sluiten->geometry().right() + 1 + px(105), 0);
+    Drukken->resize(qMax(Drukken->width(), Drukken->sizeHint().width()), Drukken->height());
 
     std::optional<QStringList> lines = logPath.isEmpty() ? std::nullopt : ReadLogLines(logPath);
     if (!logPath.isEmpty())
@@ -79,6 +83,14 @@ FRMLog::FRMLog(const QString &logPath, const QStringList &entries, QWidget *pare
     connect(Drukken, &QPushButton::clicked, this,
             [this] { platform::guarded([&] { Drukken_Click(); }, QStringLiteral("FRMLog.Drukken_Click")); });
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void FRMLog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The text fills the window below the buttons, however large.
+    const int top = Text1->y();
+    Text1->resize(qMax(width(), 1), qMax(height() - top, 1));
 }
 
 void FRMLog::Drukken_Click()

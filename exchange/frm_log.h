@@ -30,4 +30,7 @@ public:
 
     void Drukken_Click();
     void Sluiten_Click() { close(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };

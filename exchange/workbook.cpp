@@ -534,6 +534,8 @@ std::optional<double> isoDuration(const QString &text)
     return seconds / 86400.0;
 }
 
+constexpr int kExchangeRowsRead = 65536;
+
 // Time cells of the first table of an OpenDocument spreadsheet, which
 // liborcus 0.17 passes over: cell position to days.
 std::map<std::pair<int, int>, double> odsTimes(const QString &path)
@@ -551,7 +553,9 @@ std::map<std::pair<int, int>, double> odsTimes(const QString &path)
         return found;
     QXmlStreamReader xml(QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(buf.size())));
     int tables = 0;
-    int row = -1, col = 0, rowRepeat = 1;
+    qint64 row = -1;
+    qint64 col = 0;
+    int rowRepeat = 1;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -561,14 +565,15 @@ std::map<std::pair<int, int>, double> odsTimes(const QString &path)
             if (xml.name() == QLatin1String("table-row")) {
                 row += 1;
                 col = 0;
-                rowRepeat = qMax(1, attribute(attrs, QLatin1String("number-rows-repeated")).toInt());
+                rowRepeat = qBound(1, attribute(attrs, QLatin1String("number-rows-repeated")).toInt(), 1048576);
             } else if (xml.name() == QLatin1String("table-cell") || xml.name() == QLatin1String("covered-table-cell")) {
                 const int repeat = qBound(1, attribute(attrs, QLatin1String("number-columns-repeated")).toInt(), 16384);
+                // Only the exchange columns and rows matter; repeats beyond them are not spread out.
                 if (attribute(attrs, QLatin1String("value-type")) == QLatin1String("time"))
                     if (const auto days = isoDuration(attribute(attrs, QLatin1String("time-value")).toString()))
-                        for (int r = 0; r < qMin(rowRepeat, 1048576); ++r)
-                            for (int c = 0; c < repeat; ++c)
-                                found[{row + r, col + c}] = *days;
+                        for (int r = 0; r < rowRepeat && row + r <= kExchangeRowsRead; ++r)
+                            for (qint64 c = col; c < col + repeat && c < 10; ++c)
+                                found[{int(row + r), int(c)}] = *days;
                 col += repeat;
             }
         } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("table-row")) {

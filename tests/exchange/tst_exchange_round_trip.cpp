@@ -1,0 +1,400 @@
+// Export of the selection and import into another catalogue: nothing lost,
+// nothing doubled, the log of what was present or rejected.
+
+#include "tests/exchange/exchange_fixture.h"
+
+#include "exchange/csv_export.h"
+#include "exchange/import_log.h"
+#include "exchange/install_exchange.h"
+#include "exchange/workbook.h"
+#include "exchange/workbook_export.h"
+#include "exchange/workbook_layout.h"
+
+#include <QAction>
+#include <QLabel>
+
+using namespace exchangetest;
+
+class TestExchangeRoundTrip : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<FRMKlanto> w_;
+    std::unique_ptr<mwfix::Catalogue> source_;
+    std::unique_ptr<mwfix::Catalogue> target_;
+    QString folder_;
+    QString shownLog_;
+    QStringList shownEntries_;
+    int logsShown_ = 0;
+
+    FRMKlanto &w() { return *w_; }
+
+    QStringList messages() const { return answers_.texts(); }
+
+    void exportTo(const QString &path, int keepName = 0)
+    {
+        SetExportFileChooser([path] { return path; });
+        ExportSelection(keepName);
+    }
+
+    void openTarget()
+    {
+        target_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Target"));
+        mwfix::show(w(), *target_);
+    }
+
+private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
+    void init()
+    {
+        answers_.clear();
+        logsShown_ = 0;
+        shownEntries_.clear();
+        SetLogShower([this](const QString &path, const QStringList &entries) {
+            ++logsShown_;
+            shownLog_ = QString::fromUtf8(readAll(path));
+            shownEntries_ = entries;
+        });
+        LastExportFile.clear();
+        w_ = std::make_unique<FRMKlanto>();
+        source_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Source"));
+        mwfix::buildSample(*source_);
+        mwfix::show(w(), *source_);
+        folder_ = testsupport::environment().newFolder(QStringLiteral("x-%1").arg(QTest::currentTestFunction()));
+    }
+
+    void cleanup()
+    {
+        SetExportFileChooser(nullptr);
+        SetLogShower(nullptr);
+        w_.reset();
+        CloseCatalogus();
+        target_.reset();
+        source_.reset();
+        QCOMPARE(mwfix::takeMissedTexts(), QString());
+    }
+
+    void csvFromCarriersPageImportsWholeAndOnce()
+    {
+        selectCarriers(w(), {QStringLiteral("CD-001"), QStringLiteral("CD-002"), QStringLiteral("LP-010")});
+        const QStringList exported = catalogueRows().filter(QRegularExpression(QStringLiteral("\\|(CD-001|CD-002|LP-010)\\|")));
+        QCOMPARE(exported.size(), 14);
+        const QString file = folder_ + QStringLiteral("/out.csv");
+        exportTo(file);
+        const QByteArray bytes = readAll(file);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.contains("\"Money, Money, Money\", Abba , 1 , 2 ,Arrival,CD-002,00:03:05,CD,Kast A,24-12-2001\r\n")
+                || bytes.contains("\"Money, Money, Money\",Abba, 1 , 2 ,Arrival,CD-002,00:03:05,CD,Kast A,24-12-2001\r\n"));
+
+        openTarget();
+        answers_.clear();
+        ImportCsv(file);
+        QCOMPARE(logsShown_, 0);
+        QVERIFY2(messages().contains(GetTaalTekst({318, 338})), qPrintable(messages().join(QLatin1Char('/'))));
+        QVERIFY(!QFile::exists(QDir::current().absoluteFilePath(QStringLiteral("Log.log"))));
+        QCOMPARE(catalogueRows(), exported);
+
+        // The second time: nothing added, every carrier and song in the log.
+        answers_.clear();
+        ImportCsv(file);
+        QCOMPARE(catalogueRows(), exported);
+        QCOMPARE(logsShown_, 1);
+        QCOMPARE(shownEntries_.size(), 3 + 14);
+        QCOMPARE(shownEntries_.at(0),
+                 QStringLiteral("SerieNR 2X :  ") + QString(14, QLatin1Char(' ')) + QStringLiteral("CD-001")
+                     + QString(8, QLatin1Char(' ')) + QStringLiteral("Abbey Road"));
+        QCOMPARE(shownEntries_.at(1), QStringLiteral("2X : ") + QString(9, QLatin1Char(' ')) + QStringLiteral("Come Together")
+                                          + QString(1, QLatin1Char(' ')) + QStringLiteral("The Beatles")
+                                          + QString(3, QLatin1Char(' ')) + QStringLiteral("1")
+                                          + QString(13, QLatin1Char(' ')) + QStringLiteral("1")
+                                          + QString(13, QLatin1Char(' ')) + QStringLiteral("Abbey Road")
+                                          + QString(4, QLatin1Char(' ')) + QStringLiteral("CD-001"));
+        QCOMPARE(shownLog_, shownEntries_.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QVERIFY(!messages().contains(GetTaalTekst({318, 338})));
+    }
+
+    void songsPageLineImportsLikeCarriersPageLine()
+    {
+        w().VulPlaatLijst(QStringLiteral("CD-002"));
+        w().SelectCurrentTitel();
+        w().Tab->setCurrentIndex(0);
+        w().Plaat->clearSelection();
+        for (int r = 0; r < w().Plaat->rowCount(); ++r)
+            w().Plaat->setRowSelected(r, true);
+        const QString songs = folder_ + QStringLiteral("/songs.csv");
+        exportTo(songs);
+        QVERIFY(readAll(songs).endsWith(",24-12-2001,\r\n"));
+        selectCarriers(w(), {QStringLiteral("CD-002")});
+        const QString carriers = folder_ + QStringLiteral("/carriers.csv");
+        exportTo(carriers);
+        QVERIFY(readAll(carriers).endsWith(",24-12-2001\r\n"));
+        const QStringList expected = catalogueRows().filter(QStringLiteral("|CD-002|"));
+
+        openTarget();
+        ImportCsv(songs);
+        QCOMPARE(catalogueRows(), expected);
+        answers_.clear();
+        ImportCsv(carriers);
+        QCOMPARE(catalogueRows(), expected);
+        QCOMPARE(shownEntries_.size(), 1 + 3);
+    }
+
+    void workbookFromBothPagesRoundTrips()
+    {
+        const QString file = folder_ + QStringLiteral("/out.xlsx");
+        // Songs page first: creates the workbook with its header.
+        w().VulPlaatLijst(QStringLiteral("CD-001"));
+        w().SelectCurrentTitel();
+        w().Tab->setCurrentIndex(0);
+        for (int r = 0; r < w().Plaat->rowCount(); ++r)
+            w().Plaat->setRowSelected(r, true);
+        exportTo(file);
+        // Then the carriers page into the same file, the remembered name.
+        selectCarriers(w(), {QStringLiteral("LP-010"), QStringLiteral("CD-ZERO"), QStringLiteral("MC-7")});
+        SetExportFileChooser([] { return QStringLiteral("never asked"); });
+        ExportSelection(1);
+        QCOMPARE(LastExportFile, file);
+
+        const auto sheet = ReadWorkbook(file);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cell(0, 0).text, GetTaalTekst({300}));
+        QCOMPARE(sheet->lastRow(), 4 + 7 + 2);
+        for (int row = 1; row <= sheet->lastRow(); ++row) {
+            QCOMPARE(sheet->cell(row, 2).kind, SheetCell::Number);
+            QVERIFY(sheet->cell(row, 0).text != GetTaalTekst({300}));
+        }
+        QCOMPARE(sheet->cell(1, 6).kind, SheetCell::DateTime);
+        QCOMPARE(sheet->cell(1, 9).kind, SheetCell::DateTime);
+
+        QStringList expected = catalogueRows().filter(QRegularExpression(QStringLiteral("\\|(CD-001|LP-010|CD-ZERO)\\|")));
+        openTarget();
+        ImportXls(file);
+        QCOMPARE(logsShown_, 0);
+        QStringList got = catalogueRows();
+        QCOMPARE(got, expected);
+        answers_.clear();
+        ImportXls(file);
+        QCOMPARE(catalogueRows(), expected);
+        QCOMPARE(shownEntries_.size(), 13);
+        QCOMPARE(shownEntries_.first(), GetTaalTekst({158}) + QStringLiteral(" 2  ") + GetTaalTekst({160}));
+    }
+
+    void otherWritersWorkbooksImport()
+    {
+        openTarget();
+        const QString dir = QStringLiteral(EXCHANGE_FIXTURES);
+        ImportXls(dir + QStringLiteral("/sample.xls"));
+        QCOMPARE(logsShown_, 0);
+        const QStringList rows = catalogueRows();
+        QCOMPARE(rows, (QStringList{"Inline song|Perf, one| 1 | 1 |Inline title|INL-1|00:03:05|Tape|Shelf 9|05-03-1998",
+                                    "Second|Perf two| 1 | 2 |Inline title|INL-1|00:00:00|Tape|Shelf 9|05-03-1998"}));
+        // The same rows from the other two forms: all present, nothing added.
+        for (const char *name : {"/inline.xlsx", "/sample.ods"}) {
+            shownEntries_.clear();
+            ImportXls(dir + QLatin1String(name));
+            QCOMPARE(catalogueRows(), rows);
+            QCOMPARE(shownEntries_, (QStringList{WorkbookSongPresentEntry(2), WorkbookSongPresentEntry(3)}));
+        }
+    }
+
+    void workbookChecksGapsAndRejections()
+    {
+        // Row 2 fine, row 3 a number in A and text in C, row 4 empty, row 5
+        // below the gap fine, row 6 a 31-character serial number.
+        SheetContent s;
+        const QStringList header{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+        ExportRegel r;
+        r.Lied = QStringLiteral("Gap song");
+        r.Uitvoerder = QStringLiteral("P");
+        r.Zijde = 1;
+        r.NR = 1;
+        r.Titel = QStringLiteral("T");
+        r.SerieNR = QStringLiteral("G-1");
+        r.TypeText = QStringLiteral("cd");
+        r.PlaatsText = QStringLiteral("Nieuw");
+        ExportRegel below = r;
+        below.NR = 2;
+        below.Lied = QStringLiteral("Below the gap");
+        ExportRegel longSerie = r;
+        longSerie.SerieNR = QString(31, QLatin1Char('L'));
+        AppendExchangeRows(s, header, {r, r});
+        s.set(2, 0, SheetCell::ofNumber(1999));
+        s.set(2, 2, SheetCell::ofText(QStringLiteral("one")));
+        s.set(4, 0, SheetCell::ofText(QStringLiteral("x")));
+        s.cells.erase({4, 0});
+        AppendExchangeRows(s, header, {below, longSerie});
+        QCOMPARE(s.lastRow(), 4);
+        const QString file = folder_ + QStringLiteral("/gap.xlsx");
+        QVERIFY(WriteXlsx(file, s));
+
+        openTarget();
+        ImportXls(file);
+        QCOMPARE(shownEntries_,
+                 (QStringList{GetTaalTekst({156}) + QStringLiteral(" 3  3 "), GetTaalTekst({836}) + QStringLiteral(" 5 ")}));
+        QCOMPARE(catalogueRows().size(), 2);
+        // "cd" is the default type "CD": no second type.
+        QCOMPARE(OpenCatalogusDB().openRecordset(QStringLiteral("SELECT count(*) FROM \"Types\"")).value(0).toInt(), 1);
+    }
+
+    void csvTypesPlacesAndRejections()
+    {
+        openTarget();
+        const QString file = folder_ + QStringLiteral("/in.csv");
+        writeFile(file, QByteArray("Song,P,1,1,T,a-1,,cd,Kast,\n"
+                                   "Song,P,1,2,T,A-1,3:45,Lp,Kast,\n"
+                                   "Song,P,1,1,T2,B-1,,Mc,Zolder,05-03-1998\n"
+                                   "\n"
+                                   "Song,P,1,1,T,")
+                       + QByteArray(31, 'S') + QByteArray(",,cd,Kast,\n"
+                                                          "No serial,P,1,1,T,,,cd,Kast,\n"
+                                                          "Caf\xE9,P,1,3,T,A-1,,LP,Kast,\n"
+                                                          "\"open,P,1,3,T,A-1,,LP,Kast,"));
+        ImportCsv(file);
+        QCOMPARE(shownEntries_,
+                 (QStringList{GetTaalTekst({77}),
+                              GetTaalTekst({835}) + QStringLiteral("Song,P,1,1,T,") + QString(31, QLatin1Char('S'))
+                                  + QStringLiteral(",,cd,Kast,"),
+                              GetTaalTekst({77}) + QStringLiteral("No serial,P,1,1,T,,,cd,Kast,"),
+                              // A-1 again after B-1: a new run of its lines.
+                              CarrierPresentEntry(QStringLiteral("A-1"), QStringLiteral("T")),
+                              GetTaalTekst({835}) + QStringLiteral("\"open,P,1,3,T,A-1,,LP,Kast,")}));
+        dao::Recordset types = OpenCatalogusDB().openRecordset(
+            QStringLiteral("SELECT \"TypeNR\", \"TypeText\" FROM \"Types\" ORDER BY \"TypeNR\""));
+        QStringList typeRows;
+        for (; !types.eof(); types.moveNext())
+            typeRows << types.value(0).toString() + QLatin1Char(' ') + types.value(1).toString();
+        QCOMPARE(typeRows, (QStringList{"0 CD", "1 LP", "2 MC"}));
+        const QStringList rows = catalogueRows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0), QStringLiteral("Song|P| 1 | 1 |T|A-1|00:00:00|CD|Kast|"));
+        QCOMPARE(rows.at(1), QStringLiteral("Song|P| 1 | 2 |T|A-1|03:45:00|CD|Kast|"));
+        QCOMPARE(rows.at(2), QStringLiteral("Café|P| 1 | 3 |T|A-1|00:00:00|CD|Kast|"));
+        QCOMPARE(rows.at(3), QStringLiteral("Song|P| 1 | 1 |T2|B-1|00:00:00|MC|Zolder|05-03-1998"));
+    }
+
+    void appendAfterUnterminatedLine()
+    {
+        const QString file = folder_ + QStringLiteral("/old.csv");
+        writeFile(file, QByteArray("Old,P, 1 , 1 ,T,OLD-1,,CD,Kast,"));
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        exportTo(file);
+        const QByteArray bytes = readAll(file);
+        QVERIFY(bytes.startsWith("Old,P, 1 , 1 ,T,OLD-1,,CD,Kast,\r\nQuiet,Nobody, 1 , 1 ,Silence,CD-ZERO,00:00:00,CD,Zolder,09-11-1989\r\n"));
+        const QStringList expected = catalogueRows().filter(QStringLiteral("|CD-ZERO|"));
+        openTarget();
+        ImportCsv(file);
+        QCOMPARE(catalogueRows().filter(QStringLiteral("|CD-ZERO|")), expected);
+        QCOMPARE(catalogueRows().size(), 3);
+    }
+
+    void dispatchByExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("text");
+        QTest::newRow("mixed-case csv") << "List.2004.cSv" << 0;
+        QTest::newRow("xls is not written") << "a.b.xls" << 831;
+        QTest::newRow("ods is not written") << "sheet.ODS" << 831;
+        QTest::newRow("catalogue, not yet") << "OLD.KLT" << 834;
+        QTest::newRow("dot in a folder only") << "dir.d/plain" << 106;
+    }
+
+    void dispatchByExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, text);
+        QDir(folder_).mkpath(QStringLiteral("dir.d"));
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        answers_.clear();
+        exportTo(folder_ + QLatin1Char('/') + name);
+        if (text == 0) {
+            QCOMPARE(messages(), QStringList());
+            QVERIFY(QFile::exists(folder_ + QLatin1Char('/') + name));
+        } else {
+            QCOMPARE(messages(), QStringList{GetTaalTekst({text})});
+            QVERIFY(!QFile::exists(folder_ + QLatin1Char('/') + name));
+        }
+        // The name stays remembered.
+        QCOMPARE(LastExportFile, folder_ + QLatin1Char('/') + name);
+    }
+
+    void menuEntriesExport()
+    {
+        InstallExchange(w());
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        int asked = 0;
+        const QString file = folder_ + QStringLiteral("/menu.csv");
+        SetExportFileChooser([&] {
+            ++asked;
+            return file;
+        });
+        // The popup's entry before any choice asks, as the first entry does.
+        w().Export2->trigger();
+        QCOMPARE(asked, 1);
+        w().Export[1]->trigger();
+        QCOMPARE(asked, 1);
+        w().Export[0]->trigger();
+        QCOMPARE(asked, 2);
+        QCOMPARE(QString::fromUtf8(readAll(file)).count(QStringLiteral("CD-ZERO")), 6);
+        // A cancelled dialog exports nothing.
+        SetExportFileChooser([] { return QString(); });
+        w().Export[0]->trigger();
+        QCOMPARE(LastExportFile, QString());
+        QCOMPARE(QString::fromUtf8(readAll(file)).count(QStringLiteral("CD-ZERO")), 6);
+    }
+
+    void workbookInAnotherLayoutIsRefused()
+    {
+        const QString file = folder_ + QStringLiteral("/other.xlsx");
+        SheetContent s;
+        s.set(0, 0, SheetCell::ofText(QStringLiteral("Budget")));
+        s.set(3, 12, SheetCell::ofNumber(12.5));
+        QVERIFY(WriteXlsx(file, s));
+        const QByteArray before = readAll(file);
+        selectCarriers(w(), {QStringLiteral("CD-001")});
+        answers_.clear();
+        exportTo(file);
+        QCOMPARE(messages(), QStringList{GetTaalTekst({830}) + QLatin1Char(' ') + file});
+        QCOMPARE(readAll(file), before);
+        // A text file under a workbook's name is not rewritten either.
+        const QString text = folder_ + QStringLiteral("/text.xlsx");
+        writeFile(text, "Lied,Uitvoerder\r\n");
+        exportTo(text);
+        QCOMPARE(readAll(text), QByteArray("Lied,Uitvoerder\r\n"));
+    }
+
+    void workbookRowCap()
+    {
+        SetWorkbookRowLimit(5);
+        const QString file = folder_ + QStringLiteral("/cap.xlsx");
+        selectCarriers(w(), {QStringLiteral("CD-001"), QStringLiteral("CD-002")});
+        answers_.clear();
+        exportTo(file);
+        SetWorkbookRowLimit(0);
+        QCOMPARE(messages(), QStringList{GetTaalTekst({113})});
+        const auto sheet = ReadWorkbook(file);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->lastRow(), 4);
+        QCOMPARE(sheet->cell(4, 0).text, QStringLiteral("Here Comes the Sun"));
+    }
+
+    void plantedLinkIsNotFollowed()
+    {
+        const QString victim = folder_ + QStringLiteral("/victim.txt");
+        writeFile(victim, "keep me");
+        const QString logDir = testsupport::environment().newFolder(QStringLiteral("logdir"));
+        QVERIFY(QFile::link(victim, logDir + QStringLiteral("/Log.log")));
+        {
+            ImportLog log(logDir);
+            log.add(QStringLiteral("entry"));
+            log.close();
+            QVERIFY(log.written());
+        }
+        QCOMPARE(readAll(victim), QByteArray("keep me"));
+        QCOMPARE(readAll(logDir + QStringLiteral("/Log.log")), QByteArray("entry\r\n"));
+        QVERIFY(!QFileInfo(logDir + QStringLiteral("/Log.log")).isSymLink());
+    }
+};
+
+PLATORIX_TEST_MAIN(TestExchangeRoundTrip)
+#include "tst_exchange_round_trip.moc"

@@ -1,0 +1,188 @@
+// The import file chooser and the import log viewer.
+
+#include "tests/exchange/exchange_fixture.h"
+
+#include "exchange/frm_import.h"
+#include "exchange/frm_log.h"
+#include "exchange/import_log.h"
+#include "platform/print/recording_printer.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace exchangetest;
+
+class TestExchangeWindows : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<FRMKlanto> w_;
+    std::unique_ptr<mwfix::Catalogue> c_;
+    QString folder_;
+
+private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
+    void init()
+    {
+        answers_.clear();
+        w_ = std::make_unique<FRMKlanto>();
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Cat"));
+        mwfix::show(*w_, *c_);
+        folder_ = testsupport::environment().newFolder(QStringLiteral("w-%1").arg(QTest::currentTestFunction()));
+    }
+
+    void cleanup()
+    {
+        SetLogShower(nullptr);
+        ImportMdbHook() = nullptr;
+        w_.reset();
+        CloseCatalogus();
+        c_.reset();
+        QCOMPARE(mwfix::takeMissedTexts(), QString());
+    }
+
+    void chooserListsImportableFilesAndDispatches()
+    {
+        for (const char *name : {"List.2004.csv", "OLD.KLT", "old.klt", "a.XLSX", "b.ods", "c.xls", "notes.txt", "d.mdb"})
+            writeFile(folder_ + QLatin1Char('/') + QLatin1String(name), "");
+        QDir(folder_).mkdir(QStringLiteral("sub"));
+        QDir::setCurrent(folder_);
+        FRMImport chooser(w_.get());
+        QCOMPARE(FRMImport::openChooser(), &chooser);
+        QCOMPARE(chooser.path(), QDir(folder_).absolutePath());
+        QCOMPARE(chooser.windowTitle(), GetTaalTekst({308}));
+        QCOMPARE(chooser.OK->text(), GetTaalTekst({29}));
+        QCOMPARE(chooser.Einde->text(), GetTaalTekst({18}));
+        QStringList files;
+        for (int i = 0; i < chooser.File1->count(); ++i)
+            files << chooser.File1->item(i)->text();
+        files.sort();
+        QCOMPARE(files, (QStringList{"List.2004.csv", "OLD.KLT", "a.XLSX", "b.ods", "c.xls", "d.mdb", "old.klt"}));
+        QVERIFY(!chooser.Dir1->findItems(QStringLiteral("sub"), Qt::MatchExactly).isEmpty());
+
+        // OK before a file is chosen.
+        chooser.OK_Click();
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({220})});
+
+        // Catalogue files go to the catalogue import, whatever their case.
+        QStringList mdb;
+        ImportMdbHook() = [&](const QString &path) { mdb << QFileInfo(path).fileName(); };
+        for (const char *name : {"OLD.KLT", "old.klt", "d.mdb"}) {
+            QVERIFY(chooser.selectFile(QLatin1String(name)));
+            chooser.File1_DblClick();
+        }
+        QCOMPARE(mdb, (QStringList{"OLD.KLT", "old.klt", "d.mdb"}));
+
+        // The last dot counts: an empty List.2004.csv is a text import
+        // without problems, which closes the chooser.
+        answers_.clear();
+        QVERIFY(chooser.selectFile(QStringLiteral("List.2004.csv")));
+        chooser.setVisible(true);
+        chooser.File1_DblClick();
+        QVERIFY(answers_.texts().contains(GetTaalTekst({318, 338})));
+        QVERIFY(!chooser.isVisible());
+        QVERIFY(!QFile::exists(QDir::current().absoluteFilePath(QStringLiteral("Log.log"))));
+    }
+
+    void chooserFolders()
+    {
+        QDir(folder_).mkdir(QStringLiteral("sub"));
+        writeFile(folder_ + QStringLiteral("/sub/x.csv"), "");
+        QDir::setCurrent(folder_);
+        FRMImport chooser;
+        chooser.setPath(folder_ + QStringLiteral("/sub"));
+        QCOMPARE(chooser.File1->count(), 1);
+        // A folder that cannot be entered leaves the lists where they were.
+        chooser.setPath(folder_ + QStringLiteral("/missing"));
+        QCOMPARE(chooser.path(), QDir(folder_ + QStringLiteral("/sub")).absolutePath());
+        // The program's current folder is not changed by the chooser.
+        QCOMPARE(QDir::currentPath(), QDir(folder_).absolutePath());
+        QVERIFY(chooser.Drive1->count() >= 1);
+        QVERIFY(chooser.Drive1->currentIndex() >= 0);
+        QCOMPARE(chooser.PB->value(), 0);
+    }
+
+    void viewerShowsWholeLogAndDeletesIt()
+    {
+        QStringList lines;
+        for (int i = 0; i < 2000; ++i)
+            lines << QStringLiteral("%1 entry with some text to make it long").arg(i);
+        {
+            ImportLog log(folder_);
+            for (const QString &l : lines)
+                log.add(l);
+        }
+        const QString path = folder_ + QStringLiteral("/Log.log");
+        QVERIFY(QFileInfo(path).size() > 40000);
+        FRMLog viewer(path, {});
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(viewer.Text1->toPlainText(), LogViewText(lines));
+        QVERIFY(viewer.Text1->toPlainText().size() > 32700);
+        QCOMPARE(viewer.windowTitle(), GetTaalTekst({41}));
+        QCOMPARE(viewer.Sluiten->text(), GetTaalTekst({7}));
+        QCOMPARE(viewer.Drukken->text(), GetTaalTekst({56}));
+        QVERIFY(viewer.Sluiten->isDefault());
+        QCOMPARE(LogViewText({QStringLiteral("X")}), QStringLiteral("\nX"));
+    }
+
+    void viewerPrintsEachTimeIn12Points()
+    {
+        platform::print::RecordingPrinter printer;
+        platform::print::setPagePrinter(&printer);
+        {
+            ImportLog log(folder_);
+            log.add(QStringLiteral("first"));
+            log.add(QStringLiteral("second"));
+        }
+        FRMLog viewer(folder_ + QStringLiteral("/Log.log"), {});
+        viewer.Drukken_Click();
+        viewer.Drukken_Click();
+        platform::print::setPagePrinter(nullptr);
+        QCOMPARE(printer.documentsEnded(), 2);
+        QStringList texts;
+        for (const auto &e : printer.texts()) {
+            QCOMPARE(e.font.size, 12.0);
+            texts << QString::number(e.document) + QLatin1Char(':') + e.text;
+        }
+        QCOMPARE(texts, (QStringList{"1:first", "1:second", "2:first", "2:second"}));
+    }
+
+    void viewerWithoutFileShowsTheEntries()
+    {
+        FRMLog viewer(QString(), {QStringLiteral("kept in memory")});
+        QCOMPARE(viewer.Text1->toPlainText(), QStringLiteral("\nkept in memory"));
+    }
+
+    void grab()
+    {
+        if (qEnvironmentVariableIsEmpty("EXCHANGE_GRAB"))
+            QSKIP("set EXCHANGE_GRAB to a folder to grab the windows");
+        const QString out = qEnvironmentVariable("EXCHANGE_GRAB");
+        for (const char *name : {"Lijst.csv", "Oud.klt", "Boek.xlsx"})
+            writeFile(folder_ + QLatin1Char('/') + QLatin1String(name), "");
+        QDir::setCurrent(folder_);
+        FRMImport chooser;
+        chooser.show();
+        QTest::qWait(50);
+        chooser.grab().save(out + QStringLiteral("/chooser.png"));
+        {
+            ImportLog log(folder_);
+            log.add(CarrierPresentEntry(QStringLiteral("CD-001"), QStringLiteral("Abbey Road")));
+            log.add(CsvSongPresentEntry({"Come Together", "The Beatles", "1", "1", "Abbey Road", "CD-001"}));
+            log.add(CheckEntry(5, 10));
+        }
+        FRMLog viewer(folder_ + QStringLiteral("/Log.log"), {});
+        viewer.resize(900, 400);
+        viewer.show();
+        QTest::qWait(50);
+        viewer.grab().save(out + QStringLiteral("/log.png"));
+    }
+};
+
+PLATORIX_TEST_MAIN(TestExchangeWindows)
+#include "tst_exchange_windows.moc"
