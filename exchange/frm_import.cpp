@@ -32,6 +32,12 @@ QStringList ImportFilePatterns()
             QStringLiteral("*.mdb"), QStringLiteral("*.klt")};
 }
 
+std::function<void(const QString &)> &ImportMdbHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 FRMImport *FRMImport::openChooser() { return current; }
 
 FRMImport::FRMImport(QWidget *parent) : QDialog(parent)
@@ -176,7 +182,10 @@ void FRMImport::File1_DblClick()
                || extension == QLatin1String("ODS")) {
         ImportXls(full);
     } else if (extension == QLatin1String("MDB") || extension == QLatin1String("KLT")) {
-        ImportMdb(full);
+        if (ImportMdbHook())
+            ImportMdbHook()(full);
+        else
+            ImportMdb(full);
     } else {
         platform::MsgBox(GetTaalTekst({106}));
     }

@@ -46,3 +46,7 @@ private:
 
 // Patterns of the importable files, matched without regard to case.
 QStringList ImportFilePatterns();
+
+// Replaces the chooser's import of another catalogue (.klt, .mdb), for
+// tests; unset, the chooser runs ImportMdb.
+std::function<void(const QString &path)> &ImportMdbHook();
