@@ -326,6 +326,40 @@ private slots:
         QVERIFY(IsCatalogusOpen());
     }
 
+    void mergeIsOneTransaction()
+    {
+        showOpen();
+        makeSource();
+        closeSource();
+        const QStringList before = openState();
+        std::optional<SourceCatalogue> source = OpenSourceCatalogue(sourcePath_);
+        QVERIFY(source);
+        // Halfway through the songs nobody else sees anything of the merge;
+        // then the disk fails.
+        QStringList seenMeanwhile;
+        const MdbImportCount undone = MergeFromCatalogue(source->db, [&](int value, int maximum) {
+            if (maximum == 5 && value == 0) {
+                seenMeanwhile = carriersOf(open_->path());
+                throw dao::Error(dao::err::DiskError, QStringLiteral("disk gone"));
+            }
+        });
+        QCOMPARE(seenMeanwhile, (QStringList{"A-1|Alpha|0|4"}));
+        QVERIFY(undone.undone);
+        QCOMPARE(undone.failure, QStringLiteral("disk gone"));
+        QCOMPARE(undone.songsAdded, 0);
+        QCOMPARE(openState(), before);
+
+        // The same merge without the failure stores everything at once.
+        const MdbImportCount done = MergeFromCatalogue(source->db);
+        QVERIFY(!done.undone);
+        QCOMPARE(done.carriersAdded, 2);
+        QCOMPARE(done.songsAdded, 4);
+        QCOMPARE(done.songsPresent, 1);
+        QCOMPARE(done.lastAddedSerie, QStringLiteral("S-2"));
+        QCOMPARE(carriersOf(open_->path()).size(), 3);
+        QVERIFY(answers_.messages().isEmpty());
+    }
+
     void chooserShowsProgressAndStaysOpen()
     {
         showOpen();
