@@ -108,91 +108,118 @@ bool AddSongRow(dao::Database &db, const QString &lied, const QVariant &uitvoerd
     return true;
 }
 
+namespace {
+
+struct ExportTarget {
+    dao::Recordset plaatsen;
+    dao::Recordset types;
+    dao::Recordset cdInfo;
+    QSet<QString> carriersRefused; // in capitals, as the index compares
+};
+
+void addCarrier(dao::Recordset &cdInfo, const ExportRegel &row, std::optional<qint32> typeNr,
+                std::optional<qint32> plaatsNr)
+{
+    cdInfo.addNew();
+    try {
+        cdInfo.setValue(QStringLiteral("Titel"), row.Titel);
+        cdInfo.setValue(QStringLiteral("SerieNR"), row.SerieNR);
+        cdInfo.setValue(QStringLiteral("TypeNR"), typeNr ? QVariant(*typeNr) : QVariant());
+        cdInfo.setValue(QStringLiteral("PlaatsNR"), plaatsNr ? QVariant(*plaatsNr) : QVariant());
+        cdInfo.setValue(QStringLiteral("KoopDatum"), row.KoopDatum ? QVariant(*row.KoopDatum) : QVariant());
+        cdInfo.update();
+    } catch (...) {
+        cdInfo.cancelUpdate();
+        throw;
+    }
+}
+
+// One row in four steps, each finished before the next: place, type,
+// carrier, song. A step the rules refuse is passed over, or ends the row
+// when stopAtRefusal. True when the song was stored or found present.
+// Failures of the engine throw.
+bool mergeRow(dao::Database &db, ExportTarget &t, const ExportRegel &row, bool stopAtRefusal, MdbExportCount &count)
+{
+    bool refused = false;
+    const auto step = [&](const auto &body) {
+        if (refused && stopAtRefusal)
+            return;
+        try {
+            body();
+        } catch (const dao::Error &e) {
+            if (!RefusedByRules(e))
+                throw;
+            refused = true;
+        }
+    };
+
+    std::optional<qint32> plaatsNr, typeNr;
+    step([&] { plaatsNr = EnsureNamed(t.plaatsen, NameTable::Plaatsen, row.PlaatsText).number; });
+    step([&] { typeNr = EnsureNamed(t.types, NameTable::Types, row.TypeText).number; });
+
+    const QString key = row.SerieNR.toUpper();
+    bool carrierThere = false;
+    bool carrierMissing = false;
+    step([&] {
+        t.cdInfo.setIndex(QStringLiteral("SerieNR"));
+        t.cdInfo.seek(u"=", {row.SerieNR});
+        if (!t.cdInfo.noMatch()) {
+            carrierThere = true;
+            if (t.cdInfo.value(QStringLiteral("Titel")).toString().toUpper() != row.Titel.toUpper())
+                platform::MsgBox(GetTaalTekst({167, 168}));
+            return;
+        }
+        carrierMissing = true;
+        if (t.carriersRefused.contains(key)) {
+            refused = true;
+            return;
+        }
+        addCarrier(t.cdInfo, row, typeNr, plaatsNr);
+        carrierThere = true;
+        ++count.carriersAdded;
+    });
+    if (carrierMissing && !carrierThere && !t.carriersRefused.contains(key)) {
+        t.carriersRefused.insert(key);
+        ++count.carriersNotStored;
+    }
+
+    bool songThere = false;
+    if (carrierThere)
+        step([&] {
+            const QVariant tijd = row.Tijd ? QVariant(*row.Tijd) : QVariant();
+            if (AddSongRow(db, row.Lied, row.Uitvoerder, row.Zijde, row.NR, row.SerieNR, tijd)) {
+                ++count.songsAdded;
+            } else {
+                ++count.songsPresent;
+                platform::MsgBox(QString::number(row.NR) + QStringLiteral(", ") + row.Titel + GetTaalTekst({120})
+                                 + TijdForm(row.Tijd));
+            }
+            songThere = true;
+        });
+    return songThere;
+}
+
+} // namespace
+
 MdbExportCount MergeIntoCatalogue(dao::Database &target, const QList<ExportRegel> &rows, bool stopOnFailure)
 {
     MdbExportCount count;
-    dao::Recordset plaatsen = target.openTable(QStringLiteral("Plaatsen"));
-    dao::Recordset types = target.openTable(QStringLiteral("Types"));
-    dao::Recordset cdInfo = target.openTable(QStringLiteral("CdInfo"));
-    QSet<QString> carriersRefused; // counted once, in upper case like the index compares
-
+    ExportTarget t{target.openTable(QStringLiteral("Plaatsen")), target.openTable(QStringLiteral("Types")),
+                   target.openTable(QStringLiteral("CdInfo")), {}};
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const ExportRegel &row = rows.at(i);
-        bool failed = false;
-        const auto step = [&](const auto &body) {
-            try {
-                body();
-            } catch (const dao::Error &e) {
-                if (!RefusedByRules(e))
-                    throw;
-                failed = true;
-            }
-        };
-
-        std::optional<qint32> plaatsNr, typeNr;
+        bool stop = false;
         try {
-        step([&] { plaatsNr = EnsureNamed(plaatsen, NameTable::Plaatsen, row.PlaatsText).number; });
-        if (!(failed && stopOnFailure))
-            step([&] { typeNr = EnsureNamed(types, NameTable::Types, row.TypeText).number; });
-
-        bool carrierThere = false;
-        if (!(failed && stopOnFailure)) {
-            cdInfo.setIndex(QStringLiteral("SerieNR"));
-            cdInfo.seek(u"=", {row.SerieNR});
-            if (!cdInfo.noMatch()) {
-                carrierThere = true;
-                if (cdInfo.value(QStringLiteral("Titel")).toString().toUpper() != row.Titel.toUpper())
-                    platform::MsgBox(GetTaalTekst({167, 168}));
-            } else if (!carriersRefused.contains(row.SerieNR.toUpper())) {
-                step([&] {
-                    cdInfo.addNew();
-                    try {
-                        cdInfo.setValue(QStringLiteral("Titel"), row.Titel);
-                        cdInfo.setValue(QStringLiteral("SerieNR"), row.SerieNR);
-                        cdInfo.setValue(QStringLiteral("TypeNR"), typeNr ? QVariant(*typeNr) : QVariant());
-                        cdInfo.setValue(QStringLiteral("PlaatsNR"), plaatsNr ? QVariant(*plaatsNr) : QVariant());
-                        cdInfo.setValue(QStringLiteral("KoopDatum"), row.KoopDatum ? QVariant(*row.KoopDatum) : QVariant());
-                        cdInfo.update();
-                    } catch (...) {
-                        cdInfo.cancelUpdate();
-                        throw;
-                    }
-                    carrierThere = true;
-                    ++count.carriersAdded;
-                });
-                if (!carrierThere) {
-                    carriersRefused.insert(row.SerieNR.toUpper());
-                    ++count.carriersNotStored;
-                }
+            if (!mergeRow(target, t, rows.at(i), stopOnFailure, count)) {
+                ++count.songsNotStored;
+                stop = stopOnFailure;
             }
-        }
-
-        bool songStored = false;
-        if (carrierThere && !(failed && stopOnFailure)) {
-            step([&] {
-                const QVariant tijd = row.Tijd ? QVariant(*row.Tijd) : QVariant();
-                if (AddSongRow(target, row.Lied, row.Uitvoerder, row.Zijde, row.NR, row.SerieNR, tijd)) {
-                    ++count.songsAdded;
-                } else {
-                    ++count.songsPresent;
-                    platform::MsgBox(QString::number(row.NR) + QStringLiteral(", ") + row.Titel + GetTaalTekst({120})
-                                     + TijdForm(row.Tijd));
-                }
-                songStored = true;
-            });
-        }
-        if (!songStored) {
-            ++count.songsNotStored;
-            failed = true;
-        }
         } catch (const dao::Error &e) {
             // The engine or the file failed: what was stored stays.
             count.failure = e.text();
             ++count.songsNotStored;
-            failed = true;
-            stopOnFailure = true;
+            stop = true;
         }
-        if (failed && stopOnFailure) {
+        if (stop) {
             count.stopped = true;
             count.songsNotStored += int(rows.size() - i - 1);
             break;

@@ -36,6 +36,56 @@ void addCarrierWithoutType(mwfix::Catalogue &c)
                 {1, 2, QStringLiteral("Two"), QStringLiteral("P"), mwfix::tijd(0, 2, 0)}}});
 }
 
+// A catalogue made by another tool, whose song titles hold ten characters.
+QString makeNarrowTarget(const QString &path)
+{
+    dao::Database db = dao::Workspace::defaultWorkspace().createDatabase(path);
+    const auto text = [](const char *name, int size, bool required) {
+        dao::Field f(QString::fromLatin1(name), dao::DataType::Text, size);
+        f.required = required;
+        return f;
+    };
+    const auto number = [](const char *name, dao::DataType type) {
+        dao::Field f(QString::fromLatin1(name), type);
+        f.required = true;
+        return f;
+    };
+    dao::TableDef klanto(QStringLiteral("Klanto"));
+    klanto.appendField(text("Lied", 10, true));
+    klanto.appendField(text("Uitvoerder", 40, false));
+    klanto.appendField(number("Zijde", dao::DataType::Byte));
+    klanto.appendField(number("NR", dao::DataType::Integer));
+    klanto.appendField(dao::Field(QStringLiteral("Tijd"), dao::DataType::Date));
+    klanto.appendField(text("SerieNR", 30, true));
+    klanto.indexes << dao::Index(QStringLiteral("Serie_Zijde_NR"), {"SerieNR", "Zijde", "NR"}, true);
+    dao::TableDef cd(QStringLiteral("CdInfo"));
+    cd.appendField(text("SerieNR", 30, true));
+    cd.appendField(text("Titel", 50, true));
+    cd.appendField(number("TypeNR", dao::DataType::Long));
+    cd.appendField(dao::Field(QStringLiteral("Multi"), dao::DataType::Boolean));
+    cd.appendField(dao::Field(QStringLiteral("Reeks"), dao::DataType::Boolean));
+    cd.appendField(dao::Field(QStringLiteral("Prijs"), dao::DataType::Currency));
+    cd.appendField(number("PlaatsNR", dao::DataType::Long));
+    cd.appendField(dao::Field(QStringLiteral("KoopDatum"), dao::DataType::Date));
+    cd.indexes << dao::Index(QStringLiteral("SerieNR"), {"SerieNR"}, true);
+    dao::TableDef types(QStringLiteral("Types"));
+    types.appendField(number("TypeNR", dao::DataType::Long));
+    types.appendField(text("TypeText", 15, true));
+    types.appendField(text("Omschrijving", 50, false));
+    types.indexes << dao::Index(QStringLiteral("TypeNR"), {"TypeNR"}, true)
+                  << dao::Index(QStringLiteral("TypeText"), {"TypeText"}, true);
+    dao::TableDef places(QStringLiteral("Plaatsen"));
+    places.appendField(text("PlaatsText", 15, true));
+    places.appendField(number("PlaatsNR", dao::DataType::Long));
+    places.appendField(text("PlaatsOmschrijving", 50, false));
+    places.indexes << dao::Index(QStringLiteral("PlaatsText"), {"PlaatsText"}, true)
+                   << dao::Index(QStringLiteral("PlaatsNR"), {"PlaatsNR"}, true);
+    for (const dao::TableDef &t : {klanto, cd, types, places})
+        db.appendTableDef(t);
+    db.close();
+    return path;
+}
+
 } // namespace
 
 class TestCatalogueExport : public QObject {
@@ -254,6 +304,41 @@ private slots:
         QCOMPARE(CurSerieNR, QStringLiteral("CD-003"));
         CloseCatalogus();
         QCOMPARE(digestOf(c_->path()), before);
+    }
+
+    // Song titles of 9 and 13 to 18 characters against a target that holds ten.
+    void refusedSongs_data()
+    {
+        QTest::addColumn<bool>("songsPage");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<int>("notStored");
+        // The songs page passes a refused row over; the carriers page stops at it.
+        QTest::newRow("songs page") << true << QStringList{"Something"} << 3;
+        QTest::newRow("carriers page") << false << QStringList{} << 4;
+    }
+
+    void refusedSongs()
+    {
+        QFETCH(bool, songsPage);
+        QFETCH(QStringList, stored);
+        QFETCH(int, notStored);
+        showSample();
+        const QString file = makeNarrowTarget(target("Narrow.klt"));
+        if (songsPage)
+            selectSongs(w(), QStringLiteral("CD-001"));
+        else
+            selectCarriers(w(), {QStringLiteral("CD-001")});
+        CurSerieNR = QStringLiteral("CD-001");
+        ExportMdb(file);
+
+        QCOMPARE(rowsOf(file, QStringLiteral("SELECT \"Lied\" FROM \"Klanto\"")), stored);
+        QCOMPARE(carriersOf(file), (QStringList{"CD-001|Abbey Road|1|1"}));
+        QCOMPARE(answers_.messages().size(), 1);
+        const QString text = answers_.messages().first().text;
+        QVERIFY2(text.contains(GetTaalTekst({850}) + QStringLiteral(" %1").arg(stored.size())), qPrintable(text));
+        QVERIFY2(text.contains(GetTaalTekst({852}) + QStringLiteral(" %1").arg(notStored)), qPrintable(text));
+        QCOMPARE(text.startsWith(GetTaalTekst({855})), !songsPage);
+        QCOMPARE(CurSerieNR, QStringLiteral("CD-001"));
     }
 
     void carrierWithoutTypeIsReported()
