@@ -250,9 +250,9 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
         QStringLiteral("SELECT \"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\", \"Multi\", \"Reeks\", \"Prijs\","
                        " \"KoopDatum\" FROM \"CdInfo\" ORDER BY rowid"),
         [](const dao::Recordset &rs) {
-            return SourceCarrier{text(rs.value(0)),      text(rs.value(1)),      rs.value(2).toInt(),
-                                 rs.value(3).toInt(),    rs.value(4).toBool(),   rs.value(5).toBool(),
-                                 rs.value(6),            rs.value(7)};
+            return SourceCarrier{text(rs.value(0)),   text(rs.value(1)),   rs.value(2).toInt(),
+                                 rs.value(3).toInt(), rs.value(4).toBool(), rs.value(5).toBool(),
+                                 rs.value(6),         rs.value(7)};
         });
     const QList<SourceSong> songs = readRows<SourceSong>(
         source,
