@@ -1,5 +1,6 @@
 #include "exchange/export_selection.h"
 
+#include "exchange/catalogue_export.h"
 #include "exchange/csv_export.h"
 #include "exchange/workbook_export.h"
 #include "main_window/frm_klanto.h"
@@ -40,21 +41,6 @@ QString askForFile()
 } // namespace
 
 void SetExportFileChooser(ExportFileChooser c) { chooser() = std::move(c); }
-
-std::function<void(const QString &)> &ExportMdbHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
-
-void ExportMdb(const QString &fileName)
-{
-    if (ExportMdbHook()) {
-        ExportMdbHook()(fileName);
-        return;
-    }
-    platform::MsgBox(GetTaalTekst({834}));
-}
 
 QString ExportExtension(const QString &path)
 {

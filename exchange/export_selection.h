@@ -18,8 +18,3 @@ QString ExportExtension(const QString &path);
 // replace it (nullptr restores Qt's dialog).
 using ExportFileChooser = std::function<QString()>;
 void SetExportFileChooser(ExportFileChooser chooser);
-
-// The writer for another catalogue (.klt, .mdb). Until it is installed the
-// export tells the user it is not available.
-std::function<void(const QString &fileName)> &ExportMdbHook();
-void ExportMdb(const QString &fileName);

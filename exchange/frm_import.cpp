@@ -1,5 +1,6 @@
 #include "exchange/frm_import.h"
 
+#include "exchange/catalogue_import.h"
 #include "exchange/export_selection.h"
 #include "exchange/imports.h"
 #include "platform/listview/twips.h"
@@ -184,7 +185,7 @@ void FRMImport::File1_DblClick()
         if (ImportMdbHook())
             ImportMdbHook()(full);
         else
-            platform::MsgBox(GetTaalTekst({834}));
+            ImportMdb(full);
     } else {
         platform::MsgBox(GetTaalTekst({106}));
     }

@@ -47,6 +47,6 @@ private:
 // Patterns of the importable files, matched without regard to case.
 QStringList ImportFilePatterns();
 
-// The import of another catalogue (.klt, .mdb). Until it is installed the
-// chooser tells the user it is not available.
+// Replaces the chooser's import of another catalogue (.klt, .mdb), for
+// tests; unset, the chooser runs ImportMdb.
 std::function<void(const QString &path)> &ImportMdbHook();

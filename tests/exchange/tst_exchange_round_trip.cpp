@@ -295,7 +295,7 @@ private slots:
         QTest::newRow("mixed-case csv") << "List.2004.cSv" << 0;
         QTest::newRow("xls is not written") << "a.b.xls" << 831;
         QTest::newRow("ods is not written") << "sheet.ODS" << 831;
-        QTest::newRow("catalogue, not yet") << "OLD.KLT" << 834;
+        QTest::newRow("catalogue") << "OLD.KLT" << 0;
         QTest::newRow("dot in a folder only") << "dir.d/plain" << 106;
     }
 

@@ -1,0 +1,441 @@
+#include "exchange/catalogue_import.h"
+
+#include "catalogue/catalogue_state.h"
+#include "catalogue/check_repair.h"
+#include "exchange/catalogue_export.h"
+#include "exchange/frm_import.h"
+#include "main_window/frm_klanto.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+SourceCatalogue::SourceCatalogue() = default;
+SourceCatalogue::~SourceCatalogue()
+{
+    db.close(); // before the copy's folder goes
+}
+SourceCatalogue::SourceCatalogue(SourceCatalogue &&) noexcept = default;
+SourceCatalogue &SourceCatalogue::operator=(SourceCatalogue &&) noexcept = default;
+
+namespace {
+
+dao::Workspace &workspace() { return WS ? *WS : dao::Workspace::defaultWorkspace(); }
+
+struct TableIndexes {
+    const char *table;
+    QList<const char *> indexes;
+};
+
+const QList<TableIndexes> &catalogueIndexes()
+{
+    static const QList<TableIndexes> all = {
+        {"Klanto", {"Lied", "Uitvoerder", "SerieNR", "Serie_Zijde_NR"}},
+        {"CdInfo", {"Soort", "Titel", "SerieNR"}},
+        {"Types", {"TypeNR", "TypeText"}},
+        {"Plaatsen", {"PlaatsNR", "PlaatsText"}},
+    };
+    return all;
+}
+
+QString countLine(int text, int count) { return GetTaalTekst({text}) + QLatin1Char(' ') + QString::number(count); }
+
+struct SourcePlace {
+    QString name;
+    qint32 number = 0;
+    QVariant omschrijving;
+};
+
+struct SourceCarrier {
+    QString serie;
+    QString titel;
+    qint32 typeNr = 0;
+    qint32 plaatsNr = 0;
+    bool multi = false;
+    bool reeks = false;
+    QVariant prijs;
+    QVariant koopDatum;
+};
+
+struct SourceSong {
+    QString lied;
+    QVariant uitvoerder;
+    int zijde = 0;
+    int nr = 0;
+    QString serie;
+    QVariant tijd;
+};
+
+// The rows of one source table in the order they were stored; a table that
+// cannot be read counts as empty.
+template <typename Row, typename Make>
+QList<Row> readRows(dao::Database &source, const QString &sql, Make make)
+{
+    QList<Row> rows;
+    try {
+        dao::Recordset rs = source.openRecordset(sql);
+        while (!rs.eof()) {
+            rows << make(rs);
+            rs.moveNext();
+        }
+    } catch (const dao::Error &) {
+        rows.clear();
+    }
+    return rows;
+}
+
+QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// Songs go in by statements of many rows: one statement for a hundred songs
+// instead of a hundred. A statement the rules refuse is undone as a whole
+// and its songs are then stored one by one.
+constexpr qsizetype kSongBatch = 100;
+
+QString batchInsert(qsizetype rows)
+{
+    QString sql = QStringLiteral("INSERT INTO \"Klanto\" (\"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"SerieNR\", \"Tijd\") VALUES ");
+    for (qsizetype i = 0; i < rows; ++i)
+        sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
+    return sql;
+}
+
+} // namespace
+
+bool PassesCheckAsItIs(dao::Database &db)
+{
+    try {
+        for (const TableIndexes &t : catalogueIndexes()) {
+            const QString table = QString::fromLatin1(t.table);
+            if (!db.hasTableDef(table))
+                return false;
+            for (const char *index : t.indexes)
+                if (!db.hasIndex(table, QString::fromLatin1(index)))
+                    return false;
+        }
+        static const char *const own[][2] = {
+            {"Rel_CD2Song", "SerieNR"},
+            {"Rel_Type2CD", "TypeNR"},
+            {"Rel_CD2Plaats", "PlaatsNR"},
+        };
+        const QList<dao::Relation> relations = db.relations();
+        if (relations.size() != 3)
+            return false;
+        int correct = 0;
+        for (const dao::Relation &rel : relations) {
+            for (const auto &o : own) {
+                if (rel.name.compare(QLatin1String(o[0]), Qt::CaseInsensitive) != 0)
+                    continue;
+                const QLatin1String field(o[1]);
+                for (const dao::RelationField &f : rel.fields)
+                    if (f.name.compare(field, Qt::CaseInsensitive) == 0
+                        && f.foreignName.compare(field, Qt::CaseInsensitive) == 0)
+                        ++correct;
+            }
+        }
+        return correct == 3;
+    } catch (const dao::Error &) {
+        return false;
+    }
+}
+
+namespace {
+
+// Opens a copy for reading; when the check would repair it, the check runs
+// on the copy first.
+bool openCopy(SourceCatalogue &source, const QString &copy)
+{
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::WriteOwner);
+    try {
+        source.db = workspace().openDatabase(copy, dao::OpenMode::ReadOnly);
+    } catch (const dao::Error &) {
+        return false;
+    }
+    if (PassesCheckAsItIs(source.db))
+        return true;
+    source.db.close();
+    if (!CheckCatalogus(copy))
+        return false;
+    try {
+        source.db = workspace().openDatabase(copy, dao::OpenMode::ReadOnly);
+    } catch (const dao::Error &) {
+        return false;
+    }
+    source.repairedCopy = true;
+    return true;
+}
+
+} // namespace
+
+std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.fileName().startsWith(QLatin1Char('.')))
+        return std::nullopt;
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString copy = folder->isValid() ? folder->filePath(QStringLiteral("source.klt")) : QString();
+    const QString wal = path + QStringLiteral("-wal");
+
+    if (!copy.isEmpty() && !QFileInfo::exists(wal)) {
+        // Nobody has the file open: a copy is read, so that not even the
+        // engine's side files appear beside it.
+        if (QFile::copy(path, copy) && !QFileInfo::exists(wal)) {
+            SourceCatalogue source;
+            if (!openCopy(source, copy))
+                return std::nullopt;
+            source.copyFolder = std::move(folder);
+            return source;
+        }
+        QFile::remove(copy);
+    }
+
+    // In use elsewhere: read where it is, shared like any other user.
+    SourceCatalogue source;
+    try {
+        source.db = workspace().openDatabase(path, dao::OpenMode::ReadOnly);
+    } catch (const dao::Error &) {
+        return std::nullopt;
+    }
+    if (PassesCheckAsItIs(source.db))
+        return source;
+
+    // The check would write into the file: it repairs a copy instead.
+    if (copy.isEmpty())
+        return std::nullopt;
+    bool copied = false;
+    try {
+        // A read held open keeps writers elsewhere from folding the
+        // journal into the file while it is copied.
+        source.db.beginTrans();
+        source.db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema")).close();
+        copied = QFile::copy(path, copy);
+        if (copied && QFileInfo::exists(wal))
+            copied = QFile::copy(wal, copy + QStringLiteral("-wal"));
+        source.db.rollback();
+    } catch (const dao::Error &) {
+        copied = false;
+    }
+    source.db.close();
+    if (!copied || !openCopy(source, copy))
+        return std::nullopt;
+    source.copyFolder = std::move(folder);
+    return source;
+}
+
+MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &progress)
+{
+    const auto report = [&progress](qsizetype value, qsizetype maximum) {
+        if (progress)
+            progress(int(value), int(maximum));
+    };
+
+    // The source is read whole first, so that nothing of it is open while
+    // the open catalogue is written.
+    const auto readPlaces = [&source](const char *sql) {
+        return readRows<SourcePlace>(source, QString::fromLatin1(sql), [](const dao::Recordset &rs) {
+            return SourcePlace{text(rs.value(0)), rs.value(1).toInt(), rs.value(2)};
+        });
+    };
+    const QList<SourcePlace> places = readPlaces(
+        "SELECT \"PlaatsText\", \"PlaatsNR\", \"PlaatsOmschrijving\" FROM \"Plaatsen\" ORDER BY rowid");
+    const QList<SourcePlace> types
+        = readPlaces("SELECT \"TypeText\", \"TypeNR\", \"Omschrijving\" FROM \"Types\" ORDER BY rowid");
+    const QList<SourceCarrier> carriers = readRows<SourceCarrier>(
+        source,
+        QStringLiteral("SELECT \"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\", \"Multi\", \"Reeks\", \"Prijs\","
+                       " \"KoopDatum\" FROM \"CdInfo\" ORDER BY rowid"),
+        [](const dao::Recordset &rs) {
+            return SourceCarrier{text(rs.value(0)),   text(rs.value(1)),   rs.value(2).toInt(),
+                                 rs.value(3).toInt(), rs.value(4).toBool(), rs.value(5).toBool(),
+                                 rs.value(6),         rs.value(7)};
+        });
+    const QList<SourceSong> songs = readRows<SourceSong>(
+        source,
+        QStringLiteral("SELECT \"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"SerieNR\", \"Tijd\" FROM \"Klanto\""
+                       " ORDER BY rowid"),
+        [](const dao::Recordset &rs) {
+            return SourceSong{text(rs.value(0)), rs.value(1), rs.value(2).toInt(), rs.value(3).toInt(),
+                              text(rs.value(4)), rs.value(5)};
+        });
+
+    MdbImportCount count;
+    dao::Database &db = OpenCatalogusDB();
+    dao::Recordset &rsPlaatsen = OpenCursor(RsPlaatsen);
+    dao::Recordset &rsTypes = OpenCursor(RsTypes);
+    dao::Recordset &rsCdInfo = OpenCursor(RsCdInfo);
+
+    const auto undone = [](const dao::Error &e) {
+        MdbImportCount c;
+        c.undone = true;
+        c.failure = e.text();
+        return c;
+    };
+    try {
+        db.beginTrans();
+    } catch (const dao::Error &e) {
+        return undone(e);
+    }
+    try {
+        // Source numbers to the open catalogue's numbers of the same names.
+        QHash<qint32, qint32> placeNumbers, typeNumbers;
+        const auto mergeNamed = [&](const QList<SourcePlace> &rows, dao::Recordset &cursor, NameTable table,
+                                    QHash<qint32, qint32> &numbers, int &added) {
+            if (rows.isEmpty())
+                return;
+            report(0, rows.size());
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const SourcePlace &row = rows.at(i);
+                try {
+                    const NamedNumber n = EnsureNamed(cursor, table, row.name, row.omschrijving, true);
+                    numbers.insert(row.number, n.number);
+                    if (n.added)
+                        ++added;
+                } catch (const dao::Error &e) {
+                    if (!RefusedByRules(e))
+                        throw;
+                }
+                report(i + 1, rows.size());
+            }
+        };
+        mergeNamed(places, rsPlaatsen, NameTable::Plaatsen, placeNumbers, count.placesAdded);
+        mergeNamed(types, rsTypes, NameTable::Types, typeNumbers, count.typesAdded);
+
+        if (!carriers.isEmpty())
+            report(0, carriers.size());
+        rsCdInfo.setIndex(QStringLiteral("SerieNR"));
+        for (qsizetype i = 0; i < carriers.size(); ++i) {
+            const SourceCarrier &c = carriers.at(i);
+            rsCdInfo.seek(u"=", {c.serie});
+            if (!rsCdInfo.noMatch()) {
+                if (rsCdInfo.value(QStringLiteral("Titel")).toString().toUpper() != c.titel.toUpper())
+                    count.titleConflicts << c.titel;
+            } else if (!placeNumbers.contains(c.plaatsNr) || !typeNumbers.contains(c.typeNr)) {
+                ++count.carriersNotStored;
+            } else {
+                rsCdInfo.addNew();
+                try {
+                    rsCdInfo.setValue(QStringLiteral("SerieNR"), c.serie);
+                    rsCdInfo.setValue(QStringLiteral("Titel"), c.titel);
+                    rsCdInfo.setValue(QStringLiteral("Reeks"), c.reeks);
+                    rsCdInfo.setValue(QStringLiteral("Multi"), c.multi);
+                    rsCdInfo.setValue(QStringLiteral("PlaatsNR"), placeNumbers.value(c.plaatsNr));
+                    rsCdInfo.setValue(QStringLiteral("TypeNR"), typeNumbers.value(c.typeNr));
+                    rsCdInfo.setValue(QStringLiteral("KoopDatum"), c.koopDatum);
+                    rsCdInfo.setValue(QStringLiteral("Prijs"), c.prijs);
+                    rsCdInfo.update();
+                    ++count.carriersAdded;
+                } catch (const dao::Error &e) {
+                    rsCdInfo.cancelUpdate();
+                    if (!RefusedByRules(e))
+                        throw;
+                    ++count.carriersNotStored;
+                }
+            }
+            report(i + 1, carriers.size());
+        }
+
+        if (!songs.isEmpty())
+            report(0, songs.size());
+        for (qsizetype start = 0; start < songs.size(); start += kSongBatch) {
+            const qsizetype n = std::min(kSongBatch, songs.size() - start);
+            QVariantList values;
+            values.reserve(n * 6);
+            for (qsizetype i = start; i < start + n; ++i) {
+                const SourceSong &s = songs.at(i);
+                values << s.lied << s.uitvoerder << s.zijde << s.nr << s.serie << s.tijd;
+            }
+            bool whole = true;
+            try {
+                db.execute(batchInsert(n), values);
+            } catch (const dao::Error &e) {
+                if (!RefusedByRules(e))
+                    throw;
+                whole = false;
+            }
+            if (whole) {
+                count.songsAdded += int(n);
+                count.lastAddedSerie = songs.at(start + n - 1).serie;
+            } else {
+                for (qsizetype i = start; i < start + n; ++i) {
+                    const SourceSong &s = songs.at(i);
+                    try {
+                        if (AddSongRow(db, s.lied, s.uitvoerder, s.zijde, s.nr, s.serie, s.tijd)) {
+                            ++count.songsAdded;
+                            count.lastAddedSerie = s.serie;
+                        } else {
+                            ++count.songsPresent;
+                        }
+                    } catch (const dao::Error &e) {
+                        if (!RefusedByRules(e))
+                            throw;
+                        ++count.songsNotStored;
+                    }
+                }
+            }
+            report(start + n, songs.size());
+        }
+        db.commitTrans();
+    } catch (const dao::Error &e) {
+        try {
+            db.rollback();
+        } catch (const dao::Error &) {
+        }
+        return undone(e);
+    } catch (...) {
+        try {
+            db.rollback();
+        } catch (const dao::Error &) {
+        }
+        throw;
+    }
+    return count;
+}
+
+void ImportMdb(const QString &path)
+{
+    std::optional<SourceCatalogue> source = OpenSourceCatalogue(path);
+    if (!source) {
+        platform::MsgBox(GetTaalTekst({82}));
+        return;
+    }
+
+    QProgressBar *bar = nullptr;
+    if (FRMImport *chooser = FRMImport::openChooser())
+        bar = chooser->PB;
+    const ImportProgress progress = [bar](int value, int maximum) {
+        if (!bar)
+            return;
+        if (bar->maximum() != maximum)
+            bar->setMaximum(maximum);
+        // Drawn now and then: no window messages are let through meanwhile.
+        const int step = std::max(1, maximum / 50);
+        if (value == 0 || value == maximum || value / step != bar->value() / step) {
+            bar->setValue(value);
+            bar->repaint();
+        }
+    };
+    const MdbImportCount count = MergeFromCatalogue(source->db, progress);
+    source.reset();
+
+    if (count.undone) {
+        platform::MsgBox(GetTaalTekst({854}) + QLatin1Char('\n') + count.failure, platform::vbCritical);
+        return;
+    }
+    if (!count.lastAddedSerie.isEmpty())
+        CurSerieNR = count.lastAddedSerie;
+    for (qsizetype i = 0; i < count.titleConflicts.size(); ++i)
+        platform::MsgBox(GetTaalTekst({167, 168}));
+    if (FRMKlanto *w = MainWindow()) {
+        w->RefreshLists();
+        w->ResetEditors();
+    }
+    QStringList lines{GetTaalTekst({172}), countLine(851, count.carriersAdded), countLine(850, count.songsAdded)};
+    if (count.carriersNotStored > 0 || count.songsNotStored > 0)
+        lines << countLine(853, count.carriersNotStored) << countLine(852, count.songsNotStored);
+    platform::MsgBox(lines.join(QLatin1Char('\n')));
+}
