@@ -5,6 +5,7 @@
 #include "main_window/klanto_start_window.h"
 #include "platform/ui/safe_application.h"
 #include "quarn_x_dll/quarn_x_dll.h"
+#include "search/frm_zoek_speciaal.h"
 
 #include <QDir>
 
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
 
     FRMKlanto window;
     KlantoStartWindow *start = InstallStartUp(window, commandLine, startFolder);
+    InstallSearch(window);
     start->start().firstLoad();
     return app.exec();
 }
