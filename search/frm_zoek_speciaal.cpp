@@ -17,6 +17,7 @@
 #include "shared/sort_arrow.h"
 #include "shared/taal.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -139,6 +140,8 @@ void frmZoekSpeciaal::Form_Load()
         const QSignalBlocker quiet(Combo1[d.row]);
         Combo1[d.row]->addItems(OperatorTexts(d.operators));
         Combo1[d.row]->setCurrentIndex(-1);
+        // The list is narrower than its longer entries; its drop-down shows them whole.
+        Combo1[d.row]->view()->setMinimumWidth(Combo1[d.row]->view()->sizeHintForColumn(0) + 8);
     }
     fillList(Combo2[9], Combo3[9], QStringLiteral("Types"), QStringLiteral("TypeText"), QStringLiteral("TypeText"));
     for (int r : {10, 11})
@@ -149,8 +152,10 @@ void frmZoekSpeciaal::Form_Load()
         }
     fillList(Combo2[13], Combo3[13], QStringLiteral("Plaatsen"), QStringLiteral("PlaatsText"),
              QStringLiteral("PlaatsText"));
-    for (const RowDescription &d : RowDescriptions())
+    for (const RowDescription &d : RowDescriptions()) {
         Label1[d.row]->setText(GetTaalTekst({d.captionText}));
+        Label1[d.row]->setToolTip(Label1[d.row]->text()); // the caption may not fit its label
+    }
 
     restoreLayout();
     datePicker(1)->setDate(QDate());
@@ -299,6 +304,11 @@ void frmZoekSpeciaal::buildResultList()
             [this] { handle("frmZoekSpeciaal.ListView1_DblClick", [&] { ListView1_DblClick(); }); });
     connect(ListView1, &platform::ListView::keyPress, this, [this](QChar c) {
         handle("frmZoekSpeciaal.ListView1_KeyPress", [&] { ListView1_KeyPress(c.unicode()); });
+    });
+    connect(ListView1, &platform::ListView::keyDown, this, [this](int key, Qt::KeyboardModifiers modifiers) {
+        // Ctrl+A as a key, where the platform gives it no character of its own.
+        if (key == Qt::Key_A && (modifiers & Qt::ControlModifier))
+            handle("frmZoekSpeciaal.ListView1_KeyPress", [&] { ListView1_KeyPress(1); });
     });
     connect(ListView1, &platform::ListView::mouseUp, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint position) {

@@ -32,6 +32,7 @@ int main(int argc, char **argv)
     search.Text1[3]->setText(QStringLiteral("1"));
     search.Text3[3]->setText(QStringLiteral("2"));
     search.Combo1[7]->setCurrentIndex(OpLess);
+    search.Text1[7]->setText(QStringLiteral("M"));
     search.Toolbar_ButtonClick(1);
     QApplication::processEvents();
     search.grab().save(out);
