@@ -479,6 +479,7 @@ void frmZoekSpeciaal::ButtonZoek()
         return;
     }
 
+    const CellFormat format(yes, no);
     const int n = int(results.size());
     if (n > 0) {
         Status->setMaximum(n);
@@ -490,7 +491,7 @@ void frmZoekSpeciaal::ButtonZoek()
     for (int i = 0; i < n; ++i) {
         const SearchResult &r = results.at(i);
         Status->setValue(i + 1);
-        const int row = ListView1->addRow(ResultCells(r, yes, no));
+        const int row = ListView1->addRow(ResultCells(r, format));
         QTreeWidgetItem *item = ListView1->rowItem(row);
         item->setData(0, kResultSerieRole, r.serie);
         item->setData(0, kResultZijdeRole, r.zijde);

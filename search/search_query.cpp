@@ -259,42 +259,67 @@ QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statemen
     return out;
 }
 
-QString PriceText(const QVariant &prijs)
+CellFormat::CellFormat(const QString &yesText, const QString &noText)
+    : yes(yesText), no(noText), dateSeparator(DateSeparator()), timeSeparator(TimeSeparator())
+{
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+}
+
+QString PriceText(const QVariant &prijs, const QLocale &locale)
 {
     if (prijs.isNull())
         return QString();
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(prijs.toDouble(), 'g', 15);
 }
 
-QStringList ResultCells(const SearchResult &r, const QString &yesText, const QString &noText)
+namespace {
+
+void appendTwoDigits(QString &out, qint64 v)
+{
+    out += QChar(u'0' + char16_t(v / 10 % 10));
+    out += QChar(u'0' + char16_t(v % 10));
+}
+
+} // namespace
+
+QStringList ResultCells(const SearchResult &r, const CellFormat &f)
 {
     const auto number = [](const QVariant &v, int width) {
         return v.isNull() ? QString() : RechtsUitlijnen(QString::number(v.toLongLong()), width);
     };
+    QString tijd;
+    if (!r.tijd.isNull()) {
+        // Seconds of the day; whole days are dropped.
+        qint64 seconds = std::llround(r.tijd.toDouble() * 86400.0) % 86400;
+        if (seconds < 0)
+            seconds += 86400;
+        appendTwoDigits(tijd, seconds / 3600);
+        tijd += f.timeSeparator;
+        appendTwoDigits(tijd, seconds / 60 % 60);
+        tijd += f.timeSeparator;
+        appendTwoDigits(tijd, seconds % 60);
+    }
     QString datum;
     if (!r.koopDatum.isNull()) {
         const QDate d = dao::dateOf(r.koopDatum.toDouble());
-        const QChar sep = DateSeparator();
-        datum = QStringLiteral("%1%2%3%2%4")
-                    .arg(d.day(), 2, 10, QLatin1Char('0'))
-                    .arg(sep)
-                    .arg(d.month(), 2, 10, QLatin1Char('0'))
-                    .arg(d.year(), 4, 10, QLatin1Char('0'));
+        appendTwoDigits(datum, d.day());
+        datum += f.dateSeparator;
+        appendTwoDigits(datum, d.month());
+        datum += f.dateSeparator;
+        datum += QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
     }
     return {r.lied,
             r.uitvoerder,
             number(r.zijde, 2),
             number(r.nr, 4),
-            r.tijd.isNull() ? QString() : TijdText(r.tijd.toDouble()),
+            tijd,
             r.omschrijving,
             r.titel,
             r.serie,
             r.typeText,
-            r.reeks ? yesText : noText,
-            r.multi ? yesText : noText,
-            PriceText(r.prijs),
+            r.reeks ? f.yes : f.no,
+            r.multi ? f.yes : f.no,
+            PriceText(r.prijs, f.locale),
             r.plaatsText,
             datum};
 }

@@ -5,6 +5,7 @@
 #include "search/search_rows.h"
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -65,10 +66,25 @@ struct SearchResult {
 // Runs the statement (dao::Error on a refusal) and reads every row.
 QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement);
 
+// How the cells are written: the yes/no texts and what the locale says,
+// looked up once for a whole result list.
+struct CellFormat {
+    CellFormat(const QString &yesText, const QString &noText);
+    QString yes;
+    QString no;
+    QChar dateSeparator;
+    QChar timeSeparator;
+    QLocale locale; // numbers without group separators
+};
+
 // The fourteen cells of a result row: side and number right-aligned in 2
 // and 4 characters (cut to them), time "hh:mm:ss", the flags as yes/no
 // texts, the price in the locale's general form, the date "DD/MM/YYYY".
-QStringList ResultCells(const SearchResult &result, const QString &yesText, const QString &noText);
+QStringList ResultCells(const SearchResult &result, const CellFormat &format);
+inline QStringList ResultCells(const SearchResult &result, const QString &yesText, const QString &noText)
+{
+    return ResultCells(result, CellFormat(yesText, noText));
+}
 
 // The result list's columns: header, alignment (platform::ColumnAlignment)
 // and width in twips.
@@ -80,4 +96,4 @@ struct ResultColumn {
 const std::array<ResultColumn, 14> &ResultColumns();
 
 // The price cell: the amount in the locale's general number form; empty for none.
-QString PriceText(const QVariant &prijs);
+QString PriceText(const QVariant &prijs, const QLocale &locale);
