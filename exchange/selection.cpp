@@ -6,6 +6,7 @@
 #include "platform/tabs/page_control.h"
 
 #include <QLabel>
+#include <QTreeWidgetItem>
 
 namespace {
 
@@ -84,8 +85,13 @@ QList<ExportRegel> GatherSelection(const FRMKlanto &window)
             ExportRegel row;
             row.Lied = plaat->text(r, 0);
             row.Uitvoerder = plaat->text(r, 1);
-            row.Zijde = int(NumericValue(plaat->text(r, 2)));
-            row.NR = int(NumericValue(plaat->text(r, 3)));
+            // The cells show side and number cut short; the stored values ride
+            // along as item data.
+            const QTreeWidgetItem *item = plaat->rowItem(r);
+            const QVariant zijde = item ? item->data(0, kPlaatZijdeRole) : QVariant();
+            const QVariant nr = item ? item->data(0, kPlaatNrRole) : QVariant();
+            row.Zijde = zijde.isValid() ? zijde.toInt() : int(NumericValue(plaat->text(r, 2)));
+            row.NR = nr.isValid() ? nr.toInt() : int(NumericValue(plaat->text(r, 3)));
             row.Titel = window.L[99]->text();
             row.SerieNR = CurSerieNR;
             row.Tijd = ParseTijd(plaat->text(r, 4));

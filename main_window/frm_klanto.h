@@ -242,6 +242,11 @@ private:
     bool laying_ = false;
 };
 
+// Item data of a row of Plaat: the song's side and number as stored (the
+// cells show them cut to four characters).
+inline constexpr int kPlaatZijdeRole = Qt::UserRole + 1;
+inline constexpr int kPlaatNrRole = Qt::UserRole + 2;
+
 // The one main window while it exists.
 FRMKlanto *MainWindow();
 

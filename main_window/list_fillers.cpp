@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTreeWidgetItem>
 
 namespace {
 
@@ -193,10 +194,13 @@ void FRMKlanto::VulPlaatLijst(QString serieNr)
         while (!songs.eof() && textOf(songs.value(QStringLiteral("SerieNR"))).compare(CurSerieNR, Qt::CaseInsensitive) == 0) {
             const QVariant zijde = songs.value(QStringLiteral("Zijde"));
             const QVariant nr = songs.value(QStringLiteral("NR"));
-            Plaat->addRow({textOf(songs.value(QStringLiteral("Lied"))), textOf(songs.value(QStringLiteral("Uitvoerder"))),
-                           RechtsUitlijnen(zijde.isNull() ? QString() : QString::number(zijde.toLongLong()), 4),
-                           RechtsUitlijnen(nr.isNull() ? QString() : QString::number(nr.toLongLong()), 4),
-                           TijdCell(songs.value(QStringLiteral("Tijd")))});
+            const int row = Plaat->addRow(
+                {textOf(songs.value(QStringLiteral("Lied"))), textOf(songs.value(QStringLiteral("Uitvoerder"))),
+                 RechtsUitlijnen(zijde.isNull() ? QString() : QString::number(zijde.toLongLong()), 4),
+                 RechtsUitlijnen(nr.isNull() ? QString() : QString::number(nr.toLongLong()), 4),
+                 TijdCell(songs.value(QStringLiteral("Tijd")))});
+            Plaat->rowItem(row)->setData(0, kPlaatZijdeRole, zijde);
+            Plaat->rowItem(row)->setData(0, kPlaatNrRole, nr);
             songs.moveNext();
         }
     } else {

@@ -1,6 +1,7 @@
 // Platorix: the main window's load handler is the whole start of the program.
 
 #include "editing/record_editing_install.h"
+#include "exchange/export_selection.h"
 #include "exchange/install_exchange.h"
 #include "editing/song_editing_install.h"
 #include "main_window/command_line.h"
@@ -9,6 +10,8 @@
 #include "platform/ui/safe_application.h"
 #include "printing/install_printing.h"
 #include "quarn_x_dll/quarn_x_dll.h"
+#include "search/frm_zoek_speciaal.h"
+#include "search/search_hooks.h"
 
 #include <QDir>
 
@@ -31,6 +34,8 @@ int main(int argc, char **argv)
     InstallRecordEditing(window);
     InstallExchange(window);
     InstallSongEditing(window);
+    InstallSearch(window);
+    exportSelectionHook() = [](int keepName) { ExportSelection(keepName); };
     start->start().firstLoad();
     return app.exec();
 }

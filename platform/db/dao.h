@@ -22,7 +22,8 @@
 // - SQL functions registered on every connection: upper(), lower() (Unicode-aware), and
 //   jetlike(value, pattern): Jet's Like ("*" any run, "?" one character, "#" one digit,
 //   "[abc]", "[!abc]", "[a-z]"), case-blind and accent-sensitive like the collation; a
-//   Null value or pattern gives Null.
+//   Null value or pattern gives Null. LIKE (with or without ESCAPE) is replaced the same way:
+//   "%" and "_" as in SQL, case-blind for all of Unicode, accent-sensitive.
 // - Sharing: every open database holds an advisory lock on "<file>-lock" (flock), shared for
 //   Shared and ReadOnly, exclusive for Exclusive. Compaction takes it exclusively, so it fails
 //   with 3356 while any connection, in any process, has the file open. The lock file is

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dao::internal {
@@ -76,6 +77,21 @@ QString collatorVersion(const QString &icuLocale);
 
 // Jet's Like on two texts (case-blind, accent-sensitive).
 bool jetLike(const QString &value, const QString &pattern);
+
+// SQL's Like ("%" any run, "_" one character, the escape character makes the next one
+// literal), telling apart what the collation tells apart: case-blind for all of Unicode,
+// accent-sensitive. Registered as like() on every connection.
+struct LikePattern {
+    static constexpr char32_t AnyRun = 0xFFFFFFFF;
+    static constexpr char32_t AnyOne = 0xFFFFFFFE;
+    QList<char32_t> tokens; // folded characters and the two wildcards
+    std::optional<char32_t> escape;
+    bool matchesNothing = false;
+};
+QList<char32_t> foldForLike(const QString &text);
+LikePattern compileLike(const QString &pattern, std::optional<char32_t> escape);
+bool likeMatches(const QString &value, const LikePattern &pattern);
+bool sqlLike(const QString &value, const QString &pattern, std::optional<char32_t> escape = {});
 
 // --- advisory lock on "<file>-lock"
 class FileLock {

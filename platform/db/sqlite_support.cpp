@@ -3,6 +3,10 @@
 #include <QRegularExpression>
 
 #include "platform/text/collation.h"
+#include <unicode/ucol.h>
+#include <unicode/unorm2.h>
+
+#include <string>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -366,6 +370,34 @@ void jetLikeFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, jetLike(argText(argv[0]), argText(argv[1])) ? 1 : 0);
 }
 
+// like(pattern, value[, escape]): what SQL's "value LIKE pattern [ESCAPE escape]" calls.
+void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+    std::optional<char32_t> escape;
+    if (argc == 3) {
+        const QList<uint> e = argText(argv[2]).toUcs4();
+        if (e.size() != 1)
+            return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+        escape = char32_t(e.first());
+    }
+    // The pattern is usually one bound value for the whole statement: compiled once.
+    auto *compiled = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+    if (!compiled || compiled->escape != escape) {
+        sqlite3_set_auxdata(ctx, 0, new LikePattern(compileLike(argText(argv[0]), escape)),
+                            [](void *p) { delete static_cast<LikePattern *>(p); });
+        // SQLite may have dropped it at once (a pattern that is no constant).
+        compiled = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+        if (!compiled) {
+            const LikePattern once = compileLike(argText(argv[0]), escape);
+            return sqlite3_result_int(ctx, likeMatches(argText(argv[1]), once) ? 1 : 0);
+        }
+    }
+    sqlite3_result_int(ctx, likeMatches(argText(argv[1]), *compiled) ? 1 : 0);
+}
+
 } // namespace
 
 QString collatorVersion(const QString &icuLocale)
@@ -380,6 +412,9 @@ void registerFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "upper", 1, flags, nullptr, upperFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, lowerFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "jetlike", 2, flags, nullptr, jetLikeFunction, nullptr, nullptr, nullptr);
+    // SQLite's own LIKE folds ASCII letters only; texts compare by the collation everywhere else.
+    sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
 }
 
 // --- Jet's Like
@@ -480,6 +515,116 @@ bool jetLike(const QString &value, const QString &pattern)
     while (pi < p.size() && p[pi] == '*')
         ++pi;
     return pi == p.size();
+}
+
+// --- SQL's Like
+
+QList<char32_t> foldForLike(const QString &text)
+{
+    QList<char32_t> out;
+    out.reserve(text.size());
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            out.append(u >= 'A' && u <= 'Z' ? char32_t(u + 32) : char32_t(u));
+        }
+        return out;
+    }
+    // Case, compatibility forms and ignorable characters folded away, accents kept: what the
+    // collation's secondary strength tells apart, character by character.
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *folding = unorm2_getNFKCCasefoldInstance(&status);
+    QString folded = text;
+    if (U_SUCCESS(status)) {
+        std::u16string buffer(size_t(text.size()) * 3 + 8, u'\0');
+        int n = unorm2_normalize(folding, reinterpret_cast<const UChar *>(text.utf16()), int(text.size()),
+                                 reinterpret_cast<UChar *>(buffer.data()), int(buffer.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            status = U_ZERO_ERROR;
+            buffer.assign(size_t(n), u'\0');
+            n = unorm2_normalize(folding, reinterpret_cast<const UChar *>(text.utf16()), int(text.size()),
+                                 reinterpret_cast<UChar *>(buffer.data()), int(buffer.size()), &status);
+        }
+        if (U_SUCCESS(status))
+            folded = QString(reinterpret_cast<const QChar *>(buffer.data()), n);
+        else
+            folded = text.toCaseFolded();
+    } else {
+        folded = text.toCaseFolded();
+    }
+    for (uint c : folded.toUcs4())
+        out.append(char32_t(c));
+    return out;
+}
+
+LikePattern compileLike(const QString &pattern, std::optional<char32_t> escape)
+{
+    LikePattern compiled;
+    compiled.escape = escape;
+    QString literal;
+    auto flush = [&] {
+        compiled.tokens.append(foldForLike(literal));
+        literal.clear();
+    };
+    const QList<uint> p = pattern.toUcs4();
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const char32_t c = char32_t(p[i]);
+        if (escape && c == *escape) {
+            if (++i == p.size()) {
+                compiled.matchesNothing = true; // an escape with nothing after it
+                break;
+            }
+            literal.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&p[i]), 1));
+        } else if (c == U'%' || c == U'_') {
+            flush();
+            compiled.tokens.append(c == U'%' ? LikePattern::AnyRun : LikePattern::AnyOne);
+        } else {
+            literal.append(QString::fromUcs4(&c, 1));
+        }
+    }
+    flush();
+    return compiled;
+}
+
+bool likeMatches(const QString &value, const LikePattern &pattern)
+{
+    if (pattern.matchesNothing)
+        return false;
+    const QList<char32_t> s = foldForLike(value);
+    const QList<char32_t> &p = pattern.tokens;
+    qsizetype si = 0, pi = 0, starP = -1, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size()) {
+            if (p[pi] == LikePattern::AnyRun) {
+                starP = pi++;
+                starS = si;
+                continue;
+            }
+            if (p[pi] == LikePattern::AnyOne || p[pi] == s[si]) {
+                ++si;
+                ++pi;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        pi = starP + 1;
+        si = ++starS;
+    }
+    while (pi < p.size() && p[pi] == LikePattern::AnyRun)
+        ++pi;
+    return pi == p.size();
+}
+
+bool sqlLike(const QString &value, const QString &pattern, std::optional<char32_t> escape)
+{
+    return likeMatches(value, compileLike(pattern, escape));
 }
 
 // --- lock file

@@ -912,6 +912,40 @@ private slots:
         QCOMPARE(db.openRecordset("SELECT jetlike(?, ?)", {value, pattern}).value(0).toInt(), matches ? 1 : 0);
     }
 
+    // LIKE tells apart what the collation tells apart.
+    void sqlLike_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("ascii case") << "ABBA" << "abba" << true;
+        QTest::newRow("accented capital") << "Émile" << "émile" << true;
+        QTest::newRow("accent counts") << "Emile" << "émile" << false;
+        QTest::newRow("greek case") << "ΣΟΦΙΑ" << "σοφια" << true;
+        QTest::newRow("sharp s folds to ss") << "Straße" << "STRASSE" << true;
+        QTest::newRow("decomposed accent") << QString("Cafe") + QChar(0x301) << "CAFÉ" << true;
+        QTest::newRow("percent") << "Dancing Queen" << "%queen" << true;
+        QTest::newRow("underscore is one character") << "Été" << "_té" << true;
+        QTest::newRow("escaped percent") << "100% Pure" << "100\\%%" << true;
+        QTest::newRow("escaped percent is literal") << "1000 Pure" << "100\\%%" << false;
+        QTest::newRow("escaped underscore") << "Xunder" << "\\_under" << false;
+        QTest::newRow("escaped escape") << "AC\\DC" << "ac\\\\dc" << true;
+        QTest::newRow("escape at the end matches nothing") << "a\\" << "a\\" << false;
+        QTest::newRow("brackets are plain") << "Song [Live]" << "%[live]" << true;
+    }
+    void sqlLike()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        Database db = ws().createDatabase(newPath("sqllike.db"));
+        QCOMPARE(db.openRecordset("SELECT ? LIKE ? ESCAPE '\\'", {value, pattern}).value(0).toInt(), matches ? 1 : 0);
+        if (!pattern.contains('\\'))
+            QCOMPARE(db.openRecordset("SELECT ? LIKE ?", {value, pattern}).value(0).toInt(), matches ? 1 : 0);
+        QVERIFY(db.openRecordset("SELECT ? LIKE NULL", {value}).value(0).isNull());
+        QCOMPARE(errorOf([&] { db.openRecordset("SELECT 'a' LIKE 'a' ESCAPE 'xy'"); }), int(err::Generic));
+    }
+
     // Values in and out, and the storage form SQL sees.
     void valueForms_data()
     {

@@ -1,0 +1,191 @@
+// The special search over a generated 100,000-song catalogue against the same
+// statement with the same parameters run on raw SQLite (same collation and
+// LIKE), and the ratio of the two. Not a test.
+//   search_bench [folder]      (default: a fresh temporary folder)
+#include "catalogue/schema.h"
+#include "platform/db/dao.h"
+#include "platform/db/dao_internal.h"
+#include "search/search_query.h"
+#include "shared/taal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kCarriers = 5000;
+constexpr int kSongsPerCarrier = 20;
+
+void fill(dao::Database &db)
+{
+    QRandomGenerator random(2024);
+    static const QStringList words = {"liefde", "Zomer", "nacht", "Été", "blues", "Dans", "regen", "IJs", "zon", "wind",
+                                      "Émile", "ABBA", "rose", "Straße", "100%", "my_song", "[Live]", "'t Is"};
+    const auto word = [&] { return words.at(random.bounded(int(words.size()))); };
+    db.beginTrans();
+    for (int t = 0; t < 8; ++t)
+        db.execute(QStringLiteral("INSERT INTO \"Types\"(\"TypeNR\", \"TypeText\", \"Omschrijving\") VALUES(?, ?, ?)"),
+                   {t, QStringLiteral("T%1").arg(t), t % 3 ? QVariant(word() + QLatin1String(" type")) : QVariant()});
+    for (int p = 0; p < 20; ++p)
+        db.execute(QStringLiteral("INSERT INTO \"Plaatsen\"(\"PlaatsNR\", \"PlaatsText\") VALUES(?, ?)"),
+                   {p, QStringLiteral("Kast %1").arg(p)});
+    for (int c = 0; c < kCarriers; ++c) {
+        const QString serie = QStringLiteral("CD-%1").arg(c, 5, 10, QLatin1Char('0'));
+        db.execute(QStringLiteral("INSERT INTO \"CdInfo\"(\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\", \"Prijs\", "
+                                  "\"KoopDatum\", \"Reeks\", \"Multi\") VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {serie, word() + QLatin1Char(' ') + word(), random.bounded(8), random.bounded(20),
+                    c % 7 ? QVariant(dao::currencyToStorage(random.bounded(5000) / 100.0)) : QVariant(),
+                    c % 5 ? QVariant(double(30000 + random.bounded(9000))) : QVariant(), random.bounded(2) == 0,
+                    random.bounded(2) == 0});
+        for (int s = 0; s < kSongsPerCarrier; ++s)
+            db.execute(QStringLiteral("INSERT INTO \"Klanto\"(\"SerieNR\", \"Zijde\", \"NR\", \"Lied\", \"Uitvoerder\", "
+                                      "\"Tijd\") VALUES(?, ?, ?, ?, ?, ?)"),
+                       {serie, 1 + s / 10, 1 + s % 10, word() + QLatin1Char(' ') + word(), word(),
+                        s % 9 ? QVariant(random.bounded(600) / 86400.0) : QVariant()});
+    }
+    db.commitTrans();
+}
+
+sqlite3 *openRaw(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    dao::internal::registerFunctions(db);
+    sqlite3_exec(db, "PRAGMA cache_size=-16000; PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+    return db;
+}
+
+// Every row stepped and every column read, nothing kept.
+qint64 rawRun(sqlite3 *db, const SearchStatement &st)
+{
+    sqlite3_stmt *s = nullptr;
+    const QByteArray sql = st.sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    for (int i = 0; i < st.params.size(); ++i) {
+        const QVariant &v = st.params.at(i);
+        if (v.isNull())
+            sqlite3_bind_null(s, i + 1);
+        else if (v.typeId() == QMetaType::QString)
+            sqlite3_bind_text(s, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        else if (v.typeId() == QMetaType::Double)
+            sqlite3_bind_double(s, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::Bool)
+            sqlite3_bind_int64(s, i + 1, v.toBool() ? -1 : 0);
+        else
+            sqlite3_bind_int64(s, i + 1, v.toLongLong());
+    }
+    qint64 rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < sqlite3_column_count(s); ++c)
+            if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                sqlite3_column_text(s, c);
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+// The search as the window runs it: statement, result rows and their cells.
+qint64 searchRun(dao::Database &db, const SearchRows &rows)
+{
+    const BuiltSearch built = BuildSearchStatement(rows, QStringLiteral("Ja"));
+    const CellFormat format(QStringLiteral("Ja"), QStringLiteral("Nee"));
+    qint64 cells = 0;
+    for (const SearchResult &r : RunSearch(db, *built.statement))
+        cells += ResultCells(r, format).size();
+    return cells / 14;
+}
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+RowState textRow(int op, const QString &a, const QString &b = {})
+{
+    RowState s;
+    s.op = op;
+    s.text1 = a;
+    s.text2 = b;
+    return s;
+}
+
+// The catalogue's display texts do not matter here.
+struct NoTexts final : TextSource {
+    std::optional<QString> text(int, int) override { return QString(); }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    setTextSource(std::make_shared<NoTexts>());
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/search.klt");
+    dao::Workspace::deleteDatabaseFiles(path);
+    try {
+        CreateCatalogus(path);
+        dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+        fill(db);
+        sqlite3 *raw = openRaw(path);
+        std::printf("SQLite %s, %d songs, %s\n", sqlite3_libversion(), kCarriers * kSongsPerCarrier, qPrintable(folder));
+
+        struct Workload {
+            const char *name;
+            SearchRows rows;
+        };
+        QList<Workload> loads;
+        loads.append(Workload{"no condition", SearchRows{}});
+        SearchRows like;
+        like[1] = textRow(OpEqual, QStringLiteral("*é*"));
+        loads.append(Workload{"performer = *é*", like});
+        SearchRows mixed;
+        mixed[0] = textRow(OpLikeEither, QStringLiteral("zon*"), QStringLiteral("*[live]"));
+        mixed[2] = textRow(OpBetween, QStringLiteral("1"), QStringLiteral("2"));
+        mixed[11] = textRow(OpLess, QStringLiteral("25.50"));
+        loads.append(Workload{"song like either, side between, price <", mixed});
+        SearchRows ordered;
+        ordered[6] = textRow(OpBetween, QStringLiteral("e"), QStringLiteral("m"));
+        ordered[13].op = OpOutside;
+        ordered[13].date1 = QDate(1990, 1, 1);
+        ordered[13].date2 = QDate(2010, 1, 1);
+        loads.append(Workload{"title between (collation), date outside", ordered});
+
+        for (const Workload &w : loads) {
+            const SearchStatement st = *BuildSearchStatement(w.rows, QStringLiteral("Ja")).statement;
+            double bestRaw = 1e18, bestSearch = 1e18;
+            qint64 nRaw = 0, nSearch = 0;
+            for (int round = 0; round < 3; ++round) {
+                bestRaw = std::min(bestRaw, timed([&] { nRaw = rawRun(raw, st); }));
+                bestSearch = std::min(bestSearch, timed([&] { nSearch = searchRun(db, w.rows); }));
+            }
+            if (nRaw != nSearch)
+                std::printf("different results: %lld / %lld\n", qlonglong(nSearch), qlonglong(nRaw));
+            std::printf("%-44s %7lld rows   search %8.1f ms   raw %8.1f ms   ratio %.2f\n", w.name, qlonglong(nSearch),
+                        bestSearch, bestRaw, bestSearch / bestRaw);
+            std::fflush(stdout);
+        }
+        sqlite3_close(raw);
+    } catch (const dao::Error &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

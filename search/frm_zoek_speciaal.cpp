@@ -1,0 +1,848 @@
+#include "search/frm_zoek_speciaal.h"
+
+#include "catalogue/catalogue_state.h"
+#include "main_window/date_picker.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
+#include "main_window/layout_store.h"
+#include "platform/listview/list_view.h"
+#include "platform/listview/twips.h"
+#include "platform/tabs/page_control.h"
+#include "platform/ui/message_service.h"
+#include "quarn_x_dll/quarn_x_dll.h"
+#include "search/search_hooks.h"
+#include "search/search_layout.h"
+#include "shared/input_routines.h"
+#include "shared/regkeys.h"
+#include "shared/sort_arrow.h"
+#include "shared/taal.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QTreeWidgetItem>
+
+#include <cmath>
+
+namespace {
+
+const QColor kMarked(255, 0, 0);
+
+// Design sizes of the row controls, twips.
+constexpr double kLabelWidth = 1575;
+constexpr double kLabelHeight = 255;
+constexpr double kOperatorWidth = 800;
+constexpr double kValueWidth = 1400;
+constexpr double kValueHeight = 375;
+// The window as designed, before a stored size applies.
+constexpr double kDesignWidth = 12000;
+constexpr double kDesignHeight = 8000;
+constexpr double kStatusTop = 120;
+constexpr double kStatusHeight = 300;
+constexpr int kMinimumColumnTwips = 150;
+
+int pixels(double twips, const QWidget *w) { return platform::twipsToPixels(twips, w); }
+
+// Whole pixels that hold at least the twips, so a size set is never read back smaller.
+int pixelsAtLeast(double twips, const QWidget *w)
+{
+    return int(std::ceil(twips * platform::logicalDpi(w) / platform::kTwipsPerInch - 1e-9));
+}
+
+bool isTextBoxRow(RowKind kind) { return kind == RowKind::Text || kind == RowKind::Number || kind == RowKind::Price; }
+bool isListRow(RowKind kind) { return kind == RowKind::List || kind == RowKind::YesNo; }
+
+// A stored number, or nullopt for an empty or unreadable value.
+std::optional<double> storedNumber(const QString &name)
+{
+    const QString text = GetRegValue(HKEY_LOCAL_MACHINE, QString::fromLatin1(kZoekLayoutKey), name).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    if (ok)
+        return v;
+    const double v2 = QLocale().toDouble(text, &ok);
+    return ok ? std::optional<double>(v2) : std::nullopt;
+}
+
+// The songs-list row's side and number as stored, from its item data when it
+// carries them, else read from its cells.
+std::pair<qint64, qint64> plaatKeys(platform::ListView *plaat, int row)
+{
+    const QTreeWidgetItem *item = plaat->rowItem(row);
+    const QVariant zijde = item ? item->data(0, kPlaatZijdeRole) : QVariant();
+    const QVariant nr = item ? item->data(0, kPlaatNrRole) : QVariant();
+    return {zijde.isValid() ? zijde.toLongLong() : LeadingNumber(plaat->text(row, 2)),
+            nr.isValid() ? nr.toLongLong() : LeadingNumber(plaat->text(row, 3))};
+}
+
+// The songs-list rows of one song, by its keys.
+QList<int> plaatRowsOf(platform::ListView *plaat, qint64 zijde, qint64 nr)
+{
+    QList<int> rows;
+    for (int r = 0; r < plaat->rowCount(); ++r)
+        if (plaatKeys(plaat, r) == std::pair<qint64, qint64>(zijde, nr))
+            rows.append(r);
+    return rows;
+}
+
+} // namespace
+
+template <typename F>
+void frmZoekSpeciaal::handle(const char *where, F body)
+{
+    platform::guarded(body, QString::fromLatin1(where));
+}
+
+frmZoekSpeciaal::frmZoekSpeciaal(FRMKlanto &main, QWidget *parent) : QDialog(parent), main_(main)
+{
+    setObjectName(QStringLiteral("frmZoekSpeciaal"));
+    setWindowTitle(QStringLiteral("Zoeken speciaal"));
+    setModal(true);
+    Form_Load();
+    qApp->installEventFilter(this);
+}
+
+frmZoekSpeciaal::~frmZoekSpeciaal() { qApp->removeEventFilter(this); }
+
+QTimeEdit *frmZoekSpeciaal::timePicker(int which) const
+{
+    return static_cast<QTimeEdit *>(which == 1 ? DTP1[5] : DTP2[5]);
+}
+
+DatePicker *frmZoekSpeciaal::datePicker(int which) const
+{
+    return static_cast<DatePicker *>(which == 1 ? DTP1[14] : DTP2[14]);
+}
+
+// ---- Loading -----------------------------------------------------------------
+
+void frmZoekSpeciaal::Form_Load()
+{
+    resize(pixels(kDesignWidth, this), pixels(kDesignHeight, this));
+    buildToolbar();
+    buildRows();
+    buildResultList();
+
+    for (const RowDescription &d : RowDescriptions()) {
+        const QSignalBlocker quiet(Combo1[d.row]);
+        Combo1[d.row]->addItems(OperatorTexts(d.operators));
+        Combo1[d.row]->setCurrentIndex(-1);
+        // The list is narrower than its longer entries; its drop-down shows them whole.
+        Combo1[d.row]->view()->setMinimumWidth(Combo1[d.row]->view()->sizeHintForColumn(0) + 8);
+    }
+    fillList(Combo2[9], Combo3[9], QStringLiteral("Types"), QStringLiteral("TypeText"), QStringLiteral("TypeText"));
+    for (int r : {10, 11})
+        for (QComboBox *c : {Combo2[r], Combo3[r]}) {
+            const QSignalBlocker quiet(c);
+            c->addItems({GetTaalTekst({101}), GetTaalTekst({102})});
+            c->setCurrentIndex(-1);
+        }
+    fillList(Combo2[13], Combo3[13], QStringLiteral("Plaatsen"), QStringLiteral("PlaatsText"),
+             QStringLiteral("PlaatsText"));
+    for (const RowDescription &d : RowDescriptions()) {
+        Label1[d.row]->setText(GetTaalTekst({d.captionText}));
+        Label1[d.row]->setToolTip(Label1[d.row]->text()); // the caption may not fit its label
+    }
+
+    restoreLayout();
+    datePicker(1)->setDate(QDate());
+    datePicker(2)->setDate(QDate());
+}
+
+void frmZoekSpeciaal::fillList(QComboBox *a, QComboBox *b, const QString &table, const QString &index,
+                               const QString &field)
+{
+    const QSignalBlocker quietA(a);
+    const QSignalBlocker quietB(b);
+    dao::Recordset &rs = OpenCursor(table == QLatin1String("Types") ? RsTypes : RsPlaatsen);
+    rs.setIndex(index);
+    if (rs.recordCount() > 0) {
+        rs.moveFirst();
+        for (; !rs.eof(); rs.moveNext()) {
+            const QVariant v = rs.value(field);
+            const QString name = v.isNull() ? QString() : v.toString();
+            a->addItem(name);
+            b->addItem(name);
+        }
+    }
+    a->setCurrentIndex(-1);
+    b->setCurrentIndex(-1);
+}
+
+void frmZoekSpeciaal::buildToolbar()
+{
+    Toolbar = new QToolBar(this);
+    Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    Toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar->setMovable(false);
+    Toolbar->setIconSize(QSize(24, 24));
+    QStyle *s = style();
+    const struct {
+        int position;
+        int text;
+        QIcon icon;
+    } buttons[] = {
+        {1, 210, QIcon::fromTheme(QStringLiteral("edit-find"), s->standardIcon(QStyle::SP_FileDialogContentsView))},
+        {3, 36, QIcon::fromTheme(QStringLiteral("window-close"), s->standardIcon(QStyle::SP_DialogCloseButton))},
+        {5, 7, QIcon::fromTheme(QStringLiteral("document-print"), s->standardIcon(QStyle::SP_DialogSaveButton))},
+        {7, 189, QIcon::fromTheme(QStringLiteral("zoom-fit-best"), s->standardIcon(QStyle::SP_TitleBarMaxButton))},
+        {9, 188, QIcon()},
+    };
+    for (const auto &b : buttons) {
+        if (b.position > 1)
+            Toolbar->addSeparator();
+        QAction *a = Toolbar->addAction(b.icon, GetTaalTekst({b.text}));
+        ToolButton[size_t(b.position)] = a;
+        const int position = b.position;
+        connect(a, &QAction::triggered, this, [this, position] {
+            handle("frmZoekSpeciaal.Toolbar_ButtonClick", [&] { Toolbar_ButtonClick(position); });
+        });
+    }
+    Toolbar->adjustSize();
+    Toolbar->move(0, 0);
+
+    Status = new QProgressBar(this);
+    Status->setObjectName(QStringLiteral("Status"));
+    Status->setMinimum(0);
+    Status->setTextVisible(false);
+    Status->hide();
+}
+
+void frmZoekSpeciaal::buildRows()
+{
+    QWidget *previous = nullptr;
+    auto chain = [&](QWidget *w) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    };
+    for (const RowDescription &d : RowDescriptions()) {
+        const int r = d.row;
+        Label1[r] = new QLabel(this);
+        Label1[r]->resize(pixels(kLabelWidth, this), pixels(kLabelHeight, this));
+        Combo1[r] = new QComboBox(this);
+        Combo1[r]->setObjectName(QStringLiteral("Combo1_%1").arg(r));
+        Combo1[r]->resize(pixels(kOperatorWidth, this), pixels(kValueHeight, this));
+        Combo1[r]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        Combo1[r]->installEventFilter(this);
+        connect(Combo1[r], &QComboBox::currentIndexChanged, this,
+                [this, r] { handle("frmZoekSpeciaal.Combo1_Click", [&] { Combo1_Click(r); }); });
+        chain(Combo1[r]);
+
+        QWidget *first = nullptr;
+        QWidget *second = nullptr;
+        if (isTextBoxRow(d.kind)) {
+            Text1[r] = new QLineEdit(this);
+            Text3[r] = new QLineEdit(this);
+            Text1[r]->setObjectName(QStringLiteral("Text1_%1").arg(r));
+            Text3[r]->setObjectName(QStringLiteral("Text3_%1").arg(r));
+            connect(Text1[r], &QLineEdit::textChanged, this,
+                    [this, r] { handle("frmZoekSpeciaal.Text1_Change", [&] { Text1_Change(r); }); });
+            if (d.kind == RowKind::Number)
+                Text1[r]->installEventFilter(this);
+            else if (d.kind == RowKind::Price)
+                installPrijsFilter(Text1[r]);
+            first = Text1[r];
+            second = Text3[r];
+        } else if (isListRow(d.kind)) {
+            Combo2[r] = new QComboBox(this);
+            Combo3[r] = new QComboBox(this);
+            Combo2[r]->setObjectName(QStringLiteral("Combo2_%1").arg(r));
+            Combo3[r]->setObjectName(QStringLiteral("Combo3_%1").arg(r));
+            connect(Combo2[r], &QComboBox::currentIndexChanged, this,
+                    [this, r] { handle("frmZoekSpeciaal.Combo2_Click", [&] { Combo2_Click(r); }); });
+            first = Combo2[r];
+            second = Combo3[r];
+        } else if (d.kind == RowKind::Time) {
+            for (auto *slot : {&DTP1[r], &DTP2[r]}) {
+                auto *t = new QTimeEdit(QTime(0, 0), this);
+                t->setDisplayFormat(QStringLiteral("mm:ss"));
+                *slot = t;
+            }
+            first = DTP1[r];
+            second = DTP2[r];
+        } else {
+            DTP1[r] = new DatePicker(this);
+            DTP2[r] = new DatePicker(this);
+            first = DTP1[r];
+            second = DTP2[r];
+        }
+        for (QWidget *w : {first, second})
+            w->resize(pixels(kValueWidth, this), pixels(kValueHeight, this));
+        chain(first);
+        chain(second);
+        second->hide();
+    }
+}
+
+void frmZoekSpeciaal::buildResultList()
+{
+    ListView1 = new platform::ListView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    for (const ResultColumn &c : ResultColumns())
+        ListView1->addColumn(QString::fromLatin1(c.header), c.widthTwips, c.alignment);
+    ListView1->setMultiSelect(true);
+    ListView1->setSorted(true);
+    setTabOrder(Combo1[14], ListView1); // after every row
+    connect(ListView1, &platform::ListView::columnClick, this, [this](int column) {
+        handle("frmZoekSpeciaal.ListView1_ColumnClick", [&] { ListView1_ColumnClick(column); });
+    });
+    connect(ListView1, &platform::ListView::dblClick, this,
+            [this] { handle("frmZoekSpeciaal.ListView1_DblClick", [&] { ListView1_DblClick(); }); });
+    connect(ListView1, &platform::ListView::keyPress, this, [this](QChar c) {
+        handle("frmZoekSpeciaal.ListView1_KeyPress", [&] { ListView1_KeyPress(c.unicode()); });
+    });
+    connect(ListView1, &platform::ListView::keyDown, this, [this](int key, Qt::KeyboardModifiers modifiers) {
+        // Ctrl+A as a key, where the platform gives it no character of its own.
+        if (key == Qt::Key_A && (modifiers & Qt::ControlModifier))
+            handle("frmZoekSpeciaal.ListView1_KeyPress", [&] { ListView1_KeyPress(1); });
+    });
+    connect(ListView1, &platform::ListView::mouseUp, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint position) {
+                handle("frmZoekSpeciaal.ListView1_MouseDown", [&] { ListView1_MouseDown(button, position); });
+            });
+
+    Zwevend = new QMenu(this);
+    Export = Zwevend->addAction(QStringLiteral("Export"));
+    Annuleer = Zwevend->addAction(QStringLiteral("Annuleer"));
+    connect(Export, &QAction::triggered, this,
+            [this] { handle("frmZoekSpeciaal.Export_Click", [&] { Export_Click(); }); });
+}
+
+// ---- Row state -----------------------------------------------------------------
+
+SearchRows frmZoekSpeciaal::rowState() const
+{
+    SearchRows rows;
+    for (const RowDescription &d : RowDescriptions()) {
+        const int r = d.row;
+        RowState &s = rows[size_t(r - 1)];
+        s.op = Combo1[r]->currentIndex();
+        if (isTextBoxRow(d.kind)) {
+            s.text1 = Text1[r]->text();
+            s.text2 = Text3[r]->text();
+        } else if (isListRow(d.kind)) {
+            s.list1 = Combo2[r]->currentIndex();
+            s.list2 = Combo3[r]->currentIndex();
+            s.text1 = s.list1 >= 0 ? Combo2[r]->currentText() : QString();
+            s.text2 = s.list2 >= 0 ? Combo3[r]->currentText() : QString();
+        } else if (d.kind == RowKind::Time) {
+            s.time1 = timePicker(1)->time();
+            s.time2 = timePicker(2)->time();
+        } else {
+            s.date1 = datePicker(1)->date();
+            s.date2 = datePicker(2)->date();
+        }
+    }
+    return rows;
+}
+
+void frmZoekSpeciaal::setRowValues(const SearchRows &rows)
+{
+    for (const RowDescription &d : RowDescriptions()) {
+        const int r = d.row;
+        const RowState &s = rows[size_t(r - 1)];
+        if (isTextBoxRow(d.kind)) {
+            if (Text1[r]->text() != s.text1)
+                Text1[r]->setText(s.text1);
+            if (Text3[r]->text() != s.text2)
+                Text3[r]->setText(s.text2);
+        } else if (isListRow(d.kind)) {
+            if (Combo2[r]->currentIndex() != s.list1)
+                Combo2[r]->setCurrentIndex(s.list1);
+            if (Combo3[r]->currentIndex() != s.list2)
+                Combo3[r]->setCurrentIndex(s.list2);
+        } else if (d.kind == RowKind::Time) {
+            timePicker(1)->setTime(s.time1);
+            timePicker(2)->setTime(s.time2);
+        } else {
+            datePicker(1)->setDate(s.date1);
+            datePicker(2)->setDate(s.date2);
+        }
+    }
+}
+
+QWidget *frmZoekSpeciaal::valueInput(int row, int which) const
+{
+    const RowKind kind = RowDescriptionOf(row).kind;
+    if (isTextBoxRow(kind))
+        return which == 1 ? Text1[row] : Text3[row];
+    if (isListRow(kind))
+        return which == 1 ? Combo2[row] : Combo3[row];
+    return which == 1 ? DTP1[row] : DTP2[row];
+}
+
+bool frmZoekSpeciaal::isMarked(int row, int which) const
+{
+    const QWidget *w = valueInput(row, which);
+    return w && w->property("marked").toBool();
+}
+
+void frmZoekSpeciaal::setMarked(QWidget *input, bool marked)
+{
+    if (!input || input->property("marked").toBool() == marked)
+        return;
+    input->setProperty("marked", marked);
+    if (marked) {
+        QPalette p = input->palette();
+        p.setColor(QPalette::Base, kMarked);
+        p.setColor(QPalette::Button, kMarked);
+        input->setPalette(p);
+    } else {
+        input->setPalette(QPalette());
+    }
+}
+
+// ---- Row handlers ----------------------------------------------------------------
+
+void frmZoekSpeciaal::Combo1_Click(int r)
+{
+    const RowDescription &d = RowDescriptionOf(r);
+    valueInput(r, 2)->setVisible(TakesTwoValues(d, Combo1[r]->currentIndex()));
+}
+
+void frmZoekSpeciaal::Combo1_KeyUp(int r, int key)
+{
+    if (key == Qt::Key_Delete)
+        Combo1[r]->setCurrentIndex(-1);
+}
+
+namespace {
+
+void preselect(QComboBox *operators, int equal, const QString &text)
+{
+    if (text.isEmpty())
+        operators->setCurrentIndex(-1);
+    else if (operators->currentIndex() < 0)
+        operators->setCurrentIndex(equal);
+}
+
+} // namespace
+
+void frmZoekSpeciaal::Combo2_Click(int r)
+{
+    const QString text = Combo2[r]->currentIndex() >= 0 ? Combo2[r]->currentText() : QString();
+    preselect(Combo1[r], EqualOperator(RowDescriptionOf(r)), text);
+}
+
+void frmZoekSpeciaal::Text1_Change(int r) { preselect(Combo1[r], EqualOperator(RowDescriptionOf(r)), Text1[r]->text()); }
+
+// ---- Check, search, close --------------------------------------------------------
+
+int frmZoekSpeciaal::VeldenOK()
+{
+    for (const RowDescription &d : RowDescriptions())
+        for (int which : {1, 2})
+            setMarked(valueInput(d.row, which), false);
+    SearchRows rows = rowState();
+    const CheckOutcome outcome = ::VeldenOK(rows);
+    setRowValues(rows);
+    for (const InputRef &m : outcome.marked)
+        setMarked(valueInput(m.row, m.which), true);
+    if (outcome.focus.row > 0)
+        valueInput(outcome.focus.row, outcome.focus.which)->setFocus();
+    return outcome.result;
+}
+
+void frmZoekSpeciaal::ButtonZoek()
+{
+    ListView1->clearRows();
+    const QString yes = GetTaalTekst({101});
+    const QString no = GetTaalTekst({102});
+    const BuiltSearch built = BuildSearchStatement(rowState(), yes);
+    if (!built.statement) {
+        const int row = built.problem.row;
+        platform::MsgBox(GetTaalTekst({RowDescriptionOf(row).captionText, 212}), platform::vbExclamation);
+        if (QWidget *w = valueInput(row, built.problem.which); w && w->isVisible())
+            w->setFocus();
+        return;
+    }
+    QList<SearchResult> results;
+    try {
+        results = RunSearch(OpenCatalogusDB(), *built.statement);
+    } catch (const dao::Error &e) {
+        Status->hide();
+        platform::MsgBox(e.text(), platform::vbCritical, GetTaalTekst({109}));
+        return;
+    }
+
+    const CellFormat format(yes, no);
+    const int n = int(results.size());
+    if (n > 0) {
+        Status->setMaximum(n);
+        Status->setValue(0);
+        Status->show();
+    }
+    // Sorted once at the end rather than row by row.
+    ListView1->setSorted(false);
+    for (int i = 0; i < n; ++i) {
+        const SearchResult &r = results.at(i);
+        Status->setValue(i + 1);
+        const int row = ListView1->addRow(ResultCells(r, format));
+        QTreeWidgetItem *item = ListView1->rowItem(row);
+        item->setData(0, kResultSerieRole, r.serie);
+        item->setData(0, kResultZijdeRole, r.zijde);
+        item->setData(0, kResultNrRole, r.nr);
+    }
+    ListView1->setSorted(true);
+    setWindowTitle(GetTaalTekst({90}) + QLatin1Char(' ') + QString::number(n));
+    Status->hide();
+}
+
+void frmZoekSpeciaal::BottonStop()
+{
+    saveLayout();
+    unload();
+}
+
+void frmZoekSpeciaal::unload()
+{
+    loaded_ = false;
+    done(QDialog::Accepted);
+}
+
+void frmZoekSpeciaal::closeEvent(QCloseEvent *event)
+{
+    loaded_ = false;
+    QDialog::closeEvent(event);
+}
+
+// ---- Keys ------------------------------------------------------------------------
+
+void frmZoekSpeciaal::Form_KeyPress(int character)
+{
+    if (character == 13)
+        ButtonZoek();
+    else if (character == 27)
+        BottonStop();
+}
+
+bool frmZoekSpeciaal::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (type == QEvent::KeyPress && keyPreview(watched, key))
+            return true;
+        for (int r = 1; r <= kSearchRows; ++r) {
+            if (watched == Combo1[r] && key->key() == Qt::Key_Delete) {
+                if (type == QEvent::KeyRelease)
+                    handle("frmZoekSpeciaal.Combo1_KeyUp", [&] { Combo1_KeyUp(r, key->key()); });
+                return true;
+            }
+            if (watched == Text1[r] && type == QEvent::KeyPress && RowDescriptionOf(r).kind == RowKind::Number
+                && !key->text().isEmpty()) {
+                const int c = key->text().at(0).unicode();
+                if (NumberBoxKey(RowDescriptionOf(r), Text1[r]->text(), int(Text1[r]->selectedText().size()), c) == 0)
+                    return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmZoekSpeciaal::keyPreview(QObject *receiver, QKeyEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(receiver);
+    if (!widget || widget->window() != this || !loaded_)
+        return false;
+    // A key a control leaves alone travels up to its parents as the same event.
+    if (event == previewedEvent_ && previewedReceiver_ && previewedReceiver_->isWidgetType()) {
+        auto *before = static_cast<QWidget *>(previewedReceiver_.data());
+        if (widget == before || widget->isAncestorOf(before)) {
+            previewedReceiver_ = widget;
+            return false;
+        }
+    }
+    previewedEvent_ = event;
+    previewedReceiver_ = widget;
+    int character = 0;
+    if (event->key() == Qt::Key_Escape)
+        character = 27;
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        character = 13;
+    if (character == 0)
+        return false;
+    handle("frmZoekSpeciaal.Form_KeyPress", [&] { Form_KeyPress(character); });
+    // Esc has closed the window; nothing is left for the key to do.
+    return character == 27;
+}
+
+// ---- Result list -------------------------------------------------------------------
+
+void frmZoekSpeciaal::ListView1_ColumnClick(int column)
+{
+    if (ListView1->sortKey() == column) {
+        ListView1->setSortOrder(ListView1->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                              : Qt::AscendingOrder);
+    } else {
+        ListView1->setSortKey(column);
+        ListView1->setSortOrder(Qt::AscendingOrder);
+    }
+    const int order = ListView1->sortOrder() == Qt::AscendingOrder ? 0 : 1;
+    ShowListViewColumnHeaderSortIcon(ListView1, order + 3, column);
+}
+
+void frmZoekSpeciaal::ListView1_DblClick()
+{
+    int row = ListView1->currentRow();
+    if (row < 0 || !ListView1->isRowSelected(row)) {
+        const QList<int> selected = ListView1->selectedRows();
+        if (selected.isEmpty())
+            return;
+        row = selected.first();
+    }
+    const QTreeWidgetItem *item = ListView1->rowItem(row);
+    const QString serie = item->data(0, kResultSerieRole).toString();
+    const qint64 zijde = item->data(0, kResultZijdeRole).toLongLong();
+    const qint64 nr = item->data(0, kResultNrRole).toLongLong();
+    const QString titel = ListView1->text(row, 0);
+
+    CurSerieNR = serie;
+    main_.VulPlaatLijst(CurSerieNR);
+    unload();
+    main_.Tab->setCurrentPage(0);
+    main_.ResetEditors();
+    // The song itself, by its keys: a carrier may hold a title twice.
+    const QList<int> rows = plaatRowsOf(main_.Plaat, zijde, nr);
+    if (rows.isEmpty()) {
+        main_.SelectLiedInPlaat(titel);
+    } else {
+        main_.Plaat->clearSelection();
+        main_.Plaat->setRowSelected(rows.first(), true);
+        main_.Plaat->setCurrentRow(rows.first());
+        main_.Plaat->ensureRowVisible(rows.first());
+    }
+    LiedPending = false;
+}
+
+void frmZoekSpeciaal::ListView1_KeyPress(int character)
+{
+    if (character == 1)
+        for (int r = 0; r < ListView1->rowCount(); ++r)
+            ListView1->setRowSelected(r, true);
+}
+
+void frmZoekSpeciaal::ListView1_MouseDown(Qt::MouseButton button, QPoint position)
+{
+    if (button == Qt::RightButton)
+        Zwevend->popup(ListView1->viewport()->mapToGlobal(position));
+}
+
+void frmZoekSpeciaal::Export_Click()
+{
+    main_.Tab->setCurrentPage(0);
+    platform::ListView *titels = main_.Titels;
+    platform::ListView *plaat = main_.Plaat;
+    titels->setMultiSelect(true);
+    for (int row = 0; row < ListView1->rowCount(); ++row) {
+        if (!ListView1->isRowSelected(row))
+            continue;
+        // One result that fails leaves the others to go on.
+        try {
+            const QTreeWidgetItem *item = ListView1->rowItem(row);
+            const QString serie = item->data(0, kResultSerieRole).toString();
+            const qint64 zijde = item->data(0, kResultZijdeRole).toLongLong();
+            const qint64 nr = item->data(0, kResultNrRole).toLongLong();
+            // The carrier by its serial number alone.
+            const int carrier = titels->findRow(serie, 1, platform::ListView::Match::Whole);
+            if (carrier < 0)
+                continue;
+            titels->setRowSelected(carrier, true);
+            titels->ensureRowVisible(carrier);
+            main_.VulPlaatLijst(serie);
+            plaat->clearSelection();
+            for (int song : plaatRowsOf(plaat, zijde, nr)) {
+                plaat->setRowSelected(song, true);
+                if (const auto &hook = exportSelectionHook())
+                    hook(1);
+            }
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void frmZoekSpeciaal::Toolbar_ButtonClick(int position)
+{
+    switch (position) {
+    case 1:
+        if (VeldenOK() == 0)
+            ButtonZoek();
+        break;
+    case 3:
+        BottonStop();
+        break;
+    case 5: {
+        QString error;
+        const auto hr = quarnx::printList(*ListView1, true, -1, &error);
+        if (platform::com::FAILED(hr))
+            platform::MsgBox(error, platform::vbCritical, GetTaalTekst({109}));
+        break;
+    }
+    case 7:
+        for (int c = 0; c < ListView1->columnCount(); ++c)
+            if (ListView1->columnWidthTwips(c) < kMinimumColumnTwips)
+                ListView1->setColumnWidthTwips(c, kMinimumColumnTwips);
+        break;
+    case 9:
+        for (const RowDescription &d : RowDescriptions()) {
+            const int r = d.row;
+            for (QLineEdit *t : {Text1[r], Text3[r]})
+                if (t)
+                    t->clear();
+            for (QComboBox *c : {Combo1[r], Combo2[r], Combo3[r]})
+                if (c)
+                    c->setCurrentIndex(-1);
+        }
+        timePicker(1)->setTime(QTime(0, 0));
+        timePicker(2)->setTime(QTime(0, 0));
+        datePicker(1)->setDate(QDate());
+        datePicker(2)->setDate(QDate());
+        break;
+    default:
+        break;
+    }
+    if (loaded_)
+        Form_Resize();
+}
+
+// ---- Layout ------------------------------------------------------------------------
+
+QSizeF frmZoekSpeciaal::sizeTwips() const
+{
+    return {platform::pixelsToTwips(width(), this), platform::pixelsToTwips(height(), this)};
+}
+
+void frmZoekSpeciaal::setSizeTwips(QSizeF size)
+{
+    resize(pixelsAtLeast(size.width(), this), pixelsAtLeast(size.height(), this));
+}
+
+void frmZoekSpeciaal::place(QWidget *control, double left, double top)
+{
+    if (control)
+        control->move(pixels(left, this), pixels(top, this));
+}
+
+void frmZoekSpeciaal::Form_Resize()
+{
+    if (laying_)
+        return;
+    laying_ = true;
+    const QSizeF now = sizeTwips();
+    // A minimised or maximised window cannot be sized; it is laid out as it is.
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const QSizeF least = SearchMinimumSize(now);
+        if (least != now)
+            setSizeTwips(least);
+    }
+    const int w = int(sizeTwips().width());
+    const int h = int(sizeTwips().height());
+    for (const RowDescription &d : RowDescriptions()) {
+        const RowPlacement p = PlaceRow(d.row, w);
+        place(Label1[d.row], p.label.x(), p.label.y());
+        place(Combo1[d.row], p.operatorList.x(), p.operatorList.y());
+        place(valueInput(d.row, 1), p.firstValue.x(), p.firstValue.y());
+        place(valueInput(d.row, 2), p.secondValue.x(), p.secondValue.y());
+    }
+    ListView1->setGeometry(0, pixels(kResultListTop, this), pixels(w, this), pixels(h - kResultListTop - 200, this));
+    applyStatusWidth();
+    laying_ = false;
+}
+
+void frmZoekSpeciaal::applyStatusWidth()
+{
+    const double w = sizeTwips().width();
+    const double left = platform::pixelsToTwips(Toolbar->sizeHint().width(), this) + 200;
+    Status->setGeometry(pixels(left, this), pixels(kStatusTop, this), qMax(0, pixels(w - left - 150, this)),
+                        pixels(kStatusHeight, this));
+}
+
+void frmZoekSpeciaal::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    handle("frmZoekSpeciaal.Form_Resize", [&] { Form_Resize(); });
+}
+
+void frmZoekSpeciaal::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    if (!laying_)
+        applyStatusWidth();
+}
+
+void frmZoekSpeciaal::saveLayout()
+{
+    const QString key = QString::fromLatin1(kZoekLayoutKey);
+    for (int c = 0; c < ListView1->columnCount(); ++c) {
+        SetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("W%1").arg(c + 1),
+                    QString::number(ListView1->columnWidthTwips(c)));
+        SetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("P%1").arg(c + 1),
+                    QString::number(ListView1->columnPosition(c)));
+    }
+    const QSizeF size = sizeTwips();
+    SetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("Hoogte"), QString::number(qRound(size.height())));
+    SetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("Breedte"), QString::number(qRound(size.width())));
+}
+
+void frmZoekSpeciaal::restoreLayout()
+{
+    const int n = ListView1->columnCount();
+    QList<int> positions(n, 0);
+    for (int c = 0; c < n; ++c) {
+        if (const auto w = storedNumber(QStringLiteral("W%1").arg(c + 1)); w && *w >= 0 && *w < 1e7)
+            ListView1->setColumnWidthTwips(c, int(*w));
+        if (const auto p = storedNumber(QStringLiteral("P%1").arg(c + 1)); p && *p >= 1 && *p <= n)
+            positions[c] = int(*p);
+    }
+    // Leftmost first, so that each move leaves the ones before it in place.
+    for (int p = 1; p <= n; ++p)
+        for (int c = 0; c < n; ++c)
+            if (positions[c] == p)
+                ListView1->setColumnPosition(c, p);
+
+    const QString key = QString::fromLatin1(kZoekLayoutKey);
+    const double hoogte = LeadingNumberOf(GetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("Hoogte")));
+    const double breedte = LeadingNumberOf(GetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("Breedte")));
+    QSizeF size = sizeTwips();
+    if (hoogte > 0)
+        size.setHeight(hoogte);
+    if (breedte > 0)
+        size.setWidth(breedte);
+    setSizeTwips(size);
+    if (hoogte + breedte == 0) {
+        openMaximised_ = true;
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    Form_Resize();
+
+    // Opens sorted on the song title as one click on its header sorts.
+    ListView1_ColumnClick(0);
+}
+
+// ---- Wiring ------------------------------------------------------------------------
+
+void InstallSearch(FRMKlanto &window)
+{
+    QObject::connect(window.SpeciaalZoek, &QAction::triggered, &window, [&window] {
+        platform::guarded(
+            [&] {
+                frmZoekSpeciaal search(window, &window);
+                search.exec();
+            },
+            QStringLiteral("FRMKlanto.SpeciaalZoek_Click"));
+    });
+}

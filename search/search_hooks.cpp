@@ -1,0 +1,7 @@
+#include "search/search_hooks.h"
+
+std::function<void(int)> &exportSelectionHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}

@@ -1,0 +1,347 @@
+#include "search/search_query.h"
+
+#include "main_window/list_format.h"
+#include "platform/db/dao.h"
+#include "platform/listview/list_contents.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+const QString kSelect = QStringLiteral(
+    "SELECT \"Klanto\".\"Lied\", \"Klanto\".\"Uitvoerder\", \"Klanto\".\"Zijde\", \"Klanto\".\"NR\", "
+    "\"Klanto\".\"Tijd\", \"Types\".\"Omschrijving\", \"CdInfo\".\"Titel\", \"CdInfo\".\"SerieNR\" AS \"SNR\", "
+    "\"Types\".\"TypeText\", \"CdInfo\".\"Reeks\", \"CdInfo\".\"Multi\", \"CdInfo\".\"Prijs\", "
+    "\"Plaatsen\".\"PlaatsText\", \"CdInfo\".\"KoopDatum\" "
+    "FROM \"Klanto\" "
+    "INNER JOIN \"CdInfo\" ON \"CdInfo\".\"SerieNR\" = \"Klanto\".\"SerieNR\" "
+    "INNER JOIN \"Plaatsen\" ON \"Plaatsen\".\"PlaatsNR\" = \"CdInfo\".\"PlaatsNR\" "
+    "INNER JOIN \"Types\" ON \"Types\".\"TypeNR\" = \"CdInfo\".\"TypeNR\"");
+
+// The one-value comparisons of the full list, by position.
+const char *const kComparison[] = {"<", ">", "<=", ">=", "<>"};
+
+const QLatin1String kLike(" LIKE ? ESCAPE '\\'");
+
+bool isTextKind(RowKind kind) { return kind == RowKind::Text || kind == RowKind::List; }
+
+// The number a text begins with (blanks, a sign, digits, one point); 0 when none.
+double leadingNumber(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        ++i;
+    bool point = false;
+    while (i < text.size() && (text.at(i).isDigit() || (!point && text.at(i) == QLatin1Char('.')))) {
+        point = point || text.at(i) == QLatin1Char('.');
+        ++i;
+    }
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.mid(start, i - start), &ok);
+    return ok ? v : 0;
+}
+
+// The whole text as a number (blanks around it allowed); nullopt when it is none.
+std::optional<double> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QVariant numberParameter(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 9e15)
+        return QVariant(qint64(v));
+    return QVariant(v);
+}
+
+struct RowValues {
+    QVariant v1;
+    QVariant v2;
+    int bad = 0; // 1 or 2: that value is unusable
+};
+
+RowValues valuesOf(const RowDescription &d, const RowState &s, const QString &yesText)
+{
+    RowValues out;
+    switch (d.kind) {
+    case RowKind::Text:
+        out.v1 = s.op == OpEqual || s.op == OpLikeEither ? LikePatternFromWildcards(s.text1) : s.text1;
+        out.v2 = s.op == OpLikeEither ? LikePatternFromWildcards(s.text2) : s.text2;
+        break;
+    case RowKind::List:
+        // A name chosen from the list means that name, whatever it holds.
+        out.v1 = s.op == OpEqual || s.op == OpLikeEither ? LikePatternLiteral(s.text1) : s.text1;
+        out.v2 = s.op == OpLikeEither ? LikePatternLiteral(s.text2) : s.text2;
+        break;
+    case RowKind::Number: {
+        // The first value of a one-value comparison, and the first half of
+        // "outside" and "like either", is the number the text begins with.
+        if (s.op != OpBetween) {
+            out.v1 = numberParameter(leadingNumber(s.text1));
+        } else if (const auto n = wholeNumber(s.text1)) {
+            out.v1 = numberParameter(*n);
+        } else {
+            out.bad = 1;
+            return out;
+        }
+        if (TakesTwoValues(d, s.op)) {
+            if (const auto n = wholeNumber(s.text2))
+                out.v2 = numberParameter(*n);
+            else
+                out.bad = 2;
+        }
+        break;
+    }
+    case RowKind::Price: {
+        const auto price = [](const QString &text) -> std::optional<QVariant> {
+            const auto n = wholeNumber(text);
+            if (!n || std::fabs(*n) >= 922337203685477.0)
+                return std::nullopt;
+            return QVariant(dao::currencyToStorage(*n));
+        };
+        if (const auto p = price(s.text1)) {
+            out.v1 = *p;
+        } else {
+            out.bad = 1;
+            return out;
+        }
+        if (TakesTwoValues(d, s.op)) {
+            if (const auto p = price(s.text2))
+                out.v2 = *p;
+            else
+                out.bad = 2;
+        }
+        break;
+    }
+    case RowKind::Time:
+        // Whole seconds on both sides: a stored time may carry a remainder.
+        out.v1 = qint64(s.time1.msecsSinceStartOfDay() / 1000);
+        out.v2 = qint64(s.time2.msecsSinceStartOfDay() / 1000);
+        break;
+    case RowKind::Date:
+        out.v1 = s.date1.isValid() ? QVariant(dao::toDateValue(s.date1)) : QVariant();
+        out.v2 = s.date2.isValid() ? QVariant(dao::toDateValue(s.date2)) : QVariant();
+        break;
+    case RowKind::YesNo:
+        out.v1 = s.list1 >= 0 && s.text1 == yesText;
+        break;
+    }
+    return out;
+}
+
+} // namespace
+
+QString LikePatternFromWildcards(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == QLatin1Char('*'))
+            out += QLatin1Char('%');
+        else if (c == QLatin1Char('?'))
+            out += QLatin1Char('_');
+        else if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString LikePatternLiteral(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+BuiltSearch BuildSearchStatement(const SearchRows &rows, const QString &yesText)
+{
+    BuiltSearch built;
+    QStringList conditions;
+    QVariantList params;
+    for (const RowDescription &d : RowDescriptions()) {
+        const RowState &s = rows[size_t(d.row - 1)];
+        if (s.op < 0)
+            continue;
+        const int count = d.operators == OperatorList::YesNo ? 2 : 9;
+        if (s.op >= count)
+            continue;
+        const RowValues v = valuesOf(d, s, yesText);
+        if (v.bad) {
+            built.problem = {d.row, v.bad};
+            return built;
+        }
+        QString f = QString::fromLatin1(d.column);
+        if (d.kind == RowKind::Time)
+            f = QStringLiteral("round(%1 * 86400)").arg(f);
+        const bool text = isTextKind(d.kind);
+        QString condition;
+        if (d.operators == OperatorList::YesNo) {
+            condition = QStringLiteral("(%1 %2 ?)").arg(f, s.op == OpYesNoEqual ? QStringLiteral("=") : QStringLiteral("<>"));
+            params << v.v1;
+        } else {
+            switch (s.op) {
+            case OpEqual:
+                condition = text ? QStringLiteral("(%1%2)").arg(f, kLike) : QStringLiteral("(%1 = ?)").arg(f);
+                params << v.v1;
+                break;
+            case OpOutside:
+                condition = QStringLiteral("(%1 < ? OR %1 > ?)").arg(f);
+                params << v.v1 << v.v2;
+                break;
+            case OpBetween:
+                condition = QStringLiteral("(%1 BETWEEN ? AND ?)").arg(f);
+                params << v.v1 << v.v2;
+                break;
+            case OpLikeEither:
+                condition = text ? QStringLiteral("(%1%2 OR %1%2)").arg(f, kLike)
+                                 : QStringLiteral("(%1 = ? OR %1 = ?)").arg(f);
+                params << v.v1 << v.v2;
+                break;
+            default:
+                condition = QStringLiteral("(%1 %2 ?)").arg(f, QLatin1String(kComparison[s.op]));
+                params << v.v1;
+            }
+        }
+        conditions << condition;
+    }
+    SearchStatement st;
+    st.sql = kSelect;
+    if (!conditions.isEmpty())
+        st.sql += QStringLiteral(" WHERE (") + conditions.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    st.params = params;
+    built.statement = st;
+    return built;
+}
+
+QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement)
+{
+    dao::Recordset rs = db.openRecordset(statement.sql, statement.params);
+    QList<SearchResult> out;
+    out.reserve(rs.recordCount());
+    const auto text = [&](int i) {
+        const QVariant v = rs.value(i);
+        return v.isNull() ? QString() : v.toString();
+    };
+    for (; !rs.eof(); rs.moveNext()) {
+        SearchResult r;
+        r.lied = text(0);
+        r.uitvoerder = text(1);
+        r.zijde = rs.value(2);
+        r.nr = rs.value(3);
+        r.tijd = rs.value(4);
+        r.omschrijving = text(5);
+        r.titel = text(6);
+        r.serie = text(7);
+        r.typeText = text(8);
+        r.reeks = rs.value(9).toBool();
+        r.multi = rs.value(10).toBool();
+        r.prijs = rs.value(11);
+        r.plaatsText = text(12);
+        r.koopDatum = rs.value(13);
+        out.append(std::move(r));
+    }
+    return out;
+}
+
+CellFormat::CellFormat(const QString &yesText, const QString &noText)
+    : yes(yesText), no(noText), dateSeparator(DateSeparator()), timeSeparator(TimeSeparator())
+{
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+}
+
+QString PriceText(const QVariant &prijs, const QLocale &locale)
+{
+    if (prijs.isNull())
+        return QString();
+    return locale.toString(prijs.toDouble(), 'g', 15);
+}
+
+namespace {
+
+void appendTwoDigits(QString &out, qint64 v)
+{
+    out += QChar(u'0' + char16_t(v / 10 % 10));
+    out += QChar(u'0' + char16_t(v % 10));
+}
+
+} // namespace
+
+QStringList ResultCells(const SearchResult &r, const CellFormat &f)
+{
+    const auto number = [](const QVariant &v, int width) {
+        return v.isNull() ? QString() : RechtsUitlijnen(QString::number(v.toLongLong()), width);
+    };
+    QString tijd;
+    if (!r.tijd.isNull()) {
+        // Seconds of the day; whole days are dropped.
+        qint64 seconds = std::llround(r.tijd.toDouble() * 86400.0) % 86400;
+        if (seconds < 0)
+            seconds += 86400;
+        appendTwoDigits(tijd, seconds / 3600);
+        tijd += f.timeSeparator;
+        appendTwoDigits(tijd, seconds / 60 % 60);
+        tijd += f.timeSeparator;
+        appendTwoDigits(tijd, seconds % 60);
+    }
+    QString datum;
+    if (!r.koopDatum.isNull()) {
+        const QDate d = dao::dateOf(r.koopDatum.toDouble());
+        appendTwoDigits(datum, d.day());
+        datum += f.dateSeparator;
+        appendTwoDigits(datum, d.month());
+        datum += f.dateSeparator;
+        datum += QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
+    }
+    return {r.lied,
+            r.uitvoerder,
+            number(r.zijde, 2),
+            number(r.nr, 4),
+            tijd,
+            r.omschrijving,
+            r.titel,
+            r.serie,
+            r.typeText,
+            r.reeks ? f.yes : f.no,
+            r.multi ? f.yes : f.no,
+            PriceText(r.prijs, f.locale),
+            r.plaatsText,
+            datum};
+}
+
+const std::array<ResultColumn, 14> &ResultColumns()
+{
+    using namespace platform;
+    static const std::array<ResultColumn, 14> columns{{
+        {"Lied", AlignLeft, 1400},
+        {"Uitvoerder", AlignLeft, 1400},
+        {"Zijde", AlignRight, 440},
+        {"Nummer", AlignRight, 440},
+        {"Tijd", AlignRight, 800},
+        {"Soortomschrijving", AlignLeft, 1500},
+        {"Titel", AlignLeft, 1500},
+        {"Serienummer", AlignLeft, 1100},
+        {"Soort", AlignLeft, 880},
+        {"Reeks", AlignCentre, 500},
+        {"Multi", AlignCentre, 500},
+        {"Aankoopprijs", AlignRight, 700},
+        {"Aankoopplaats", AlignLeft, 2000},
+        {"Aankoopdatum", AlignRight, 800},
+    }};
+    return columns;
+}

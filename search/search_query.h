@@ -1,0 +1,99 @@
+#pragma once
+// The search statement built from the condition rows, run on the catalogue,
+// and the result rows with the cells the result list shows.
+
+#include "search/search_rows.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace dao {
+class Database;
+}
+
+struct SearchStatement {
+    QString sql;
+    QVariantList params;
+};
+
+// A value the statement could not use: not a number where a row compares
+// numbers or prices, or a price outside what the catalogue can hold.
+struct ValueProblem {
+    int row = 0;
+    int which = 0; // 1 or 2
+};
+
+struct BuiltSearch {
+    std::optional<SearchStatement> statement; // absent when problem is set
+    ValueProblem problem;
+};
+
+// One SELECT over the four tables joined, with one condition per row that
+// has an operator, in row order, every value a parameter. The SQL of each
+// condition is chosen by the operator's position, never by its text.
+// yesText: text 101, the entry of a yes/no row that stands for true.
+BuiltSearch BuildSearchStatement(const SearchRows &rows, const QString &yesText);
+
+// "*" any run and "?" one character; every other character stands for
+// itself (also "%", "_", "[" and the escape character). For LIKE ... ESCAPE '\'.
+QString LikePatternFromWildcards(const QString &text);
+// The text as it stands, for LIKE ... ESCAPE '\'.
+QString LikePatternLiteral(const QString &text);
+
+// A song that matched, with the keys that name it in the catalogue.
+struct SearchResult {
+    QString lied;
+    QString uitvoerder;
+    QVariant zijde;
+    QVariant nr;
+    QVariant tijd; // days (a time of day); Null when none
+    QString omschrijving;
+    QString titel;
+    QString serie;
+    QString typeText;
+    bool reeks = false;
+    bool multi = false;
+    QVariant prijs; // double; Null when none
+    QString plaatsText;
+    QVariant koopDatum; // days; Null when none
+};
+
+// Runs the statement (dao::Error on a refusal) and reads every row.
+QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement);
+
+// How the cells are written: the yes/no texts and what the locale says,
+// looked up once for a whole result list.
+struct CellFormat {
+    CellFormat(const QString &yesText, const QString &noText);
+    QString yes;
+    QString no;
+    QChar dateSeparator;
+    QChar timeSeparator;
+    QLocale locale; // numbers without group separators
+};
+
+// The fourteen cells of a result row: side and number right-aligned in 2
+// and 4 characters (cut to them), time "hh:mm:ss", the flags as yes/no
+// texts, the price in the locale's general form, the date "DD/MM/YYYY".
+QStringList ResultCells(const SearchResult &result, const CellFormat &format);
+inline QStringList ResultCells(const SearchResult &result, const QString &yesText, const QString &noText)
+{
+    return ResultCells(result, CellFormat(yesText, noText));
+}
+
+// The result list's columns: header, alignment (platform::ColumnAlignment)
+// and width in twips.
+struct ResultColumn {
+    const char *header;
+    int alignment;
+    int widthTwips;
+};
+const std::array<ResultColumn, 14> &ResultColumns();
+
+// The price cell: the amount in the locale's general number form; empty for none.
+QString PriceText(const QVariant &prijs, const QLocale &locale);

@@ -1,0 +1,498 @@
+// The search window over the main window: its rows as the user fills them,
+// the check, the search, the result list, opening, exporting and printing
+// results, and the layout it keeps.
+
+#include "catalogue/catalogue_state.h"
+#include "main_window/date_picker.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
+#include "platform/listview/twips.h"
+#include "platform/print/recording_printer.h"
+#include "platform/tabs/page_control.h"
+#include "quarn_x_dll/quarn_x_dll.h"
+#include "search/frm_zoek_speciaal.h"
+#include "search/search_hooks.h"
+#include "search/search_layout.h"
+#include "shared/regkeys.h"
+#include "shared/taal.h"
+#include "tests/search/search_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+using namespace searchfix;
+
+namespace {
+
+const QString kKey = QString::fromLatin1(kZoekLayoutKey);
+
+QString stored(const QString &name) { return GetRegValue(HKEY_LOCAL_MACHINE, kKey, name); }
+
+void clearStored()
+{
+    for (int k = 1; k <= 14; ++k) {
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("W%1").arg(k));
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("P%1").arg(k));
+    }
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("Hoogte"));
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, QStringLiteral("Breedte"));
+}
+
+QStringList column(const platform::ListView *list, int c)
+{
+    QStringList out;
+    for (int r = 0; r < list->rowCount(); ++r)
+        out << list->text(r, c);
+    return out;
+}
+
+QString keyOf(const platform::ListView *list, int row)
+{
+    const QTreeWidgetItem *item = list->rowItem(row);
+    return QStringLiteral("%1/%2/%3")
+        .arg(item->data(0, kResultSerieRole).toString())
+        .arg(item->data(0, kResultZijdeRole).toInt())
+        .arg(item->data(0, kResultNrRole).toInt());
+}
+
+int rowOfKey(const platform::ListView *list, const QString &key)
+{
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (keyOf(list, r) == key)
+            return r;
+    return -1;
+}
+
+// The songs-list rows selected, as carrier/side/number from their item data.
+QStringList selectedSongs(FRMKlanto &w)
+{
+    QStringList out;
+    for (int r : w.Plaat->selectedRows())
+        out << QStringLiteral("%1/%2/%3")
+                   .arg(CurSerieNR)
+                   .arg(w.Plaat->rowItem(r)->data(0, kPlaatZijdeRole).toInt())
+                   .arg(w.Plaat->rowItem(r)->data(0, kPlaatNrRole).toInt());
+    return out;
+}
+
+} // namespace
+
+class TestSearchWindow : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<FRMKlanto> w_;
+    std::unique_ptr<mwfix::Catalogue> c_;
+    std::unique_ptr<frmZoekSpeciaal> z_;
+
+    FRMKlanto &w() { return *w_; }
+    frmZoekSpeciaal &z() { return *z_; }
+
+    frmZoekSpeciaal &open()
+    {
+        z_ = std::make_unique<frmZoekSpeciaal>(w(), &w());
+        z_->show();
+        return *z_;
+    }
+
+    void searchAll()
+    {
+        z().Toolbar_ButtonClick(1);
+        QCOMPARE(z().ListView1->rowCount(), 12);
+    }
+
+private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
+    void init()
+    {
+        answers_.clear();
+        clearStored();
+        w_ = std::make_unique<FRMKlanto>();
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Search"));
+        build(*c_);
+        mwfix::show(w(), *c_);
+        open();
+    }
+
+    void cleanup()
+    {
+        const QString missed = mwfix::takeMissedTexts();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        z_.reset();
+        exportSelectionHook() = nullptr;
+        CloseCatalogus();
+        w_.reset();
+        c_.reset();
+    }
+
+    void loading()
+    {
+        QCOMPARE(z().windowTitle(), QStringLiteral("Zoeken speciaal"));
+        QCOMPARE(z().Label1[12]->text(), GetTaalTekst({323}));
+        QCOMPARE(z().Combo1[3]->count(), 9);
+        QCOMPARE(z().Combo1[3]->itemText(OpBetween), GetTaalTekst({143}));
+        QCOMPARE(z().Combo1[10]->count(), 2);
+        QStringList types;
+        for (int i = 0; i < z().Combo2[9]->count(); ++i)
+            types << z().Combo2[9]->itemText(i);
+        QCOMPARE(types, (QStringList{"CD", "CD*", "LP"}));
+        QCOMPARE(z().Combo3[13]->count(), 3);
+        for (int r = 1; r <= 14; ++r) {
+            QCOMPARE(z().Combo1[r]->currentIndex(), -1);
+            QVERIFY(!z().valueInput(r, 2)->isVisible());
+            QVERIFY(z().valueInput(r, 1)->isVisible());
+        }
+        QVERIFY(!z().datePicker(1)->hasDate());
+        QCOMPARE(z().timePicker(1)->time(), QTime(0, 0));
+        // Nothing stored: maximised, sorted descending on the song title.
+        QVERIFY(z().opensMaximised());
+        QVERIFY(z().windowState() & Qt::WindowMaximized);
+        QCOMPARE(z().ListView1->sortKey(), 0);
+        QCOMPARE(z().ListView1->sortOrder(), Qt::DescendingOrder);
+        QVERIFY(!z().Status->isVisible());
+    }
+
+    void rowsFollowTheirInputs()
+    {
+        // The first character chooses "=", emptying the box clears it.
+        QTest::keyClicks(z().Text1[1], "a");
+        QCOMPARE(z().Combo1[1]->currentIndex(), int(OpEqual));
+        z().Text1[1]->clear();
+        QCOMPARE(z().Combo1[1]->currentIndex(), -1);
+        z().Combo1[2]->setCurrentIndex(OpLess);
+        QTest::keyClicks(z().Text1[2], "x");
+        QCOMPARE(z().Combo1[2]->currentIndex(), int(OpLess));
+        // Yes/no: the first entry chooses "=", the second of its list.
+        z().Combo2[10]->setCurrentIndex(0);
+        QCOMPARE(z().Combo1[10]->currentIndex(), int(OpYesNoEqual));
+        // Two-value operators show the second input; the value stays when hidden.
+        z().Combo1[3]->setCurrentIndex(OpBetween);
+        QVERIFY(z().Text3[3]->isVisible());
+        z().Text3[3]->setText("7");
+        z().Combo1[3]->setCurrentIndex(OpLess);
+        QVERIFY(!z().Text3[3]->isVisible());
+        QCOMPARE(z().Text3[3]->text(), QStringLiteral("7"));
+        z().Combo1[5]->setCurrentIndex(OpOutside);
+        QVERIFY(z().DTP2[5]->isVisible());
+        z().Combo1[13]->setCurrentIndex(OpOutside);
+        QVERIFY(z().Combo3[13]->isVisible());
+        // Delete in the operator list clears it and hides the second input.
+        QTest::keyClick(z().Combo1[13], Qt::Key_Delete);
+        QCOMPARE(z().Combo1[13]->currentIndex(), -1);
+        QVERIFY(!z().Combo3[13]->isVisible());
+        // Pickers never choose an operator.
+        z().timePicker(1)->setTime(QTime(0, 3, 0));
+        z().datePicker(1)->setDate(QDate(2001, 1, 1));
+        QCOMPARE(z().Combo1[14]->currentIndex(), -1);
+    }
+
+    void keyRules()
+    {
+        QTest::keyClicks(z().Text1[3], "1a23");
+        QCOMPARE(z().Text1[3]->text(), QStringLiteral("12"));
+        z().Text1[3]->setSelection(1, 1);
+        QTest::keyClicks(z().Text1[3], "5");
+        QCOMPARE(z().Text1[3]->text(), QStringLiteral("15"));
+        QTest::keyClick(z().Text1[3], Qt::Key_Backspace);
+        QCOMPARE(z().Text1[3]->text(), QStringLiteral("1"));
+        QTest::keyClicks(z().Text3[3], "a");
+        QCOMPARE(z().Text3[3]->text(), QStringLiteral("a"));
+        QTest::keyClicks(z().Text1[4], "123456");
+        QCOMPARE(z().Text1[4]->text(), QStringLiteral("1234"));
+        QTest::keyClicks(z().Text1[12], "1,5");
+        QCOMPARE(z().Text1[12]->text(), QStringLiteral("1.5"));
+        QVERIFY(answers_.messages().isEmpty());
+    }
+
+    void check()
+    {
+        // Rows 2 and 7 incomplete: 7, both marked, the focus in row 7.
+        z().Combo1[2]->setCurrentIndex(OpLess);
+        z().Combo1[7]->setCurrentIndex(OpEqual);
+        z().Text1[8]->setText("left behind");
+        z().Combo1[8]->setCurrentIndex(-1);
+        z().Combo1[3]->setCurrentIndex(OpBetween);
+        z().Text1[3]->setText("1");
+        z().Combo1[14]->setCurrentIndex(OpBetween); // pickers are never marked
+        QCOMPARE(z().VeldenOK(), 7);
+        QVERIFY(z().isMarked(2, 1));
+        QVERIFY(z().isMarked(7, 1));
+        QVERIFY(z().isMarked(3, 2));
+        QVERIFY(!z().isMarked(3, 1));
+        QVERIFY(!z().isMarked(14, 1));
+        QCOMPARE(z().focusWidget(), z().Text1[7]);
+        QCOMPARE(z().Text1[2]->palette().color(QPalette::Base), QColor(255, 0, 0));
+        QCOMPARE(z().Text1[8]->text(), QString()); // no operator: its value goes
+        // The search button searches only when the check passes.
+        z().Toolbar_ButtonClick(1);
+        QCOMPARE(z().ListView1->rowCount(), 0);
+        z().Text1[2]->setText("z");
+        z().Text1[7]->setText("*");
+        z().Text3[3]->setText("9");
+        QCOMPARE(z().VeldenOK(), 0);
+        QVERIFY(!z().isMarked(7, 1));
+        QVERIFY(z().Text1[2]->palette().color(QPalette::Base) != QColor(255, 0, 0));
+    }
+
+    void searchAndSort()
+    {
+        z().Text1[7]->setText("*o*"); // Abba Gold, Odd Numbers
+        z().Toolbar_ButtonClick(1);
+        QCOMPARE(z().ListView1->rowCount(), 7);
+        QCOMPARE(z().windowTitle(), GetTaalTekst({90}) + " 7");
+        QCOMPARE(column(z().ListView1, 0),
+                 (QStringList{"Waterloo", "Small number", "Side hundred", "Dancing Queen", "Big number", "100% Pure",
+                              "100 Pure"}));
+        z().ListView1_ColumnClick(0);
+        QCOMPARE(z().ListView1->text(0, 0), QStringLiteral("100 Pure"));
+        z().ListView1_ColumnClick(0);
+        QCOMPARE(z().ListView1->text(0, 0), QStringLiteral("Waterloo"));
+        z().ListView1_ColumnClick(2);
+        QCOMPARE(z().ListView1->sortOrder(), Qt::AscendingOrder);
+        QCOMPARE(z().ListView1->header()->sortIndicatorSection(), 2);
+        const int last = z().ListView1->rowCount() - 1;
+        QCOMPARE(z().ListView1->text(last, 2), QStringLiteral("00")); // side 100, cut
+        QCOMPARE(keyOf(z().ListView1, last), QStringLiteral("C3/100/1"));
+        // Ctrl+A selects every row.
+        QTest::keyClick(z().ListView1, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(z().ListView1->selectedCount(), 7);
+        // No results: caption with 0.
+        z().Text1[7]->setText("nothing like it");
+        z().Toolbar_ButtonClick(1);
+        QCOMPARE(z().ListView1->rowCount(), 0);
+        QCOMPARE(z().windowTitle(), GetTaalTekst({90}) + " 0");
+    }
+
+    // Enter searches without the check; a value that is no number is told.
+    void enterAndRefusedValues()
+    {
+        z().Combo1[2]->setCurrentIndex(OpLess); // incomplete: compares with ""
+        QTest::keyClick(z().Text1[1], Qt::Key_Return);
+        QCOMPARE(z().ListView1->rowCount(), 0);
+        QVERIFY(!z().isMarked(2, 1));
+        z().Combo1[2]->setCurrentIndex(-1);
+        QTest::keyClick(z().Text1[1], Qt::Key_Return);
+        QCOMPARE(z().ListView1->rowCount(), 12);
+
+        z().Combo1[12]->setCurrentIndex(OpBetween);
+        z().Text1[12]->setText("1");
+        z().Text3[12]->setText("twee");
+        QTest::keyClick(z().Text1[12], Qt::Key_Return);
+        QCOMPARE(z().ListView1->rowCount(), 0);
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({323, 212})});
+        QVERIFY(z().isLoaded());
+        answers_.clear();
+    }
+
+    void openingAResult()
+    {
+        searchAll();
+        const int row = rowOfKey(z().ListView1, "C3/1/12345");
+        z().ListView1->setRowSelected(row, true);
+        z().ListView1->setCurrentRow(row);
+        w().Tab->setCurrentPage(1);
+        z().ListView1_DblClick();
+        QVERIFY(!z().isLoaded());
+        QVERIFY(!z().isVisible());
+        QCOMPARE(CurSerieNR, QStringLiteral("C3"));
+        QCOMPARE(w().Tab->currentPage(), 0);
+        QCOMPARE(selectedSongs(w()), QStringList{"C3/1/12345"});
+        QVERIFY(!LiedPending);
+        QCOMPARE(stored("Hoogte"), QString()); // opening does not keep the layout
+    }
+
+    void doubleClickWithoutSelection()
+    {
+        z().ListView1_DblClick();
+        QVERIFY(z().isLoaded());
+        searchAll();
+        z().ListView1->clearSelection();
+        z().ListView1_DblClick();
+        QVERIFY(z().isLoaded());
+    }
+
+    // Three results over two carriers: three exports, each with exactly its
+    // song selected, also for side 100 and number 12345.
+    void exportOfSelectedResults()
+    {
+        QStringList calls;
+        exportSelectionHook() = [&](int keepName) {
+            QCOMPARE(keepName, 1);
+            QCOMPARE(w().Tab->currentPage(), 0);
+            calls << selectedSongs(w()).join(",");
+        };
+        searchAll();
+        for (const char *key : {"A1/2/2", "C3/1/12345", "C3/100/1"})
+            z().ListView1->setRowSelected(rowOfKey(z().ListView1, key), true);
+        w().Tab->setCurrentPage(2);
+        z().Export_Click();
+        calls.sort();
+        QCOMPARE(calls, (QStringList{"A1/2/2", "C3/1/12345", "C3/100/1"}));
+        // The carriers stay selected; the last one's songs are shown.
+        QCOMPARE(w().Titels->selectedCount(), 2);
+        QCOMPARE(w().Plaat->selectedCount(), 1);
+        QVERIFY(z().isLoaded());
+    }
+
+    void exportWithNothingSelected()
+    {
+        int calls = 0;
+        exportSelectionHook() = [&](int) { ++calls; };
+        searchAll();
+        w().Tab->setCurrentPage(1);
+        z().Export_Click();
+        QCOMPARE(calls, 0);
+        QCOMPARE(w().Tab->currentPage(), 0);
+    }
+
+    void printing()
+    {
+        QCOMPARE(quarnx::ensureRegistered(qEnvironmentVariable("PLATORIX_BIN_DIR")), platform::com::S_OK);
+        z().Text1[1]->setText("Song*");
+        z().Toolbar_ButtonClick(1);
+        platform::print::RecordingPrinter recorder;
+        platform::print::setPagePrinter(&recorder);
+        z().Toolbar_ButtonClick(5);
+        platform::print::setPagePrinter(nullptr);
+        QStringList texts;
+        for (const auto &e : recorder.texts())
+            if (!e.text.trimmed().isEmpty())
+                texts << e.text;
+        QVERIFY2(texts.contains("Lied") && texts.contains("Uitvoerder"), qPrintable(texts.join("|")));
+        QVERIFY(texts.contains("Song L") && texts.contains("Song [Live]") && texts.contains("B2"));
+        QCOMPARE(recorder.documentsEnded(), 1);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join("|")));
+    }
+
+    void widenAndClear()
+    {
+        searchAll();
+        z().ListView1->setColumnWidthTwips(1, 0);
+        z().ListView1->setColumnWidthTwips(2, 149);
+        z().ListView1->setColumnWidthTwips(3, 150);
+        z().Toolbar_ButtonClick(7);
+        QCOMPARE(z().ListView1->columnWidthTwips(1), 150);
+        QCOMPARE(z().ListView1->columnWidthTwips(2), 150);
+        QCOMPARE(z().ListView1->columnWidthTwips(3), 150);
+        QCOMPARE(z().ListView1->columnWidthTwips(0), 1400);
+
+        z().Text1[1]->setText("x");
+        z().Combo1[3]->setCurrentIndex(OpBetween);
+        z().Text3[3]->setText("4");
+        z().Combo2[9]->setCurrentIndex(1);
+        z().Combo1[14]->setCurrentIndex(OpLess);
+        z().datePicker(1)->setDate(QDate(2001, 1, 1));
+        z().timePicker(2)->setTime(QTime(0, 5, 0));
+        const QString caption = z().windowTitle();
+        z().Toolbar_ButtonClick(9);
+        for (int r = 1; r <= 14; ++r)
+            QCOMPARE(z().Combo1[r]->currentIndex(), -1);
+        QCOMPARE(z().Text1[1]->text(), QString());
+        QCOMPARE(z().Text3[3]->text(), QString());
+        QCOMPARE(z().Combo2[9]->currentIndex(), -1);
+        QVERIFY(!z().datePicker(1)->hasDate());
+        QCOMPARE(z().timePicker(2)->time(), QTime(0, 0));
+        QCOMPARE(z().ListView1->rowCount(), 12);
+        QCOMPARE(z().windowTitle(), caption);
+        searchAll();
+    }
+
+    void layoutOfTheRows()
+    {
+        z().setWindowState(Qt::WindowNoState);
+        z().setSizeTwips({12000, 9000});
+        z().Form_Resize();
+        // Where a control lies against where the rules put it, to the pixel.
+        const auto at = [&](QWidget *control) { return control->pos(); };
+        const auto px = [&](double x, double y) {
+            return QPoint(platform::twipsToPixels(x, &z()), platform::twipsToPixels(y, &z()));
+        };
+        QCOMPARE(at(z().Label1[1]), px(0, 1100));
+        QCOMPARE(at(z().Label1[7]), px(0, 3500));
+        QCOMPARE(at(z().Label1[8]), px(6000, 1100));
+        QCOMPARE(at(z().Combo1[8]), px(7500, 1100));
+        QCOMPARE(at(z().Combo2[9]), px(8300, 1500));
+        QCOMPARE(at(z().DTP1[5]), px(2300, 2700));
+        QCOMPARE(at(z().DTP2[14]), px(9700, 3500));
+        QCOMPARE(PlaceRow(8, 12000).firstValue, QPointF(8300, 1100));
+        QCOMPARE(PlaceRow(14, 12000).secondValue, QPointF(9700, 3500));
+        QCOMPARE(PlaceRow(5, 12000).firstValue, QPointF(2300, 2700));
+        QCOMPARE(z().ListView1->y(), platform::twipsToPixels(3900, &z()));
+        QCOMPARE(z().ListView1->height(), platform::twipsToPixels(4900, &z()));
+        // Too small springs back.
+        z().setSizeTwips({8000, 4000});
+        z().Form_Resize();
+        QCOMPARE(z().sizeTwips().width(), 10500.0);
+        QVERIFY(z().sizeTwips().height() >= 5000 && z().sizeTwips().height() < 5016);
+    }
+
+    // Esc keeps the layout; the next window opens with it, not maximised.
+    void escKeepsTheLayout()
+    {
+        searchAll();
+        z().setWindowState(Qt::WindowNoState);
+        z().setSizeTwips({11100, 7500});
+        z().ListView1->setColumnWidthTwips(6, 2500);
+        z().ListView1->setColumnPosition(6, 1);
+        QTest::keyClick(z().Text1[1], Qt::Key_Escape);
+        QVERIFY(!z().isLoaded());
+        QCOMPARE(stored("W7"), QStringLiteral("2500"));
+        QCOMPARE(stored("P7"), QStringLiteral("1"));
+        QCOMPARE(stored("P1"), QStringLiteral("2"));
+        QCOMPARE(stored("Breedte"), QStringLiteral("11100"));
+        QCOMPARE(stored("Hoogte"), QStringLiteral("7500"));
+
+        open();
+        QVERIFY(!z().opensMaximised());
+        QCOMPARE(z().ListView1->columnWidthTwips(6), 2500);
+        QCOMPARE(z().ListView1->columnPosition(6), 1);
+        QCOMPARE(z().ListView1->columnPosition(0), 2);
+        QCOMPARE(qRound(z().sizeTwips().width()), 11100);
+        QCOMPARE(qRound(z().sizeTwips().height() / 15) * 15, 7500);
+    }
+
+    void storedSizes()
+    {
+        z_.reset();
+        SetRegValue(HKEY_LOCAL_MACHINE, kKey, "Hoogte", "0");
+        SetRegValue(HKEY_LOCAL_MACHINE, kKey, "Breedte", "0");
+        QVERIFY(open().opensMaximised());
+        z_.reset();
+        SetRegValue(HKEY_LOCAL_MACHINE, kKey, "Hoogte", "7000");
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kKey, "Breedte");
+        SetRegValue(HKEY_LOCAL_MACHINE, kKey, "W3", "not a number");
+        QVERIFY(!open().opensMaximised());
+        QCOMPARE(qRound(z().sizeTwips().height() / 15) * 15, 7005);
+        QCOMPARE(z().ListView1->columnWidthTwips(2), 440);
+    }
+
+    // The menu entry shows the window modally; Stop ends it.
+    void menuEntry()
+    {
+        z_.reset();
+        InstallSearch(w());
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *shown = qobject_cast<frmZoekSpeciaal *>(QApplication::activeModalWidget());
+            seen = shown != nullptr;
+            if (shown)
+                shown->Toolbar_ButtonClick(3);
+        });
+        w().SpeciaalZoek->trigger();
+        QVERIFY(seen);
+        QVERIFY(!stored("Hoogte").isEmpty());
+    }
+};
+
+PLATORIX_TEST_MAIN(TestSearchWindow)
+#include "tst_search_window.moc"
