@@ -1,5 +1,6 @@
 // Platorix: the main window's load handler is the whole start of the program.
 
+#include "cd_lookup/install_cd_lookup.h"
 #include "main_window/command_line.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/klanto_start_window.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
 
     FRMKlanto window;
     KlantoStartWindow *start = InstallStartUp(window, commandLine, startFolder);
+    InstallCdLookup(window);
     start->start().firstLoad();
     return app.exec();
 }
