@@ -477,6 +477,8 @@ void CDDBAdd::Form_Load()
 
 void CDDBAdd::Einde_Click()
 {
+    if (busy_)
+        return;
     done(QDialog::Accepted);
     if (FRMKlanto *w = MainWindow()) {
         if (IsCatalogusOpen())
@@ -675,6 +677,8 @@ void CDDBAdd::Submit()
 
 void CDDBAdd::LeesDisk_Click(int index)
 {
+    if (busy_)
+        return;
     GetToc();
     if (FirstOffsetTooLarge(DiscToc)) {
         MsgBox(tekst({211, 212, 213}));
@@ -700,6 +704,8 @@ void CDDBAdd::LeesDisk_Click(int index)
 
 void CDDBAdd::Gracenote_Click(int index)
 {
+    if (busy_)
+        return;
     GetToc();
     const cddb::Toc toc = cddb::parseTocText(DiscToc);
     const QString id = cddb::discIdText(toc);
@@ -1004,6 +1010,8 @@ void CDDBAdd::Plaats_LostFocus() { newName(Plaats, false); }
 
 void CDDBAdd::Toevoegen_Click()
 {
+    if (busy_)
+        return;
     DiscForm form;
     form.serie = TSN->text();
     form.titel = TTitel->text();
