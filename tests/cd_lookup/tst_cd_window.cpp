@@ -2,6 +2,8 @@
 // CDDB server, a fixture catalogue.
 
 #include "cd_lookup/cddb_add.h"
+#include "cd_lookup/install_cd_lookup.h"
+#include "main_window/frm_klanto.h"
 #include "cd_lookup/lookup_dialogs.h"
 #include "cd_lookup/lookup_settings.h"
 #include "cd_lookup/proxy_info.h"
@@ -21,6 +23,8 @@
 #include <QScrollBar>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QPointer>
+#include "platform/listview/list_view.h"
 
 using fakecddb::lines;
 using fakecddb::Request;
@@ -493,6 +497,30 @@ private slots:
         w->Plaats_LostFocus();
         QCOMPARE(w->Plaats->currentText(), QString());
         QCOMPARE(GetPlaatsNr(QStringLiteral("Zolder")), -1);
+    }
+
+    void menuEntryOpensTheWindow()
+    {
+        CloseCatalogus();
+        FRMKlanto main;
+        mwfix::show(main, *cat_);
+        InstallCdLookup(main);
+        CurSerieNR = QStringLiteral("OUD-1");
+        bool seen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &main, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *form = qobject_cast<CDDBAdd *>(w); form && form->isVisible()) {
+                    seen = true;
+                    poll.stop();
+                    form->Einde_Click();
+                }
+        });
+        poll.start(20);
+        main.CDDB->trigger();
+        QVERIFY(seen);
+        QCOMPARE(main.Plaat->rowCount(), 3);
+        mwfix::takeMissedTexts();
     }
 
     void proxyWindow()
