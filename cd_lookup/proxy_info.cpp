@@ -32,18 +32,19 @@ ProxyInfo::ProxyInfo(cddb::Settings &options, QWidget *owner) : QDialog(owner), 
         b->setGeometry(r);
         return b;
     };
-    label("Label1", QStringLiteral("Proxy Host"), tw(240, 240, 1575, 375));
+    // Labels only as high as their text, so they stay clear of the boxes.
+    label("Label1", QStringLiteral("Proxy Host"), tw(240, 240, 1575, 240));
     host = box("host", tw(240, 480, 2415, 375));
-    label("Label2", QStringLiteral("Port"), tw(3360, 240, 1095, 375));
+    label("Label2", QStringLiteral("Port"), tw(3360, 240, 1095, 240));
     port = box("port", tw(3360, 480, 1095, 375));
-    label("Label3", QStringLiteral("User Name"), tw(240, 1080, 1575, 375));
+    label("Label3", QStringLiteral("User Name"), tw(240, 1080, 1575, 240));
     username = box("username", tw(360, 1320, 1935, 375));
-    label("Label4", QStringLiteral("Password"), tw(2520, 1080, 1575, 375));
+    label("Label4", QStringLiteral("Password"), tw(2520, 1080, 1575, 240));
     password = box("password", tw(2640, 1320, 1935, 375));
     password->setEchoMode(QLineEdit::Password);
     keepPassword = new QCheckBox(GetTaalTekst({cdlookup::kTextRememberPassword}), this);
     keepPassword->setObjectName(QStringLiteral("keepPassword"));
-    keepPassword->setGeometry(tw(2640, 1740, 2040, 315));
+    keepPassword->setGeometry(tw(360, 1800, 4200, 315));
     Command1 = new QPushButton(QStringLiteral("OK"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(tw(960, 2460, 1215, 375));

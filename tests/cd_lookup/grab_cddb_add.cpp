@@ -3,6 +3,8 @@
 // Usage: grab_cddb_add OUTPUT_FOLDER
 
 #include "cd_lookup/cddb_add.h"
+#include "cd_lookup/lookup_dialogs.h"
+#include "cd_lookup/proxy_info.h"
 #include "cd_lookup/lookup_settings.h"
 #include "tests/main_window/fixture.h"
 #include "tests/platform_cddb/fake_cddb.h"
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -61,5 +64,28 @@ int main(int argc, char **argv)
     form.ZetControls();
     app.processEvents();
     form.grab().save(out + QStringLiteral("/cddb_add_scrolled.png"));
+
+    // The modal dialogs: each grabbed as soon as it shows, then closed.
+    auto grabModal = [&](const QString &name) {
+        QTimer::singleShot(200, [name, out] {
+            if (QWidget *d = QApplication::activeModalWidget()) {
+                d->grab().save(out + QLatin1Char('/') + name);
+                qobject_cast<QDialog *>(d)->reject();
+            }
+        });
+    };
+    grabModal(QStringLiteral("cddb_choose.png"));
+    cdlookup::ChooseMatch({cddb::Match{QStringLiteral("rock"), QStringLiteral("2d024d0c"), QStringLiteral("De Band / Liedjes voor later")},
+                           cddb::Match{QStringLiteral("misc"), QStringLiteral("2d024d0d"), QStringLiteral("De Band / Liedjes (live)")}},
+                          &form);
+    grabModal(QStringLiteral("cddb_editor.png"));
+    cddb::DiscRecord rec = *form.currentRecord();
+    QString category = QStringLiteral("rock");
+    cdlookup::EditDisc(rec, category, cdlookup::EditorEdit, &form);
+    grabModal(QStringLiteral("cddb_settings.png"));
+    cdlookup::EditLookupSettings(&form);
+    grabModal(QStringLiteral("cddb_proxy.png"));
+    ProxyInfo proxy(form.options(), &form);
+    proxy.exec();
     return 0;
 }

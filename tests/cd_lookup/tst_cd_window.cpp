@@ -267,6 +267,19 @@ private slots:
         QCOMPARE(server_->requests.size(), 1);
     }
 
+    void longTrackKeepsItsLength()
+    {
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("long"));
+        const QString cue = fakecddb::writeCue(dir, QStringLiteral("long"), {0, 75 * 4325}, 75 * 4325 + 750);
+        auto w = window();
+        w->Drive->setEditText(cue);
+        w->LeesDisk_Click(0);
+        QCOMPARE(w->rowCount(), 3); // the record's tracks
+        QCOMPARE(w->Tijd(1)->time(), QTime(1, 12, 5));
+        QCOMPARE(w->Tijd(2)->time(), QTime(0, 0, 10));
+        QCOMPARE(w->Tijd(3)->time(), QTime(0, 0, 0));
+    }
+
     void readTimesOnly()
     {
         auto w = window();
