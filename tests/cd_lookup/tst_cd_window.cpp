@@ -494,6 +494,34 @@ private slots:
         QCOMPARE(w->Performer(2)->text(), QStringLiteral("Iedereen"));
     }
 
+    void leavingBoxesRunsTheirRules()
+    {
+        server_->stop();
+        auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        answers_->clear();
+        w->TSN->setFocus();
+        QTRY_VERIFY(w->TSN->hasFocus());
+        QTest::keyClicks(w->TSN, QStringLiteral("oud-1"));
+        w->TZijde->setFocus();
+        QTRY_VERIFY(w->TZijde->hasFocus());
+        QCOMPARE(w->TTitel->text(), QStringLiteral("Oude Titel"));
+        QCOMPARE(w->Plaats->currentText(), QStringLiteral("Kast"));
+        QTest::keyClicks(w->TZijde, QStringLiteral("1"));
+        w->Tipe->setFocus();
+        QTRY_VERIFY(w->Tipe->hasFocus());
+        QCOMPARE(w->Lied(1)->text(), QStringLiteral("Oud een"));
+        w->Tipe->setEditText(QStringLiteral("Band"));
+        answers_->answer(platform::vbNo);
+        w->TTitel->setFocus();
+        QTRY_VERIFY(w->TTitel->hasFocus());
+        QCOMPARE(answers_->texts(), QStringList{GetTaalTekst({305, 104})});
+        QCOMPARE(w->Tipe->currentText(), QString());
+    }
+
     void newTypeOnRequest()
     {
         auto w = window();
