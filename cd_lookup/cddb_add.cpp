@@ -738,7 +738,8 @@ void CDDBAdd::Gracenote_Click(int index)
     if (DiscToc.isEmpty())
         return;
     const int mode = index == 1 ? EditorView : index == 2 ? EditorEdit : EditorNew;
-    if (mode == EditorNew || !record_)
+    // Another disc's record is never offered, nor submitted, for this one.
+    if (mode == EditorNew || !recordForDisc())
         emptyRecordForDisc();
     QString category = record_->category;
     const int flags = EditDisc(*record_, category, mode, this);

@@ -280,6 +280,32 @@ private slots:
         QCOMPARE(w->Tijd(3)->time(), QTime(0, 0, 0));
     }
 
+    void editorMenu()
+    {
+        QList<QStringList> shown;
+        QList<int> modes;
+        cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int mode) {
+            shown << rec.trackTitles;
+            modes << mode;
+            return 0;
+        });
+        auto w = window();
+        w->Drive->setEditText(cueA_);
+        w->Gracenote_Click(1);
+        QCOMPARE(modes.last(), int(cdlookup::EditorView));
+        QCOMPARE(shown.last(), (QStringList{QStringLiteral("Een"), QStringLiteral("Twee"), QStringLiteral("Drie")}));
+        QVERIFY(w->Lied(1)->isHidden()); // the menu fills no rows
+        w->Gracenote_Click(3);
+        QCOMPARE(modes.last(), int(cdlookup::EditorNew));
+        QCOMPARE(shown.last(), QStringList(3, QString()));
+        // Disc B, server down: not the record of disc A.
+        server_->stop();
+        w->Drive->setEditText(cueB_);
+        w->Gracenote_Click(2);
+        QCOMPARE(modes.last(), int(cdlookup::EditorEdit));
+        QCOMPARE(shown.last(), QStringList(4, QString()));
+    }
+
     void readTimesOnly()
     {
         auto w = window();
