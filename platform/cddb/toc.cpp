@@ -46,7 +46,8 @@ Toc readToc(const QString &source)
     if (source.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive))
         h.p = cdio_open_cue(path.constData());
     else
-        h.p = cdio_open(source.isEmpty() ? nullptr : path.constData(), DRIVER_DEVICE);
+        // A named source may be a drive or another image kind libcdio knows.
+        h.p = source.isEmpty() ? cdio_open(nullptr, DRIVER_DEVICE) : cdio_open(path.constData(), DRIVER_UNKNOWN);
     if (!h.p)
         return {};
 

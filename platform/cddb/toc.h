@@ -15,7 +15,8 @@ inline constexpr int kFramesPerSecond = 75;
 inline constexpr int kMaxTracks = 99;
 
 // Reads the disc in a CD drive (a device path; empty: the system's default
-// drive) or the disc image a cue sheet (a path ending in ".cue") describes.
+// drive), the disc image a cue sheet (a path ending in ".cue") describes, or
+// another image libcdio reads (cdrdao .toc, Nero .nrg).
 // Empty when there is no disc, no audio track or the table cannot be read.
 Toc readToc(const QString &source);
 
