@@ -4,6 +4,7 @@
 #include "exchange/export_selection.h"
 #include "exchange/install_exchange.h"
 #include "editing/song_editing_install.h"
+#include "cd_lookup/install_cd_lookup.h"
 #include "main_window/command_line.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/klanto_start_window.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     InstallSongEditing(window);
     InstallSearch(window);
     exportSelectionHook() = [](int keepName) { ExportSelection(keepName); };
+    InstallCdLookup(window);
     start->start().firstLoad();
     return app.exec();
 }

@@ -1,0 +1,146 @@
+#include "cd_lookup/grid_rules.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace cdlookup {
+
+namespace {
+constexpr int kBackspace = 8;
+constexpr int kDelete = 127;
+
+bool passesAlways(int key) { return key == kBackspace || key == kDelete; }
+
+int upper(int key)
+{
+    if (key <= 0)
+        return key;
+    const QString s = QString(QChar(char16_t(key))).toUpper();
+    return s.size() == 1 ? s.at(0).unicode() : key;
+}
+} // namespace
+
+int WordCapitalKey(const QString &text, int selStart, int selLength, int key, int maxLength)
+{
+    if (passesAlways(key))
+        return key;
+    if (text.size() - selLength >= maxLength)
+        return 0;
+    if (selStart <= 0 || (selStart <= text.size() && text.at(selStart - 1) == QLatin1Char(' ')))
+        return upper(key);
+    return key;
+}
+
+int SerieKey(const QString &text, int selLength, int key)
+{
+    if (passesAlways(key))
+        return key;
+    if (text.size() - selLength >= kSerieLength)
+        return 0;
+    return upper(key);
+}
+
+int ZijdeKey(const QString &text, int selLength, int key)
+{
+    if (passesAlways(key))
+        return key;
+    if (key < '0' || key > '9')
+        return 0;
+    if (text.size() - selLength + 1 > kZijdeLength)
+        return 0;
+    return key;
+}
+
+bool SplitTitle(const QString &text, QChar separator, QString &performer, QString &title)
+{
+    const qsizetype p = text.indexOf(separator);
+    if (p < 0)
+        return false;
+    title = text.mid(p + 1).trimmed();
+    performer = text.left(p).trimmed();
+    return true;
+}
+
+int NextRow(int k, int n, bool down)
+{
+    if (down)
+        return k < n ? k + 1 : 1;
+    return k > 1 ? k - 1 : n;
+}
+
+int CentredScroll(std::optional<int> tag, int maximum)
+{
+    if (!tag)
+        return 0;
+    const double v = *tag - kScrollHeight / 2.0;
+    if (v < 0)
+        return 0;
+    if (v > maximum)
+        return maximum;
+    return int(std::nearbyint(v)); // a half goes to the even neighbour
+}
+
+int PagedScroll(int top, int value, int maximum)
+{
+    if (top < 0)
+        return qMax(0, value - kFrameHeight);
+    if (top > kFrameHeight)
+        return qMin(maximum, value + kFrameHeight);
+    return value;
+}
+
+int ScrollMaximumFor(int rows, int previous)
+{
+    const qint64 m = qint64(rows) * kRowStep + 500;
+    return m > kScrollMaximum ? previous : int(m);
+}
+
+bool FirstOffsetTooLarge(const QString &tocText)
+{
+    const QString first = tocText.section(QLatin1Char(' '), 0, 0);
+    return first.toDouble() > kTocFirstLimit;
+}
+
+QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record)
+{
+    const QList<int> lengths = cddb::trackSeconds(toc);
+    QList<TrackRow> rows;
+    if (!record) {
+        for (int i = 0; i < lengths.size(); ++i)
+            rows.append(TrackRow{{}, {}, false, i < kMaxLengths ? lengths.at(i) : 0});
+        return rows;
+    }
+    const QString discArtist = record->artist.trimmed();
+    for (int i = 0; i < record->trackTitles.size(); ++i) {
+        TrackRow row;
+        row.setTexts = true;
+        row.title = record->trackTitles.at(i);
+        const QString artist = record->trackArtists.value(i);
+        row.performer = !artist.isEmpty() ? artist : discArtist;
+        row.seconds = i < lengths.size() && i < kMaxLengths ? lengths.at(i) : 0;
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString PriceText(double price)
+{
+    QString s = QString::number(price, 'f', 2);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s;
+}
+
+double PriceOf(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
+    const auto m = number.match(text);
+    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
+}
+
+} // namespace cdlookup

@@ -1,0 +1,73 @@
+#pragma once
+// The rules of the disc entry window that need no window: key rules of its
+// boxes, split and swap, moves between rows, scrolling, and the track rows
+// a disc gives.
+
+#include "platform/cddb/toc.h"
+#include "platform/cddb/xmcd.h"
+
+#include <QList>
+#include <QString>
+
+namespace cdlookup {
+
+inline constexpr int kRowStep = 330;        // twips between rows
+inline constexpr int kFrameHeight = 5895;   // twips: the paging step
+inline constexpr int kScrollHeight = 5775;  // twips
+inline constexpr int kScrollMaximum = 32767;
+inline constexpr int kLiedLength = 40;
+inline constexpr int kSerieLength = 30;
+inline constexpr int kTitelLength = 50;
+inline constexpr int kZijdeLength = 2;
+inline constexpr int kTocFirstLimit = 500000;
+// Lengths kept per row; rows beyond get none.
+inline constexpr int kMaxLengths = 256;
+
+// The character to insert for a typed code in a box holding text with the
+// selection (start, length): the code, its capital, or 0 (dropped).
+// Title and performer boxes: at most maxLength, a capital at the start or
+// after a blank.
+int WordCapitalKey(const QString &text, int selStart, int selLength, int key, int maxLength);
+// Serial number: at most 30, always capitals.
+int SerieKey(const QString &text, int selLength, int key);
+// Side: digits only, at most 2.
+int ZijdeKey(const QString &text, int selLength, int key);
+
+// Split at the first separator: the performer before it, the title after,
+// both trimmed. False (nothing changes) when the separator is missing.
+bool SplitTitle(const QString &text, QChar separator, QString &performer, QString &title);
+
+// The row reached from row k of n by Down (or Up), wrapping.
+int NextRow(int k, int n, bool down);
+
+// The scroll value that centres a control whose unscrolled top is tag
+// (nullopt: a control without row tag), within [0, maximum].
+int CentredScroll(std::optional<int> tag, int maximum);
+// The scroll value after a key in a control whose top in the frame is top:
+// a frame up when above, a frame down when below, clamped.
+int PagedScroll(int top, int value, int maximum);
+// The scroll bar's maximum for n rows; the previous one when out of range.
+int ScrollMaximumFor(int rows, int previous);
+
+// True when the first number of a table of contents is above the limit.
+bool FirstOffsetTooLarge(const QString &tocText);
+
+struct TrackRow {
+    QString title;
+    QString performer;
+    bool setTexts = false; // false: the boxes keep what they hold
+    int seconds = 0;       // the track's length (0 beyond the table)
+};
+
+// The rows for a disc: one per track of the table without a record; one
+// per track of the record with one (the performer: the track's artist,
+// else the disc's, else left as it is).
+QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record);
+
+// A price as the price box shows it: "." as separator, no grouping, no
+// trailing zeros (12.5, 20).
+QString PriceText(double price);
+// The number at the start of a price box's text; 0 when none.
+double PriceOf(const QString &text);
+
+} // namespace cdlookup

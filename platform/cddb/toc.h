@@ -1,0 +1,48 @@
+#pragma once
+// The table of contents of an audio disc as the disc-lookup protocol uses it:
+// the frame offset (75 frames a second, the 2-second pregap included) of
+// each track's start, then the lead-out.
+
+#include <QList>
+#include <QString>
+
+namespace cddb {
+
+using Toc = QList<int>;
+
+inline constexpr int kFramesPerSecond = 75;
+// The protocol's own limit on tracks of one disc.
+inline constexpr int kMaxTracks = 99;
+
+// Reads the disc in a CD drive (a device path; empty: the system's default
+// drive), the disc image a cue sheet (a path ending in ".cue") describes, or
+// another image libcdio reads (cdrdao .toc, Nero .nrg).
+// Empty when there is no disc, no audio track or the table cannot be read.
+Toc readToc(const QString &source);
+
+// The CD drives libcdio finds, as device paths.
+QStringList cdDrives();
+
+// Blank-separated offsets, the lead-out last.
+QString tocText(const Toc &toc);
+// The offsets of such a text; numbers after the first that is not one are
+// dropped.
+Toc parseTocText(const QString &text);
+
+// Tracks on the disc: the offsets less the lead-out (0 for an empty table).
+int trackCount(const Toc &toc);
+
+// The disc id of the protocol, and as eight lower-case hex digits.
+quint32 discId(const Toc &toc);
+QString discIdText(const Toc &toc);
+
+// "cddb query <id> <tracks> <offsets...> <disc seconds>".
+QString queryCommand(const Toc &toc);
+
+// Seconds of a track of frames length, to the nearest whole second.
+int framesToSeconds(int frames);
+
+// Track lengths in seconds, one per track of the table.
+QList<int> trackSeconds(const Toc &toc);
+
+} // namespace cddb
