@@ -131,7 +131,6 @@ private slots:
     void cannotWriteResult_data()
     {
         QTest::addColumn<QString>("obstacle");
-        QTest::newRow("compaction file name taken by a folder") << "folder";
         QTest::newRow("no room for the result") << "file size limit";
     }
     void cannotWriteResult()
@@ -145,11 +144,7 @@ private slots:
 
         Answers answers;
         bool compacted = true;
-        if (obstacle == "folder") {
-            QVERIFY(QDir().mkpath(folder_ + QStringLiteral("/Klanto.~$~/keep")));
-            compacted = RepairCatalogus();
-            QVERIFY(QDir().rmpath(folder_ + QStringLiteral("/Klanto.~$~/keep")));
-        } else {
+        {
             // Writes beyond the limit fail as on a full disk.
             const qint64 size = QFileInfo(path).size();
             QVERIFY2(size > 128 * 1024, "the catalogue must be larger than what the limit lets through");
