@@ -192,7 +192,8 @@ public:
     // replaced, the link stays. The copy is made in that file's folder under a name of its own,
     // the file name of tempPath, a dot and random letters, created exclusively, so compactions
     // running at once never meet; it takes the original's mode and, where allowed, owner and
-    // group. Any failure leaves path as it was and removes the copy. Copies named after
+    // group. A file with other names (hard links) is refused (3000), as they would go on
+    // leading to the old file. Any failure leaves path as it was and removes the copy. Copies named after
     // tempPath (the name itself or with such a suffix) that no running compaction holds are
     // leftovers of a run that ended early and are removed first.
     void compactAndReplace(const QString &path, const QString &tempPath);

@@ -766,6 +766,10 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
     struct stat original {};
     if (::fstat(lock.descriptor(), &original) != 0)
         fail(err::DiskError, QStringLiteral("Cannot read the attributes of '%1'.").arg(path));
+    // Its other names would go on leading to the old file once the new one takes this name.
+    if (original.st_nlink > 1)
+        fail(err::Generic, QStringLiteral("'%1' has other names (hard links); it cannot be replaced by a compacted "
+                                          "copy.").arg(path));
 
     const QDir folder = QFileInfo(real).absoluteDir();
     removeLeftoverCopies(folder, stem);
