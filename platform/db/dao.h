@@ -202,6 +202,10 @@ public:
     // and put in place, with the copy's path; lets a test hold a compaction there.
     static void setCompactionPause(std::function<void(const QString &copy)> pause);
 
+    // Whether two names lead to one existing file (device and inode): the identity by which
+    // opening, compaction and removal meet each other's locks.
+    static bool isSameFile(const QString &a, const QString &b);
+
     // Removes a database file with its -wal, -shm and -journal files. False when the main file
     // exists and cannot be removed, or while it is open anywhere by any name (this process
     // included).

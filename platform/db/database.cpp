@@ -804,6 +804,11 @@ void Workspace::setCompactionPause(std::function<void(const QString &)> pause)
     compactionPause() = std::move(pause);
 }
 
+bool Workspace::isSameFile(const QString &a, const QString &b)
+{
+    return FileLock::sameFile(a, b);
+}
+
 bool Workspace::deleteDatabaseFiles(const QString &path)
 {
     const QString abs = absolute(path);
