@@ -193,7 +193,7 @@ QString CompactionFileFor(const QString &catalogue)
     return QFileInfo(catalogue).absoluteDir().filePath(QStringLiteral("Klanto.~$~"));
 }
 
-bool RepairCatalogus()
+bool RepairCatalogus(bool tellUnfit)
 {
     CloseCatalogus();
     bool compacted = false;
@@ -220,7 +220,8 @@ bool RepairCatalogus()
     // to be opened, and a repair that leaves it unfit is no success.
     QString problem;
     if (!CheckCatalogus(CatalogusFile, &problem)) {
-        tellUser({351}, platform::vbOKOnly | platform::vbExclamation, {137}, problem);
+        if (tellUnfit)
+            tellUser({351}, platform::vbOKOnly | platform::vbExclamation, {137}, problem);
         return false;
     }
     return true;

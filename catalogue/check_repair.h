@@ -20,9 +20,10 @@ bool CheckCatalogus(const QString &path, QString *problem);
 // was (text 218 when another program has it open by any name, text 351 for
 // any other reason). Then reopens it through OpenCatalogus, which checks it,
 // unless RepairOnly; with RepairOnly it checks the result itself and tells
-// text 351 when the catalogue is still unfit. True only when the file was
+// text 351 when the catalogue is still unfit, unless tellUnfit is false (a
+// caller that checks again and tells it itself). True only when the file was
 // compacted and is fit to be opened.
-bool RepairCatalogus();
+bool RepairCatalogus(bool tellUnfit = true);
 
 // The stem of the compaction copies of a catalogue: "Klanto.~$~" in its folder.
 QString CompactionFileFor(const QString &catalogue);

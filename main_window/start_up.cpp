@@ -178,7 +178,7 @@ void KlantoStart::Form_Load()
             // The open below follows at once; the compaction need not reopen.
             const bool repairOnly = RepairOnly;
             RepairOnly = true;
-            RepairCatalogus();
+            RepairCatalogus(false); // told below when still unfit
             RepairOnly = repairOnly;
             if (!CheckCatalogus(CatalogusFile)) {
                 platform::MsgBox(t({351}), platform::vbOKOnly);

@@ -26,8 +26,9 @@
 // - Sharing: every open database holds an advisory lock (flock) on the database file itself,
 //   shared for Shared and ReadOnly, exclusive for Exclusive; so every name of one file
 //   (symbolic or hard links, other spellings) meets the same lock. SQLite's own locks are
-//   POSIX record locks, which flock does not touch. Compaction takes it exclusively, so it
-//   fails with 3356 while any connection, in any process, has the file open by any name.
+//   POSIX record locks, which flock does not touch. (On NFS and SMB, where flock is made of
+//   record locks, the lock is on "<real file>-lock" instead.) Compaction takes it exclusively,
+//   so it fails with 3356 while any connection, in any process, has the file open by any name.
 // - Names of tables, fields, indexes, relations and properties match without regard to case;
 //   the stored spelling is the one given at creation. Every identifier is quoted in SQL the
 //   layer writes; SQL written by callers should quote names too ("Data", "Index", "Text").

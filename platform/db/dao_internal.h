@@ -93,6 +93,7 @@ public:
     {
         release();
         std::swap(fd_, other.fd_);
+        std::swap(besideFd_, other.besideFd_);
         std::swap(id_, other.id_);
     }
     // Locks the file that path leads to. Unavailable when it cannot be opened.
@@ -109,6 +110,7 @@ public:
 private:
     Result lockFile(const QString &path, bool exclusive, bool createNew);
     int fd_ = -1;
+    int besideFd_ = -1; // the lock file beside it, on network file systems
     std::pair<dev_t, ino_t> id_{};
 };
 

@@ -619,8 +619,8 @@ namespace {
 
 std::function<void(const QString &)> &compactionPause()
 {
-    static std::function<void(const QString &)> pause;
-    return pause;
+    static auto *pause = new std::function<void(const QString &)>;
+    return *pause;
 }
 
 // Copies source into target; the caller holds exclusive use of source. The target is a new

@@ -1,6 +1,7 @@
 #include "platform/db/dao_internal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <unicode/ucol.h>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace dao::internal {
@@ -512,16 +514,33 @@ struct OpenedFile {
     std::vector<int> idle;
 };
 
+// Never destroyed: databases held in static objects release their locks at exit, in any order.
 std::mutex &registryMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto *m = new std::mutex;
+    return *m;
 }
 
 std::map<std::pair<dev_t, ino_t>, OpenedFile> &openedFiles()
 {
-    static std::map<std::pair<dev_t, ino_t>, OpenedFile> files;
-    return files;
+    static auto *files = new std::map<std::pair<dev_t, ino_t>, OpenedFile>;
+    return *files;
+}
+
+bool onNetworkFileSystem(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -563,7 +582,21 @@ FileLock::Result FileLock::lockFile(const QString &path, bool exclusive, bool cr
         }
         fd_ = fd;
         id_ = id;
-        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        int target = fd;
+        if (onNetworkFileSystem(fd)) {
+            // There flock is made of the server's record locks, which would meet SQLite's own:
+            // lock a file beside the real one instead (one per file, though not per hard link).
+            const QByteArray beside = QFile::encodeName(QFileInfo(path).canonicalFilePath() + QStringLiteral("-lock"));
+            target = ::open(beside.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (target < 0)
+                target = ::open(beside.constData(), O_RDONLY | O_CLOEXEC);
+            if (target < 0) {
+                release();
+                return Result::Unavailable;
+            }
+            besideFd_ = target;
+        }
+        if (::flock(target, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
             const int e = errno;
             release();
             if (createNew) {
@@ -590,6 +623,10 @@ FileLock::Result FileLock::lockFile(const QString &path, bool exclusive, bool cr
 
 void FileLock::release()
 {
+    if (besideFd_ >= 0) {
+        ::close(besideFd_);
+        besideFd_ = -1;
+    }
     if (fd_ < 0)
         return;
     ::flock(fd_, LOCK_UN);

@@ -195,10 +195,11 @@ struct Cache {
     quint64 writes = 0;
 };
 
+// Never destroyed: settings may still be read or written by static objects at exit.
 Cache &cache()
 {
-    static Cache c;
-    return c;
+    static auto *c = new Cache;
+    return *c;
 }
 
 void remember(const QString &file, int fd, const Signature &signature, const Loaded &content)
