@@ -29,6 +29,9 @@
 //   POSIX record locks, which flock does not touch. (On NFS and SMB, where flock is made of
 //   record locks, the lock is on "<real file>-lock" instead.) Compaction takes it exclusively,
 //   so it fails with 3356 while any connection, in any process, has the file open by any name.
+//   A file with more than one name (hard links) is opened for writing as if Exclusive: SQLite
+//   names its -wal and -shm files after the name given, so writers through two names would
+//   each keep a log of their own.
 // - Names of tables, fields, indexes, relations and properties match without regard to case;
 //   the stored spelling is the one given at creation. Every identifier is quoted in SQL the
 //   layer writes; SQL written by callers should quote names too ("Data", "Index", "Text").

@@ -602,8 +602,13 @@ Database Workspace::openDatabase(const QString &path, OpenMode mode)
     if (!info.exists() || info.isDir())
         fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     const bool readOnly = mode == OpenMode::ReadOnly;
+    // SQLite names its -wal and -shm files after the name it is given: writers through two
+    // hard links of one file would each keep a log of their own and wreck the file between
+    // them. Such a file is written by one connection at a time.
+    struct stat st {};
+    const bool otherNames = ::stat(QFile::encodeName(abs).constData(), &st) == 0 && st.st_nlink > 1;
     FileLock lock;
-    const FileLock::Result locked = lock.acquire(abs, mode == OpenMode::Exclusive);
+    const FileLock::Result locked = lock.acquire(abs, mode == OpenMode::Exclusive || (otherNames && !readOnly));
     if (locked == FileLock::Result::Busy)
         fail(err::ExclusivelyHeld, mode == OpenMode::Exclusive
                                        ? QStringLiteral("'%1' is in use by another user; it cannot be opened exclusively.").arg(path)

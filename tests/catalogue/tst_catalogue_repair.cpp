@@ -269,7 +269,8 @@ private slots:
         QVERIFY(QDir(folder_).mkpath(QStringLiteral("data")));
         const QString real = catalogueOf(folder_ + QStringLiteral("/data"), QStringLiteral("c.klt"), QStringLiteral("C"), 5);
         QCOMPARE(::symlink("data/c.klt", QFile::encodeName(folder_ + QStringLiteral("/link.klt")).constData()), 0);
-        QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(folder_ + QStringLiteral("/hard.klt")).constData()), 0);
+        if (held.startsWith(QLatin1String("hard")))
+            QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(folder_ + QStringLiteral("/hard.klt")).constData()), 0);
 
         Helper holder(CATALOGUE_HOLDER, {folder_ + QLatin1Char('/') + held});
         QCOMPARE(holder.line(), QByteArray("ready"));

@@ -1136,7 +1136,9 @@ private slots:
         auto native = [&](const QString &name) { return QFile::encodeName(folder + QLatin1Char('/') + name); };
         QCOMPARE(::symlink("data/held.klt", native("link.klt").constData()), 0);
         QCOMPARE(::symlink("data", native("linkdir").constData()), 0);
-        QCOMPARE(::link(QFile::encodeName(real).constData(), native("hard.klt").constData()), 0);
+        const bool hardLinked = held.startsWith("hard") || other.startsWith("hard");
+        if (hardLinked)
+            QCOMPARE(::link(QFile::encodeName(real).constData(), native("hard.klt").constData()), 0);
         const QString otherPath = folder + QLatin1Char('/') + other;
         const QByteArray before = fileHash(real);
         {
@@ -1149,7 +1151,10 @@ private slots:
             QCOMPARE(errorOf([&] { ws().openDatabase(otherPath, OpenMode::Exclusive); }), int(err::ExclusivelyHeld));
             QVERIFY(!Workspace::deleteDatabaseFiles(otherPath));
             QVERIFY(QFile::exists(otherPath));
-            ws().openDatabase(otherPath).close(); // sharing is fine
+            // Sharing is fine, but a file with hard links has one writer at a time.
+            const int sharing = hardLinked ? int(err::ExclusivelyHeld) : 0;
+            QCOMPARE(errorOf([&] { ws().openDatabase(otherPath).close(); }), sharing);
+            QCOMPARE(errorOf([&] { ws().openDatabase(otherPath, OpenMode::ReadOnly).close(); }), sharing);
         }
         QCOMPARE(fileHash(real), before);
         {
