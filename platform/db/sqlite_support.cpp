@@ -596,20 +596,20 @@ FileLock::Result FileLock::lockFile(const QString &path, bool exclusive, bool cr
             }
             besideFd_ = target;
         }
-        if (::flock(target, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        // A short hold (someone opening or closing) is waited out on the same descriptor: each
+        // new one would stay open as long as this process holds the file otherwise.
+        int rc;
+        while ((rc = ::flock(target, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EWOULDBLOCK
+               && !createNew && ++busyTries < kBusyTries)
+            ::usleep(kBusyPause);
+        if (rc != 0) {
             const int e = errno;
             release();
             if (createNew) {
                 ::unlink(native.constData());
                 return Result::Busy;
             }
-            if (e != EWOULDBLOCK)
-                return Result::Unavailable;
-            if (++busyTries >= kBusyTries)
-                return Result::Busy;
-            ::usleep(kBusyPause);
-            --attempt;
-            continue;
+            return e == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
         }
         struct stat named {};
         if (::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
