@@ -51,8 +51,10 @@ struct TableIndexes {
     QList<const char *> indexes;
 };
 
-// Selecting each index on a cursor of its table tests that it exists by that name.
-bool selectsEveryIndex(dao::Database &db)
+// Selecting each index on a cursor of its table tests that it exists by that
+// name; the layer counts an index or table as there only when the file itself
+// holds it as described. problems receives what failed.
+bool selectsEveryIndex(dao::Database &db, QStringList *problems = nullptr)
 {
     static const QList<TableIndexes> order = {
         {"Klanto", {"Lied", "Uitvoerder", "SerieNR", "Serie_Zijde_NR"}},
@@ -65,15 +67,19 @@ bool selectsEveryIndex(dao::Database &db)
         dao::Recordset rs;
         try {
             rs = db.openTable(QString::fromLatin1(t.table));
-        } catch (const dao::Error &) {
+        } catch (const dao::Error &e) {
             all = false;
+            if (problems)
+                problems->append(e.text());
             continue;
         }
         for (const char *index : t.indexes) {
             try {
                 rs.setIndex(QString::fromLatin1(index));
-            } catch (const dao::Error &) {
+            } catch (const dao::Error &e) {
                 all = false;
+                if (problems)
+                    problems->append(e.text());
             }
         }
         rs.close();
@@ -133,6 +139,11 @@ RelationWalk walkRelations(dao::Database &db)
 
 bool CheckCatalogus(const QString &path)
 {
+    return CheckCatalogus(path, nullptr);
+}
+
+bool CheckCatalogus(const QString &path, QString *problem)
+{
     if (!isOrdinaryFile(path))
         return false;
     if (!makeWritable(path)) {
@@ -145,15 +156,19 @@ bool CheckCatalogus(const QString &path)
     dao::Database db;
     try {
         db = WS->openDatabase(path, dao::OpenMode::Shared);
-    } catch (const dao::Error &) {
+    } catch (const dao::Error &e) {
+        if (problem)
+            *problem = e.text();
         return false;
     }
 
+    QStringList problems;
     bool indexesOk = selectsEveryIndex(db);
     if (!indexesOk) {
-        CreateIndexes(db);
+        // A unique index that duplicates forbid is the reason worth telling.
+        CreateIndexes(db, &problems);
         CreateRelations(db);
-        indexesOk = selectsEveryIndex(db);
+        indexesOk = selectsEveryIndex(db, &problems);
     }
 
     RelationWalk walk;
@@ -165,7 +180,12 @@ bool CheckCatalogus(const QString &path)
     }
 
     db.close();
-    return indexesOk && walk.correct == 3 && !walk.broken;
+    const bool fit = indexesOk && walk.correct == 3 && !walk.broken;
+    if (problem) {
+        problems.removeDuplicates();
+        *problem = fit ? QString() : problems.join(QLatin1Char('\n'));
+    }
+    return fit;
 }
 
 QString CompactionFileFor(const QString &catalogue)
@@ -173,7 +193,7 @@ QString CompactionFileFor(const QString &catalogue)
     return QFileInfo(catalogue).absoluteDir().filePath(QStringLiteral("Klanto.~$~"));
 }
 
-bool RepairCatalogus()
+bool RepairCatalogus(bool tellUnfit)
 {
     CloseCatalogus();
     bool compacted = false;
@@ -191,6 +211,18 @@ bool RepairCatalogus()
             OpenCatalogus();
         } catch (const std::exception &) {
         }
+        // The opening checks the catalogue and tells when it is unfit.
+        return compacted && IsCatalogusOpen();
     }
-    return compacted;
+    if (!compacted)
+        return false;
+    // A compaction copies what the file holds; only the check makes it fit
+    // to be opened, and a repair that leaves it unfit is no success.
+    QString problem;
+    if (!CheckCatalogus(CatalogusFile, &problem)) {
+        if (tellUnfit)
+            tellUser({351}, platform::vbOKOnly | platform::vbExclamation, {137}, problem);
+        return false;
+    }
+    return true;
 }

@@ -9,13 +9,21 @@
 // without a message; a file that stays read-only beeps and shows text 73.
 // Never touches the open catalogue, so it may check another file meanwhile.
 bool CheckCatalogus(const QString &path);
+// The same; when it fails, problem receives what the database layer said of
+// the file (a missing table, a unique index that duplicates forbid), or
+// nothing when it said nothing.
+bool CheckCatalogus(const QString &path, QString *problem);
 
-// The repair command: closes the open catalogue, compacts CatalogusFile
-// through "Klanto.~$~" beside it and puts the result in its place in one
-// atomic step; a failure leaves the catalogue as it was (text 218 when
-// another user holds it, text 351 for any other reason). Then reopens it
-// through OpenCatalogus unless RepairOnly. True when the file was compacted.
-bool RepairCatalogus();
+// The repair command: closes the open catalogue and compacts CatalogusFile
+// into a copy of its own beside the real file (links are followed), which then
+// replaces that file in one atomic step; a failure leaves the catalogue as it
+// was (text 218 when another program has it open by any name, text 351 for
+// any other reason). Then reopens it through OpenCatalogus, which checks it,
+// unless RepairOnly; with RepairOnly it checks the result itself and tells
+// text 351 when the catalogue is still unfit, unless tellUnfit is false (a
+// caller that checks again and tells it itself). True only when the file was
+// compacted and is fit to be opened.
+bool RepairCatalogus(bool tellUnfit = true);
 
-// The compaction file used for a catalogue: "Klanto.~$~" in its folder.
+// The stem of the compaction copies of a catalogue: "Klanto.~$~" in its folder.
 QString CompactionFileFor(const QString &catalogue);

@@ -76,7 +76,9 @@ bool OpenCatalogus()
             tellUser({82}, platform::vbCritical, {109});
             platform::endProgram();
         }
-        throw;
+        // The engine's own words alone would tell the user nothing.
+        tellUser({82}, platform::vbCritical, {109}, e.text());
+        return false;
     }
 
     if (CatalogueWindow *w = catalogueWindow()) {
@@ -86,6 +88,10 @@ bool OpenCatalogus()
 
     try {
         openCursorsAndDefaults();
+    } catch (const dao::Error &e) {
+        CloseCatalogus();
+        tellUser({82}, platform::vbCritical, {109}, e.text());
+        return false;
     } catch (...) {
         CloseCatalogus();
         throw;

@@ -8,8 +8,9 @@
 // CatalogusPath, the setting LastFile and the window caption.
 // Any catalogue open before is closed first. True when the catalogue is open.
 // A failed check shows text 82 and gives false; an unrecognised format shows
-// text 82 and ends the program; other failures throw dao::Error. Whenever it
-// does not return true, nothing is left open.
+// text 82 and ends the program; any other failure of the database shows text
+// 82 with the layer's text as detail and gives false. Whenever it does not
+// return true, nothing is left open.
 bool OpenCatalogus();
 
 // The full path of a catalogue named name while currentFolder is the current

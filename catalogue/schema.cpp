@@ -118,13 +118,15 @@ void CreateCatalogus(const QString &path)
     db.close();
 }
 
-void CreateIndexes(dao::Database &db)
+void CreateIndexes(dao::Database &db, QStringList *failures)
 {
     for (const IndexSpec &spec : indexSpecs()) {
         try {
             db.appendIndex(QString::fromLatin1(spec.table),
                            dao::Index(QString::fromLatin1(spec.name), spec.fields, spec.unique));
-        } catch (const dao::Error &) {
+        } catch (const dao::Error &e) {
+            if (failures && e.number() != dao::err::IndexExists)
+                failures->append(e.text());
         }
     }
 }

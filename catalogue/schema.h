@@ -6,6 +6,7 @@
 #include "platform/db/dao.h"
 
 #include <QString>
+#include <QStringList>
 
 // Replaces any file of that name by a new, empty catalogue (closed afterwards).
 // The texts of the Boolean fields' value lists are those of the current
@@ -14,8 +15,10 @@ void CreateCatalogus(const QString &path);
 
 // Add whatever of the indexes or relations is missing; a step that fails
 // (table missing, name in use, data that forbids it) is passed over, and an
-// existing index or relation of the same name stays as it is.
-void CreateIndexes(dao::Database &db);
+// existing index or relation of the same name stays as it is. failures, when
+// given, receives the layer's text of every step that failed for a reason
+// other than an index of that name being there already.
+void CreateIndexes(dao::Database &db, QStringList *failures = nullptr);
 void CreateRelations(dao::Database &db);
 
 // The fourteen display properties that make a database tool show a Boolean

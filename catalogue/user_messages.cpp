@@ -7,11 +7,14 @@
 
 namespace catalogue_detail {
 
-void tellUser(const QList<int> &texts, unsigned style, const QList<int> &titleTexts)
+void tellUser(const QList<int> &texts, unsigned style, const QList<int> &titleTexts, const QString &detail)
 {
     try {
         const QString title = titleTexts.isEmpty() ? QString() : GetTaalTekst(titleTexts);
-        platform::MsgBox(GetTaalTekst(texts), style, title);
+        QString message = GetTaalTekst(texts);
+        if (!detail.isEmpty())
+            message += QStringLiteral("\n\n") + detail;
+        platform::MsgBox(message, style, title);
     } catch (const std::exception &) {
     }
 }

@@ -63,9 +63,8 @@ void makeOwnerWritable(const QString &path)
 // or in another case on a file system that ignores case.
 bool sameFile(const QString &a, const QString &b)
 {
-    struct stat sa {}, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (QFileInfo::exists(a) && QFileInfo::exists(b))
+        return dao::Workspace::isSameFile(a, b); // the identity the catalogue's locks go by
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
@@ -179,7 +178,7 @@ void KlantoStart::Form_Load()
             // The open below follows at once; the compaction need not reopen.
             const bool repairOnly = RepairOnly;
             RepairOnly = true;
-            RepairCatalogus();
+            RepairCatalogus(false); // told below when still unfit
             RepairOnly = repairOnly;
             if (!CheckCatalogus(CatalogusFile)) {
                 platform::MsgBox(t({351}), platform::vbOKOnly);

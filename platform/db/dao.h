@@ -24,10 +24,15 @@
 //   "[abc]", "[!abc]", "[a-z]"), case-blind and accent-sensitive like the collation; a
 //   Null value or pattern gives Null. LIKE (with or without ESCAPE) is replaced the same way:
 //   "%" and "_" as in SQL, case-blind for all of Unicode, accent-sensitive.
-// - Sharing: every open database holds an advisory lock on "<file>-lock" (flock), shared for
-//   Shared and ReadOnly, exclusive for Exclusive. Compaction takes it exclusively, so it fails
-//   with 3356 while any connection, in any process, has the file open. The lock file is
-//   removed by the last user.
+// - Sharing: every open database holds an advisory lock (flock) on the database file itself,
+//   shared for Shared and ReadOnly, exclusive for Exclusive; so every name of one file
+//   (symbolic or hard links, other spellings) meets the same lock. SQLite's own locks are
+//   POSIX record locks, which flock does not touch. (On NFS and SMB, where flock is made of
+//   record locks, the lock is on "<real file>-lock" instead.) Compaction takes it exclusively,
+//   so it fails with 3356 while any connection, in any process, has the file open by any name.
+//   A file with more than one name (hard links) is opened for writing as if Exclusive: SQLite
+//   names its -wal and -shm files after the name given, so writers through two names would
+//   each keep a log of their own.
 // - Names of tables, fields, indexes, relations and properties match without regard to case;
 //   the stored spelling is the one given at creation. Every identifier is quoted in SQL the
 //   layer writes; SQL written by callers should quote names too ("Data", "Index", "Text").
@@ -43,6 +48,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace dao {
@@ -186,13 +192,28 @@ public:
     // The target is synced to disk before this returns; source is never changed.
     void compactDatabase(const QString &source, const QString &target);
 
-    // Compacts path through tempPath and puts the result in place of path, holding exclusive
-    // use from start to end, so nobody opens the old file in between. Any failure leaves path
-    // as it was and removes tempPath. A tempPath left by an earlier failure is removed first.
+    // Compacts path and puts the result in place of it, holding exclusive use from start to
+    // end, so nobody opens the old file in between. A link is followed: the file it leads to is
+    // replaced, the link stays. The copy is made in that file's folder under a name of its own,
+    // the file name of tempPath, a dot and random letters, created exclusively, so compactions
+    // running at once never meet; it takes the original's mode and, where allowed, owner and
+    // group. A file with other names (hard links) is refused (3000), as they would go on
+    // leading to the old file. Any failure leaves path as it was and removes the copy. Copies named after
+    // tempPath (the name itself or with such a suffix) that no running compaction holds are
+    // leftovers of a run that ended early and are removed first.
     void compactAndReplace(const QString &path, const QString &tempPath);
 
-    // Removes a database file with its -wal, -shm, -journal and lock files. False when the
-    // main file exists and cannot be removed, or while it is open anywhere (this process included).
+    // Called, when set, in every compaction once the copy is written and before it is checked
+    // and put in place, with the copy's path; lets a test hold a compaction there.
+    static void setCompactionPause(std::function<void(const QString &copy)> pause);
+
+    // Whether two names lead to one existing file (device and inode): the identity by which
+    // opening, compaction and removal meet each other's locks.
+    static bool isSameFile(const QString &a, const QString &b);
+
+    // Removes a database file with its -wal, -shm and -journal files. False when the main file
+    // exists and cannot be removed, or while it is open anywhere by any name (this process
+    // included).
     static bool deleteDatabaseFiles(const QString &path);
 };
 

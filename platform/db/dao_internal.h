@@ -6,10 +6,12 @@
 #include <QHash>
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace dao::internal {
@@ -93,7 +95,8 @@ LikePattern compileLike(const QString &pattern, std::optional<char32_t> escape);
 bool likeMatches(const QString &value, const LikePattern &pattern);
 bool sqlLike(const QString &value, const QString &pattern, std::optional<char32_t> escape = {});
 
-// --- advisory lock on "<file>-lock"
+// --- advisory lock (flock) on the database file itself, so that every name of one file
+// (links, other spellings) meets the same lock; SQLite's own POSIX locks are not touched.
 class FileLock {
 public:
     enum class Result { Locked, Busy, Unavailable };
@@ -106,17 +109,25 @@ public:
     {
         release();
         std::swap(fd_, other.fd_);
-        std::swap(path_, other.path_);
+        std::swap(besideFd_, other.besideFd_);
+        std::swap(id_, other.id_);
     }
-    Result acquire(const QString &databasePath, bool exclusive, bool mayCreate);
-    // Releases the lock; the last user removes the lock file.
+    // Locks the file that path leads to. Unavailable when it cannot be opened.
+    Result acquire(const QString &path, bool exclusive);
+    // Creates path, which must not exist, with mode 0600 and locks it exclusively; Busy when
+    // the name was taken meanwhile.
+    Result create(const QString &path);
     void release();
     bool held() const { return fd_ >= 0; }
-    static QString lockPathFor(const QString &databasePath);
+    int descriptor() const { return fd_; }
+    // Whether both names lead to one existing file.
+    static bool sameFile(const QString &a, const QString &b);
 
 private:
+    Result lockFile(const QString &path, bool exclusive, bool createNew);
     int fd_ = -1;
-    QString path_;
+    int besideFd_ = -1; // the lock file beside it, on network file systems
+    std::pair<dev_t, ino_t> id_{};
 };
 
 // --- metadata

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dao {
@@ -462,12 +465,38 @@ std::shared_ptr<const TableInfo> DatabaseImpl::table(const QString &tableName)
         info->fieldByKey.insert(nameKey(field.name), int(info->fields.size()));
         info->fields.append(field);
     }
-    Stmt i(db, QStringLiteral("SELECT name, fields, is_unique, is_primary FROM pxdb_indexes "
+    // The file itself has the last word: a table or index dropped, or an index made again
+    // otherwise, by plain SQL counts as missing, so a check finds it and it can be made anew.
+    if (!query1(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {info->name})
+             .isValid())
+        return nullptr;
+    QHash<QString, bool> inFile; // SQL index name -> unique
+    {
+        Stmt list(db, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?)"));
+        list.bind(1, info->name);
+        while (list.step())
+            inFile.insert(list.columnText(0), list.columnInt(1) != 0);
+    }
+    Stmt i(db, QStringLiteral("SELECT name, fields, is_unique, is_primary, sql_name FROM pxdb_indexes "
                               "WHERE table_key = ? ORDER BY rowid"));
     i.bind(1, key);
     while (i.step()) {
         Index index(i.columnText(0), i.columnText(1).split(kListSeparator), i.columnInt(2) != 0);
         index.primary = i.columnInt(3) != 0;
+        const QString sqlName = i.columnText(4);
+        const auto found = inFile.constFind(sqlName);
+        if (found == inFile.constEnd() || *found != (index.unique || index.primary))
+            continue;
+        QStringList columns;
+        Stmt cols(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
+        cols.bind(1, sqlName);
+        while (cols.step())
+            columns << nameKey(cols.columnText(0));
+        QStringList expected;
+        for (const QString &f : index.fields)
+            expected << nameKey(f);
+        if (columns != expected)
+            continue;
         info->indexes.append(index);
     }
     tableCache.insert(key, info);
@@ -545,11 +574,6 @@ Database Workspace::createDatabase(const QString &path, const QString &locale, c
     // Leftovers of an earlier file of this name would be replayed into the new one.
     removeSideFiles(abs);
 
-    {
-        FileLock probe;
-        if (probe.acquire(abs, false, true) == FileLock::Result::Busy)
-            fail(err::ExclusivelyHeld, QStringLiteral("'%1' is held exclusively by another user.").arg(path));
-    }
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(abs.toUtf8().constData(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
@@ -578,8 +602,13 @@ Database Workspace::openDatabase(const QString &path, OpenMode mode)
     if (!info.exists() || info.isDir())
         fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     const bool readOnly = mode == OpenMode::ReadOnly;
+    // SQLite names its -wal and -shm files after the name it is given: writers through two
+    // hard links of one file would each keep a log of their own and wreck the file between
+    // them. Such a file is written by one connection at a time.
+    struct stat st {};
+    const bool otherNames = ::stat(QFile::encodeName(abs).constData(), &st) == 0 && st.st_nlink > 1;
     FileLock lock;
-    const FileLock::Result locked = lock.acquire(abs, mode == OpenMode::Exclusive, true);
+    const FileLock::Result locked = lock.acquire(abs, mode == OpenMode::Exclusive || (otherNames && !readOnly));
     if (locked == FileLock::Result::Busy)
         fail(err::ExclusivelyHeld, mode == OpenMode::Exclusive
                                        ? QStringLiteral("'%1' is in use by another user; it cannot be opened exclusively.").arg(path)
@@ -593,10 +622,17 @@ Database Workspace::openDatabase(const QString &path, OpenMode mode)
 
 namespace {
 
-// Copies source into target; the caller holds exclusive use of source.
-void compactLocked(const QString &source, const QString &sourceAbs, const QString &targetAbs)
+std::function<void(const QString &)> &compactionPause()
 {
-    if (QFileInfo::exists(targetAbs))
+    static auto *pause = new std::function<void(const QString &)>;
+    return *pause;
+}
+
+// Copies source into target; the caller holds exclusive use of source. The target is a new
+// name, or an empty file made for this compaction (reserved).
+void compactLocked(const QString &source, const QString &sourceAbs, const QString &targetAbs, bool reserved = false)
+{
+    if (!reserved && QFileInfo::exists(targetAbs))
         fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(targetAbs));
     removeSideFiles(targetAbs);
     bool journalWal = true;
@@ -611,6 +647,8 @@ void compactLocked(const QString &source, const QString &sourceAbs, const QStrin
             throw;
         }
     }
+    if (compactionPause())
+        compactionPause()(targetAbs);
     // VACUUM INTO writes a rollback-journal file without syncing it.
     sqlite3 *db = nullptr;
     try {
@@ -641,7 +679,7 @@ void lockExclusively(FileLock &lock, const QString &path, const QString &abs)
 {
     if (!QFileInfo(abs).isFile())
         fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
-    switch (lock.acquire(abs, true, true)) {
+    switch (lock.acquire(abs, true)) {
     case FileLock::Result::Locked:
         return;
     case FileLock::Result::Busy:
@@ -664,24 +702,116 @@ void Workspace::compactDatabase(const QString &source, const QString &target)
     compactLocked(source, sourceAbs, targetAbs);
 }
 
+namespace {
+
+// A copy of an earlier compaction that ended before it was put in place: its name is the stem
+// alone or the stem, a dot and letters and digits, and nobody holds its lock. A copy that is
+// still being written is locked by its run.
+bool isCompactionCopyName(const QString &name, const QString &stem)
+{
+    if (name == stem)
+        return true;
+    if (!name.startsWith(stem + QLatin1Char('.')) || name.size() == stem.size() + 1)
+        return false;
+    for (QChar c : QStringView(name).mid(stem.size() + 1))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            return false;
+    return true;
+}
+
+void removeLeftoverCopies(const QDir &folder, const QString &stem)
+{
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!isCompactionCopyName(name, stem))
+            continue;
+        const QString leftover = folder.absoluteFilePath(name);
+        if (QFileInfo(leftover).isSymLink())
+            continue;
+        FileLock lock;
+        if (lock.acquire(leftover, true) != FileLock::Result::Locked)
+            continue;
+        QFile::remove(leftover);
+        removeSideFiles(leftover);
+    }
+}
+
+QString randomSuffix()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString out;
+    for (int i = 0; i < 10; ++i)
+        out += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    return out;
+}
+
+// The copy takes the original's mode and, where this process may give them, its owner and group.
+void takeOverOwnership(int fd, const struct stat &original)
+{
+    if (::fchown(fd, original.st_uid, original.st_gid) != 0)
+        (void)!::fchown(fd, uid_t(-1), original.st_gid);
+    ::fchmod(fd, original.st_mode & 07777);
+    ::fsync(fd);
+}
+
+} // namespace
+
 void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
 {
     const QString abs = absolute(path);
-    const QString tempAbs = absolute(tempPath);
-    if (abs == tempAbs)
+    if (!QFileInfo(abs).isFile())
+        fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // Links are followed: the real file is compacted and replaced, and a link stays a link.
+    const QString real = QFileInfo(abs).canonicalFilePath();
+    const QString stem = QFileInfo(tempPath).fileName();
+    if (real.isEmpty() || stem.isEmpty() || stem == QFileInfo(real).fileName())
         fail(err::InvalidArgument, QStringLiteral("The compaction file must differ from the database."));
     FileLock lock;
-    lockExclusively(lock, path, abs);
-    deleteDatabaseFiles(tempAbs);
-    compactLocked(path, abs, tempAbs);
-    // Nobody else has the file open, and our connection checkpointed on closing: its side files
-    // hold nothing, and must not meet the new file.
-    removeSideFiles(abs);
-    if (::rename(tempAbs.toLocal8Bit().constData(), abs.toLocal8Bit().constData()) != 0) {
-        deleteDatabaseFiles(tempAbs);
+    lockExclusively(lock, path, real);
+    struct stat original {};
+    if (::fstat(lock.descriptor(), &original) != 0)
+        fail(err::DiskError, QStringLiteral("Cannot read the attributes of '%1'.").arg(path));
+    // Its other names would go on leading to the old file once the new one takes this name.
+    if (original.st_nlink > 1)
+        fail(err::Generic, QStringLiteral("'%1' has other names (hard links); it cannot be replaced by a compacted "
+                                          "copy.").arg(path));
+
+    const QDir folder = QFileInfo(real).absoluteDir();
+    removeLeftoverCopies(folder, stem);
+    // A name of its own, made here, so that two compactions in one folder never meet.
+    FileLock copyLock;
+    QString copy;
+    for (int attempt = 0; attempt < 20 && !copyLock.held(); ++attempt) {
+        copy = folder.absoluteFilePath(stem + QLatin1Char('.') + randomSuffix());
+        if (copyLock.create(copy) == FileLock::Result::Unavailable && !QFileInfo::exists(copy))
+            break;
+    }
+    if (!copyLock.held())
+        fail(err::DiskError, QStringLiteral("Cannot make a compaction file beside '%1'.").arg(path));
+
+    compactLocked(path, real, copy, true);
+    takeOverOwnership(copyLock.descriptor(), original);
+    // Nobody else has the file open, under any name, and our connection checkpointed on
+    // closing: its side files hold nothing, and must not meet the new file.
+    removeSideFiles(real);
+    if (abs != real)
+        removeSideFiles(abs);
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(real).constData()) != 0) {
+        QFile::remove(copy);
+        removeSideFiles(copy);
         fail(err::DiskError, QStringLiteral("Cannot put the compacted file in place of '%1'.").arg(path));
     }
-    fsyncPath(QFileInfo(abs).absolutePath(), true);
+    fsyncPath(folder.absolutePath(), true);
+}
+
+void Workspace::setCompactionPause(std::function<void(const QString &)> pause)
+{
+    compactionPause() = std::move(pause);
+}
+
+bool Workspace::isSameFile(const QString &a, const QString &b)
+{
+    return FileLock::sameFile(a, b);
 }
 
 bool Workspace::deleteDatabaseFiles(const QString &path)
@@ -690,7 +820,7 @@ bool Workspace::deleteDatabaseFiles(const QString &path)
     // Unlinking a file that another program has open would let it write on into a file nobody
     // can reach again: hold exclusive use across the removal, as the compaction does.
     FileLock lock;
-    if (lock.acquire(abs, true, false) == FileLock::Result::Busy)
+    if (lock.acquire(abs, true) == FileLock::Result::Busy)
         return false;
     if (QFileInfo::exists(abs) && !QFile::remove(abs))
         return false;
@@ -764,7 +894,8 @@ QList<TableDef> Database::tableDefs() const
     while (t.step())
         names << t.columnText(0);
     for (const QString &name : names)
-        result << tableDef(name);
+        if (x.table(name))
+            result << tableDef(name);
     return result;
 }
 
@@ -812,6 +943,11 @@ void Database::appendTableDef(const TableDef &def)
     }
 
     Change change(x);
+    // What the description still holds of a table dropped by plain SQL.
+    const QString staleKey = nameKey(def.name);
+    for (const char *meta : {"pxdb_fields", "pxdb_indexes", "pxdb_properties"})
+        run(x.db, QStringLiteral("DELETE FROM %1 WHERE table_key = ?").arg(QLatin1String(meta)), {staleKey});
+    run(x.db, QStringLiteral("DELETE FROM pxdb_tables WHERE name_key = ?"), {staleKey});
     QStringList columns;
     for (const Field &f : fields)
         columns << columnDefinition(f, x.collation);
@@ -905,6 +1041,10 @@ void Database::appendIndex(const QString &table, const Index &index)
     const bool unique = index.unique || index.primary;
     const QString sqlName = sqlIndexName(info->name, index.name);
     Change change(x);
+    // An index missing from the file, or not as described, is made again from scratch.
+    run(x.db, QStringLiteral("DELETE FROM pxdb_indexes WHERE table_key = ? AND name_key = ?"),
+        {nameKey(info->name), nameKey(index.name)});
+    exec(x.db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(sqlName)));
     try {
         exec(x.db, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
                        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoted(sqlName), quoted(info->name),
@@ -932,7 +1072,7 @@ void Database::deleteIndex(const QString &table, const QString &index)
     if (!sqlName.isValid())
         fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: index '%1'.").arg(index));
     Change change(x);
-    exec(x.db, QStringLiteral("DROP INDEX %1").arg(quoted(sqlName.toString())));
+    exec(x.db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(sqlName.toString())));
     run(x.db, QStringLiteral("DELETE FROM pxdb_indexes WHERE table_key = ? AND name_key = ?"),
         {nameKey(info->name), nameKey(index)});
     x.tableCache.clear();

@@ -1,5 +1,7 @@
 #include "platform/db/dao_internal.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "platform/text/collation.h"
@@ -9,9 +11,13 @@
 #include <string>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace dao::internal {
@@ -627,71 +633,160 @@ bool sqlLike(const QString &value, const QString &pattern, std::optional<char32_
     return likeMatches(value, compileLike(pattern, escape));
 }
 
-// --- lock file
+// --- lock on the file itself
 
-QString FileLock::lockPathFor(const QString &databasePath)
+namespace {
+
+// Closing any descriptor of a file drops every POSIX lock this process holds on it, SQLite's
+// included. So a descriptor of ours is closed only once no lock of ours on that file is held,
+// which means no connection of ours has it open any more.
+struct OpenedFile {
+    int held = 0;
+    std::vector<int> idle;
+};
+
+// Never destroyed: databases held in static objects release their locks at exit, in any order.
+std::mutex &registryMutex()
 {
-    return databasePath + QStringLiteral("-lock");
+    static auto *m = new std::mutex;
+    return *m;
 }
 
-FileLock::Result FileLock::acquire(const QString &databasePath, bool exclusive, bool mayCreate)
+std::map<std::pair<dev_t, ino_t>, OpenedFile> &openedFiles()
+{
+    static auto *files = new std::map<std::pair<dev_t, ino_t>, OpenedFile>;
+    return *files;
+}
+
+bool onNetworkFileSystem(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FileLock::Result FileLock::acquire(const QString &path, bool exclusive)
+{
+    return lockFile(path, exclusive, false);
+}
+
+FileLock::Result FileLock::create(const QString &path)
+{
+    return lockFile(path, true, true);
+}
+
+FileLock::Result FileLock::lockFile(const QString &path, bool exclusive, bool createNew)
 {
     release();
-    const QString path = lockPathFor(databasePath);
-    const QByteArray native = path.toLocal8Bit();
-    // Another user may remove the file between our open and our lock: lock, then check that the
-    // name still leads to the file we locked.
-    // The last user holds the lock exclusively for a moment while it removes the file on closing
-    // (release()); only a lock that stays taken means that someone holds the file.
+    const QByteArray native = QFile::encodeName(path);
+    // Someone may put another file in place of the name between our open and our lock (a
+    // compaction does): only a lock on the file the name still leads to counts.
     constexpr int kBusyTries = 50;
     constexpr useconds_t kBusyPause = 2000;
     int busyTries = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ENOENT))
-            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = createNew
+                           ? ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                           : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return Result::Unavailable;
-        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-            const int e = errno;
-            ::close(fd);
-            if (e != EWOULDBLOCK)
-                return Result::Unavailable;
-            if (++busyTries >= kBusyTries)
-                return Result::Busy;
-            ::usleep(kBusyPause);
-            --attempt;
-            continue;
-        }
         struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino
-            && held.st_dev == named.st_dev) {
-            fd_ = fd;
-            path_ = path;
-            return Result::Locked;
+        if (::fstat(fd, &held) != 0) {
+            ::close(fd);
+            return Result::Unavailable;
         }
-        ::close(fd);
+        const std::pair<dev_t, ino_t> id{held.st_dev, held.st_ino};
+        {
+            std::lock_guard guard(registryMutex());
+            ++openedFiles()[id].held;
+        }
+        fd_ = fd;
+        id_ = id;
+        int target = fd;
+        if (onNetworkFileSystem(fd)) {
+            // There flock is made of the server's record locks, which would meet SQLite's own:
+            // lock a file beside the real one instead (one per file, though not per hard link).
+            const QByteArray beside = QFile::encodeName(QFileInfo(path).canonicalFilePath() + QStringLiteral("-lock"));
+            target = ::open(beside.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (target < 0)
+                target = ::open(beside.constData(), O_RDONLY | O_CLOEXEC);
+            if (target < 0) {
+                release();
+                return Result::Unavailable;
+            }
+            besideFd_ = target;
+        }
+        // A short hold (someone opening or closing) is waited out on the same descriptor: each
+        // new one would stay open as long as this process holds the file otherwise.
+        int rc;
+        while ((rc = ::flock(target, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 && errno == EWOULDBLOCK
+               && !createNew && ++busyTries < kBusyTries)
+            ::usleep(kBusyPause);
+        if (rc != 0) {
+            const int e = errno;
+            release();
+            if (createNew) {
+                ::unlink(native.constData());
+                return Result::Busy;
+            }
+            return e == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
+        }
+        struct stat named {};
+        if (::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            return Result::Locked;
+        release();
+        if (createNew)
+            return Result::Busy;
     }
     return Result::Unavailable;
 }
 
 void FileLock::release()
 {
+    if (besideFd_ >= 0) {
+        ::close(besideFd_);
+        besideFd_ = -1;
+    }
     if (fd_ < 0)
         return;
-    // Whoever can take it exclusively is the last user and tidies up.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        const QByteArray native = path_.toLocal8Bit();
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd_, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino
-            && held.st_dev == named.st_dev)
-            ::unlink(native.constData());
+    ::flock(fd_, LOCK_UN);
+    std::vector<int> toClose;
+    {
+        std::lock_guard guard(registryMutex());
+        auto &files = openedFiles();
+        auto it = files.find(id_);
+        if (it == files.end()) {
+            toClose.push_back(fd_);
+        } else {
+            it->second.idle.push_back(fd_);
+            if (--it->second.held <= 0) {
+                toClose.swap(it->second.idle);
+                files.erase(it);
+            }
+        }
     }
-    ::close(fd_);
+    for (int fd : toClose)
+        ::close(fd);
     fd_ = -1;
-    path_.clear();
+}
+
+bool FileLock::sameFile(const QString &a, const QString &b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 } // namespace dao::internal

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +12,9 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cmath>
+#include <mutex>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -94,35 +99,158 @@ Value valueFromJson(const QJsonObject &o)
 
 struct Loaded {
     Model model;
-    bool damaged = false; // present but unreadable
+    bool damaged = false; // present but unreadable, or holding entries of the wrong shape
 };
 
-Loaded load(const QString &file)
+// The entries of a well-formed file; anything of the wrong shape marks the file damaged, so
+// that it is kept aside before it is written again.
+Loaded parse(const QByteArray &bytes)
 {
     Loaded r;
-    QFile f(file);
-    if (!f.exists())
-        return r;
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.damaged = true;
-        return r;
-    }
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()
+        || !doc.object().value(QStringLiteral("keys")).isArray()) {
         r.damaged = true;
         return r;
     }
     const QJsonArray keys = doc.object().value(QStringLiteral("keys")).toArray();
     for (const QJsonValue &k : keys) {
         const QJsonObject ko = k.toObject();
+        const QJsonValue path = ko.value(QStringLiteral("path"));
+        const QJsonValue values = ko.value(QStringLiteral("values"));
+        if (!k.isObject() || !path.isString() || Store::normalisePath(path.toString()).isEmpty()
+            || !(values.isArray() || values.isUndefined())) {
+            r.damaged = true;
+            continue;
+        }
         KeyData kd;
-        kd.path = Store::normalisePath(ko.value(QStringLiteral("path")).toString());
-        for (const QJsonValue &v : ko.value(QStringLiteral("values")).toArray())
-            kd.values.append(valueFromJson(v.toObject()));
-        r.model.insert(keyOf(kd.path), kd);
+        kd.path = Store::normalisePath(path.toString());
+        for (const QJsonValue &v : values.toArray()) {
+            const QJsonObject vo = v.toObject();
+            const QJsonValue type = vo.value(QStringLiteral("type"));
+            bool fits = v.isObject() && vo.value(QStringLiteral("name")).isString() && type.isString();
+            if (fits) {
+                const std::uint32_t t = typeOf(type.toString());
+                if (t == REG_NONE && type.toString() != QLatin1String("REG_NONE")) {
+                    fits = false;
+                } else if (t == REG_SZ || t == REG_EXPAND_SZ) {
+                    fits = vo.value(QStringLiteral("text")).isString();
+                } else if (t == REG_DWORD) {
+                    const QJsonValue n = vo.value(QStringLiteral("number"));
+                    fits = n.isDouble() && n.toDouble() >= 0 && n.toDouble() <= 4294967295.0
+                           && n.toDouble() == std::floor(n.toDouble());
+                } else {
+                    fits = vo.value(QStringLiteral("base64")).isString();
+                }
+            }
+            if (!fits) {
+                r.damaged = true;
+                continue;
+            }
+            kd.values.append(valueFromJson(vo));
+        }
+        const QString k2 = keyOf(kd.path);
+        if (r.model.contains(k2))
+            r.damaged = true;
+        r.model.insert(k2, kd);
     }
     return r;
+}
+
+// What a process last read or wrote of each file. The file is read again only when it is
+// not the one read last: another inode (every write is a rename of a new file), another size
+// or another change time. The descriptor of the file read is kept open, so that its inode
+// number cannot come back for a newer file.
+struct Signature {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const Signature &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+               && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
+               && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+Signature signatureOf(const struct stat &st)
+{
+    return Signature{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct Cached {
+    bool exists = false;
+    int fd = -1;
+    Signature signature;
+    Loaded content;
+};
+
+struct Cache {
+    std::mutex mutex;
+    QHash<QString, Cached> files;
+    quint64 reads = 0;
+    quint64 writes = 0;
+};
+
+// Never destroyed: settings may still be read or written by static objects at exit.
+Cache &cache()
+{
+    static auto *c = new Cache;
+    return *c;
+}
+
+void remember(const QString &file, int fd, const Signature &signature, const Loaded &content)
+{
+    Cached &c = cache().files[file];
+    if (c.fd >= 0 && c.fd != fd)
+        ::close(c.fd);
+    c.exists = fd >= 0;
+    c.fd = fd;
+    c.signature = signature;
+    c.content = content;
+}
+
+Loaded load(const QString &file)
+{
+    Cache &c = cache();
+    std::lock_guard guard(c.mutex);
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return Loaded{{}, true};
+        const auto it = c.files.constFind(file);
+        if (it == c.files.constEnd() || it->exists)
+            remember(file, -1, {}, {});
+        return {};
+    }
+    if (const auto it = c.files.constFind(file);
+        it != c.files.constEnd() && it->exists && it->signature == signatureOf(st))
+        return it->content;
+
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Loaded{{}, true};
+    QFile f;
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        ::close(fd);
+        return Loaded{{}, true};
+    }
+    const QByteArray bytes = f.readAll();
+    const bool readOk = f.error() == QFileDevice::NoError;
+    f.close();
+    ++c.reads;
+    if (!readOk) {
+        ::close(fd);
+        return Loaded{{}, true};
+    }
+    const Loaded loaded = parse(bytes);
+    remember(file, fd, signatureOf(held), loaded);
+    return loaded;
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -171,10 +299,23 @@ bool save(const QString &file, const Model &model, bool damaged)
     if (fd < 0)
         return false;
     const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ::close(fd);
     if (!ok || ::rename(tmp.constData(), QFile::encodeName(file).constData()) != 0) {
+        ::close(fd);
         ::unlink(tmp.constData());
         return false;
+    }
+    {
+        // What we wrote is what the file holds now: no need to read it back.
+        Cache &c = cache();
+        std::lock_guard guard(c.mutex);
+        ++c.writes;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            remember(file, fd, signatureOf(st), Loaded{model, false});
+        } else {
+            ::close(fd);
+            c.files.remove(file);
+        }
     }
     const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -271,6 +412,18 @@ QString Store::defaultDirectory()
 
 Store Store::forEnvironment() { return Store(defaultDirectory()); }
 
+quint64 Store::fileReads()
+{
+    std::lock_guard guard(cache().mutex);
+    return cache().reads;
+}
+
+quint64 Store::fileWrites()
+{
+    std::lock_guard guard(cache().mutex);
+    return cache().writes;
+}
+
 Store::Store(QString directory) : dir_(std::move(directory)) {}
 
 QString Store::fileOf(Root root) const
@@ -285,6 +438,8 @@ bool Store::createKey(Root root, const QString &path)
     const QString norm = normalisePath(path);
     if (norm.isEmpty())
         return true; // the root itself always exists
+    if (load(fileOf(root)).model.contains(keyOf(norm)))
+        return true; // keys are only made with their parents, so the path is there
     return modify(*this, root, [&](Model &m, bool &modified) {
         const QStringList parts = norm.split(QLatin1Char('\\'));
         QString sofar;
@@ -316,6 +471,16 @@ bool Store::keyExists(Root root, const QString &path) const
 bool Store::setValue(Root root, const QString &path, const Value &value)
 {
     const QString k = keyOf(normalisePath(path));
+    {
+        // Writing what is there already would only rewrite the file.
+        const Model m = load(fileOf(root)).model;
+        const auto it = m.constFind(k);
+        if (it != m.constEnd()) {
+            const int i = indexOfValue(*it, value.name);
+            if (i >= 0 && it->values[i].type == value.type && it->values[i].data == value.data)
+                return true;
+        }
+    }
     return modify(*this, root, [&](Model &m, bool &modified) {
         if (!k.isEmpty() && !m.contains(k))
             return false;
@@ -347,6 +512,14 @@ std::optional<Value> Store::queryValue(Root root, const QString &path, const QSt
 bool Store::deleteValue(Root root, const QString &path, const QString &name)
 {
     const QString k = keyOf(normalisePath(path));
+    {
+        const Model m = load(fileOf(root)).model;
+        const auto it = m.constFind(k);
+        if (it == m.constEnd() && !k.isEmpty())
+            return false;
+        if (it == m.constEnd() || indexOfValue(*it, name) < 0)
+            return true;
+    }
     return modify(*this, root, [&](Model &m, bool &modified) {
         const auto it = m.find(k);
         if (it == m.end())

@@ -3,9 +3,13 @@
 // human-readable JSON file per root under $XDG_CONFIG_HOME/Quarn.
 //
 // Key paths are "\"-separated and matched without regard to case; a key keeps
-// the spelling it was created with. Every operation locks the root's file
-// (flock on a companion lock file), reads it, and writes a changed copy with
-// an atomic rename, so several processes can use one store at once.
+// the spelling it was created with. A process reads a root's file once and
+// again only when the file changed on disk (another process wrote it). A
+// change locks the root's file (flock on a companion lock file), reads it when
+// it changed, and writes a changed copy with an atomic rename, so several
+// processes can use one store at once; writing what is there already writes
+// nothing. A file that cannot be read, or holds entries of the wrong shape, is
+// kept aside as "<file>.damaged-<time>" before it is written again.
 
 #include <QByteArray>
 #include <QList>
@@ -66,6 +70,10 @@ public:
 
     QStringList subkeys(Root root, const QString &path) const;
     QList<Value> values(Root root, const QString &path) const;
+
+    // How often this process has read a store's file and written one.
+    static quint64 fileReads();
+    static quint64 fileWrites();
 
     // Normalised form of a key path: components joined by "\", empty ones dropped.
     static QString normalisePath(const QString &path);

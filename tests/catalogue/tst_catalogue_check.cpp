@@ -83,6 +83,18 @@ const QMap<QString, Setup> &setups()
              addCarrier(db, "A-1", "Alpha");
              addCarrier(db, "a-1", "Beta");
          }},
+        // Plain SQL on the file, past the layer's own description of it.
+        {"SerieNR dropped by SQL", [](dao::Database &db) { db.execute("DROP INDEX \"CdInfo.SerieNR\""); }},
+        {"SerieNR dropped by SQL, duplicates stored",
+         [](dao::Database &db) {
+             db.execute("DROP INDEX \"CdInfo.SerieNR\"");
+             addType(db, 0, "CD");
+             addPlace(db, 0, "?");
+             for (int i = 0; i < 2; ++i)
+                 db.execute("INSERT INTO \"CdInfo\"(\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") VALUES(?, ?, 0, 0)",
+                            {"B-1", QStringLiteral("Kopie %1").arg(i)});
+         }},
+        {"Types dropped by SQL", [](dao::Database &db) { db.execute("DROP TABLE \"Types\""); }},
     };
     return s;
 }
@@ -129,6 +141,15 @@ private slots:
         QTest::newRow("hidden file counts as missing, untouched")
             << "no Serie_Zijde_NR" << ".A.klt" << 0 << false
             << QStringLiteral("missing [Klanto.Serie_Zijde_NR] relations [Rel_CD2Song SerieNR>SerieNR, "
+                              "Rel_Type2CD TypeNR>TypeNR, Rel_CD2Plaats PlaatsNR>PlaatsNR]");
+        QTest::newRow("unique index dropped by SQL is made again") << "SerieNR dropped by SQL" << "A.klt" << 0 << true << complete;
+        QTest::newRow("unique index dropped by SQL, duplicates: fails")
+            << "SerieNR dropped by SQL, duplicates stored" << "A.klt" << 0 << false
+            << QStringLiteral("missing [CdInfo.SerieNR] relations [Rel_CD2Song SerieNR>SerieNR, "
+                              "Rel_Type2CD TypeNR>TypeNR, Rel_CD2Plaats PlaatsNR>PlaatsNR]");
+        QTest::newRow("table dropped by SQL fails")
+            << "Types dropped by SQL" << "A.klt" << 0 << false
+            << QStringLiteral("missing [Types.TypeNR, Types.TypeText] relations [Rel_CD2Song SerieNR>SerieNR, "
                               "Rel_Type2CD TypeNR>TypeNR, Rel_CD2Plaats PlaatsNR>PlaatsNR]");
         QTest::newRow("not a database") << "text file" << "A.klt" << 0 << false << "not openable";
         QTest::newRow("a folder") << "folder" << "A.klt" << 0 << false << "not openable";
@@ -180,6 +201,48 @@ private slots:
         // A second check finds the same: nothing half-repaired remains to be done.
         QCOMPARE(CheckCatalogus(path), passes);
         QCOMPARE(stateOf(path), after);
+    }
+
+    // What the check says of a file it cannot make fit, and what the rebuilt index holds back.
+    void problemsNamed_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("problem"); // a part of what the check says; empty: passes
+        QTest::newRow("unique index dropped by SQL") << "SerieNR dropped by SQL" << "";
+        QTest::newRow("duplicates") << "SerieNR dropped by SQL, duplicates stored" << "duplicate keys";
+        QTest::newRow("dropped table") << "Types dropped by SQL" << "'Types'";
+    }
+    void problemsNamed()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, problem);
+        const QString path = catfix::newCatalogue(QStringLiteral("problems"));
+        {
+            dao::Database db = openDb(path);
+            setups().value(setup)(db);
+            db.close();
+        }
+        QString said = QStringLiteral("untouched");
+        QCOMPARE(CheckCatalogus(path, &said), problem.isEmpty());
+        QVERIFY2(problem.isEmpty() ? said.isEmpty() : said.contains(problem), qPrintable(said));
+        if (problem.isEmpty()) {
+            // The index is in the file again: a second carrier of one serial number is refused.
+            dao::Database db = openDb(path);
+            addType(db, 0, "CD");
+            addPlace(db, 0, "?");
+            addCarrier(db, "C-1", "Een");
+            int refused = 0;
+            try {
+                db.execute("INSERT INTO \"CdInfo\"(\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") VALUES('c-1', 'Twee', 0, 0)");
+            } catch (const dao::Error &e) {
+                refused = e.number();
+            }
+            QCOMPARE(refused, int(dao::err::Duplicate));
+            QCOMPARE(db.openRecordset("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'CdInfo.SerieNR'")
+                         .value(0)
+                         .toInt(),
+                     1);
+        }
     }
 
     // The check works on its own handle, beside an open catalogue of the same file.

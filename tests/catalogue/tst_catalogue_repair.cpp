@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace catfix;
@@ -36,6 +37,91 @@ QString filledCatalogue(const QString &folder)
     rs.update();
     db.close();
     return path;
+}
+
+// A catalogue of its own size: songs of carriers "<tag>-<n>".
+QString catalogueOf(const QString &folder, const QString &fileName, const QString &tag, int carriers)
+{
+    const QString path = QDir(folder).absoluteFilePath(fileName);
+    CreateCatalogus(path);
+    dao::Database db = openDb(path);
+    addType(db, 0, QStringLiteral("CD"));
+    addPlace(db, 0, QStringLiteral("?"));
+    db.beginTrans();
+    for (int c = 0; c < carriers; ++c) {
+        const QString serie = QStringLiteral("%1-%2").arg(tag).arg(c);
+        addCarrier(db, serie, tag + QStringLiteral(" titel"));
+        for (int s = 1; s <= 10; ++s)
+            addSong(db, serie, 1, s, QStringLiteral("%1 lied %2").arg(tag).arg(s), QStringLiteral("Uitvoerder"));
+    }
+    db.commitTrans();
+    db.close();
+    return path;
+}
+
+QByteArray contentHash(const QStringList &contents)
+{
+    return QCryptographicHash::hash(contents.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+int rowCount(const QString &path, const QString &table)
+{
+    dao::Database db = openDb(path);
+    const int n = db.openTable(table).recordCount();
+    db.close();
+    return n;
+}
+
+// A second program: the holder of a catalogue, or a repair of its own.
+class Helper {
+public:
+    Helper(const char *program, const QStringList &arguments)
+    {
+        process_.start(QString::fromLocal8Bit(program), arguments);
+    }
+    ~Helper()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    // The next line it prints, without the line end.
+    QByteArray line()
+    {
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(20000))
+                return "(no answer)";
+        return process_.readLine().trimmed();
+    }
+    void say(const QByteArray &text) { process_.write(text + "\n"); }
+    // Exit code once it ended of itself; -1 otherwise.
+    int finish()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(30000) || process_.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process_.exitCode();
+    }
+    void kill()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    QByteArray rest()
+    {
+        process_.waitForFinished(30000);
+        return process_.readAll();
+    }
+
+private:
+    QProcess process_;
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 QByteArray hashOf(const QString &path)
@@ -131,7 +217,6 @@ private slots:
     void cannotWriteResult_data()
     {
         QTest::addColumn<QString>("obstacle");
-        QTest::newRow("compaction file name taken by a folder") << "folder";
         QTest::newRow("no room for the result") << "file size limit";
     }
     void cannotWriteResult()
@@ -145,11 +230,7 @@ private slots:
 
         Answers answers;
         bool compacted = true;
-        if (obstacle == "folder") {
-            QVERIFY(QDir().mkpath(folder_ + QStringLiteral("/Klanto.~$~/keep")));
-            compacted = RepairCatalogus();
-            QVERIFY(QDir().rmpath(folder_ + QStringLiteral("/Klanto.~$~/keep")));
-        } else {
+        {
             // Writes beyond the limit fail as on a full disk.
             const qint64 size = QFileInfo(path).size();
             QVERIFY2(size > 128 * 1024, "the catalogue must be larger than what the limit lets through");
@@ -168,6 +249,210 @@ private slots:
         QCOMPARE(hashOf(path), hash);
         QCOMPARE(contentsOf(path), before);
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+    }
+
+    // Another program holds the catalogue through one name and writes; the
+    // repair through another name is refused, and every write stays.
+    void heldThroughAnotherName_data()
+    {
+        QTest::addColumn<QString>("held");     // name the holder opens, relative to the folder
+        QTest::addColumn<QString>("repaired"); // name the repair is given
+        QTest::newRow("symbolic link held") << "link.klt" << "data/c.klt";
+        QTest::newRow("symbolic link repaired") << "data/c.klt" << "link.klt";
+        QTest::newRow("hard link held") << "hard.klt" << "data/c.klt";
+        QTest::newRow("./.. spelling repaired") << "data/c.klt" << "data/./../data/c.klt";
+    }
+    void heldThroughAnotherName()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, repaired);
+        QVERIFY(QDir(folder_).mkpath(QStringLiteral("data")));
+        const QString real = catalogueOf(folder_ + QStringLiteral("/data"), QStringLiteral("c.klt"), QStringLiteral("C"), 5);
+        QCOMPARE(::symlink("data/c.klt", QFile::encodeName(folder_ + QStringLiteral("/link.klt")).constData()), 0);
+        if (held.startsWith(QLatin1String("hard")))
+            QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(folder_ + QStringLiteral("/hard.klt")).constData()), 0);
+
+        Helper holder(CATALOGUE_HOLDER, {folder_ + QLatin1Char('/') + held});
+        QCOMPARE(holder.line(), QByteArray("ready"));
+        holder.say("add before");
+        QCOMPARE(holder.line(), QByteArray("added"));
+
+        CatalogusFile = folder_ + QLatin1Char('/') + repaired;
+        RepairOnly = true;
+        Answers answers;
+        QVERIFY(!RepairCatalogus());
+        QCOMPARE(answers.texts(), QStringList{Texts::of(218)});
+
+        for (const char *serie : {"after-1", "after-2"}) {
+            holder.say(QByteArray("add ") + serie);
+            QCOMPARE(holder.line(), QByteArray("added"));
+        }
+        QCOMPARE(holder.finish(), 0);
+        const QStringList serials = [&] {
+            dao::Database db = openDb(real);
+            const QStringList out = column(db, QStringLiteral("CdInfo"), QStringLiteral("SerieNR"));
+            db.close();
+            return out;
+        }();
+        for (const char *serie : {"before", "after-1", "after-2"})
+            QVERIFY2(serials.contains(QString::fromLatin1(serie)), serie);
+        QVERIFY(QFileInfo(folder_ + QStringLiteral("/link.klt")).isSymLink());
+        QCOMPARE(filesIn(folder_ + QStringLiteral("/data")), QStringList{QStringLiteral("c.klt")});
+    }
+
+    // The link stays a link, the file it leads to is repaired and keeps its mode.
+    void repairThroughLink()
+    {
+        QVERIFY(QDir(folder_).mkpath(QStringLiteral("data")));
+        const QString real = catalogueOf(folder_ + QStringLiteral("/data"), QStringLiteral("c.klt"), QStringLiteral("C"), 5);
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+        const QString link = folder_ + QStringLiteral("/link.klt");
+        QCOMPARE(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()), 0);
+        const QStringList before = contentsOf(real);
+        const QByteArray hashBefore = hashOf(real);
+
+        CatalogusFile = QStringLiteral("link.klt");
+        RepairOnly = true;
+        Answers answers;
+        QVERIFY(RepairCatalogus());
+        QCOMPARE(answers.texts(), QStringList());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+        QCOMPARE(modeOf(real), mode_t(0600));
+        QVERIFY(hashOf(real) != hashBefore); // a new file was put in place
+        QCOMPARE(contentsOf(real), before);
+        QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("data"), QStringLiteral("link.klt")}));
+        QCOMPARE(filesIn(folder_ + QStringLiteral("/data")), QStringList{QStringLiteral("c.klt")});
+    }
+
+    // Another name of the same file would go on showing the old file after the
+    // new one took its place: such a catalogue is left as it is.
+    void hardLinkedCatalogueIsLeftAlone()
+    {
+        const QString path = catalogueOf(folder_, QStringLiteral("c.klt"), QStringLiteral("C"), 3);
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder_ + QStringLiteral("/hard.klt")).constData()), 0);
+        const QByteArray hash = hashOf(path);
+        CatalogusFile = path;
+        RepairOnly = true;
+        Answers answers;
+        QVERIFY(!RepairCatalogus());
+        QCOMPARE(answers.texts(), QStringList{Texts::of(351)});
+        QCOMPARE(hashOf(path), hash);
+        QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("c.klt"), QStringLiteral("hard.klt")}));
+    }
+
+    // Two repairs in one folder at once, one held inside its write: each
+    // catalogue keeps its own rows.
+    void twoRepairsAtOnce()
+    {
+        const QString big = catalogueOf(folder_, QStringLiteral("big.klt"), QStringLiteral("B"), 60);
+        const QString mid = catalogueOf(folder_, QStringLiteral("mid.klt"), QStringLiteral("M"), 20);
+        const QByteArray bigBefore = contentHash(contentsOf(big));
+        const QByteArray midBefore = contentHash(contentsOf(mid));
+        QCOMPARE(rowCount(big, QStringLiteral("Klanto")), 600);
+        QCOMPARE(rowCount(mid, QStringLiteral("Klanto")), 200);
+
+        Helper slow(CATALOGUE_REPAIRER, {big, QStringLiteral("pause")});
+        const QByteArray paused = slow.line();
+        QVERIFY2(paused.startsWith("paused "), paused.constData());
+        {
+            Helper quick(CATALOGUE_REPAIRER, {mid});
+            QCOMPARE(quick.line(), QByteArray("repaired"));
+            QCOMPARE(quick.finish(), 0);
+        }
+        slow.say("go on");
+        QCOMPARE(slow.line(), QByteArray("repaired"));
+        QCOMPARE(slow.finish(), 0);
+
+        QCOMPARE(rowCount(big, QStringLiteral("Klanto")), 600);
+        QCOMPARE(rowCount(mid, QStringLiteral("Klanto")), 200);
+        QCOMPARE(contentHash(contentsOf(big)), bigBefore);
+        QCOMPARE(contentHash(contentsOf(mid)), midBefore);
+        QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("big.klt"), QStringLiteral("mid.klt")}));
+    }
+
+    // The copy of a repair that was killed is removed by the next repair; the
+    // copy of a repair still under way is not.
+    void leftoverOfKilledRepair()
+    {
+        const QString big = catalogueOf(folder_, QStringLiteral("big.klt"), QStringLiteral("B"), 10);
+        const QString mid = catalogueOf(folder_, QStringLiteral("mid.klt"), QStringLiteral("M"), 10);
+        const QByteArray midBefore = contentHash(contentsOf(mid));
+        QString killedCopy;
+        {
+            Helper killed(CATALOGUE_REPAIRER, {big, QStringLiteral("pause")});
+            const QByteArray paused = killed.line();
+            QVERIFY2(paused.startsWith("paused "), paused.constData());
+            killedCopy = QString::fromUtf8(paused.mid(7));
+            killed.kill();
+        }
+        QVERIFY(QFileInfo::exists(killedCopy));
+
+        Helper running(CATALOGUE_REPAIRER, {mid, QStringLiteral("pause")});
+        const QByteArray paused = running.line();
+        QVERIFY2(paused.startsWith("paused "), paused.constData());
+        const QString runningCopy = QString::fromUtf8(paused.mid(7));
+
+        CatalogusFile = big;
+        RepairOnly = true;
+        Answers answers;
+        QVERIFY(RepairCatalogus());
+        QVERIFY(!QFileInfo::exists(killedCopy));
+        QVERIFY(QFileInfo::exists(runningCopy));
+
+        running.say("go on");
+        QCOMPARE(running.line(), QByteArray("repaired"));
+        QCOMPARE(running.finish(), 0);
+        QCOMPARE(contentHash(contentsOf(mid)), midBefore);
+        QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("big.klt"), QStringLiteral("mid.klt")}));
+    }
+
+    // A repair that leaves the catalogue unfit to be opened is no success.
+    void unfitAfterRepair_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("repaired");
+        QTest::addColumn<QString>("detail"); // a part of the message's detail
+        QTest::newRow("table dropped by SQL") << "DROP TABLE \"Types\"" << false << "'Types'";
+        QTest::newRow("unique index dropped by SQL, duplicates")
+            << "DROP INDEX \"CdInfo.SerieNR\"; duplicates" << false << "duplicate keys";
+        QTest::newRow("unique index dropped by SQL: made again") << "DROP INDEX \"CdInfo.SerieNR\"" << true << "";
+    }
+    void unfitAfterRepair()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, repaired);
+        QFETCH(QString, detail);
+        const QString path = catalogueOf(folder_, QStringLiteral("A.klt"), QStringLiteral("A"), 3);
+        {
+            dao::Database db = openDb(path);
+            db.execute(damage.section(QLatin1Char(';'), 0, 0));
+            if (damage.endsWith(QLatin1String("duplicates")))
+                db.execute("INSERT INTO \"CdInfo\"(\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") VALUES('a-1', 'Kopie', 0, 0)");
+            db.close();
+        }
+        CatalogusFile = path;
+        RepairOnly = true;
+        Answers answers;
+        QCOMPARE(RepairCatalogus(), repaired);
+        if (repaired) {
+            QCOMPARE(answers.texts(), QStringList());
+            QVERIFY(CheckCatalogus(path));
+        } else {
+            QCOMPARE(answers.messages().size(), 1);
+            const QString text = answers.messages().first().text;
+            QVERIFY2(text.startsWith(Texts::of(351)) && text.contains(detail), qPrintable(text));
+        }
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+
+        // Opening says the catalogue is unfit, never the engine's words alone.
+        RepairOnly = false;
+        Answers opening;
+        QCOMPARE(OpenCatalogus(), repaired);
+        if (!repaired) {
+            QCOMPARE(opening.texts(), QStringList{Texts::of(82)});
+            QCOMPARE(opening.messages().first().title, Texts::of(109));
+        }
     }
 
     void missingCatalogue()

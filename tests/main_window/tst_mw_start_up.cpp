@@ -153,6 +153,22 @@ private slots:
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
     }
 
+    // A repair run that leaves the catalogue unfit to be opened ends with failure and says so.
+    void repairRunOfUnfitCatalogue()
+    {
+        const QString path = newCatalogue(QStringLiteral("No types.klt"), work_);
+        {
+            dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+            db.execute(QStringLiteral("DROP TABLE \"Types\""));
+            db.close();
+        }
+        Program p(QStringLiteral("repair: ") + path, program_, data_, work_);
+        QCOMPARE(p.run(), std::optional<int>(1));
+        QCOMPARE(answers_.messages().size(), 1);
+        QVERIFY2(answers_.texts().first().startsWith(t(351)), qPrintable(answers_.texts().first()));
+        QVERIFY(!IsCatalogusOpen());
+    }
+
     void capitalRepairIsNoRepairRun()
     {
         const QString remembered = newCatalogue(QStringLiteral("Remembered.klt"), work_);

@@ -133,6 +133,104 @@ private slots:
         QCOMPARE(kept.readAll(), QByteArray("{ this is not json"));
     }
 
+    // A start and close of the program: the layout read twice, the last
+    // catalogue and the recent list written back as they were, then the
+    // layout saved with only the window moved.
+    void startAndCloseWriteLittle()
+    {
+        const QString key = QStringLiteral("Software\\Quarn\\klanto");
+        auto layout = [&](int left) {
+            for (int tab = 1; tab <= 6; ++tab)
+                for (int c = 1; c <= 12; ++c) {
+                    QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key + QStringLiteral("\\tab%1").arg(tab), QStringLiteral("W%1").arg(c),
+                                        QString::number(900 + c)));
+                    QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key + QStringLiteral("\\tab%1").arg(tab), QStringLiteral("P%1").arg(c),
+                                        QString::number(c)));
+                }
+            for (const char *name : {"Top", "Width", "Height"})
+                QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key, QString::fromLatin1(name), QStringLiteral("4000")));
+            QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("Left"), QString::number(left)));
+        };
+        auto start = [&] {
+            QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal"), QString("2"));
+            const QString last = GetRegValue(HKEY_LOCAL_MACHINE, key, "LastFile");
+            QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key, "LastFile", last));
+            for (int pass = 0; pass < 2; ++pass)
+                for (int tab = 1; tab <= 6; ++tab)
+                    for (int c = 1; c <= 12; ++c)
+                        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, key + QStringLiteral("\\tab%1").arg(tab), QStringLiteral("W%1").arg(c)),
+                                 QString::number(900 + c));
+            for (int i = 0; i < 10; ++i)
+                QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("LastFile%1").arg(i), QStringLiteral("/m/%1.klt").arg(i)));
+            QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key, "LastCheck", "01.03.0112"));
+        };
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal", "2"));
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key, "LastFile", "/m/A.klt"));
+        layout(100);
+        start();
+
+        const quint64 writes = Store::fileWrites();
+        const quint64 reads = Store::fileReads();
+        start();
+        layout(250);
+        // One write for the one value that changed; nothing read, as only this process wrote.
+        QCOMPARE(Store::fileWrites() - writes, quint64(1));
+        QCOMPARE(Store::fileReads() - reads, quint64(0));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, key, "Left"), QString("250"));
+    }
+
+    // What another process writes is read once, at the next use.
+    void anotherProcessIsSeen()
+    {
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\x", "V0", "mine"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\x", "V0"), QString("mine"));
+        const quint64 reads = Store::fileReads();
+        QProcess writer;
+        writer.start(QCoreApplication::applicationDirPath() + "/registry_writer", {"x", "1"});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\x", "V0"), QString("x-0"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\x", "V0"), QString("x-0"));
+        QCOMPARE(Store::fileReads() - reads, quint64(1));
+    }
+
+    // Entries of the wrong shape are not dropped unseen: the file is kept
+    // aside before it is written again, and the sound entries stay.
+    void wrongShapeIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::newRow("text as a number") << QByteArray(R"({"name": "Bad", "type": "REG_SZ", "number": 5})");
+        QTest::newRow("unknown type") << QByteArray(R"({"name": "Bad", "type": "REG_QWORD", "number": 5})");
+        QTest::newRow("value not an object") << QByteArray(R"("Bad")");
+        QTest::newRow("number out of range") << QByteArray(R"({"name": "Bad", "type": "REG_DWORD", "number": -3})");
+    }
+    void wrongShapeIsKeptAside()
+    {
+        QFETCH(QByteArray, entry);
+        Store s = Store::forEnvironment();
+        QVERIFY(QDir().mkpath(s.directory()));
+        const QByteArray content = R"({"keys": [{"path": "Software\\Quarn", "values": [)" + entry
+                                   + R"(, {"name": "Taal", "type": "REG_SZ", "text": "3"}]}, {"values": []}]})";
+        QFile f(s.fileOf(Root::LocalMachine));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal"), QString("3"));
+        QVERIFY(QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files).isEmpty()); // reading changes nothing
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "LastCheck", "01.03.0112"));
+        const QStringList aside = QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(s.directory() + "/" + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal"), QString("3"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "LastCheck"), QString("01.03.0112"));
+        // Written sound, it is not kept aside again.
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "LastCheck", "01.03.0113"));
+        QCOMPARE(QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files).size(), 1);
+    }
+
     void twoProcessesWriteAtOnce()
     {
         const QString writer = QCoreApplication::applicationDirPath() + "/registry_writer";

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace dao;
 
@@ -1140,6 +1142,86 @@ private slots:
         QVERIFY(!QFile::exists(temp));
         Database c = ws().openDatabase(path);
         QCOMPARE(describe(c), original);
+    }
+
+    // Every name of one file meets the same lock: held through one name, the
+    // file cannot be compacted, removed or opened exclusively through another.
+    void lockFollowsTheFile_data()
+    {
+        QTest::addColumn<QString>("held");  // relative to the test folder
+        QTest::addColumn<QString>("other");
+        QTest::newRow("symbolic link held") << "link.klt" << "data/held.klt";
+        QTest::newRow("symbolic link used") << "data/held.klt" << "link.klt";
+        QTest::newRow("hard link held") << "hard.klt" << "data/held.klt";
+        QTest::newRow("hard link used") << "data/held.klt" << "hard.klt";
+        QTest::newRow("./.. spelling") << "data/held.klt" << "data/../data/./held.klt";
+        QTest::newRow("linked folder") << "linkdir/held.klt" << "data/held.klt";
+    }
+    void lockFollowsTheFile()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, other);
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("names"));
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("data")));
+        const QString real = folder + QStringLiteral("/data/held.klt");
+        Database mine = makeCatalogue(real);
+        fillCatalogue(mine);
+        mine.close();
+        auto native = [&](const QString &name) { return QFile::encodeName(folder + QLatin1Char('/') + name); };
+        QCOMPARE(::symlink("data/held.klt", native("link.klt").constData()), 0);
+        QCOMPARE(::symlink("data", native("linkdir").constData()), 0);
+        const bool hardLinked = held.startsWith("hard") || other.startsWith("hard");
+        if (hardLinked)
+            QCOMPARE(::link(QFile::encodeName(real).constData(), native("hard.klt").constData()), 0);
+        const QString otherPath = folder + QLatin1Char('/') + other;
+        const QByteArray before = fileHash(real);
+        {
+            Holder holder(folder + QLatin1Char('/') + held, QStringLiteral("shared"));
+            QCOMPARE(holder.answer(), QStringLiteral("ready"));
+            QCOMPARE(errorOf([&] { ws().compactAndReplace(otherPath, folder + QStringLiteral("/x.tmp")); }),
+                     int(err::ExclusivelyHeld));
+            QCOMPARE(errorOf([&] { ws().compactDatabase(otherPath, folder + QStringLiteral("/copy.klt")); }),
+                     int(err::ExclusivelyHeld));
+            QCOMPARE(errorOf([&] { ws().openDatabase(otherPath, OpenMode::Exclusive); }), int(err::ExclusivelyHeld));
+            QVERIFY(!Workspace::deleteDatabaseFiles(otherPath));
+            QVERIFY(QFile::exists(otherPath));
+            // Sharing is fine, but a file with hard links has one writer at a time.
+            const int sharing = hardLinked ? int(err::ExclusivelyHeld) : 0;
+            QCOMPARE(errorOf([&] { ws().openDatabase(otherPath).close(); }), sharing);
+            QCOMPARE(errorOf([&] { ws().openDatabase(otherPath, OpenMode::ReadOnly).close(); }), sharing);
+        }
+        QCOMPARE(fileHash(real), before);
+        {
+            Holder holder(folder + QLatin1Char('/') + held, QStringLiteral("exclusive"));
+            QCOMPARE(holder.answer(), QStringLiteral("ready"));
+            QCOMPARE(errorOf([&] { ws().openDatabase(otherPath, OpenMode::ReadOnly); }), int(err::ExclusivelyHeld));
+        }
+        ws().compactDatabase(otherPath, folder + QStringLiteral("/copy.klt"));
+        QCOMPARE(ws().openDatabase(folder + QStringLiteral("/copy.klt")).openTable("Klanto").recordCount(), 2);
+    }
+
+    // Closing one of two handles of a file, opened through two names in one
+    // process, leaves the other handle's hold on the file.
+    void twoNamesInOneProcess()
+    {
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("two names"));
+        const QString real = folder + QStringLiteral("/two.klt");
+        makeCatalogue(real).close();
+        QCOMPARE(::symlink("two.klt", QFile::encodeName(folder + QStringLiteral("/alias.klt")).constData()), 0);
+        Database first = ws().openDatabase(real);
+        {
+            Database second = ws().openDatabase(folder + QStringLiteral("/alias.klt"));
+            second.close();
+        }
+        Holder refused(folder + QStringLiteral("/alias.klt"), QStringLiteral("exclusive"));
+        QCOMPARE(refused.answer(), QStringLiteral("error 3356"));
+        Recordset rs = first.openTable("Types");
+        rs.addNew();
+        rs.setValue("TypeNR", 7);
+        rs.setValue("TypeText", "LP");
+        rs.update();
+        first.close();
+        QCOMPARE(ws().openDatabase(folder + QStringLiteral("/alias.klt")).openTable("Types").recordCount(), 1);
     }
 
     void compactionNeedsExclusiveUse()
