@@ -92,6 +92,8 @@ double LeadingNumberOf(const QString &text)
 
 void SaveLayout(LayoutWindow &window)
 {
+    // Some 150 values on a first save: one write of the settings file, not one each.
+    RegBatch batch;
     for (int l = 0; l < kLayoutListCount; ++l) {
         platform::ListView *list = window.layoutList(l);
         if (!list)
@@ -145,7 +147,9 @@ void RestoreLayout(LayoutWindow &window)
         window.setOuterHeightTwips(height);
 }
 
-void Standaardwaarden(LayoutWindow &window)
+namespace {
+
+void writeDefaults(LayoutWindow &window)
 {
     DeleteRegKey(HKEY_LOCAL_MACHINE, kProgramKey);
 
@@ -168,5 +172,15 @@ void Standaardwaarden(LayoutWindow &window)
         for (int c = 0; c < widths[l].size(); ++c)
             SetRegValue(HKEY_LOCAL_MACHINE, LayoutKey(l), QStringLiteral("W") + QString::number(c + 1),
                         QString::number(widths[l][c]));
+}
+
+} // namespace
+
+void Standaardwaarden(LayoutWindow &window)
+{
+    {
+        RegBatch batch; // written once before it is read back
+        writeDefaults(window);
+    }
     RestoreLayout(window);
 }

@@ -786,6 +786,7 @@ void frmZoekSpeciaal::paintEvent(QPaintEvent *event)
 
 void frmZoekSpeciaal::saveLayout()
 {
+    RegBatch batch; // one write of the settings file for the whole layout
     const QString key = QString::fromLatin1(kZoekLayoutKey);
     for (int c = 0; c < ListView1->columnCount(); ++c) {
         SetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("W%1").arg(c + 1),

@@ -74,3 +74,7 @@ bool DeleteRegKey(std::uint32_t root, const QString &keyPath)
         return false;
     return Store::forEnvironment().deleteKey(*r, keyPath) == DeleteKeyResult::Deleted;
 }
+
+RegBatch::RegBatch() : batch_(std::make_unique<Batch>()) {}
+
+RegBatch::~RegBatch() = default;

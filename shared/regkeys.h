@@ -4,6 +4,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+
+namespace platform::registry {
+class Batch;
+}
 
 inline constexpr std::uint32_t HKEY_CLASSES_ROOT = 0x80000000u;
 inline constexpr std::uint32_t HKEY_LOCAL_MACHINE = 0x80000002u;
@@ -23,3 +28,16 @@ void DeleteRegValue(std::uint32_t root, const QString &keyPath, const QString &n
 // Deletes one key with its values while it has no subkeys; a key with
 // subkeys stays. True when the key was deleted.
 bool DeleteRegKey(std::uint32_t root, const QString &keyPath);
+
+// Gathers the values this thread writes in its scope and writes them to the settings
+// file once, when it ends; reads in the scope see them at once. For saves of many values.
+class RegBatch {
+public:
+    RegBatch();
+    ~RegBatch();
+    RegBatch(const RegBatch &) = delete;
+    RegBatch &operator=(const RegBatch &) = delete;
+
+private:
+    std::unique_ptr<platform::registry::Batch> batch_;
+};

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -186,6 +188,7 @@ struct Cached {
     int fd = -1;
     Signature signature;
     Loaded content;
+    quint64 generation = 0; // changes whenever content does
 };
 
 struct Cache {
@@ -193,6 +196,8 @@ struct Cache {
     QHash<QString, Cached> files;
     quint64 reads = 0;
     quint64 writes = 0;
+    quint64 generations = 0;
+    std::function<void(const QString &)> writePause;
 };
 
 // Never destroyed: settings may still be read or written by static objects at exit.
@@ -211,25 +216,37 @@ void remember(const QString &file, int fd, const Signature &signature, const Loa
     c.fd = fd;
     c.signature = signature;
     c.content = content;
+    c.generation = ++cache().generations;
 }
 
-Loaded load(const QString &file)
+// The file's content, read again only when it changed. *generation (when given) names the
+// content returned: the same number means the same content; 0 means it was not cached.
+Loaded load(const QString &file, quint64 *generation = nullptr)
 {
     Cache &c = cache();
     std::lock_guard guard(c.mutex);
+    if (generation)
+        *generation = 0;
     const QByteArray name = QFile::encodeName(file);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         if (errno != ENOENT)
             return Loaded{{}, true};
-        const auto it = c.files.constFind(file);
-        if (it == c.files.constEnd() || it->exists)
+        auto it = c.files.constFind(file);
+        if (it == c.files.constEnd() || it->exists) {
             remember(file, -1, {}, {});
+            it = c.files.constFind(file);
+        }
+        if (generation)
+            *generation = it->generation;
         return {};
     }
     if (const auto it = c.files.constFind(file);
-        it != c.files.constEnd() && it->exists && it->signature == signatureOf(st))
+        it != c.files.constEnd() && it->exists && it->signature == signatureOf(st)) {
+        if (generation)
+            *generation = it->generation;
         return it->content;
+    }
 
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -250,6 +267,8 @@ Loaded load(const QString &file)
     }
     const Loaded loaded = parse(bytes);
     remember(file, fd, signatureOf(held), loaded);
+    if (generation)
+        *generation = c.files.value(file).generation;
     return loaded;
 }
 
@@ -298,7 +317,16 @@ bool save(const QString &file, const Model &model, bool damaged)
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (ok) {
+        std::function<void(const QString &)> pause;
+        {
+            std::lock_guard guard(cache().mutex);
+            pause = cache().writePause;
+        }
+        if (pause)
+            pause(file);
+    }
     if (!ok || ::rename(tmp.constData(), QFile::encodeName(file).constData()) != 0) {
         ::close(fd);
         ::unlink(tmp.constData());
@@ -359,26 +387,94 @@ private:
     int fd_ = -1;
 };
 
-// Runs change() on the root's model under the write lock and saves the
-// result when change() reports a modification. Returns change()'s verdict
-// combined with the save's success.
-template <typename F>
-bool modify(const Store &store, Root root, F change)
+// One change to a root's model: false when it cannot be made (nothing is changed then);
+// modified tells whether it changed anything. A change may be made again later on newer
+// content (a batch's end), so it holds its arguments by value.
+using Change = std::function<bool(Model &, bool &modified)>;
+
+// Makes the changes on the root's model under the write lock, on the file as it is now (read
+// again when another process changed it), and saves the result once when any of them
+// modified it. True when every change could be made and the save, if any, succeeded.
+bool writeChanges(const QString &directory, const QString &file, const QList<Change> &changes)
 {
-    if (!QDir().mkpath(store.directory()))
+    if (!QDir().mkpath(directory))
         return false;
-    const QString file = store.fileOf(root);
     WriteLock lock(file);
     if (!lock.held())
         return false;
     Loaded l = load(file);
+    bool ok = true;
     bool modified = false;
-    const bool ok = change(l.model, modified);
-    if (!ok)
+    for (const Change &change : changes) {
+        bool m = false;
+        ok = change(l.model, m) && ok;
+        modified = modified || m;
+    }
+    if (modified && !save(file, l.model, l.damaged))
         return false;
-    if (!modified)
-        return true;
-    return save(file, l.model, l.damaged);
+    return ok;
+}
+
+// The changes an open batch holds back for one file, and the content this thread sees:
+// the file's content as last loaded with the changes made on it.
+struct Pending {
+    QString directory;
+    QList<Change> changes;
+    Model view;
+    quint64 generation = 0; // of the loaded content view was made from; 0: to be made
+};
+
+struct BatchState {
+    int depth = 0;
+    QMap<QString, Pending> files; // by file, in a stable order
+};
+
+thread_local BatchState *openBatch = nullptr;
+
+// What this thread sees of a root: the file's content with its open batch's changes.
+Model view(const QString &file)
+{
+    quint64 generation = 0;
+    Loaded l = load(file, &generation);
+    if (!openBatch)
+        return l.model;
+    const auto it = openBatch->files.find(file);
+    if (it == openBatch->files.end())
+        return l.model;
+    Pending &p = *it;
+    if (generation == 0 || p.generation != generation) {
+        // Another process wrote the file: its values, with ours over them.
+        p.view = l.model;
+        for (const Change &change : std::as_const(p.changes)) {
+            bool modified = false;
+            change(p.view, modified);
+        }
+        p.generation = generation;
+    }
+    return p.view;
+}
+
+// Makes a change at once (locked, atomic write) or, inside a batch, holds it back for the
+// batch's end. Inside a batch the verdict is the change's on what this thread sees.
+bool apply(const Store &store, Root root, Change change)
+{
+    const QString file = store.fileOf(root);
+    if (!openBatch)
+        return writeChanges(store.directory(), file, {change});
+    view(file); // brings the held-back content up to date
+    Pending &p = openBatch->files[file];
+    if (p.changes.isEmpty()) {
+        p.directory = store.directory();
+        quint64 generation = 0;
+        p.view = load(file, &generation).model;
+        p.generation = generation;
+    }
+    bool modified = false;
+    if (!change(p.view, modified))
+        return false;
+    if (modified)
+        p.changes.append(std::move(change));
+    return true;
 }
 
 int indexOfValue(const KeyData &kd, const QString &name)
@@ -438,9 +534,9 @@ bool Store::createKey(Root root, const QString &path)
     const QString norm = normalisePath(path);
     if (norm.isEmpty())
         return true; // the root itself always exists
-    if (load(fileOf(root)).model.contains(keyOf(norm)))
+    if (view(fileOf(root)).contains(keyOf(norm)))
         return true; // keys are only made with their parents, so the path is there
-    return modify(*this, root, [&](Model &m, bool &modified) {
+    return apply(*this, root, [norm](Model &m, bool &modified) {
         const QStringList parts = norm.split(QLatin1Char('\\'));
         QString sofar;
         for (const QString &p : parts) {
@@ -465,7 +561,7 @@ bool Store::keyExists(Root root, const QString &path) const
     const QString norm = normalisePath(path);
     if (norm.isEmpty())
         return true;
-    return load(fileOf(root)).model.contains(keyOf(norm));
+    return view(fileOf(root)).contains(keyOf(norm));
 }
 
 bool Store::setValue(Root root, const QString &path, const Value &value)
@@ -473,7 +569,7 @@ bool Store::setValue(Root root, const QString &path, const Value &value)
     const QString k = keyOf(normalisePath(path));
     {
         // Writing what is there already would only rewrite the file.
-        const Model m = load(fileOf(root)).model;
+        const Model m = view(fileOf(root));
         const auto it = m.constFind(k);
         if (it != m.constEnd()) {
             const int i = indexOfValue(*it, value.name);
@@ -481,12 +577,14 @@ bool Store::setValue(Root root, const QString &path, const Value &value)
                 return true;
         }
     }
-    return modify(*this, root, [&](Model &m, bool &modified) {
+    return apply(*this, root, [k, value](Model &m, bool &modified) {
         if (!k.isEmpty() && !m.contains(k))
             return false;
         KeyData &kd = m[k];
         const int i = indexOfValue(kd, value.name);
         if (i >= 0) {
+            if (kd.values[i].type == value.type && kd.values[i].data == value.data)
+                return true;
             kd.values[i].type = value.type;
             kd.values[i].data = value.data;
         } else {
@@ -499,7 +597,7 @@ bool Store::setValue(Root root, const QString &path, const Value &value)
 
 std::optional<Value> Store::queryValue(Root root, const QString &path, const QString &name) const
 {
-    const Model m = load(fileOf(root)).model;
+    const Model m = view(fileOf(root));
     const auto it = m.constFind(keyOf(normalisePath(path)));
     if (it == m.constEnd())
         return std::nullopt;
@@ -513,14 +611,14 @@ bool Store::deleteValue(Root root, const QString &path, const QString &name)
 {
     const QString k = keyOf(normalisePath(path));
     {
-        const Model m = load(fileOf(root)).model;
+        const Model m = view(fileOf(root));
         const auto it = m.constFind(k);
         if (it == m.constEnd() && !k.isEmpty())
             return false;
         if (it == m.constEnd() || indexOfValue(*it, name) < 0)
             return true;
     }
-    return modify(*this, root, [&](Model &m, bool &modified) {
+    return apply(*this, root, [k, name](Model &m, bool &modified) {
         const auto it = m.find(k);
         if (it == m.end())
             return k.isEmpty();
@@ -538,24 +636,25 @@ DeleteKeyResult Store::deleteKey(Root root, const QString &path)
     const QString k = keyOf(normalisePath(path));
     if (k.isEmpty())
         return DeleteKeyResult::Failed;
-    DeleteKeyResult result = DeleteKeyResult::Failed;
-    const bool ok = modify(*this, root, [&](Model &m, bool &modified) {
+    // Shared: a batch makes the change again at its end, after this call returned.
+    const auto result = std::make_shared<DeleteKeyResult>(DeleteKeyResult::Failed);
+    const bool ok = apply(*this, root, [k, result](Model &m, bool &modified) {
         if (!m.contains(k)) {
-            result = DeleteKeyResult::NotFound;
+            *result = DeleteKeyResult::NotFound;
             return true;
         }
         for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
             if (isBelow(it.key(), k)) {
-                result = DeleteKeyResult::HasSubkeys;
+                *result = DeleteKeyResult::HasSubkeys;
                 return true;
             }
         }
         m.remove(k);
         modified = true;
-        result = DeleteKeyResult::Deleted;
+        *result = DeleteKeyResult::Deleted;
         return true;
     });
-    return ok ? result : DeleteKeyResult::Failed;
+    return ok ? *result : DeleteKeyResult::Failed;
 }
 
 bool Store::deleteTree(Root root, const QString &path)
@@ -563,7 +662,7 @@ bool Store::deleteTree(Root root, const QString &path)
     const QString k = keyOf(normalisePath(path));
     if (k.isEmpty())
         return false;
-    return modify(*this, root, [&](Model &m, bool &modified) {
+    return apply(*this, root, [k](Model &m, bool &modified) {
         for (auto it = m.begin(); it != m.end();) {
             if (it.key() == k || isBelow(it.key(), k)) {
                 it = m.erase(it);
@@ -579,7 +678,7 @@ bool Store::deleteTree(Root root, const QString &path)
 QStringList Store::subkeys(Root root, const QString &path) const
 {
     const QString k = keyOf(normalisePath(path));
-    const Model m = load(fileOf(root)).model;
+    const Model m = view(fileOf(root));
     QStringList names;
     for (const KeyData &kd : m) {
         const QString lower = keyOf(kd.path);
@@ -593,8 +692,40 @@ QStringList Store::subkeys(Root root, const QString &path) const
 
 QList<Value> Store::values(Root root, const QString &path) const
 {
-    const Model m = load(fileOf(root)).model;
+    const Model m = view(fileOf(root));
     return m.value(keyOf(normalisePath(path))).values;
+}
+
+void Store::setWritePause(std::function<void(const QString &file)> pause)
+{
+    std::lock_guard guard(cache().mutex);
+    cache().writePause = std::move(pause);
+}
+
+Batch::Batch()
+{
+    if (!openBatch)
+        openBatch = new BatchState;
+    ++openBatch->depth;
+    open_ = true;
+}
+
+Batch::~Batch() { commit(); }
+
+bool Batch::commit()
+{
+    if (!open_)
+        return ok_;
+    open_ = false;
+    if (--openBatch->depth > 0)
+        return true; // the outermost batch writes
+    BatchState *state = openBatch;
+    openBatch = nullptr;
+    for (auto it = state->files.cbegin(); it != state->files.cend(); ++it)
+        if (!it->changes.isEmpty() && !writeChanges(it->directory, it.key(), it->changes))
+            ok_ = false;
+    delete state;
+    return ok_;
 }
 
 Value textValue(const QString &name, const QString &text, std::uint32_t type)

@@ -9,13 +9,15 @@
 // it changed, and writes a changed copy with an atomic rename, so several
 // processes can use one store at once; writing what is there already writes
 // nothing. A file that cannot be read, or holds entries of the wrong shape, is
-// kept aside as "<file>.damaged-<time>" before it is written again.
+// kept aside as "<file>.damaged-<time>" before it is written again. A Batch
+// gathers many changes into one such write.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace platform::registry {
@@ -78,8 +80,35 @@ public:
     // Normalised form of a key path: components joined by "\", empty ones dropped.
     static QString normalisePath(const QString &path);
 
+    // Called with a store's file once its new content is written and synced beside it,
+    // just before it replaces the file; empty for none. For tests.
+    static void setWritePause(std::function<void(const QString &file)> pause);
+
 private:
     QString dir_;
+};
+
+// While a batch is open on a thread, the changes that thread makes to any store are held
+// back and written when the outermost batch ends: per file one locked write, made on the
+// file as it is then, so values another process wrote meanwhile are kept (ours win where
+// both wrote the same value). The thread's reads see the held-back changes at once. A
+// change's result is its verdict on what the thread sees; a failure to write shows in
+// commit(). Nothing is written before the end, so a process ended inside a batch leaves
+// the file as it was.
+class Batch {
+public:
+    Batch();
+    ~Batch(); // commits
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+    // Ends the batch now (an inner one only leaves it to the outermost). False when a file
+    // could not be written or a change could no longer be made on it.
+    bool commit();
+
+private:
+    bool open_ = false;
+    bool ok_ = true;
 };
 
 // Helpers to make values.

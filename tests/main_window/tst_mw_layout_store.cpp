@@ -5,6 +5,7 @@
 #include "main_window/klanto_start_window.h"
 #include "main_window/layout_store.h"
 #include "platform/listview/list_view.h"
+#include "platform/registry/registry_store.h"
 #include "tests/main_window/fixture.h"
 #include "tests/main_window/start_up_support.h"
 
@@ -80,7 +81,12 @@ private slots:
         before.lists[1]->setColumnPosition(11, 2);
         before.lists[5]->setColumnPosition(6, 1);
         before.lists[5]->setColumnWidthTwips(6, 3000);
+        // Into an empty store, as on a first start: 35 columns and the bounds in one write.
+        const quint64 writes = platform::registry::Store::fileWrites();
         SaveLayout(before);
+        QCOMPARE(platform::registry::Store::fileWrites() - writes, quint64(1));
+        SaveLayout(before);
+        QCOMPARE(platform::registry::Store::fileWrites() - writes, quint64(1));
         QCOMPARE(reg(QStringLiteral("Left")), QStringLiteral("300"));
         QCOMPARE(reg(QStringLiteral("Height")), QStringLiteral("7200"));
 
@@ -173,7 +179,9 @@ private slots:
         if (layoutSaved)
             SaveLayout(w);
 
+        const quint64 writes = platform::registry::Store::fileWrites();
         Standaardwaarden(w);
+        QCOMPARE(platform::registry::Store::fileWrites() - writes, quint64(1));
 
         QCOMPARE(reg(QStringLiteral("LastFile")).isEmpty(), !layoutSaved);
         QCOMPARE(reg(QStringLiteral("LastFile0")).isEmpty(), !layoutSaved);
@@ -209,7 +217,9 @@ private slots:
             w.Titels->setColumnWidthTwips(0, 4500);
             frame = w.frameGeometry();
             titels = positions(w.Titels);
+            const quint64 writes = platform::registry::Store::fileWrites();
             SaveLayout(*adapter);
+            QCOMPARE(platform::registry::Store::fileWrites() - writes, quint64(1));
         }
         FRMKlanto w;
         KlantoStartWindow *adapter = InstallStartUp(w, QString(), QDir::currentPath());

@@ -231,6 +231,120 @@ private slots:
         QCOMPARE(QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files).size(), 1);
     }
 
+    // A first start saves the whole layout into an empty store: six lists
+    // of up to twelve columns, the window's bounds and the search window's.
+    void batchWritesOnce()
+    {
+        const QString key = QStringLiteral("Software\\Quarn\\klanto");
+        Store s = Store::forEnvironment();
+        const quint64 writes = Store::fileWrites();
+        {
+            RegBatch batch;
+            for (int tab = 1; tab <= 6; ++tab)
+                for (int c = 1; c <= 12; ++c) {
+                    const QString tabKey = key + QStringLiteral("\\tab%1").arg(tab);
+                    QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, tabKey, QStringLiteral("W%1").arg(c), QString::number(900 + c)));
+                    QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, tabKey, QStringLiteral("P%1").arg(c), QString::number(c)));
+                }
+            for (const char *name : {"Left", "Top", "Width", "Height"})
+                QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key, QString::fromLatin1(name), QStringLiteral("4000")));
+            {
+                RegBatch inner; // joins the outer one
+                for (int c = 1; c <= 9; ++c)
+                    QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key + QStringLiteral("\\Zoek"), QStringLiteral("W%1").arg(c), "1200"));
+            }
+            // Held back, yet read at once; a value written twice is written once.
+            QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key, "Left", "250"));
+            QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, key, "Left"), QString("250"));
+            QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, key + "\\tab6", "W12"), QString("912"));
+            QVERIFY(s.keyExists(Root::LocalMachine, key + "\\Zoek"));
+            QVERIFY(!DeleteRegKey(HKEY_LOCAL_MACHINE, key)); // has subkeys, as without a batch
+            QCOMPARE(Store::fileWrites() - writes, quint64(0));
+            QVERIFY(!QFile::exists(s.fileOf(Root::LocalMachine)));
+        }
+        QCOMPARE(Store::fileWrites() - writes, quint64(1));
+
+        // What the file holds, as another process reads it.
+        QFile f(s.fileOf(Root::LocalMachine));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.contains("\"912\""));
+        QCOMPARE(bytes.count("\"name\": \"P"), 6 * 12);
+        QCOMPARE(bytes.count("\"text\": \"1200\""), 9);
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, key, "Left"), QString("250"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, key + "\\Zoek", "W9"), QString("1200"));
+
+        // The same layout again writes nothing; a batch that changes nothing neither.
+        {
+            RegBatch batch;
+            QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key, "Left", "250"));
+            QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, key + "\\tab1", "W1", "901"));
+        }
+        QCOMPARE(Store::fileWrites() - writes, quint64(1));
+    }
+
+    // Another process writes while a batch is open: its values are read at
+    // once and kept when the batch writes its own.
+    void batchKeepsAnotherProcessWrite()
+    {
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\x", "V0", "mine"));
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\mine", "Old", "1"));
+        const quint64 writes = Store::fileWrites();
+        {
+            RegBatch batch;
+            QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\mine", "A", "a"));
+            QProcess writer;
+            writer.start(QCoreApplication::applicationDirPath() + "/registry_writer", {"x", "5"});
+            QVERIFY(writer.waitForFinished(30000));
+            QCOMPARE(writer.exitCode(), 0);
+            QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\x", "V4"), QString("x-4"));
+            QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\mine", "A"), QString("a"));
+            QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\mine", "B", "b"));
+        }
+        QCOMPARE(Store::fileWrites() - writes, quint64(1));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\x", QStringLiteral("V%1").arg(i)),
+                     QStringLiteral("x-%1").arg(i));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\mine", "Old"), QString("1"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\mine", "A"), QString("a"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\race\\mine", "B"), QString("b"));
+    }
+
+    // A process killed with a batch open, or inside the batch's write,
+    // leaves the file as it was; the next write goes through.
+    void killInsideBatch_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("values held back") << "held";
+        QTest::newRow("inside the final write") << "writing";
+    }
+    void killInsideBatch()
+    {
+        QFETCH(QString, mode);
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "LastFile", "/m/A.klt"));
+        Store s = Store::forEnvironment();
+        QFile f(s.fileOf(Root::LocalMachine));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        QProcess writer;
+        writer.start(QCoreApplication::applicationDirPath() + "/registry_writer", {"k", "150", mode});
+        QVERIFY(writer.waitForReadyRead(30000));
+        QCOMPARE(writer.readLine(), QByteArray("ready\n"));
+        writer.kill();
+        QVERIFY(writer.waitForFinished(30000));
+
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        f.close();
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "LastFile"), QString("/m/A.klt"));
+        QVERIFY(!s.keyExists(Root::LocalMachine, "Software\\Quarn\\race\\k"));
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "LastFile", "/m/B.klt"));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "LastFile"), QString("/m/B.klt"));
+        QVERIFY(QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files).isEmpty());
+    }
+
     void twoProcessesWriteAtOnce()
     {
         const QString writer = QCoreApplication::applicationDirPath() + "/registry_writer";

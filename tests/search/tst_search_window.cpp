@@ -9,6 +9,7 @@
 #include "platform/listview/list_view.h"
 #include "platform/listview/twips.h"
 #include "platform/print/recording_printer.h"
+#include "platform/registry/registry_store.h"
 #include "platform/tabs/page_control.h"
 #include "quarn_x_dll/quarn_x_dll.h"
 #include "search/frm_zoek_speciaal.h"
@@ -444,8 +445,10 @@ private slots:
         z().setSizeTwips({11100, 7500});
         z().ListView1->setColumnWidthTwips(6, 2500);
         z().ListView1->setColumnPosition(6, 1);
+        const quint64 writes = platform::registry::Store::fileWrites();
         QTest::keyClick(z().Text1[1], Qt::Key_Escape);
         QVERIFY(!z().isLoaded());
+        QCOMPARE(platform::registry::Store::fileWrites() - writes, quint64(1)); // the whole layout at once
         QCOMPARE(stored("W7"), QStringLiteral("2500"));
         QCOMPARE(stored("P7"), QStringLiteral("1"));
         QCOMPARE(stored("P1"), QStringLiteral("2"));
