@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_state.h"
 #include "catalogue/performers.h"
+#include "exchange/catalogue_export.h"
 #include "exchange/csv_dialect.h"
 #include "exchange/frm_import.h"
 #include "exchange/frm_log.h"
@@ -107,19 +108,26 @@ void ImportCsv(const QString &path)
     const QString invalid = GetTaalTekst({835});
     const QString notStored = GetTaalTekst({837});
 
-    for (const QString &record : records) {
+    // A row the engine itself failed on (not one the rules refused).
+    const auto engineFailure = [](const std::exception &e) {
+        const auto *error = dynamic_cast<const dao::Error *>(&e);
+        return !error || !RefusedByRules(*error);
+    };
+    // One record; its log entries and new type names go to the lists given.
+    // True when the engine failed on it.
+    const auto importRecord = [&](const QString &record, QStringList &entries, QStringList &newTypes) {
         const CsvFields split = SplitCsvFields(record);
         if (!split.complete) {
-            log.add(invalid + record);
-            continue;
+            entries << invalid + record;
+            return false;
         }
         QStringList f = split.fields;
         bool missing = false;
         for (int i : {0, 1, 2, 3, 4, 5, 7, 8})
             missing = missing || f.at(i).trimmed().isEmpty();
         if (missing) {
-            log.add(rejected + record);
-            continue;
+            entries << rejected + record;
+            return false;
         }
         f[7] = f[7].toUpper();
         f[5] = f[5].toUpper();
@@ -135,44 +143,90 @@ void ImportCsv(const QString &path)
         row.PlaatsText = f[8];
         row.KoopDatum = ParseDatum(f[9]);
         if (!fits(row, zijde, nr)) {
-            log.add(invalid + record);
-            continue;
+            entries << invalid + record;
+            return false;
         }
         row.Zijde = int(zijde);
         row.NR = int(nr);
 
+        bool failed = false;
         try {
             if (row.TypeText != previousType) {
                 previousType = row.TypeText;
                 if (EnsureType(row.TypeText).added)
-                    addTypeToChoices(row.TypeText);
+                    newTypes << row.TypeText;
             }
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             previousType.clear();
-            log.add(notStored + record);
-            continue;
+            entries << notStored + record;
+            return engineFailure(e);
         }
         if (row.SerieNR != previousSerie) {
             previousSerie = row.SerieNR;
             try {
                 if (StoredCarrierTitle(row.SerieNR)) {
-                    log.add(CarrierPresentEntry(row.SerieNR, row.Titel));
+                    entries << CarrierPresentEntry(row.SerieNR, row.Titel);
                 } else {
                     const qint32 plaatsNr = EnsurePlace(row.PlaatsText);
                     AddCarrier(row, TypeNumber(row.TypeText).value_or(0), plaatsNr);
                 }
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
                 // Its songs cannot be stored either; each is logged below.
+                failed = engineFailure(e);
             }
         }
         try {
             if (SongExists(row.SerieNR, row.Zijde, row.NR))
-                log.add(CsvSongPresentEntry(f.mid(0, 6)));
+                entries << CsvSongPresentEntry(f.mid(0, 6));
             else
                 AddSong(row);
-        } catch (const std::exception &) {
-            log.add(notStored + record);
+        } catch (const std::exception &e) {
+            entries << notStored + record;
+            failed = failed || engineFailure(e);
         }
+        return failed;
+    };
+
+    // Records are stored a batch per transaction: one commit per row made the
+    // import crawl. When the engine fails inside a batch, the batch is undone
+    // and stored again row by row, each row on its own as before, so the log
+    // tells of exactly the rows that are not stored.
+    constexpr qsizetype kBatch = 1000;
+    dao::Database &db = OpenCatalogusDB();
+    for (qsizetype from = 0; from < records.size(); from += kBatch) {
+        const QStringList batch = records.mid(from, kBatch);
+        const QString typeBefore = previousType, serieBefore = previousSerie;
+        QStringList entries, newTypes;
+        bool failed = false;
+        try {
+            db.beginTrans();
+            for (const QString &record : batch)
+                if (importRecord(record, entries, newTypes)) {
+                    failed = true;
+                    break;
+                }
+            if (!failed)
+                db.commitTrans();
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        if (failed) {
+            try {
+                if (db.transactionDepth() > 0)
+                    db.rollback();
+            } catch (const std::exception &) {
+            }
+            previousType = typeBefore;
+            previousSerie = serieBefore;
+            entries.clear();
+            newTypes.clear();
+            for (const QString &record : batch)
+                importRecord(record, entries, newTypes);
+        }
+        for (const QString &entry : entries)
+            log.add(entry);
+        for (const QString &type : newTypes)
+            addTypeToChoices(type);
     }
     finishImport(log);
 }
