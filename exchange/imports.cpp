@@ -87,6 +87,59 @@ void addTypeToChoices(const QString &name)
                 box->addItem(name);
 }
 
+// One record of an import: its log entries and new type names go to the
+// lists given; true when the engine failed on it (not the rules refusing it).
+using RecordImport = std::function<bool(qsizetype index, QStringList &entries, QStringList &newTypes)>;
+
+bool EngineFailure(const std::exception &e)
+{
+    const auto *error = dynamic_cast<const dao::Error *>(&e);
+    return !error || !RefusedByRules(*error);
+}
+
+// Stores the records a batch per transaction: one commit per row made an
+// import crawl. When the engine fails inside a batch, the batch is undone
+// and stored again row by row, each row on its own as before, so the log
+// tells of exactly the rows that are not stored. saveState returns what
+// puts the import's own state back as it was before the batch.
+void StoreInBatches(qsizetype count, const RecordImport &importOne,
+                    const std::function<std::function<void()>()> &saveState, ImportLog &log)
+{
+    constexpr qsizetype kBatch = 1000;
+    dao::Database &db = OpenCatalogusDB();
+    for (qsizetype from = 0; from < count; from += kBatch) {
+        const qsizetype to = qMin(count, from + kBatch);
+        const std::function<void()> restore = saveState();
+        QStringList entries, newTypes;
+        bool failed = false;
+        try {
+            db.beginTrans();
+            for (qsizetype i = from; i < to && !failed; ++i)
+                failed = importOne(i, entries, newTypes);
+            if (!failed)
+                db.commitTrans();
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        if (failed) {
+            try {
+                if (db.transactionDepth() > 0)
+                    db.rollback();
+            } catch (const std::exception &) {
+            }
+            restore();
+            entries.clear();
+            newTypes.clear();
+            for (qsizetype i = from; i < to; ++i)
+                importOne(i, entries, newTypes);
+        }
+        for (const QString &entry : entries)
+            log.add(entry);
+        for (const QString &type : newTypes)
+            addTypeToChoices(type);
+    }
+}
+
 } // namespace
 
 void SetLogShower(LogShower s) { shower() = std::move(s); }
@@ -108,14 +161,8 @@ void ImportCsv(const QString &path)
     const QString invalid = GetTaalTekst({835});
     const QString notStored = GetTaalTekst({837});
 
-    // A row the engine itself failed on (not one the rules refused).
-    const auto engineFailure = [](const std::exception &e) {
-        const auto *error = dynamic_cast<const dao::Error *>(&e);
-        return !error || !RefusedByRules(*error);
-    };
-    // One record; its log entries and new type names go to the lists given.
-    // True when the engine failed on it.
-    const auto importRecord = [&](const QString &record, QStringList &entries, QStringList &newTypes) {
+    const auto importRecord = [&](qsizetype index, QStringList &entries, QStringList &newTypes) {
+        const QString &record = records.at(index);
         const CsvFields split = SplitCsvFields(record);
         if (!split.complete) {
             entries << invalid + record;
@@ -159,7 +206,7 @@ void ImportCsv(const QString &path)
         } catch (const std::exception &e) {
             previousType.clear();
             entries << notStored + record;
-            return engineFailure(e);
+            return EngineFailure(e);
         }
         if (row.SerieNR != previousSerie) {
             previousSerie = row.SerieNR;
@@ -172,7 +219,7 @@ void ImportCsv(const QString &path)
                 }
             } catch (const std::exception &e) {
                 // Its songs cannot be stored either; each is logged below.
-                failed = engineFailure(e);
+                failed = EngineFailure(e);
             }
         }
         try {
@@ -182,52 +229,17 @@ void ImportCsv(const QString &path)
                 AddSong(row);
         } catch (const std::exception &e) {
             entries << notStored + record;
-            failed = failed || engineFailure(e);
+            failed = failed || EngineFailure(e);
         }
         return failed;
     };
 
-    // Records are stored a batch per transaction: one commit per row made the
-    // import crawl. When the engine fails inside a batch, the batch is undone
-    // and stored again row by row, each row on its own as before, so the log
-    // tells of exactly the rows that are not stored.
-    constexpr qsizetype kBatch = 1000;
-    dao::Database &db = OpenCatalogusDB();
-    for (qsizetype from = 0; from < records.size(); from += kBatch) {
-        const QStringList batch = records.mid(from, kBatch);
-        const QString typeBefore = previousType, serieBefore = previousSerie;
-        QStringList entries, newTypes;
-        bool failed = false;
-        try {
-            db.beginTrans();
-            for (const QString &record : batch)
-                if (importRecord(record, entries, newTypes)) {
-                    failed = true;
-                    break;
-                }
-            if (!failed)
-                db.commitTrans();
-        } catch (const std::exception &) {
-            failed = true;
-        }
-        if (failed) {
-            try {
-                if (db.transactionDepth() > 0)
-                    db.rollback();
-            } catch (const std::exception &) {
-            }
-            previousType = typeBefore;
-            previousSerie = serieBefore;
-            entries.clear();
-            newTypes.clear();
-            for (const QString &record : batch)
-                importRecord(record, entries, newTypes);
-        }
-        for (const QString &entry : entries)
-            log.add(entry);
-        for (const QString &type : newTypes)
-            addTypeToChoices(type);
-    }
+    StoreInBatches(records.size(), importRecord, [&]() -> std::function<void()> {
+        return [&, type = previousType, serie = previousSerie] {
+            previousType = type;
+            previousSerie = serie;
+        };
+    }, log);
     finishImport(log);
 }
 
@@ -251,33 +263,40 @@ void ImportXls(const QString &path)
     EnsureDefaultPlace();
     const QString invalid = GetTaalTekst({836});
     const QString notStored = GetTaalTekst({837});
-    for (int row : rows) {
+    const auto importRow = [&](qsizetype index, QStringList &entries, QStringList &newTypes) {
+        Q_UNUSED(newTypes);
+        const int row = rows.at(index);
         if (failed.contains(row))
-            continue;
+            return false;
         const std::optional<ExportRegel> r = ExchangeRowFromSheet(*sheet, row);
         if (!r) {
-            log.add(invalid + NumberForm(row + 1));
-            continue;
+            entries << invalid + NumberForm(row + 1);
+            return false;
         }
         try {
             const qint32 plaatsNr = EnsurePlace(r->PlaatsText);
             const qint32 typeNr = EnsureType(r->TypeText).number;
             if (const auto stored = StoredCarrierTitle(r->SerieNR)) {
                 if (stored->toUpper() != r->Titel.toUpper())
-                    log.add(GetTaalTekst({167, 168}));
+                    entries << GetTaalTekst({167, 168});
             } else {
                 AddCarrier(*r, typeNr, plaatsNr);
                 CurSerieNR = r->SerieNR;
             }
             if (SongExists(r->SerieNR, r->Zijde, r->NR)) {
-                log.add(WorkbookSongPresentEntry(row + 1));
+                entries << WorkbookSongPresentEntry(row + 1);
             } else {
                 AddSong(*r);
                 CurSerieNR = r->SerieNR;
             }
-        } catch (const std::exception &) {
-            log.add(notStored + NumberForm(row + 1));
+        } catch (const std::exception &e) {
+            entries << notStored + NumberForm(row + 1);
+            return EngineFailure(e);
         }
-    }
+        return false;
+    };
+    StoreInBatches(rows.size(), importRow, [&]() -> std::function<void()> {
+        return [&, serie = CurSerieNR] { CurSerieNR = serie; };
+    }, log);
     finishImport(log);
 }
