@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QComboBox>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -494,8 +495,16 @@ void benchCatalogue(const QString &path, const QString &binDir)
     {
         window->Tab->setCurrentPage(1);
         settle();
-        for (int r = 0; r < window->Titels->rowCount(); ++r)
-            window->Titels->setRowSelected(r, true);
+        // One selection range: row by row, the selection model's work grows with the square.
+        const auto selectTop = [&](int rows) {
+            QTreeWidget *list = window->Titels;
+            list->clearSelection();
+            if (rows > 0)
+                list->selectionModel()->select(
+                    QItemSelection(list->model()->index(0, 0), list->model()->index(rows - 1, 0)),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        };
+        selectTop(window->Titels->rowCount());
         Figures f{QStringLiteral("CSV export, every carrier")};
         resetPeak();
         f.programMs = timeMs([&] { ExportCsv(csv); });
@@ -519,13 +528,14 @@ void benchCatalogue(const QString &path, const QString &binDir)
                 songsOf[rs.value(0).toString().toUpper()] += rs.value(1).toLongLong();
         }
         qint64 songs = 0;
-        for (int r = 0; r < window->Titels->rowCount(); ++r) {
-            const qint64 n = songsOf.value(window->Titels->text(r, 1).toUpper());
-            const bool take = songs + n < 60000;
-            window->Titels->setRowSelected(r, take);
-            if (take)
-                songs += n;
+        int taken = 0;
+        for (; taken < window->Titels->rowCount(); ++taken) {
+            const qint64 n = songsOf.value(window->Titels->text(taken, 1).toUpper());
+            if (songs + n >= 60000)
+                break;
+            songs += n;
         }
+        selectTop(taken);
         workbookSongs = songs;
         Figures x{QStringLiteral("workbook export, %1 songs").arg(songs)};
         resetPeak();
