@@ -7,6 +7,15 @@
 #include "bench/catalogue_maker.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/schema.h"
+#include "exchange/catalogue_import.h"
+#include "exchange/csv_export.h"
+#include "exchange/imports.h"
+#include "exchange/workbook_export.h"
+#include "platform/db/dao_internal.h"
+#include "platform/tabs/page_control.h"
+#include "platform/ui/message_service.h"
+#include "search/frm_zoek_speciaal.h"
 #include "linvo/frm_linvo.h"
 #include "linvo/linvo_module.h"
 #include "main_window/alphabet_trees.h"
@@ -22,7 +31,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QHash>
+#include <QItemSelectionModel>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -67,6 +79,7 @@ public:
     explicit Raw(const QString &path)
     {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        dao::internal::registerFunctions(db_);
         sqlite3_create_collation_v2(db_, "px_nl", SQLITE_UTF8, new platform::text::Collator(QStringLiteral("nl")),
                                     compareUtf8,
                                     [](void *p) { delete static_cast<platform::text::Collator *>(p); });
@@ -101,7 +114,47 @@ public:
         sqlite3_finalize(s);
         return n;
     }
-    void exec(const QByteArray &sql) { sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr); }
+    // Runs a statement with values as the database layer binds them.
+    qint64 rowsOf(const QString &sql, const QVariantList &params)
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "sql: %s\n", sqlite3_errmsg(db_));
+            std::exit(1);
+        }
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant &v = params.at(i);
+            if (v.isNull())
+                sqlite3_bind_null(s, i + 1);
+            else if (v.typeId() == QMetaType::QString)
+                sqlite3_bind_text(s, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            else if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(s, i + 1, v.toDouble());
+            else if (v.typeId() == QMetaType::Bool)
+                sqlite3_bind_int64(s, i + 1, v.toBool() ? -1 : 0);
+            else
+                sqlite3_bind_int64(s, i + 1, v.toLongLong());
+        }
+        qint64 n = 0;
+        QString sink;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++n;
+            for (int c = 0; c < sqlite3_column_count(s); ++c)
+                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                    sink = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
+                                             sqlite3_column_bytes(s, c));
+        }
+        sqlite3_finalize(s);
+        return n;
+    }
+    void exec(const QByteArray &sql)
+    {
+        char *error = nullptr;
+        if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "sql: %s\n", error);
+            sqlite3_free(error);
+        }
+    }
     QString text(const char *sql)
     {
         sqlite3_stmt *s = nullptr;
@@ -193,6 +246,71 @@ qint64 letterSql(Raw &raw, const char *field, const QString &group)
     }
     return raw.rows(("SELECT \"" + f + "\" FROM \"Klanto\" WHERE \"" + f + "\" >= ? GROUP BY \"" + f + "\"").constData(),
                     {group.toUtf8()});
+}
+
+// Every message answered with OK and shown on stderr; no question asked.
+class QuietAnswers final : public platform::MessageHandler {
+public:
+    int message(const platform::MessageRequest &request) override
+    {
+        std::fprintf(stderr, "    message: %s\n", qPrintable(request.text.simplified().left(160)));
+        return platform::vbOK;
+    }
+    std::optional<QString> input(const platform::InputRequest &) override { return std::nullopt; }
+};
+
+// A new empty catalogue opened as the program's, shown in the window.
+void openEmptyCatalogue(FRMKlanto &window, const QString &path)
+{
+    CloseCatalogus();
+    QFile::remove(path);
+    CreateCatalogus(path);
+    CatalogusFile = path;
+    if (!OpenCatalogus())
+        std::fprintf(stderr, "the empty catalogue did not open\n");
+    LoadCatalogueView(window);
+    settle();
+}
+
+qint64 countOf(const QString &table)
+{
+    dao::Recordset rs =
+        OpenCatalogusDB().openRecordset(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));
+    return rs.eof() ? 0 : rs.value(0).toLongLong();
+}
+
+// The sqlite3 shell's import of a comma-separated file into a new table of
+// as many columns as its first line; milliseconds, -1 when the shell failed.
+double shellImport(const QString &csv, const QString &db)
+{
+    QFile f(csv);
+    int columns = 0;
+    if (f.open(QIODevice::ReadOnly)) {
+        QByteArray line = f.readLine();
+        bool quoted = false;
+        columns = 1;
+        for (char ch : line) {
+            if (ch == '"')
+                quoted = !quoted;
+            else if (ch == ',' && !quoted)
+                ++columns;
+        }
+    }
+    QStringList names;
+    for (int c = 1; c <= columns; ++c)
+        names << QStringLiteral("c%1").arg(c);
+    QFile::remove(db);
+    QProcess shell;
+    const QStringList args{db, QStringLiteral("CREATE TABLE t(%1)").arg(names.join(QLatin1Char(','))),
+                           QStringLiteral(".import --csv %1 t").arg(csv)};
+    QElapsedTimer t;
+    t.start();
+    shell.start(QStringLiteral("sqlite3"), args);
+    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
+        std::fprintf(stderr, "    sqlite3: %s\n", shell.readAllStandardError().left(300).constData());
+        return -1;
+    }
+    return t.nsecsElapsed() / 1e6;
 }
 
 void benchCatalogue(const QString &path, const QString &binDir)
@@ -341,6 +459,155 @@ void benchCatalogue(const QString &path, const QString &binDir)
         print(f);
     }
 
+    // The special search: songs whose title sorts before the one a third of
+    // the way down, query and result list.
+    {
+        const QByteArray third = raw.text("SELECT \"Lied\" FROM \"Klanto\" ORDER BY \"Lied\" LIMIT 1 OFFSET"
+                                          " (SELECT count(*) / 3 FROM \"Klanto\")").toUtf8();
+        SearchRows rows;
+        rows[0].op = OpLess;
+        rows[0].text1 = QString::fromUtf8(third);
+        Figures f{QStringLiteral("special search, a third")};
+        frmZoekSpeciaal search(*window);
+        search.show();
+        settle();
+        search.setRowValues(rows);
+        search.Combo1[1]->setCurrentIndex(OpLess);
+        resetPeak();
+        f.programMs = timeMs([&] {
+            search.ButtonZoek();
+            settle();
+        });
+        f.peak = peakMb();
+        const BuiltSearch built = BuildSearchStatement(search.rowState(), GetTaalTekst({101}));
+        qint64 n = 0;
+        if (built.statement)
+            f.sqlMs = timeMs([&] { n = raw.rowsOf(built.statement->sql, built.statement->params); });
+        f.note = QStringLiteral("%1 rows (SQL %2)").arg(search.ListView1->rowCount()).arg(n);
+        print(f);
+        search.BottonStop();
+    }
+
+    // Exports of every carrier's songs from the carriers page.
+    const QString csv = QDir(work.path()).absoluteFilePath(QStringLiteral("all.csv"));
+    const QString xlsx = QDir(work.path()).absoluteFilePath(QStringLiteral("part.xlsx"));
+    qint64 workbookSongs = 0;
+    {
+        window->Tab->setCurrentPage(1);
+        settle();
+        // One selection range: row by row, the selection model's work grows with the square.
+        const auto selectTop = [&](int rows) {
+            QTreeWidget *list = window->Titels;
+            list->clearSelection();
+            if (rows > 0)
+                list->selectionModel()->select(
+                    QItemSelection(list->model()->index(0, 0), list->model()->index(rows - 1, 0)),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        };
+        selectTop(window->Titels->rowCount());
+        Figures f{QStringLiteral("CSV export, every carrier")};
+        resetPeak();
+        f.programMs = timeMs([&] { ExportCsv(csv); });
+        f.peak = peakMb();
+        f.sqlMs = timeMs([&] {
+            raw.rows("SELECT k.\"Lied\", k.\"Uitvoerder\", k.\"Zijde\", k.\"NR\", k.\"Tijd\", c.\"SerieNR\","
+                     " c.\"Titel\", t.\"TypeText\", p.\"PlaatsText\", c.\"Prijs\", c.\"KoopDatum\", c.\"Multi\","
+                     " c.\"Reeks\" FROM \"CdInfo\" c JOIN \"Klanto\" k ON k.\"SerieNR\" = c.\"SerieNR\""
+                     " LEFT JOIN \"Types\" t ON t.\"TypeNR\" = c.\"TypeNR\""
+                     " LEFT JOIN \"Plaatsen\" p ON p.\"PlaatsNR\" = c.\"PlaatsNR\"");
+        });
+        f.note = QStringLiteral("%1 MB written, SQL: the joined rows").arg(QFileInfo(csv).size() / 1048576.0, 0, 'f', 1);
+        print(f);
+
+        // The workbook holds at most 65,536 rows: the carriers that fit.
+        QHash<QString, qint64> songsOf;
+        {
+            dao::Recordset rs = OpenCatalogusDB().openRecordset(
+                QStringLiteral("SELECT \"SerieNR\", count(*) FROM \"Klanto\" GROUP BY \"SerieNR\""));
+            for (; !rs.eof(); rs.moveNext())
+                songsOf[rs.value(0).toString().toUpper()] += rs.value(1).toLongLong();
+        }
+        qint64 songs = 0;
+        int taken = 0;
+        for (; taken < window->Titels->rowCount(); ++taken) {
+            const qint64 n = songsOf.value(window->Titels->text(taken, 1).toUpper());
+            if (songs + n >= 60000)
+                break;
+            songs += n;
+        }
+        selectTop(taken);
+        workbookSongs = songs;
+        Figures x{QStringLiteral("workbook export, %1 songs").arg(songs)};
+        resetPeak();
+        x.programMs = timeMs([&] { ExportXls(xlsx); });
+        x.peak = peakMb();
+        x.note = QStringLiteral("no SQL counterpart; %1 MB").arg(QFileInfo(xlsx).size() / 1048576.0, 0, 'f', 1);
+        print(x);
+    }
+
+    // Imports into a new empty catalogue.
+    SetLogShower([](const QString &, const QStringList &entries) {
+        std::fprintf(stderr, "    import log: %lld entries\n", qlonglong(entries.size()));
+    });
+    const QString target = QDir(work.path()).absoluteFilePath(QStringLiteral("target.klt"));
+    {
+        openEmptyCatalogue(*window, target);
+        Figures f{QStringLiteral("CSV import, every song")};
+        resetPeak();
+        f.programMs = timeMs([&] { ImportCsv(csv); });
+        f.peak = peakMb();
+        f.sqlMs = shellImport(csv, QDir(work.path()).absoluteFilePath(QStringLiteral("shell.db")));
+        f.note = QStringLiteral("%1 songs stored; SQL: sqlite3 .import").arg(countOf(QStringLiteral("Klanto")));
+        print(f);
+    }
+    {
+        openEmptyCatalogue(*window, target);
+        Figures f{QStringLiteral("workbook import, %1 songs").arg(workbookSongs)};
+        resetPeak();
+        f.programMs = timeMs([&] { ImportXls(xlsx); });
+        f.peak = peakMb();
+        f.note = QStringLiteral("%1 songs stored; no SQL counterpart").arg(countOf(QStringLiteral("Klanto")));
+        print(f);
+    }
+    {
+        openEmptyCatalogue(*window, target);
+        Figures f{QStringLiteral("catalogue import, every row")};
+        resetPeak();
+        MdbImportCount count;
+        f.programMs = timeMs([&] {
+            std::optional<SourceCatalogue> source = OpenSourceCatalogue(copy);
+            if (source)
+                count = MergeFromCatalogue(source->db);
+        });
+        f.peak = peakMb();
+        CloseCatalogus();
+        const QString rawTarget = QDir(work.path()).absoluteFilePath(QStringLiteral("rawcopy.klt"));
+        QFile::remove(rawTarget);
+        CreateCatalogus(rawTarget);
+        f.sqlMs = timeMs([&] {
+            Raw to(rawTarget);
+            to.exec("ATTACH '" + copy.toUtf8() + "' AS src");
+            to.exec("BEGIN IMMEDIATE");
+            to.exec("INSERT INTO \"Plaatsen\" (\"PlaatsText\", \"PlaatsNR\", \"PlaatsOmschrijving\") SELECT"
+                    " \"PlaatsText\", \"PlaatsNR\", \"PlaatsOmschrijving\" FROM src.\"Plaatsen\" ORDER BY rowid");
+            to.exec("INSERT INTO \"Types\" (\"TypeText\", \"TypeNR\", \"Omschrijving\") SELECT \"TypeText\","
+                    " \"TypeNR\", \"Omschrijving\" FROM src.\"Types\" ORDER BY rowid");
+            to.exec("INSERT INTO \"CdInfo\" (\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\", \"Multi\", \"Reeks\","
+                    " \"Prijs\", \"KoopDatum\") SELECT \"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\", \"Multi\","
+                    " \"Reeks\", \"Prijs\", \"KoopDatum\" FROM src.\"CdInfo\" ORDER BY rowid");
+            to.exec("INSERT INTO \"Klanto\" (\"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"SerieNR\", \"Tijd\")"
+                    " SELECT \"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"SerieNR\", \"Tijd\" FROM src.\"Klanto\""
+                    " ORDER BY rowid");
+            to.exec("COMMIT");
+        });
+        f.note = QStringLiteral("%1 carriers, %2 songs added%3")
+                     .arg(count.carriersAdded)
+                     .arg(count.songsAdded)
+                     .arg(count.undone ? QStringLiteral(" UNDONE ") + count.failure : QString());
+        print(f);
+    }
+    SetLogShower(nullptr);
+
     window.reset();
     CloseCatalogus();
 
@@ -414,6 +681,8 @@ int main(int argc, char **argv)
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QFile::encodeName(home.path()));
     QApplication app(argc, argv);
+    QuietAnswers answers;
+    platform::setMessageHandler(&answers);
     const QStringList files = app.arguments().mid(1);
     if (files.isEmpty()) {
         std::fprintf(stderr, "usage: catalogue_bench FILE...\n");

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_state.h"
 #include "catalogue/performers.h"
+#include "exchange/catalogue_export.h"
 #include "exchange/csv_dialect.h"
 #include "exchange/frm_import.h"
 #include "exchange/frm_log.h"
@@ -86,6 +87,59 @@ void addTypeToChoices(const QString &name)
                 box->addItem(name);
 }
 
+// One record of an import: its log entries and new type names go to the
+// lists given; true when the engine failed on it (not the rules refusing it).
+using RecordImport = std::function<bool(qsizetype index, QStringList &entries, QStringList &newTypes)>;
+
+bool EngineFailure(const std::exception &e)
+{
+    const auto *error = dynamic_cast<const dao::Error *>(&e);
+    return !error || !RefusedByRules(*error);
+}
+
+// Stores the records a batch per transaction: one commit per row made an
+// import crawl. When the engine fails inside a batch, the batch is undone
+// and stored again row by row, each row on its own as before, so the log
+// tells of exactly the rows that are not stored. saveState returns what
+// puts the import's own state back as it was before the batch.
+void StoreInBatches(qsizetype count, const RecordImport &importOne,
+                    const std::function<std::function<void()>()> &saveState, ImportLog &log)
+{
+    constexpr qsizetype kBatch = 1000;
+    dao::Database &db = OpenCatalogusDB();
+    for (qsizetype from = 0; from < count; from += kBatch) {
+        const qsizetype to = qMin(count, from + kBatch);
+        const std::function<void()> restore = saveState();
+        QStringList entries, newTypes;
+        bool failed = false;
+        try {
+            db.beginTrans();
+            for (qsizetype i = from; i < to && !failed; ++i)
+                failed = importOne(i, entries, newTypes);
+            if (!failed)
+                db.commitTrans();
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        if (failed) {
+            try {
+                if (db.transactionDepth() > 0)
+                    db.rollback();
+            } catch (const std::exception &) {
+            }
+            restore();
+            entries.clear();
+            newTypes.clear();
+            for (qsizetype i = from; i < to; ++i)
+                importOne(i, entries, newTypes);
+        }
+        for (const QString &entry : entries)
+            log.add(entry);
+        for (const QString &type : newTypes)
+            addTypeToChoices(type);
+    }
+}
+
 } // namespace
 
 void SetLogShower(LogShower s) { shower() = std::move(s); }
@@ -107,19 +161,20 @@ void ImportCsv(const QString &path)
     const QString invalid = GetTaalTekst({835});
     const QString notStored = GetTaalTekst({837});
 
-    for (const QString &record : records) {
+    const auto importRecord = [&](qsizetype index, QStringList &entries, QStringList &newTypes) {
+        const QString &record = records.at(index);
         const CsvFields split = SplitCsvFields(record);
         if (!split.complete) {
-            log.add(invalid + record);
-            continue;
+            entries << invalid + record;
+            return false;
         }
         QStringList f = split.fields;
         bool missing = false;
         for (int i : {0, 1, 2, 3, 4, 5, 7, 8})
             missing = missing || f.at(i).trimmed().isEmpty();
         if (missing) {
-            log.add(rejected + record);
-            continue;
+            entries << rejected + record;
+            return false;
         }
         f[7] = f[7].toUpper();
         f[5] = f[5].toUpper();
@@ -135,45 +190,56 @@ void ImportCsv(const QString &path)
         row.PlaatsText = f[8];
         row.KoopDatum = ParseDatum(f[9]);
         if (!fits(row, zijde, nr)) {
-            log.add(invalid + record);
-            continue;
+            entries << invalid + record;
+            return false;
         }
         row.Zijde = int(zijde);
         row.NR = int(nr);
 
+        bool failed = false;
         try {
             if (row.TypeText != previousType) {
                 previousType = row.TypeText;
                 if (EnsureType(row.TypeText).added)
-                    addTypeToChoices(row.TypeText);
+                    newTypes << row.TypeText;
             }
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             previousType.clear();
-            log.add(notStored + record);
-            continue;
+            entries << notStored + record;
+            return EngineFailure(e);
         }
         if (row.SerieNR != previousSerie) {
             previousSerie = row.SerieNR;
             try {
                 if (StoredCarrierTitle(row.SerieNR)) {
-                    log.add(CarrierPresentEntry(row.SerieNR, row.Titel));
+                    entries << CarrierPresentEntry(row.SerieNR, row.Titel);
                 } else {
                     const qint32 plaatsNr = EnsurePlace(row.PlaatsText);
                     AddCarrier(row, TypeNumber(row.TypeText).value_or(0), plaatsNr);
                 }
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
                 // Its songs cannot be stored either; each is logged below.
+                failed = EngineFailure(e);
             }
         }
         try {
             if (SongExists(row.SerieNR, row.Zijde, row.NR))
-                log.add(CsvSongPresentEntry(f.mid(0, 6)));
+                entries << CsvSongPresentEntry(f.mid(0, 6));
             else
                 AddSong(row);
-        } catch (const std::exception &) {
-            log.add(notStored + record);
+        } catch (const std::exception &e) {
+            entries << notStored + record;
+            failed = failed || EngineFailure(e);
         }
-    }
+        return failed;
+    };
+
+    StoreInBatches(records.size(), importRecord, [&]() -> std::function<void()> {
+        return [&, type = previousType, serie = previousSerie] {
+            previousType = type;
+            previousSerie = serie;
+        };
+    }, log);
     finishImport(log);
 }
 
@@ -197,33 +263,40 @@ void ImportXls(const QString &path)
     EnsureDefaultPlace();
     const QString invalid = GetTaalTekst({836});
     const QString notStored = GetTaalTekst({837});
-    for (int row : rows) {
+    const auto importRow = [&](qsizetype index, QStringList &entries, QStringList &newTypes) {
+        Q_UNUSED(newTypes);
+        const int row = rows.at(index);
         if (failed.contains(row))
-            continue;
+            return false;
         const std::optional<ExportRegel> r = ExchangeRowFromSheet(*sheet, row);
         if (!r) {
-            log.add(invalid + NumberForm(row + 1));
-            continue;
+            entries << invalid + NumberForm(row + 1);
+            return false;
         }
         try {
             const qint32 plaatsNr = EnsurePlace(r->PlaatsText);
             const qint32 typeNr = EnsureType(r->TypeText).number;
             if (const auto stored = StoredCarrierTitle(r->SerieNR)) {
                 if (stored->toUpper() != r->Titel.toUpper())
-                    log.add(GetTaalTekst({167, 168}));
+                    entries << GetTaalTekst({167, 168});
             } else {
                 AddCarrier(*r, typeNr, plaatsNr);
                 CurSerieNR = r->SerieNR;
             }
             if (SongExists(r->SerieNR, r->Zijde, r->NR)) {
-                log.add(WorkbookSongPresentEntry(row + 1));
+                entries << WorkbookSongPresentEntry(row + 1);
             } else {
                 AddSong(*r);
                 CurSerieNR = r->SerieNR;
             }
-        } catch (const std::exception &) {
-            log.add(notStored + NumberForm(row + 1));
+        } catch (const std::exception &e) {
+            entries << notStored + NumberForm(row + 1);
+            return EngineFailure(e);
         }
-    }
+        return false;
+    };
+    StoreInBatches(rows.size(), importRow, [&]() -> std::function<void()> {
+        return [&, serie = CurSerieNR] { CurSerieNR = serie; };
+    }, log);
     finishImport(log);
 }

@@ -115,22 +115,51 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
     if (OpenCursor(RsKlanto).recordCount() == 0)
         return;
     const TreeFields f = fieldsOf(*this, tree);
-    // Every name is looked at: a name with an accent, a blank or a sign in
-    // front stands elsewhere in the index than its group's letter.
-    dao::Recordset names = OpenCatalogusDB().openRecordset(
-        QStringLiteral("SELECT \"%1\" FROM \"Klanto\" ORDER BY %2").arg(f.name, f.order));
     const QString wanted = group->text(0);
+    // A letter or the digits read only their stretch of the index (an accented
+    // initial sorts with its base letter), after the names led by a blank,
+    // which sort before every letter and digit. Each name still passes
+    // AlphabetGroup, so the stretch need only hold every name of the group.
+    // The rest group reads every name.
+    struct Range {
+        QString from, to; // to empty: no upper end
+    };
+    QList<Range> ranges;
+    if (wanted == QLatin1String("0-9") || (wanted.size() == 1 && wanted.at(0) >= QLatin1Char('A') &&
+                                           wanted.at(0) <= QLatin1Char('Z'))) {
+        ranges.append(Range{QStringLiteral(" "), QStringLiteral(" ") + QChar(0xFFFF)});
+        if (wanted == QLatin1String("0-9"))
+            ranges.append(Range{QStringLiteral("0"), QStringLiteral("A")});
+        else
+            ranges.append(Range{wanted, wanted == QLatin1String("Z") ? QString() : QString(QChar(wanted.at(0).unicode() + 1))});
+    } else {
+        ranges.append(Range{});
+    }
     QSet<QString> seen;
-    while (!names.eof()) {
-        const QString name = TrimBlanks(textOf(names.value(0)));
-        if (!name.isEmpty() && AlphabetGroup(name) == wanted) {
-            const QString key = NameKey(name);
-            if (!seen.contains(key)) {
-                seen.insert(key);
-                tree->addNode(group, key, name, name);
+    for (const Range &r : ranges) {
+        QString where;
+        QVariantList params;
+        if (!r.from.isEmpty()) {
+            where = QStringLiteral(" WHERE \"%1\" >= ?").arg(f.name);
+            params << r.from;
+            if (!r.to.isEmpty()) {
+                where += QStringLiteral(" AND \"%1\" < ?").arg(f.name);
+                params << r.to;
             }
         }
-        names.moveNext();
+        dao::Recordset names = OpenCatalogusDB().openRecordset(
+            QStringLiteral("SELECT \"%1\" FROM \"Klanto\"%2 ORDER BY %3").arg(f.name, where, f.order), params);
+        while (!names.eof()) {
+            const QString name = TrimBlanks(textOf(names.value(0)));
+            if (!name.isEmpty() && AlphabetGroup(name) == wanted) {
+                const QString key = NameKey(name);
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    tree->addNode(group, key, name, name);
+                }
+            }
+            names.moveNext();
+        }
     }
     group->setExpanded(true);
 }
@@ -143,10 +172,16 @@ void FRMKlanto::listName(platform::TreeView *tree, const QString &name)
     if (!performers)
         listedTitle_ = name;
     const TreeFields f = fieldsOf(*this, tree);
+    // Each song's carrier title and type come from one join; no carrier gives
+    // both empty, a carrier whose type is missing gives "?".
     dao::Recordset songs = OpenCatalogusDB().openRecordset(
-        QStringLiteral("SELECT \"Lied\", \"Uitvoerder\", \"NR\", \"Zijde\", \"SerieNR\", \"Tijd\" FROM \"Klanto\""
-                       " WHERE upper(trim(\"%1\")) = upper(?) ORDER BY %2")
-            .arg(f.name, f.order),
+        QStringLiteral("SELECT k.\"Lied\", k.\"Uitvoerder\", k.\"NR\", k.\"Zijde\", k.\"SerieNR\", k.\"Tijd\","
+                       " c.\"SerieNR\" IS NOT NULL, c.\"Titel\", t.\"TypeNR\" IS NOT NULL, t.\"TypeText\""
+                       " FROM \"Klanto\" k"
+                       " LEFT JOIN \"CdInfo\" c ON c.\"SerieNR\" = trim(k.\"SerieNR\", ' ')"
+                       " LEFT JOIN \"Types\" t ON t.\"TypeNR\" = ifnull(c.\"TypeNR\", 0)"
+                       " WHERE upper(trim(k.\"%1\")) = upper(?) ORDER BY %2, k.rowid")
+            .arg(f.name, QString(f.order).replace(QLatin1String(", \""), QLatin1String(", k.\"")).prepend(QLatin1String("k."))),
         {name});
     while (!songs.eof()) {
         const QString serie = TrimBlanks(textOf(songs.value(4)));
@@ -155,8 +190,10 @@ void FRMKlanto::listName(platform::TreeView *tree, const QString &name)
         const QVariant tijd = songs.value(5);
         const QString nrText = nr.isNull() ? QString() : QString::number(nr.toLongLong());
         const QString zijdeText = zijde.isNull() ? QString() : QString::number(zijde.toLongLong());
-        const QString titel = GetTitelBySerie(serie);
-        const QString type = GetTypeTextBySerie(serie);
+        const bool carrier = songs.value(6).toBool();
+        const QString titel = carrier ? textOf(songs.value(7)) : QString();
+        const QString type =
+            !carrier ? QString() : songs.value(8).toBool() ? TrimBlanks(textOf(songs.value(9))) : QStringLiteral("?");
         if (performers)
             list->addRow({TrimBlanks(textOf(songs.value(0))), titel, RechtsUitlijnen(nrText, 4),
                           RechtsUitlijnen(zijdeText, 2), serie, tijd.isNull() ? QString() : TijdText(tijd.toDouble()),

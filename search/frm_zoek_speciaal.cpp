@@ -490,7 +490,9 @@ void frmZoekSpeciaal::ButtonZoek()
     ListView1->setSorted(false);
     for (int i = 0; i < n; ++i) {
         const SearchResult &r = results.at(i);
-        Status->setValue(i + 1);
+        // The bar repaints on every change it can show: once a hundredth.
+        if (i + 1 == n || (i + 1) * 100 / n != i * 100 / n)
+            Status->setValue(i + 1);
         const int row = ListView1->addRow(ResultCells(r, format));
         QTreeWidgetItem *item = ListView1->rowItem(row);
         item->setData(0, kResultSerieRole, r.serie);

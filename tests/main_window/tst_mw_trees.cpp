@@ -1,12 +1,15 @@
 // The alphabet trees: reset, groups filled on a click, names and their songs,
 // and the way from a tree list to the song on the songs page.
 
+#include "catalogue/catalogue_state.h"
+#include "catalogue/lookups.h"
 #include "main_window/alphabet_trees.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/list_format.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
 #include "platform/treeview/tree_view.h"
+#include "shared/text_util.h"
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
 
@@ -38,6 +41,43 @@ QStringList columnOf(const platform::ListView *list, int column)
     for (int r = 0; r < list->rowCount(); ++r)
         texts << list->text(r, column);
     return texts;
+}
+
+
+// The names of a group as a reading of every name in index order gives them:
+// each name that AlphabetGroup files there, the first spelling of each.
+QStringList namesByFullReading(const QString &field, const QString &order, const QString &group)
+{
+    dao::Recordset rs = OpenCatalogusDB().openRecordset(
+        QStringLiteral("SELECT \"%1\" FROM \"Klanto\" ORDER BY %2").arg(field, order));
+    QStringList names;
+    QSet<QString> seen;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString name = TrimBlanks(rs.value(0).toString());
+        if (name.isEmpty() || AlphabetGroup(name) != group || seen.contains(NameKey(name)))
+            continue;
+        seen.insert(NameKey(name));
+        names << name;
+    }
+    return names;
+}
+
+// A name's songs as song-by-song lookups give them: serial, side, number,
+// carrier title and type text, in index order.
+QList<QStringList> songsByLookups(const QString &field, const QString &order, const QString &name, bool trimTitle)
+{
+    dao::Recordset rs = OpenCatalogusDB().openRecordset(
+        QStringLiteral("SELECT \"SerieNR\", \"Zijde\", \"NR\" FROM \"Klanto\" WHERE upper(trim(\"%1\")) = upper(?)"
+                       " ORDER BY %2")
+            .arg(field, order),
+        {name});
+    QList<QStringList> rows;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString serie = TrimBlanks(rs.value(0).toString());
+        rows << QStringList{serie, rs.value(1).toString(), rs.value(2).toString(), trimTitle ? TrimBlanks(GetTitelBySerie(serie)) : GetTitelBySerie(serie),
+                            GetTypeTextBySerie(serie)};
+    }
+    return rows;
 }
 
 } // namespace
@@ -179,6 +219,77 @@ private slots:
         for (const QTreeWidgetItem *n : t->allNodes())
             keys.insert(TreeView::key(n));
         QCOMPARE(keys.size(), t->nodeCount());
+    }
+
+    // Names led by blanks, accents, ligatures, other scripts and signs, in
+    // every group of both trees, and each name's songs, come out as a reading
+    // of every name and song-by-song lookups give them.
+    void groupsAndSongsAsAFullReading()
+    {
+        CloseCatalogus();
+        w_ = std::make_unique<FRMKlanto>();
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Odd"));
+        c_->type(0, QStringLiteral("CD")).type(1, QStringLiteral(" LP ")).place(0, QStringLiteral("?"));
+        const QStringList odd{QStringLiteral(" Dave"), QStringLiteral("  dave"), QStringLiteral("Dave"),
+                              QStringLiteral("Édith"), QStringLiteral("édith"), QStringLiteral("Edith"),
+                              QStringLiteral("Œuvre"), QStringLiteral("Oeuvre"), QStringLiteral("ßach"),
+                              QStringLiteral("Straße"), QStringLiteral("SSa"), QStringLiteral("IJsbrand"),
+                              QStringLiteral("\u0132sselmeer"), QStringLiteral("ijs"), QStringLiteral("Ångström"),
+                              QStringLiteral("\u212Bngstr\u00F6m"), QStringLiteral("Øystein"), QStringLiteral("Zürich"),
+                              QStringLiteral("z"), QStringLiteral("Z"), QStringLiteral(" zz top"),
+                              QStringLiteral("Ωmega"), QStringLiteral("Ярослав"), QStringLiteral("0 uur"),
+                              QStringLiteral(" 9 to 5"), QStringLiteral("½ Man"), QStringLiteral("¡Olé!"),
+                              QStringLiteral("Đorđe"), QStringLiteral("Łódź"), QStringLiteral("\u00ADDave"),
+                              QStringLiteral("\u0661\u0662"), QStringLiteral("ǅemal"), QStringLiteral("\uFF21BC"),
+                              QStringLiteral("'t Is"), QStringLiteral(" (live)"), QStringLiteral("ça va"),
+                              QStringLiteral("Ça Va"), QStringLiteral("ıslak"), QStringLiteral("Kelvin \u212A")};
+        // Each name as a title and as a performer, over carriers of two types;
+        // equal names on one carrier keep their order by side and number.
+        QList<mwfix::Carrier> carriers{{QStringLiteral("Ab-1"), QStringLiteral(" Eerste "), 0, 0},
+                                       {QStringLiteral("É-2"), QStringLiteral("Tweede"), 1, 0},
+                                       {QStringLiteral("E-2"), QStringLiteral("Derde"), 1, 0}};
+        for (int i = 0; i < odd.size(); ++i) {
+            mwfix::Carrier &c = carriers[i % carriers.size()];
+            c.songs.append({1 + i % 2, i + 1, odd.at(i), odd.at((i * 7 + 3) % odd.size()), mwfix::tijd(0, 3, i % 60)});
+            c.songs.append({3, i + 1, odd.at((i * 5 + 1) % odd.size()), odd.at(i), QVariant()});
+        }
+        for (const mwfix::Carrier &c : carriers)
+            c_->carrier(c);
+        mwfix::show(w(), *c_);
+        // A song filed under another case of its carrier's serial.
+        OpenCatalogusDB().execute(
+            "INSERT INTO \"Klanto\" (\"SerieNR\", \"Zijde\", \"NR\", \"Lied\", \"Uitvoerder\") VALUES (?, 4, 1, ?, ?)",
+            {QStringLiteral("AB-1"), QStringLiteral("Dave"), QStringLiteral("Edith")});
+
+        // The lists unsorted: the rows stand in the order the fill gives them.
+        w().ListPerformers->setSorted(false);
+        w().ListLiedjes->setSorted(false);
+        for (const bool performers : {true, false}) {
+            TreeView *t = tree(performers);
+            const QString field = performers ? QStringLiteral("Uitvoerder") : QStringLiteral("Lied");
+            const QString order = performers ? QStringLiteral("\"Uitvoerder\", \"Lied\", \"SerieNR\"")
+                                             : QStringLiteral("\"Lied\", \"Uitvoerder\", \"SerieNR\"");
+            int total = 0;
+            for (const QString &group : AlphabetGroups()) {
+                click(t, GroupKey(group));
+                QTreeWidgetItem *node = t->node(GroupKey(group));
+                const QStringList expected = namesByFullReading(field, order, group);
+                QCOMPARE(childTexts(node), expected);
+                total += expected.size();
+                for (const QString &name : expected) {
+                    click(t, NameKey(name));
+                    const platform::ListView *list = performers ? w().ListPerformers : w().ListLiedjes;
+                    const QList<QStringList> songs = songsByLookups(field, order, name, !performers);
+                    QCOMPARE(list->rowCount(), songs.size());
+                    for (int r = 0; r < songs.size(); ++r) {
+                        const QStringList row = rowOf(list, r);
+                        QCOMPARE((QStringList{row.at(4), row.at(3).trimmed(), row.at(2).trimmed(), row.at(1), row.at(6)}),
+                                 songs.at(r));
+                    }
+                }
+            }
+            QVERIFY(total > 30);
+        }
     }
 
     void clickingAFilledGroupEmptiesIt()
