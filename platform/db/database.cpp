@@ -1,4 +1,5 @@
 #include "platform/db/dao_internal.h"
+#include "platform/steps/write_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -674,13 +675,16 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
     lockExclusively(lock, path, abs);
     deleteDatabaseFiles(tempAbs);
     compactLocked(path, abs, tempAbs);
+    platform::steps::reach("compaction: copy made");
     // Nobody else has the file open, and our connection checkpointed on closing: its side files
     // hold nothing, and must not meet the new file.
     removeSideFiles(abs);
+    platform::steps::reach("compaction: side files removed");
     if (::rename(tempAbs.toLocal8Bit().constData(), abs.toLocal8Bit().constData()) != 0) {
         deleteDatabaseFiles(tempAbs);
         fail(err::DiskError, QStringLiteral("Cannot put the compacted file in place of '%1'.").arg(path));
     }
+    platform::steps::reach("compaction: renamed");
     fsyncPath(QFileInfo(abs).absolutePath(), true);
 }
 
