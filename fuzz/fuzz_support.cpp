@@ -82,6 +82,9 @@ void writeFile(const QString &path, const uint8_t *data, size_t size)
         f.write(reinterpret_cast<const char *>(data), qint64(size));
 }
 
+KeepCurrentFolder::KeepCurrentFolder() : folder_(QDir::currentPath()) {}
+KeepCurrentFolder::~KeepCurrentFolder() { QDir::setCurrent(folder_); }
+
 QByteArray patchedPages(const QByteArray &base, int pageSize, const uint8_t *data, size_t size)
 {
     QByteArray file = base;

@@ -31,6 +31,19 @@ void writeFile(const QString &path, const uint8_t *data, size_t size);
 // bytes), a u16 offset (modulo pageSize), a length byte and that many bytes.
 QByteArray patchedPages(const QByteArray &base, int pageSize, const uint8_t *data, size_t size);
 
+// Restores the current folder on leaving: the fuzzer reads its inputs by
+// names relative to it.
+class KeepCurrentFolder {
+public:
+    KeepCurrentFolder();
+    ~KeepCurrentFolder();
+    KeepCurrentFolder(const KeepCurrentFolder &) = delete;
+    KeepCurrentFolder &operator=(const KeepCurrentFolder &) = delete;
+
+private:
+    QString folder_;
+};
+
 struct ProgramEnded {
     int code;
 };

@@ -25,7 +25,7 @@ const QByteArray &pristine()
             db.execute(QStringLiteral("INSERT INTO \"Linvo\" (\"VolgNR\", \"Lang0\", \"Lang2\") VALUES (?, ?, ?)"),
                        {n, QStringLiteral("Tekst %1").arg(n), QStringLiteral("Text %1").arg(n)});
         db.close();
-        QFile f(QLatin1String(LinvoModule::kLanguageFileName));
+        QFile f{QLatin1String(LinvoModule::kLanguageFileName)};
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
@@ -37,6 +37,7 @@ const QByteArray &pristine()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzsupport::init();
+    const fuzzsupport::KeepCurrentFolder keep;
     if (size == 0)
         return 0;
     const QByteArray base = pristine();

@@ -28,6 +28,7 @@ const QString &pristine()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzsupport::init();
+    const fuzzsupport::KeepCurrentFolder keep;
     const QString base = pristine();
     const QString folder = fuzzsupport::freshFolder();
     QDir::setCurrent(folder);

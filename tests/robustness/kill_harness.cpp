@@ -141,11 +141,22 @@ ChildRun runChild(const QString &caseName, const QString &folder, int at)
     env.insert(QStringLiteral("PLATORIX_KILL_CASE"), caseName);
     env.insert(QStringLiteral("PLATORIX_KILL_FOLDER"), folder);
     env.insert(QStringLiteral("PLATORIX_KILL_AT"), QString::number(at));
+    // Settings the write keeps on the way start alike in every run, so every
+    // run takes the same steps.
+    const QString settings = folder + QStringLiteral("-settings");
+    QDir(settings).removeRecursively();
+    QDir().mkpath(settings);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(), {});
-    p.waitForFinished(120000);
     ChildRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.output = QStringLiteral("(hung) ") + QString::fromLocal8Bit(p.readAll());
+        return r;
+    }
     r.output = QString::fromLocal8Bit(p.readAll());
     r.killed = p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGKILL;
     r.ended = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -237,6 +248,11 @@ Schedule runSchedule(const WriteCase &c, const QString &folder, int points)
             return schedule;
         if (found != contentOf(before) && found != contentOf(after))
             schedule.failures << QStringLiteral("step %1: neither before nor after the write:\n%2").arg(at).arg(found);
+        if (!c.repeatable) {
+            QDir(run).removeRecursively();
+            QDir(run + QStringLiteral("-settings")).removeRecursively();
+            continue;
+        }
         const ChildRun again = runChild(c.name, run, 0);
         if (!again.ended)
             schedule.failures << QStringLiteral("step %1: the next write failed: %2").arg(at).arg(again.output);
@@ -245,6 +261,7 @@ Schedule runSchedule(const WriteCase &c, const QString &folder, int points)
         if (QTest::currentTestFailed())
             return schedule;
         QDir(run).removeRecursively();
+        QDir(run + QStringLiteral("-settings")).removeRecursively();
     }
     return schedule;
 }

@@ -23,6 +23,9 @@ struct WriteCase {
     // current test when they are unusable; returns what they hold, then
     // "\n--files: " and the names of files left beside them.
     std::function<QString(const QString &folder)> inspect;
+    // Run again on its own result the write gives that result once more
+    // (false for a write that refuses to add what is already there).
+    bool repeatable = true;
 };
 
 // Call first in main(): when this process is a child started by runSchedule,
@@ -41,9 +44,10 @@ QList<int> killPoints(int steps, int points);
 
 // For each point: a fresh copy of the prepared files, the write killed there,
 // the files inspected (they must hold what they held before the write, or
-// what a whole write leaves; files left beside them do not count), then the
-// write run again to its end (it must give what a whole write gives, files
-// beside included: nothing left behind blocks it or stays).
+// what a whole write leaves; files left beside them do not count), then, for
+// a repeatable write, the write run again to its end (it must give what a
+// whole write gives, files beside included: nothing left behind blocks it or
+// stays).
 Schedule runSchedule(const WriteCase &writeCase, const QString &folder, int points);
 
 } // namespace killharness

@@ -2,13 +2,24 @@
 // whole and hold either what they held before the write or its whole result.
 
 #include "catalogue/catalogue.h"
+#include "editing/carrier_editor.h"
+#include "editing/record_editing_install.h"
+#include "main_window/first_display.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
 #include "linvo/linvo_module.h"
 #include "platform/registry/registry_store.h"
 #include "shared/linvo_file.h"
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/editing/support_record_fixture.h"
 #include "tests/robustness/kill_harness.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QTest>
 
@@ -84,6 +95,54 @@ void compact(const QString &folder)
     RepairOnly = true;
     if (!RepairCatalogus())
         std::_Exit(4);
+}
+
+// ---- saving a carrier through the carrier editor
+
+// The window on the catalogue, as the program shows it after its start.
+std::unique_ptr<FRMKlanto> showCatalogue(const QString &folder)
+{
+    catfix::initTest();
+    mwfix::openLanguageFile();
+    TaalNr = 0;
+    auto w = std::make_unique<FRMKlanto>();
+    InstallRecordEditing(*w);
+    WS = &dao::Workspace::defaultWorkspace();
+    QDir::setCurrent(folder);
+    CatalogusFile = QStringLiteral("A.klt");
+    if (!OpenCatalogus())
+        std::_Exit(4);
+    LoadCatalogueView(*w);
+    return w;
+}
+
+void changeCarrier(const QString &folder)
+{
+    const std::unique_ptr<FRMKlanto> w = showCatalogue(folder);
+    recfix::selectRow(w->Titels, recfix::rowOf(w->Titels, QStringLiteral("S3"), 1));
+    emit w->Titels->dblClick();
+    w->Titel->setText(QStringLiteral("Nieuwe titel"));
+    w->Prijs->setText(QStringLiteral("0.57"));
+    w->Multi->setChecked(true);
+    if (!editing::SaveCdInfo(*w))
+        std::_Exit(4);
+    CloseCatalogus();
+}
+
+void addCarrier(const QString &folder)
+{
+    const std::unique_ptr<FRMKlanto> w = showCatalogue(folder);
+    w->Toevoegen->setChecked(true);
+    w->ResetEditors();
+    w->BeginEditCdInfo(false);
+    w->SN->setText(QStringLiteral("NIEUW-1"));
+    w->Titel->setText(QStringLiteral("Nieuwe plaat"));
+    w->Soort[0]->setCurrentText(QStringLiteral("LP"));
+    w->Plaats->setCurrentText(QStringLiteral("Kast"));
+    w->Prijs->setText(QStringLiteral("1.005"));
+    if (!editing::SaveCdInfo(*w))
+        std::_Exit(4);
+    CloseCatalogus();
 }
 
 // ---- the settings store
@@ -201,6 +260,8 @@ const QList<WriteCase> &writeCases()
 {
     static const QList<WriteCase> cases = {
         {QStringLiteral("compaction"), prepareCatalogue, compact, inspectCatalogue},
+        {QStringLiteral("carrier editor save, changed carrier"), prepareCatalogue, changeCarrier, inspectCatalogue},
+        {QStringLiteral("carrier editor save, new carrier"), prepareCatalogue, addCarrier, inspectCatalogue, false},
         {QStringLiteral("settings store"), prepareSettings, writeSettings, inspectSettings},
         {QStringLiteral("language editor save, changed text"), prepareLanguageFile, changeText, inspectLanguageFile},
         {QStringLiteral("language editor save, new number"), prepareLanguageFile, addText, inspectLanguageFile},
