@@ -469,6 +469,12 @@ std::shared_ptr<const TableInfo> DatabaseImpl::table(const QString &tableName)
     while (i.step()) {
         Index index(i.columnText(0), i.columnText(1).split(kListSeparator), i.columnInt(2) != 0);
         index.primary = i.columnInt(3) != 0;
+        // Only a damaged file has an index on a field its table lacks; cursors rely on it.
+        for (const QString &field : std::as_const(index.fields))
+            if (!info->fieldByKey.contains(nameKey(field)))
+                fail(err::Corrupt, QStringLiteral("The database '%1' is damaged: index '%2' of table '%3' names a "
+                                                  "missing field '%4'.")
+                                       .arg(name, index.name, info->name, field));
         info->indexes.append(index);
     }
     tableCache.insert(key, info);
