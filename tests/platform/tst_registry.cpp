@@ -229,23 +229,26 @@ private slots:
         // Written sound, it is not kept aside again.
         QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "LastCheck", "01.03.0113"));
         QCOMPARE(QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files).size(), 1);
-    // Numbers a person typed into the file: in range they wrap as before,
-    // beyond every integer range (or not numbers) they read as 0.
+    }
+
+    // Numbers a person typed into the file: a whole number in range reads as
+    // it stands; a fraction, a number out of range or text is of the wrong
+    // shape, read as no value (never converted past its range).
     void handEditedNumbers_data()
     {
         QTest::addColumn<QByteArray>("number");
-        QTest::addColumn<quint32>("expected");
-        QTest::newRow("plain") << QByteArray("1440") << quint32(1440);
-        QTest::newRow("fraction cut") << QByteArray("0.57") << quint32(0);
-        QTest::newRow("negative wraps") << QByteArray("-1") << quint32(0xFFFFFFFF);
-        QTest::newRow("huge") << QByteArray("5e300") << quint32(0);
-        QTest::newRow("huge negative") << QByteArray("-5e300") << quint32(0);
-        QTest::newRow("text") << QByteArray("\"12\"") << quint32(0);
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("plain") << QByteArray("1440") << true;
+        QTest::newRow("fraction") << QByteArray("0.57") << false;
+        QTest::newRow("negative") << QByteArray("-1") << false;
+        QTest::newRow("huge") << QByteArray("5e300") << false;
+        QTest::newRow("huge negative") << QByteArray("-5e300") << false;
+        QTest::newRow("text") << QByteArray("\"12\"") << false;
     }
     void handEditedNumbers()
     {
         QFETCH(QByteArray, number);
-        QFETCH(quint32, expected);
+        QFETCH(bool, readable);
         Store s = Store::forEnvironment();
         QVERIFY(QDir().mkpath(s.directory()));
         QFile f(s.fileOf(Root::LocalMachine));
@@ -253,8 +256,9 @@ private slots:
         f.write(R"({"keys":[{"path":"Software","values":[{"name":"N","type":"REG_DWORD","number":)" + number + "}]}]}");
         f.close();
         const std::optional<Value> v = s.queryValue(Root::LocalMachine, "Software", "N");
-        QVERIFY(v);
-        QCOMPARE(v->data, dwordValue("N", expected).data);
+        QCOMPARE(bool(v), readable);
+        if (v)
+            QCOMPARE(v->data, dwordValue("N", 1440).data);
     }
 
     void twoProcessesWriteAtOnce()
