@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace killharness {
@@ -179,6 +180,8 @@ void runChildIfAsked(int argc, char **argv, const QList<WriteCase> &cases)
         return;
     const QString folder = qEnvironmentVariable("PLATORIX_KILL_FOLDER");
     killAt = qEnvironmentVariableIntValue("PLATORIX_KILL_AT");
+    // A child must not outlive a test that gave up on it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     QApplication app(argc, argv);
     for (const WriteCase &c : cases) {
         if (c.name != caseName)
