@@ -1,4 +1,5 @@
 #include "platform/db/dao_internal.h"
+#include "platform/steps/write_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -483,6 +484,12 @@ std::shared_ptr<const TableInfo> DatabaseImpl::table(const QString &tableName)
     while (i.step()) {
         Index index(i.columnText(0), i.columnText(1).split(kListSeparator), i.columnInt(2) != 0);
         index.primary = i.columnInt(3) != 0;
+        // Only a damaged file has an index on a field its table lacks; cursors rely on it.
+        for (const QString &field : std::as_const(index.fields))
+            if (!info->fieldByKey.contains(nameKey(field)))
+                fail(err::Corrupt, QStringLiteral("The database '%1' is damaged: index '%2' of table '%3' names a "
+                                                  "missing field '%4'.")
+                                       .arg(name, index.name, info->name, field));
         const QString sqlName = i.columnText(4);
         const auto found = inFile.constFind(sqlName);
         if (found == inFile.constEnd() || *found != (index.unique || index.primary))
@@ -790,17 +797,20 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
         fail(err::DiskError, QStringLiteral("Cannot make a compaction file beside '%1'.").arg(path));
 
     compactLocked(path, real, copy, true);
+    platform::steps::reach("compaction: copy made");
     takeOverOwnership(copyLock.descriptor(), original);
     // Nobody else has the file open, under any name, and our connection checkpointed on
     // closing: its side files hold nothing, and must not meet the new file.
     removeSideFiles(real);
     if (abs != real)
         removeSideFiles(abs);
+    platform::steps::reach("compaction: side files removed");
     if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(real).constData()) != 0) {
         QFile::remove(copy);
         removeSideFiles(copy);
         fail(err::DiskError, QStringLiteral("Cannot put the compacted file in place of '%1'.").arg(path));
     }
+    platform::steps::reach("compaction: renamed");
     fsyncPath(folder.absolutePath(), true);
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <QVarLengthArray>
 
 #include <map>
+#include <vector>
 
 namespace dao {
 
@@ -154,7 +154,9 @@ struct Cell {
 struct Row {
     qint64 rowid = 0;
     QByteArray bytes; // text and blob contents, back to back
-    QVarLengthArray<Cell, 12> cells;
+    // Not a QVarLengthArray: Qt 6.4's copy assignment of one grown beyond its
+    // inline room loses the old allocation, on every move of a wide table.
+    std::vector<Cell> cells;
 
     QVariant storage(int i) const
     {
@@ -174,8 +176,8 @@ struct Row {
     }
     QVector<QVariant> storageAll() const
     {
-        QVector<QVariant> out(cells.size());
-        for (int i = 0; i < cells.size(); ++i)
+        QVector<QVariant> out(qsizetype(cells.size()));
+        for (int i = 0; i < int(cells.size()); ++i)
             out[i] = storage(i);
         return out;
     }

@@ -1,5 +1,7 @@
 #include "platform/registry/registry_store.h"
 
+#include "platform/steps/write_steps.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -87,7 +89,9 @@ Value valueFromJson(const QJsonObject &o)
         v.data = o.value(QStringLiteral("text")).toString().toUtf8();
         break;
     case REG_DWORD: {
-        const auto n = quint32(qint64(o.value(QStringLiteral("number")).toDouble()));
+        // A number out of every integer range (or no number) reads as 0: converting it would be undefined.
+        const double number = o.value(QStringLiteral("number")).toDouble();
+        const auto n = number > -9.2e18 && number < 9.2e18 ? quint32(qint64(number)) : 0u;
         v.data.resize(4);
         qToLittleEndian<quint32>(n, v.data.data());
         break;
@@ -311,13 +315,16 @@ bool save(const QString &file, const Model &model, bool damaged)
             + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
         if (!QFile::copy(file, aside))
             return false;
+        steps::reach("settings: damaged file kept aside");
     }
 
     const QByteArray tmp = QFile::encodeName(file + QStringLiteral(".tmp"));
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    steps::reach("settings: new file opened");
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    steps::reach("settings: new file written");
     if (ok) {
         std::function<void(const QString &)> pause;
         {
@@ -345,6 +352,7 @@ bool save(const QString &file, const Model &model, bool damaged)
             c.files.remove(file);
         }
     }
+    steps::reach("settings: renamed");
     const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

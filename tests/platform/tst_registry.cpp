@@ -345,6 +345,36 @@ private slots:
         QVERIFY(QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files).isEmpty());
     }
 
+    // Numbers a person typed into the file: a whole number in range reads as
+    // it stands; a fraction, a number out of range or text is of the wrong
+    // shape, read as no value (never converted past its range).
+    void handEditedNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("plain") << QByteArray("1440") << true;
+        QTest::newRow("fraction") << QByteArray("0.57") << false;
+        QTest::newRow("negative") << QByteArray("-1") << false;
+        QTest::newRow("huge") << QByteArray("5e300") << false;
+        QTest::newRow("huge negative") << QByteArray("-5e300") << false;
+        QTest::newRow("text") << QByteArray("\"12\"") << false;
+    }
+    void handEditedNumbers()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, readable);
+        Store s = Store::forEnvironment();
+        QVERIFY(QDir().mkpath(s.directory()));
+        QFile f(s.fileOf(Root::LocalMachine));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"keys":[{"path":"Software","values":[{"name":"N","type":"REG_DWORD","number":)" + number + "}]}]}");
+        f.close();
+        const std::optional<Value> v = s.queryValue(Root::LocalMachine, "Software", "N");
+        QCOMPARE(bool(v), readable);
+        if (v)
+            QCOMPARE(v->data, dwordValue("N", 1440).data);
+    }
+
     void twoProcessesWriteAtOnce()
     {
         const QString writer = QCoreApplication::applicationDirPath() + "/registry_writer";

@@ -1,0 +1,272 @@
+#include "tests/robustness/kill_harness.h"
+
+#include "platform/steps/write_steps.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace killharness {
+
+namespace {
+
+// ---- the child's step counter
+
+int killAt = 0; // 0: count only
+int stepCount = 0;
+
+void step(const char *)
+{
+    ++stepCount;
+    if (stepCount == killAt)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// A VFS that passes everything to the default one and counts its writes.
+sqlite3_vfs *realVfs = nullptr;
+
+struct CountingFile {
+    sqlite3_file base;
+    sqlite3_file *real;
+};
+
+sqlite3_file *realOf(sqlite3_file *f) { return reinterpret_cast<CountingFile *>(f)->real; }
+
+int xClose(sqlite3_file *f)
+{
+    const int rc = realOf(f)->pMethods->xClose(realOf(f));
+    f->pMethods = nullptr;
+    return rc;
+}
+int xRead(sqlite3_file *f, void *buf, int n, sqlite3_int64 off) { return realOf(f)->pMethods->xRead(realOf(f), buf, n, off); }
+int xWrite(sqlite3_file *f, const void *buf, int n, sqlite3_int64 off)
+{
+    step("sqlite: write");
+    return realOf(f)->pMethods->xWrite(realOf(f), buf, n, off);
+}
+int xTruncate(sqlite3_file *f, sqlite3_int64 size)
+{
+    step("sqlite: truncate");
+    return realOf(f)->pMethods->xTruncate(realOf(f), size);
+}
+int xSync(sqlite3_file *f, int flags)
+{
+    step("sqlite: sync");
+    return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+int xFileSize(sqlite3_file *f, sqlite3_int64 *size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
+int xLock(sqlite3_file *f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
+int xUnlock(sqlite3_file *f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
+int xCheckReservedLock(sqlite3_file *f, int *out) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out); }
+int xFileControl(sqlite3_file *f, int op, void *arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
+int xSectorSize(sqlite3_file *f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int xDeviceCharacteristics(sqlite3_file *f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+int xShmMap(sqlite3_file *f, int pg, int sz, int extend, void volatile **p)
+{
+    return realOf(f)->pMethods->xShmMap(realOf(f), pg, sz, extend, p);
+}
+int xShmLock(sqlite3_file *f, int offset, int n, int flags) { return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags); }
+void xShmBarrier(sqlite3_file *f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); }
+int xShmUnmap(sqlite3_file *f, int del) { return realOf(f)->pMethods->xShmUnmap(realOf(f), del); }
+int xFetch(sqlite3_file *f, sqlite3_int64 off, int n, void **p) { return realOf(f)->pMethods->xFetch(realOf(f), off, n, p); }
+int xUnfetch(sqlite3_file *f, sqlite3_int64 off, void *p) { return realOf(f)->pMethods->xUnfetch(realOf(f), off, p); }
+
+const sqlite3_io_methods countingMethods = {
+    3, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock, xCheckReservedLock, xFileControl,
+    xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier, xShmUnmap, xFetch, xUnfetch,
+};
+
+int vfsOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+{
+    auto *f = reinterpret_cast<CountingFile *>(file);
+    f->real = reinterpret_cast<sqlite3_file *>(f + 1);
+    f->real->pMethods = nullptr;
+    const int rc = realVfs->xOpen(realVfs, name, f->real, flags, outFlags);
+    f->base.pMethods = f->real->pMethods ? &countingMethods : nullptr;
+    return rc;
+}
+
+int vfsDelete(sqlite3_vfs *, const char *name, int syncDir)
+{
+    step("sqlite: delete");
+    return realVfs->xDelete(realVfs, name, syncDir);
+}
+
+void installCountingVfs()
+{
+    static sqlite3_vfs vfs;
+    realVfs = sqlite3_vfs_find(nullptr);
+    vfs = *realVfs;
+    vfs.zName = "killpoints";
+    vfs.szOsFile = int(sizeof(CountingFile)) + realVfs->szOsFile;
+    vfs.xOpen = vfsOpen;
+    vfs.xDelete = vfsDelete;
+    sqlite3_vfs_register(&vfs, 1);
+}
+
+// ---- the parent
+
+QString childFolder(const QString &folder, const QString &name) { return folder + QLatin1Char('/') + name; }
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+}
+
+struct ChildRun {
+    bool killed = false;
+    bool ended = false; // ended by itself with exit code 0
+    int steps = -1;
+    QString output;
+};
+
+ChildRun runChild(const QString &caseName, const QString &folder, int at)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PLATORIX_KILL_CASE"), caseName);
+    env.insert(QStringLiteral("PLATORIX_KILL_FOLDER"), folder);
+    env.insert(QStringLiteral("PLATORIX_KILL_AT"), QString::number(at));
+    // Settings the write keeps on the way start alike in every run, so every
+    // run takes the same steps.
+    const QString settings = folder + QStringLiteral("-settings");
+    QDir(settings).removeRecursively();
+    QDir().mkpath(settings);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {});
+    ChildRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.output = QStringLiteral("(hung) ") + QString::fromLocal8Bit(p.readAll());
+        return r;
+    }
+    r.output = QString::fromLocal8Bit(p.readAll());
+    r.killed = p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGKILL;
+    r.ended = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const qsizetype at2 = r.output.lastIndexOf(QLatin1String("steps="));
+    if (at2 >= 0)
+        r.steps = r.output.mid(at2 + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    return r;
+}
+
+// What an inspection found, without the files a killed write may leave
+// behind for the next one to clear.
+QString contentOf(const QString &inspected) { return inspected.section(QStringLiteral("\n--files:"), 0, 0); }
+
+} // namespace
+
+void runChildIfAsked(int argc, char **argv, const QList<WriteCase> &cases)
+{
+    const QString caseName = qEnvironmentVariable("PLATORIX_KILL_CASE");
+    if (caseName.isEmpty())
+        return;
+    const QString folder = qEnvironmentVariable("PLATORIX_KILL_FOLDER");
+    killAt = qEnvironmentVariableIntValue("PLATORIX_KILL_AT");
+    // A child must not outlive a test that gave up on it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    QApplication app(argc, argv);
+    for (const WriteCase &c : cases) {
+        if (c.name != caseName)
+            continue;
+        installCountingVfs();
+        platform::steps::setHook(step);
+        c.write(folder);
+        platform::steps::setHook(nullptr);
+        std::printf("steps=%d\n", stepCount);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    std::fprintf(stderr, "no write case %s\n", qPrintable(caseName));
+    std::_Exit(3);
+}
+
+QList<int> killPoints(int steps, int points)
+{
+    QList<int> at;
+    if (steps <= points) {
+        for (int i = 1; i <= steps; ++i)
+            at << i;
+        return at;
+    }
+    if (points <= 1)
+        return {1};
+    for (int i = 0; i < points; ++i) {
+        const int s = 1 + int((qint64(steps - 1) * i) / (points - 1));
+        if (at.isEmpty() || at.last() != s)
+            at << s;
+    }
+    return at;
+}
+
+Schedule runSchedule(const WriteCase &c, const QString &folder, int points)
+{
+    Schedule schedule;
+    const QString prepared = childFolder(folder, QStringLiteral("prepared"));
+    QDir().mkpath(prepared);
+    c.prepare(prepared);
+
+    const QString beforeCopy = childFolder(folder, QStringLiteral("before"));
+    copyFolder(prepared, beforeCopy);
+    const QString before = c.inspect(beforeCopy);
+
+    const QString whole = childFolder(folder, QStringLiteral("whole"));
+    copyFolder(prepared, whole);
+    const ChildRun counted = runChild(c.name, whole, 0);
+    if (!counted.ended || counted.steps <= 0) {
+        schedule.failures << QStringLiteral("the whole write did not run: %1").arg(counted.output);
+        return schedule;
+    }
+    schedule.steps = counted.steps;
+    const QString after = c.inspect(whole);
+
+    for (int at : killPoints(counted.steps, points)) {
+        const QString run = childFolder(folder, QStringLiteral("kill-%1").arg(at));
+        copyFolder(prepared, run);
+        const ChildRun killed = runChild(c.name, run, at);
+        schedule.killedAt << at;
+        if (!killed.killed) {
+            schedule.failures << QStringLiteral("step %1: not killed there: %2").arg(at).arg(killed.output);
+            continue;
+        }
+        const QString found = contentOf(c.inspect(run));
+        if (QTest::currentTestFailed())
+            return schedule;
+        if (found != contentOf(before) && found != contentOf(after))
+            schedule.failures << QStringLiteral("step %1: neither before nor after the write:\n%2").arg(at).arg(found);
+        if (!c.repeatable) {
+            QDir(run).removeRecursively();
+            QDir(run + QStringLiteral("-settings")).removeRecursively();
+            continue;
+        }
+        const ChildRun again = runChild(c.name, run, 0);
+        if (!again.ended)
+            schedule.failures << QStringLiteral("step %1: the next write failed: %2").arg(at).arg(again.output);
+        else if (c.inspect(run) != after)
+            schedule.failures << QStringLiteral("step %1: the next write did not give the whole write's result").arg(at);
+        if (QTest::currentTestFailed())
+            return schedule;
+        QDir(run).removeRecursively();
+        QDir(run + QStringLiteral("-settings")).removeRecursively();
+    }
+    return schedule;
+}
+
+} // namespace killharness
