@@ -44,6 +44,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // The window's children still send events while it is torn down.
+        if (MainWindow() != &w_)
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
             return keyPress(watched, static_cast<QKeyEvent *>(event));

@@ -74,6 +74,10 @@ int SongEditor::indexOf(const QObject *box) const
 
 bool SongEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window's children still send events while it is torn down; its
+    // fields are gone by then.
+    if (MainWindow() != &w_)
+        return QObject::eventFilter(watched, event);
     if (watched == w_.lstKiesUitvoerder) {
         if (event->type() == QEvent::KeyPress) {
             const auto *k = static_cast<QKeyEvent *>(event);
