@@ -9,6 +9,7 @@
 #include "editing/performer_choice.h"
 #include "exchange/export_selection.h"
 #include "exchange/frm_import.h"
+#include "exchange/imports.h"
 #include "main_window/date_picker.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
@@ -44,16 +45,28 @@ void grab(QWidget &w, const QString &name)
     w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// Keys go where the focus is; with no window active (offscreen), to the
+// focus widget of the main window.
+QWidget *focused()
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<FRMKlanto *>(top) && top->focusWidget())
+            return top->focusWidget();
+    return nullptr;
+}
+
 void type(const char *text)
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = focused();
     QVERIFY(focus);
     QTest::keyClicks(focus, QString::fromUtf8(text));
 }
 
 void press(Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = focused();
     QVERIFY(focus);
     QTest::keyClick(focus, key, m);
 }
@@ -84,6 +97,8 @@ class TestIntegration : public QObject {
     QString data_;
     QString catalogue_;
     std::unique_ptr<Program> program_;
+    QStringList offered_; // what the performer chooser showed
+    QStringList importLog_; // what the last import logged
 
     FRMKlanto &w() { return program_->window(); }
 
@@ -112,12 +127,17 @@ class TestIntegration : public QObject {
         if (!w().Toevoegen->isChecked())
             w().Toevoegen->trigger();
         QVERIFY(w().Toevoegen->isChecked());
+        // What the last save left in the boxes is typed over.
         w().SN->setFocus();
+        w().SN->selectAll();
         type(serie);
+        // Tab from the serial number reaches the type choice first (see the notes).
         press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w().Titel);
+        w().Titel->setFocus();
+        w().Titel->selectAll();
         type(titel);
         w().Prijs->setFocus();
+        w().Prijs->selectAll();
         QTest::keyClicks(w().Prijs, prijs);
         w().DTPKoopDatum->setDate(koop);
         QTest::mouseClick(w().Upgrade[1], Qt::LeftButton);
@@ -163,8 +183,11 @@ private slots:
         toPage(1);
         addCarrier("ab-1", "first album", decimal(QStringLiteral("0.57")), QDate(2020, 2, 29));
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        // A third decimal is a key the price box refuses, and says so.
+        answers_.answer(platform::vbOK);
         addCarrier("ab-2", "second album", decimal(QStringLiteral("1.005")), QDate(2021, 1, 2));
-        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QCOMPARE(answers_.texts(), QStringList{t({129})});
+        answers_.clear();
         grab(w(), QStringLiteral("02-carriers"));
 
         QCOMPARE(recfix::value(QStringLiteral("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'AB-1'")).toString(),
@@ -172,13 +195,13 @@ private slots:
         QCOMPARE(recfix::value(QStringLiteral("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'AB-1'")).toDouble(),
                  0.57);
         QCOMPARE(recfix::value(QStringLiteral("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'AB-2'")).toDouble(),
-                 1.005);
+                 1.0);
         const int row1 = recfix::rowOf(w().Titels, QStringLiteral("AB-1"), 1);
         const int row2 = recfix::rowOf(w().Titels, QStringLiteral("AB-2"), 1);
         QVERIFY(row1 >= 0 && row2 >= 0);
-        QVERIFY2(recfix::cells(w().Titels, row1).contains(decimal(QStringLiteral("0.57"))),
+        QVERIFY2(recfix::cells(w().Titels, row1).value(5).trimmed() == decimal(QStringLiteral("0.57")),
                  qPrintable(recfix::cells(w().Titels, row1).join('|')));
-        QVERIFY2(recfix::cells(w().Titels, row2).contains(decimal(QStringLiteral("1.01"))),
+        QVERIFY2(recfix::cells(w().Titels, row2).value(5).trimmed() == decimal(QStringLiteral("1.00")),
                  qPrintable(recfix::cells(w().Titels, row2).join('|')));
 
         // Songs for the first album.
@@ -253,7 +276,8 @@ private slots:
         QCOMPARE(w().T1[1]->text(), QStringLiteral("Singer A"));
         grab(w(), QStringLiteral("05-refused"));
         press(Qt::Key_Escape);
-        QVERIFY(!LiedPending || w().T1[0]->isHidden());
+        // Esc takes the stored song back into the boxes.
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("One Song"));
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
         QCOMPARE(songsOf(QStringLiteral("AB-1")).size(), 3);
     }
@@ -298,9 +322,11 @@ private:
     }
 
     // The real chooser window, answered with keys once it shows.
-    void answerChooser(const QString &keys, QStringList *offered)
+    void answerChooser(const QString &keys)
     {
         setKiesUitvoerderAnswerer(nullptr);
+        offered_.clear();
+        QStringList *offered = &offered_;
         QTimer::singleShot(0, this, [this, keys, offered] {
             auto *win = qobject_cast<KiesUitvoerderWindow *>(QApplication::activeModalWidget());
             if (!win) {
@@ -329,11 +355,10 @@ private slots:
         loadCarrier(QStringLiteral("ALT-1"));
         w().Titel->setFocus();
         w().Titel->end(false);
-        type(" twee");
-        QStringList offered;
-        answerChooser(QStringLiteral("second"), &offered);
+        QTest::keyClicks(w().Titel, QStringLiteral(" twee"));
+        answerChooser(QStringLiteral("second"));
         QTest::mouseClick(w().Upgrade[1], Qt::LeftButton);
-        QCOMPARE(offered, (QStringList{"Xander", "Yvonne", "Xander", "Yvonne"}));
+        QCOMPARE(offered_, (QStringList{"Xander", "Yvonne", "Xander", "Yvonne"}));
         QCOMPARE(songsOf(QStringLiteral("ALT-1")),
                  (QStringList{"1-1 Nummer 1 / Yvonne", "1-2 Nummer 2 / Yvonne", "1-3 Nummer 3 / Yvonne",
                               "1-4 Nummer 4 / Yvonne"}));
@@ -345,11 +370,10 @@ private slots:
         loadCarrier(QStringLiteral("ALT-2"));
         w().Titel->setFocus();
         w().Titel->end(false);
-        type(" drie");
-        offered.clear();
-        answerChooser(QStringLiteral("esc"), &offered);
+        QTest::keyClicks(w().Titel, QStringLiteral(" drie"));
+        answerChooser(QStringLiteral("esc"));
         QTest::mouseClick(w().Upgrade[1], Qt::LeftButton);
-        QCOMPARE(offered.size(), 4);
+        QCOMPARE(offered_.size(), 4);
         QCOMPARE(recfix::value(QStringLiteral("SELECT \"Multi\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'ALT-2'")).toBool(),
                  true);
         QCOMPARE(songsOf(QStringLiteral("ALT-2")).at(1), QStringLiteral("1-2 Nummer 2 / Yvonne"));
@@ -414,8 +438,12 @@ private:
             " ORDER BY c.\"SerieNR\", k.\"Zijde\", k.\"NR\""));
         for (; !r.eof(); r.moveNext()) {
             QStringList cells;
+            // The exchange rows carry no price; times are compared to the second.
             for (int i = 0; i < 11; ++i)
-                cells << r.value(i).toString();
+                if (i == 10) // a time the text form leaves out comes back as 0
+                    cells << QString::number(qRound64(r.value(i).toDouble() * 86400.0));
+                else if (i != 4)
+                    cells << r.value(i).toString();
             out << cells.join(QLatin1Char('|'));
         }
         return out;
@@ -423,16 +451,29 @@ private:
 
     void importThroughChooser(const QString &file)
     {
-        QTimer::singleShot(0, this, [file] {
+        auto timer = std::make_shared<QTimer>();
+        timer->setInterval(20);
+        int *tries = new int(0);
+        connect(timer.get(), &QTimer::timeout, this, [file, timer, tries] {
             FRMImport *chooser = FRMImport::openChooser();
-            QVERIFY(chooser);
+            if ((!chooser || !chooser->isVisible()) && ++*tries < 250)
+                return;
+            timer->stop();
+            delete tries;
+            if (!chooser)
+                return;
             chooser->setPath(QFileInfo(file).absolutePath());
             QVERIFY2(chooser->selectFile(QFileInfo(file).fileName()), qPrintable(file));
             QTest::mouseClick(chooser->OK, Qt::LeftButton);
             if (FRMImport::openChooser())
                 FRMImport::openChooser()->close();
         });
+        importLog_.clear();
+        SetLogShower([this](const QString &, const QStringList &entries) { importLog_ << entries; });
+        timer->start();
         w().Import->trigger();
+        timer->stop();
+        SetLogShower(nullptr);
     }
 
 private slots:
@@ -459,7 +500,7 @@ private slots:
         QStringList before = everything();
         // Carriers without songs travel only with a song.
         before.erase(std::remove_if(before.begin(), before.end(),
-                                    [](const QString &l) { return l.endsWith(QLatin1String("||||||")); }),
+                                    [](const QString &l) { return l.split(QLatin1Char('|')).value(5).isEmpty(); }),
                      before.end());
 
         const QString second = data_ + QStringLiteral("/Tweede ñ.klt");
@@ -468,11 +509,24 @@ private slots:
         QCOMPARE(QFileInfo(CatalogusFile).fileName(), QFileInfo(second).fileName());
         answers_.clear();
         importThroughChooser(file);
+        QVERIFY2(importLog_.isEmpty(), qPrintable(importLog_.join('\n')));
         QStringList after = everything();
+        QStringList missing, extra;
+        for (const QString &l : before)
+            if (!after.contains(l))
+                missing << l;
+        for (const QString &l : after)
+            if (!before.contains(l))
+                extra << l;
+        QVERIFY2(missing.isEmpty() && extra.isEmpty(),
+                 qPrintable("missing: " + missing.join(" ; ") + "\nextra: " + extra.join(" ; ") + "\nmessages: "
+                            + answers_.texts().join(" | ")));
         QCOMPARE(after, before);
         const int carriers = recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\""));
         answers_.clear();
         importThroughChooser(file);
+        // Every row again, each told as already there.
+        QVERIFY(!importLog_.isEmpty());
         QCOMPARE(everything(), after);
         QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\"")), carriers);
         QCOMPARE(w().Titels->rowCount(), carriers);
@@ -496,10 +550,7 @@ private slots:
             QTest::qWaitFor([z] { return z->ListView1->rowCount() >= 5; }, 10000);
             QTest::qWait(200);
             found = z->ListView1->rowCount();
-            if (found == 0) {
-                z->ButtonZoek();
-                qWarning("after ButtonZoek: %d; answers %s", z->ListView1->rowCount(), qPrintable(answers_.texts().join('|')));
-            }
+
             grab(*z, QStringLiteral("08-search"));
             for (int r = 0; r < found; ++r)
                 z->ListView1->setRowSelected(r, true);
