@@ -562,7 +562,9 @@ bool frmZoekSpeciaal::keyPreview(QObject *receiver, QKeyEvent *event)
     if (!widget || widget->window() != this || !loaded_)
         return false;
     // A key a control leaves alone travels up to its parents as the same event.
-    if (event == previewedEvent_ && previewedReceiver_ && previewedReceiver_->isWidgetType()) {
+    // A new event may reuse the last one's address (events live on the stack).
+    if (event == previewedEvent_ && event->key() == previewedKey_ && event->timestamp() == previewedTime_
+        && previewedReceiver_ && previewedReceiver_->isWidgetType()) {
         auto *before = static_cast<QWidget *>(previewedReceiver_.data());
         if (widget == before || widget->isAncestorOf(before)) {
             previewedReceiver_ = widget;
@@ -571,6 +573,8 @@ bool frmZoekSpeciaal::keyPreview(QObject *receiver, QKeyEvent *event)
     }
     previewedEvent_ = event;
     previewedReceiver_ = widget;
+    previewedKey_ = event->key();
+    previewedTime_ = event->timestamp();
     int character = 0;
     if (event->key() == Qt::Key_Escape)
         character = 27;

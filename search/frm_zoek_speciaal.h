@@ -127,6 +127,8 @@ private:
     bool laying_ = false;
     const QEvent *previewedEvent_ = nullptr;
     QPointer<QObject> previewedReceiver_;
+    int previewedKey_ = 0;
+    quint64 previewedTime_ = 0;
 };
 
 // Connects the main window's menu entry SpeciaalZoek to the search window.

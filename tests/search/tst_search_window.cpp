@@ -274,6 +274,19 @@ private slots:
         QCOMPARE(z().windowTitle(), GetTaalTekst({90}) + " 0");
     }
 
+    // Enter right after typing into the same box searches: the key events
+    // may share one address, yet each is a key of its own.
+    void enterRightAfterTyping()
+    {
+        z().Text1[2]->setFocus();
+        QTest::keyClicks(z().Text1[2], QStringLiteral("Prince"));
+        QTest::keyClick(z().Text1[2], Qt::Key_Return);
+        QCOMPARE(z().ListView1->rowCount(), 1);
+        QTest::keyClick(z().Text1[2], Qt::Key_Backspace);
+        QTest::keyClick(z().Text1[2], Qt::Key_Return);
+        QCOMPARE(z().ListView1->rowCount(), 0);
+    }
+
     // Enter searches without the check; a value that is no number is told.
     void enterAndRefusedValues()
     {

@@ -1,0 +1,21 @@
+#include "app/install_subsystems.h"
+
+#include "cd_lookup/install_cd_lookup.h"
+#include "editing/record_editing_install.h"
+#include "editing/song_editing_install.h"
+#include "exchange/export_selection.h"
+#include "exchange/install_exchange.h"
+#include "printing/install_printing.h"
+#include "search/frm_zoek_speciaal.h"
+#include "search/search_hooks.h"
+
+void InstallSubsystems(FRMKlanto &window)
+{
+    InstallPrinting(window);
+    InstallRecordEditing(window);
+    InstallExchange(window);
+    InstallSongEditing(window);
+    InstallSearch(window);
+    exportSelectionHook() = [](int keepName) { ExportSelection(keepName); };
+    InstallCdLookup(window);
+}

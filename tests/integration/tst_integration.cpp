@@ -1,0 +1,675 @@
+// The whole program as a user meets it: the window started as the program
+// starts it, every subsystem installed, driven by keys and clicks on the real
+// widgets, in a data folder whose name is not ASCII.
+
+#include "app/install_subsystems.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_state.h"
+#include "editing/kies_uitvoerder_window.h"
+#include "editing/performer_choice.h"
+#include "exchange/export_selection.h"
+#include "exchange/frm_import.h"
+#include "exchange/imports.h"
+#include "main_window/date_picker.h"
+#include "platform/listview/list_view.h"
+#include "platform/tabs/page_control.h"
+#include "quarn_x_dll/quarn_x_dll.h"
+#include "search/frm_zoek_speciaal.h"
+#include "tests/editing/support_record_fixture.h"
+#include "tests/main_window/start_up_support.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
+
+using namespace startfix;
+
+namespace {
+
+QString t(std::initializer_list<int> n) { return GetTaalTekst(n); }
+
+// Keeps pictures of the window when PLATORIX_KEEP_GRABS names a folder.
+void grab(QWidget &w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("PLATORIX_KEEP_GRABS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Keys go where the focus is; with no window active (offscreen), to the
+// focus widget of the main window.
+QWidget *focused()
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<FRMKlanto *>(top) && top->focusWidget())
+            return top->focusWidget();
+    return nullptr;
+}
+
+void type(const char *text)
+{
+    QWidget *focus = focused();
+    QVERIFY(focus);
+    QTest::keyClicks(focus, QString::fromUtf8(text));
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QWidget *focus = focused();
+    QVERIFY(focus);
+    QTest::keyClick(focus, key, m);
+}
+
+QStringList songsOf(const QString &serie)
+{
+    QStringList out;
+    dao::Recordset r = OpenCatalogusDB().openRecordset(
+        QStringLiteral("SELECT \"Zijde\", \"NR\", \"Lied\", \"Uitvoerder\" FROM \"Klanto\" WHERE \"SerieNR\" = ?"
+                       " ORDER BY \"Zijde\", \"NR\""),
+        {serie});
+    for (; !r.eof(); r.moveNext())
+        out << QStringLiteral("%1-%2 %3 / %4")
+                   .arg(r.value(0).toInt())
+                   .arg(r.value(1).toInt())
+                   .arg(r.value(2).toString(), r.value(3).toString());
+    return out;
+}
+
+QString decimal(const QString &text) { return QString(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
+
+} // namespace
+
+class TestIntegration : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    QString data_;
+    QString catalogue_;
+    std::unique_ptr<Program> program_;
+    QStringList offered_; // what the performer chooser showed
+    QStringList importLog_; // what the last import logged
+
+    FRMKlanto &w() { return program_->window(); }
+
+    // The program started on a catalogue as main() starts it.
+    void start(const QString &path)
+    {
+        program_ = std::make_unique<Program>(QStringLiteral("\"%1\"").arg(path), fakeProgramFolder(), data_);
+        InstallSubsystems(w());
+        QVERIFY(!program_->run().has_value());
+        w().show();
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        QCOMPARE(QFileInfo(CatalogusFile).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    }
+
+    void toPage(int p)
+    {
+        w().Tab->setCurrentPage(p);
+        QCOMPARE(w().Tab->tag(), QString::number(p));
+    }
+
+    // The keyboard's way into the carrier editor in add mode: the command, then
+    // the serial box has the focus.
+    void addCarrier(const char *serie, const char *titel, const QString &prijs, const QDate &koop)
+    {
+        if (!w().Toevoegen->isChecked())
+            w().Toevoegen->trigger();
+        QVERIFY(w().Toevoegen->isChecked());
+        // What the last save left in the boxes is typed over.
+        w().SN->setFocus();
+        w().SN->selectAll();
+        type(serie);
+        // Tab from the serial number reaches the type choice first (see the notes).
+        press(Qt::Key_Tab);
+        w().Titel->setFocus();
+        w().Titel->selectAll();
+        type(titel);
+        w().Prijs->setFocus();
+        w().Prijs->selectAll();
+        QTest::keyClicks(w().Prijs, prijs);
+        w().DTPKoopDatum->setDate(koop);
+        QTest::mouseClick(w().Upgrade[1], Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initProcess();
+        recfix::initTestCase();
+    }
+
+    void init()
+    {
+        freshState();
+        answers_.clear();
+        data_ = testsupport::environment().newFolder(QStringLiteral("Gegevens é ü 音楽"));
+        catalogue_ = data_ + QStringLiteral("/Verzameling ë.klt");
+        CreateCatalogus(catalogue_);
+        setKiesUitvoerderAnswerer(nullptr);
+        // The settings store was emptied: the component library registers afresh.
+        quarnx::ensureRegistered(qEnvironmentVariable("PLATORIX_BIN_DIR"));
+    }
+
+    void cleanup()
+    {
+        const QString missed = mwfix::takeMissedTexts();
+        setKiesUitvoerderAnswerer(nullptr);
+        if (program_) {
+            LiedPending = CdInfoPending = SoortPending = PlaatsPending = false;
+            program_.reset();
+        }
+        freshState();
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    }
+
+    // From an empty catalogue: two carriers, three songs on two sides, stepping,
+    // a change, a refused save that holds a page change, Esc.
+    void keyboardOnlyFromEmpty()
+    {
+        start(catalogue_);
+        grab(w(), QStringLiteral("01-empty"));
+        toPage(1);
+        addCarrier("ab-1", "first album", decimal(QStringLiteral("0.57")), QDate(2020, 2, 29));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        // A third decimal is a key the price box refuses, and says so.
+        answers_.answer(platform::vbOK);
+        addCarrier("ab-2", "second album", decimal(QStringLiteral("1.005")), QDate(2021, 1, 2));
+        QCOMPARE(answers_.texts(), QStringList{t({129})});
+        answers_.clear();
+        grab(w(), QStringLiteral("02-carriers"));
+
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'AB-1'")).toString(),
+                 QStringLiteral("First Album"));
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'AB-1'")).toDouble(),
+                 0.57);
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'AB-2'")).toDouble(),
+                 1.0);
+        const int row1 = recfix::rowOf(w().Titels, QStringLiteral("AB-1"), 1);
+        const int row2 = recfix::rowOf(w().Titels, QStringLiteral("AB-2"), 1);
+        QVERIFY(row1 >= 0 && row2 >= 0);
+        QVERIFY2(recfix::cells(w().Titels, row1).value(5).trimmed() == decimal(QStringLiteral("0.57")),
+                 qPrintable(recfix::cells(w().Titels, row1).join('|')));
+        QVERIFY2(recfix::cells(w().Titels, row2).value(5).trimmed() == decimal(QStringLiteral("1.00")),
+                 qPrintable(recfix::cells(w().Titels, row2).join('|')));
+
+        // Songs for the first album.
+        press(Qt::Key_Escape);
+        recfix::selectRow(w().Titels, recfix::rowOf(w().Titels, QStringLiteral("AB-1"), 1));
+        emit w().Titels->dblClick();
+        press(Qt::Key_Escape);
+        toPage(0);
+        QCOMPARE(CurSerieNR, QStringLiteral("AB-1"));
+        w().Toevoegen->trigger();
+        QVERIFY(w().Toevoegen->isChecked());
+        QCOMPARE(QApplication::focusWidget(), w().T1[0]);
+        const char *songs[][4] = {{"one song", "singer a", "1", "1"},
+                                  {"two song", "singer b", "1", "2"},
+                                  {"three song", "singer a", "2", "1"}};
+        for (const auto &s : songs) {
+            w().T1[0]->setFocus();
+            type(s[0]);
+            press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), w().T1[1]);
+            type(s[1]);
+            w().T1[2]->setFocus();
+            w().T1[2]->selectAll();
+            type(s[2]);
+            w().T1[3]->setFocus();
+            w().T1[3]->selectAll();
+            type(s[3]);
+            w().T1[0]->setFocus();
+            press(Qt::Key_PageUp);
+            QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        }
+        QCOMPARE(songsOf(QStringLiteral("AB-1")),
+                 (QStringList{"1-1 One Song / Singer A", "1-2 Two Song / Singer B", "2-1 Three Song / Singer A"}));
+        grab(w(), QStringLiteral("03-songs-added"));
+        press(Qt::Key_Escape);
+        QVERIFY(!w().Toevoegen->isChecked());
+        QCOMPARE(w().Plaat->rowCount(), 3);
+
+        // Open the first song and step through with the page keys.
+        recfix::selectRow(w().Plaat, 0);
+        emit w().Plaat->dblClick();
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("One Song"));
+        w().T1[0]->setFocus();
+        press(Qt::Key_PageUp);
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("Two Song"));
+        // A change, saved by the next step.
+        w().T1[0]->selectAll();
+        type("two changed");
+        press(Qt::Key_PageUp);
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("Three Song"));
+        QVERIFY(songsOf(QStringLiteral("AB-1")).contains(QStringLiteral("1-2 Two Changed / Singer B")));
+        press(Qt::Key_PageDown);
+        grab(w(), QStringLiteral("04-stepping"));
+
+        // A required field emptied: the save is refused, and a page change after it stops.
+        recfix::selectRow(w().Plaat, 0);
+        emit w().Plaat->dblClick();
+        w().T1[0]->setFocus();
+        w().T1[0]->selectAll();
+        press(Qt::Key_Backspace);
+        type("x");
+        press(Qt::Key_Backspace);
+        QVERIFY(LiedPending);
+        answers_.answer(platform::vbOK);
+        press(Qt::Key_PageUp);
+        QCOMPARE(answers_.texts(), QStringList{t({144, 145})});
+        answers_.clear();
+        QVERIFY(LiedPending);
+        press(Qt::Key_F7);
+        QCOMPARE(w().Tab->tag(), QStringLiteral("0"));
+        QVERIFY(!w().T1[0]->isHidden());
+        QCOMPARE(w().T1[1]->text(), QStringLiteral("Singer A"));
+        grab(w(), QStringLiteral("05-refused"));
+        press(Qt::Key_Escape);
+        // Esc takes the stored song back into the boxes.
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("One Song"));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QCOMPARE(songsOf(QStringLiteral("AB-1")).size(), 3);
+    }
+private:
+    // The sample catalogue and two carriers whose songs alternate between
+    // two performers, in the data folder; the program started on it.
+    void startOnSample()
+    {
+        const QString folder = data_ + QStringLiteral("/Voorbeeld ø");
+        {
+            mwfix::Catalogue c(QStringLiteral("Voorbeeld"), folder);
+            mwfix::buildSample(c);
+            for (const char *serie : {"ALT-1", "ALT-2"}) {
+                mwfix::Carrier alt{QString::fromLatin1(serie), QStringLiteral("Wisselend ") + QString::fromLatin1(serie),
+                                   0, 1, {}, {}, false, false, {}};
+                for (int n = 1; n <= 4; ++n)
+                    alt.songs.append({1, n, QStringLiteral("Nummer %1").arg(n),
+                                      n % 2 ? QStringLiteral("Xander") : QStringLiteral("Yvonne"), mwfix::tijd(0, 3, n)});
+                c.carrier(alt);
+            }
+            catalogue_ = c.path();
+        }
+        start(catalogue_);
+    }
+
+    void loadCarrier(const QString &serie)
+    {
+        toPage(1);
+        const int row = recfix::rowOf(w().Titels, serie, 1);
+        QVERIFY(row >= 0);
+        recfix::selectRow(w().Titels, row);
+        emit w().Titels->dblClick();
+        QCOMPARE(w().SN->text(), serie);
+    }
+
+    void showSongsOf(const QString &serie)
+    {
+        loadCarrier(serie);
+        press(Qt::Key_Escape);
+        toPage(0);
+        QCOMPARE(CurSerieNR, serie);
+    }
+
+    // The real chooser window, answered with keys once it shows.
+    void answerChooser(const QString &keys)
+    {
+        setKiesUitvoerderAnswerer(nullptr);
+        offered_.clear();
+        QStringList *offered = &offered_;
+        QTimer::singleShot(0, this, [this, keys, offered] {
+            auto *win = qobject_cast<KiesUitvoerderWindow *>(QApplication::activeModalWidget());
+            if (!win) {
+                offered->append(QStringLiteral("<no chooser>"));
+                return;
+            }
+            grab(*win, QStringLiteral("chooser"));
+            for (int i = 0; i < win->Uitvoerder->count(); ++i)
+                offered->append(win->Uitvoerder->item(i)->text());
+            if (keys == QLatin1String("esc")) {
+                QTest::keyClick(win->Uitvoerder, Qt::Key_Escape);
+            } else {
+                win->Uitvoerder->setFocus();
+                QTest::keyClick(win->Uitvoerder, Qt::Key_Home);
+                QTest::keyClick(win->Uitvoerder, Qt::Key_Down);
+                QTest::keyClick(win->Uitvoerder, Qt::Key_Return);
+            }
+        });
+    }
+
+private slots:
+    void performerChooserOnCarrierSave()
+    {
+        startOnSample();
+        // A changed title saved: the songs' performers alternate, so one is asked for.
+        loadCarrier(QStringLiteral("ALT-1"));
+        w().Titel->setFocus();
+        w().Titel->end(false);
+        QTest::keyClicks(w().Titel, QStringLiteral(" twee"));
+        answerChooser(QStringLiteral("second"));
+        QTest::mouseClick(w().Upgrade[1], Qt::LeftButton);
+        QCOMPARE(offered_, (QStringList{"Xander", "Yvonne", "Xander", "Yvonne"}));
+        QCOMPARE(songsOf(QStringLiteral("ALT-1")),
+                 (QStringList{"1-1 Nummer 1 / Yvonne", "1-2 Nummer 2 / Yvonne", "1-3 Nummer 3 / Yvonne",
+                              "1-4 Nummer 4 / Yvonne"}));
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'ALT-1'")).toString(),
+                 QStringLiteral("Wisselend ALT-1 Twee"));
+
+        // None taken: the carrier is marked as having several.
+        press(Qt::Key_Escape);
+        loadCarrier(QStringLiteral("ALT-2"));
+        w().Titel->setFocus();
+        w().Titel->end(false);
+        QTest::keyClicks(w().Titel, QStringLiteral(" drie"));
+        answerChooser(QStringLiteral("esc"));
+        QTest::mouseClick(w().Upgrade[1], Qt::LeftButton);
+        QCOMPARE(offered_.size(), 4);
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Multi\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'ALT-2'")).toBool(),
+                 true);
+        QCOMPARE(songsOf(QStringLiteral("ALT-2")).at(1), QStringLiteral("1-2 Nummer 2 / Yvonne"));
+        const int row = recfix::rowOf(w().Titels, QStringLiteral("ALT-2"), 1);
+        QCOMPARE(recfix::cells(w().Titels, row).at(4), QStringLiteral("X"));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        grab(w(), QStringLiteral("06-after-chooser"));
+    }
+
+    void deletion()
+    {
+        startOnSample();
+        showSongsOf(QStringLiteral("CD-001"));
+        QCOMPARE(w().Plaat->rowCount(), 4);
+        w().Plaat->clearSelection();
+        w().Plaat->setRowSelected(0, true);
+        w().Plaat->setRowSelected(1, true);
+        {
+            recfix::QuestionAnswers dialog({0, 1});
+            w().Plaat->setFocus();
+            w().Wissen->trigger();
+            QVERIFY2(dialog.asked().size() == 2, qPrintable(answers_.texts().join(" | ") + " rows "
+                                                              + QString::number(w().Plaat->selectedRows().size())));
+        }
+        QCOMPARE(songsOf(QStringLiteral("CD-001")).size(), 3);
+        QVERIFY(!songsOf(QStringLiteral("CD-001")).contains(QStringLiteral("1-1 Come Together / The Beatles")));
+        QCOMPARE(w().Plaat->rowCount(), 3);
+
+        // A carrier that still has songs stays.
+        toPage(1);
+        recfix::selectRow(w().Titels, recfix::rowOf(w().Titels, QStringLiteral("CD-002"), 1));
+        answers_.answer(platform::vbOK);
+        answers_.answer(platform::vbOK);
+        answers_.answer(platform::vbOK);
+        w().Wissen->trigger();
+        QCOMPARE(answers_.messages().size(), 3);
+        answers_.clear();
+        QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\" WHERE \"SerieNR\" = 'CD-002'")), 1);
+        QVERIFY(recfix::rowOf(w().Titels, QStringLiteral("CD-002"), 1) >= 0);
+        // An empty one goes.
+        recfix::selectRow(w().Titels, recfix::rowOf(w().Titels, QStringLiteral("MC-7"), 1));
+        answers_.answer(platform::vbOK);
+        answers_.answer(platform::vbOK);
+        w().Wissen->trigger();
+        QCOMPARE(answers_.messages().size(), 2);
+        answers_.clear();
+        QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\" WHERE \"SerieNR\" = 'MC-7'")), 0);
+        QCOMPARE(recfix::rowOf(w().Titels, QStringLiteral("MC-7"), 1), -1);
+    }
+
+private:
+    // Every carrier and song as text, places and types by name.
+    static QStringList everything()
+    {
+        QStringList out;
+        dao::Recordset r = OpenCatalogusDB().openRecordset(QStringLiteral(
+            "SELECT c.\"SerieNR\", c.\"Titel\", t.\"TypeText\", p.\"PlaatsText\", c.\"Prijs\", c.\"KoopDatum\","
+            " k.\"Zijde\", k.\"NR\", k.\"Lied\", k.\"Uitvoerder\", k.\"Tijd\""
+            " FROM \"CdInfo\" c JOIN \"Types\" t ON t.\"TypeNR\" = c.\"TypeNR\""
+            " JOIN \"Plaatsen\" p ON p.\"PlaatsNR\" = c.\"PlaatsNR\""
+            " LEFT JOIN \"Klanto\" k ON k.\"SerieNR\" = c.\"SerieNR\""
+            " ORDER BY c.\"SerieNR\", k.\"Zijde\", k.\"NR\""));
+        for (; !r.eof(); r.moveNext()) {
+            QStringList cells;
+            // The exchange rows carry no price; times are compared to the second.
+            for (int i = 0; i < 11; ++i)
+                if (i == 10) // a time the text form leaves out comes back as 0
+                    cells << QString::number(qRound64(r.value(i).toDouble() * 86400.0));
+                else if (i != 4)
+                    cells << r.value(i).toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    void importThroughChooser(const QString &file)
+    {
+        auto timer = std::make_shared<QTimer>();
+        timer->setInterval(20);
+        int *tries = new int(0);
+        connect(timer.get(), &QTimer::timeout, this, [file, timer, tries] {
+            FRMImport *chooser = FRMImport::openChooser();
+            if ((!chooser || !chooser->isVisible()) && ++*tries < 250)
+                return;
+            timer->stop();
+            delete tries;
+            if (!chooser)
+                return;
+            chooser->setPath(QFileInfo(file).absolutePath());
+            QVERIFY2(chooser->selectFile(QFileInfo(file).fileName()), qPrintable(file));
+            QTest::mouseClick(chooser->OK, Qt::LeftButton);
+            if (FRMImport::openChooser())
+                FRMImport::openChooser()->close();
+        });
+        importLog_.clear();
+        SetLogShower([this](const QString &, const QStringList &entries) { importLog_ << entries; });
+        timer->start();
+        w().Import->trigger();
+        timer->stop();
+        SetLogShower(nullptr);
+    }
+
+private slots:
+    void exportAndImportCarriers_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("xlsx") << "xlsx";
+    }
+    void exportAndImportCarriers()
+    {
+        QFETCH(QString, extension);
+        startOnSample();
+        toPage(1);
+        w().Titels->clearSelection();
+        for (int r = 0; r < w().Titels->rowCount(); ++r)
+            w().Titels->setRowSelected(r, true);
+        const QString file = data_ + QStringLiteral("/Uitvoer é.") + extension;
+        SetExportFileChooser([file] { return file; });
+        w().Export[0]->trigger();
+        SetExportFileChooser(nullptr);
+        QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QStringList before = everything();
+        // Carriers without songs travel only with a song.
+        before.erase(std::remove_if(before.begin(), before.end(),
+                                    [](const QString &l) { return l.split(QLatin1Char('|')).value(5).isEmpty(); }),
+                     before.end());
+
+        const QString second = data_ + QStringLiteral("/Tweede ñ.klt");
+        program_->files.enqueue(second);
+        w().Nieuw->trigger();
+        QCOMPARE(QFileInfo(CatalogusFile).fileName(), QFileInfo(second).fileName());
+        answers_.clear();
+        importThroughChooser(file);
+        QVERIFY2(importLog_.isEmpty(), qPrintable(importLog_.join('\n')));
+        QStringList after = everything();
+        QStringList missing, extra;
+        for (const QString &l : before)
+            if (!after.contains(l))
+                missing << l;
+        for (const QString &l : after)
+            if (!before.contains(l))
+                extra << l;
+        QVERIFY2(missing.isEmpty() && extra.isEmpty(),
+                 qPrintable("missing: " + missing.join(" ; ") + "\nextra: " + extra.join(" ; ") + "\nmessages: "
+                            + answers_.texts().join(" | ")));
+        QCOMPARE(after, before);
+        const int carriers = recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\""));
+        answers_.clear();
+        importThroughChooser(file);
+        // Every row again, each told as already there.
+        QVERIFY(!importLog_.isEmpty());
+        QCOMPARE(everything(), after);
+        QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\"")), carriers);
+        QCOMPARE(w().Titels->rowCount(), carriers);
+        grab(w(), QStringLiteral("07-imported-") + extension);
+        answers_.clear();
+    }
+
+    void specialSearch()
+    {
+        startOnSample();
+        const QString file = data_ + QStringLiteral("/Gevonden ü.csv");
+        int found = 0;
+        QStringList exported;
+        QTimer::singleShot(0, this, [&] {
+            auto *z = qobject_cast<frmZoekSpeciaal *>(QApplication::activeModalWidget());
+            if (!z)
+                return;
+            z->Text1[2]->setFocus();
+            QTest::keyClicks(z->Text1[2], QStringLiteral("The Beatles"));
+            QTest::keyClick(z->Text1[2], Qt::Key_Return);
+            QTest::qWaitFor([z] { return z->ListView1->rowCount() >= 5; }, 10000);
+            QTest::qWait(200);
+            found = z->ListView1->rowCount();
+
+            grab(*z, QStringLiteral("08-search"));
+            for (int r = 0; r < found; ++r)
+                z->ListView1->setRowSelected(r, true);
+            SetExportFileChooser([file] { return file; });
+            LastExportFile.clear();
+            z->Export_Click();
+            SetExportFileChooser(nullptr);
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly))
+                exported = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            z->ListView1->clearSelection();
+            int come = -1;
+            for (int r = 0; r < found; ++r)
+                for (int c = 0; c < z->ListView1->columnCount(); ++c)
+                    if (z->ListView1->text(r, c) == QLatin1String("Here Comes the Sun"))
+                        come = r;
+            if (come < 0) {
+                z->close();
+                return;
+            }
+            z->ListView1->setRowSelected(come, true);
+            z->ListView1->setCurrentRow(come);
+            z->ListView1_DblClick();
+            if (QApplication::activeModalWidget() == z)
+                z->close();
+        });
+        w().SpeciaalZoek->trigger();
+        const int beatles = recfix::count(QStringLiteral("SELECT count(*) FROM \"Klanto\" WHERE \"Uitvoerder\" = 'The Beatles'"));
+        QCOMPARE(found, beatles);
+        QCOMPARE(exported.size(), beatles);
+        QVERIFY2(exported.filter(QStringLiteral("Here Comes the Sun")).size() == 1, qPrintable(exported.join('\n')));
+        QVERIFY2(exported.filter(QStringLiteral("CD-001")).size() == 3, qPrintable(exported.join('\n')));
+        QCOMPARE(CurSerieNR, QStringLiteral("CD-001"));
+        QCOMPARE(w().Tab->tag(), QStringLiteral("0"));
+        grab(w(), QStringLiteral("09-opened-result"));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    void cassetteCoverToPdf()
+    {
+        startOnSample();
+        const QString pdf = data_ + QStringLiteral("/Hoes ß.pdf");
+        SetRegValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quarn\\klanto\\Printer"), QStringLiteral("PdfFile"), pdf);
+        showSongsOf(QStringLiteral("CD-001"));
+        answers_.answer(platform::vbOK);
+        w().DrukCassette->trigger();
+        QCOMPARE(answers_.texts(), QStringList{t({67})});
+        answers_.clear();
+        SetRegValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quarn\\klanto\\Printer"), QStringLiteral("PdfFile"), QString());
+        QDir dir(data_);
+        const QStringList pdfs = dir.entryList({QStringLiteral("Hoes*.pdf")});
+        QVERIFY2(!pdfs.isEmpty(), qPrintable(dir.entryList().join(", ")));
+        QString text;
+        for (const QString &name : pdfs) {
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dir.filePath(name), QStringLiteral("-")});
+            QVERIFY(p.waitForFinished(30000));
+            text += QString::fromUtf8(p.readAllStandardOutput());
+        }
+        for (const char *song : {"Come Together", "Something", "Octopus's Garden", "Here Comes the Sun", "Abbey Road"})
+            QVERIFY2(text.contains(QLatin1String(song)), qPrintable(text));
+    }
+
+    // Another connection to the same file: its changes show here after a
+    // refresh, and a repair is refused while it has the file open.
+    void twoUsersOnOneCatalogue()
+    {
+        startOnSample();
+        toPage(1);
+        const int rows = w().Titels->rowCount();
+        {
+            dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(catalogue_);
+            other.execute(QStringLiteral("INSERT INTO \"CdInfo\" (\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\")"
+                                         " VALUES ('ELDERS-1', 'Van Elders', 0, 1)"),
+                          {});
+            w().RefreshLists();
+            QCOMPARE(w().Titels->rowCount(), rows + 1);
+            QVERIFY(recfix::rowOf(w().Titels, QStringLiteral("ELDERS-1"), 1) >= 0);
+
+            answers_.answer(platform::vbOK);
+            answers_.answer(platform::vbOK);
+            w().Repair->trigger();
+            QVERIFY2(!answers_.messages().isEmpty(), "a repair under another user's feet was not refused");
+            answers_.clear();
+            QCOMPARE(other.openRecordset(QStringLiteral("SELECT count(*) FROM \"CdInfo\""), {}).value(0).toInt(), rows + 1);
+            other.close();
+        }
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\"")), rows + 1);
+    }
+
+    // The program itself running on the same catalogue in another process.
+    void secondProcess()
+    {
+        startOnSample();
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(qEnvironmentVariable("PLATORIX_BIN_DIR") + QStringLiteral("/platorix"), {catalogue_});
+        QVERIFY(other.waitForStarted());
+        // Its start has the file open once the side files appear.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(catalogue_ + QStringLiteral("-wal")) || other.state() != QProcess::Running, 20000);
+        QTest::qWait(1500);
+        QCOMPARE(other.state(), QProcess::Running);
+
+        answers_.answer(platform::vbOK);
+        answers_.answer(platform::vbOK);
+        w().Repair->trigger();
+        QVERIFY2(!answers_.messages().isEmpty(), "a repair while another program has the file was not refused");
+        answers_.clear();
+        QVERIFY(IsCatalogusOpen());
+        toPage(1);
+        QVERIFY(w().Titels->rowCount() > 0);
+        other.kill();
+        other.waitForFinished();
+    }
+};
+
+PLATORIX_TEST_MAIN(TestIntegration)
+#include "tst_integration.moc"
