@@ -6,7 +6,7 @@
 #include "exchange/export_selection.h"
 #include "exchange/install_exchange.h"
 #include "printing/install_printing.h"
-#include "search/frm_zoek_speciaal.h"
+#include "search/search_window.h"
 #include "search/search_hooks.h"
 
 void InstallSubsystems(FRMKlanto &window)

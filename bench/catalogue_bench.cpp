@@ -15,7 +15,7 @@
 #include "platform/db/dao_internal.h"
 #include "platform/tabs/page_control.h"
 #include "platform/ui/message_service.h"
-#include "search/frm_zoek_speciaal.h"
+#include "search/search_window.h"
 #include "linvo/frm_linvo.h"
 #include "linvo/linvo_module.h"
 #include "main_window/alphabet_trees.h"

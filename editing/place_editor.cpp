@@ -1,5 +1,7 @@
 #include "editing/place_editor.h"
 
+#include "editing/next_number.h"
+
 #include "catalogue/catalogue_state.h"
 #include "editing/carrier_editor.h"
 #include "editing/carrier_rules.h"
@@ -20,15 +22,6 @@ namespace editing {
 namespace {
 
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
-
-qint64 nextPlaatsNr(dao::Recordset &places)
-{
-    if (places.recordCount() == 0)
-        return 1;
-    places.setIndex(QStringLiteral("PlaatsNR"));
-    places.moveLast();
-    return places.value(QStringLiteral("PlaatsNR")).toLongLong() + 1;
-}
 
 void reportFailedStore(const std::exception &e)
 {
@@ -71,7 +64,7 @@ void Plaats_LostFocus(FRMKlanto &w)
         box->setCurrentText(QString());
         return;
     }
-    const qint64 nr = nextPlaatsNr(places);
+    const qint64 nr = NextNumber(places, QStringLiteral("PlaatsNR"), QStringLiteral("PlaatsNR"));
     try {
         places.addNew();
         places.setValue(QStringLiteral("PlaatsNR"), nr);
@@ -136,7 +129,7 @@ bool SavePlaats(FRMKlanto &w)
 
     try {
         if (add) {
-            const qint64 nr = nextPlaatsNr(places);
+            const qint64 nr = NextNumber(places, QStringLiteral("PlaatsNR"), QStringLiteral("PlaatsNR"));
             places.addNew();
             places.setValue(QStringLiteral("PlaatsNR"), nr);
         } else {

@@ -1,5 +1,7 @@
 #include "editing/type_editor.h"
 
+#include "editing/next_number.h"
+
 #include "catalogue/catalogue_state.h"
 #include "catalogue/lookups.h"
 #include "editing/carrier_editor.h"
@@ -37,16 +39,6 @@ bool seekCurType(dao::Recordset &types)
     types.setIndex(QStringLiteral("TypeNR"));
     types.seek(u"=", {nr});
     return !types.noMatch();
-}
-
-// One above the highest number; 1 for an empty table.
-qint64 nextNumber(dao::Recordset &cursor, const QString &index, const QString &field)
-{
-    if (cursor.recordCount() == 0)
-        return 1;
-    cursor.setIndex(index);
-    cursor.moveLast();
-    return cursor.value(field).toLongLong() + 1;
 }
 
 // Replaces the first entry equal to `old` by `stored` at its place, or
@@ -126,7 +118,7 @@ void Soort_LostFocus(FRMKlanto &w, int index)
         box->setCurrentText(QString());
         return;
     }
-    const qint64 nr = nextNumber(types, QStringLiteral("TypeNR"), QStringLiteral("TypeNR"));
+    const qint64 nr = NextNumber(types, QStringLiteral("TypeNR"), QStringLiteral("TypeNR"));
     try {
         types.addNew();
         types.setValue(QStringLiteral("TypeNR"), nr);
@@ -255,7 +247,7 @@ bool SaveSoort(FRMKlanto &w)
 
     try {
         if (add) {
-            const qint64 nr = nextNumber(types, QStringLiteral("TypeNR"), QStringLiteral("TypeNR"));
+            const qint64 nr = NextNumber(types, QStringLiteral("TypeNR"), QStringLiteral("TypeNR"));
             types.addNew();
             types.setValue(QStringLiteral("TypeNR"), nr);
         } else {

@@ -14,7 +14,7 @@
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
 #include "quarn_x_dll/quarn_x_dll.h"
-#include "search/frm_zoek_speciaal.h"
+#include "search/search_window.h"
 #include "tests/editing/support_record_fixture.h"
 #include "tests/main_window/start_up_support.h"
 

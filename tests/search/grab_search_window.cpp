@@ -4,7 +4,7 @@
 
 #include "catalogue/catalogue_state.h"
 #include "main_window/frm_klanto.h"
-#include "search/frm_zoek_speciaal.h"
+#include "search/search_window.h"
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
 

@@ -12,7 +12,7 @@
 #include "platform/registry/registry_store.h"
 #include "platform/tabs/page_control.h"
 #include "quarn_x_dll/quarn_x_dll.h"
-#include "search/frm_zoek_speciaal.h"
+#include "search/search_window.h"
 #include "search/search_hooks.h"
 #include "search/search_layout.h"
 #include "shared/regkeys.h"

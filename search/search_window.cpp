@@ -1,4 +1,4 @@
-#include "search/frm_zoek_speciaal.h"
+#include "search/search_window.h"
 
 #include "catalogue/catalogue_state.h"
 #include "main_window/date_picker.h"
