@@ -9,8 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStringDecoder>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString LogViewText(const QStringList &lines)
@@ -26,13 +28,20 @@ std::optional<QStringList> ReadLogLines(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
+    struct stat st {};
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return std::nullopt;
     }
-    QString text = QString::fromUtf8(file.readAll());
+    // The import writes UTF-8; anything else is no longer its log, and the
+    // entries it kept are shown instead.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(file.readAll());
     file.close();
+    if (utf8.hasError())
+        return std::nullopt;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

@@ -13,7 +13,8 @@ class QPushButton;
 QString LogViewText(const QStringList &lines);
 
 // The lines of the log file (read without following a link), UTF-8 with
-// CR LF or LF; nullopt when it cannot be read.
+// CR LF or LF; nullopt when it cannot be read, is no plain file or is not
+// UTF-8.
 std::optional<QStringList> ReadLogLines(const QString &path);
 
 class FRMLog : public QDialog {

@@ -433,8 +433,9 @@ public:
 };
 
 // Cells as the first sheet's XML holds them inline ("inlineStr"), which
-// liborcus 0.17 passes over: cell reference to text.
-std::map<std::pair<int, int>, QString> inlineStrings(const QString &path)
+// liborcus 0.17 passes over: cell reference to text. nullopt when the part
+// of the first sheet is missing, which liborcus reads as an empty sheet.
+std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QString &path)
 {
     std::map<std::pair<int, int>, QString> found;
     QFile file(path);
@@ -472,8 +473,11 @@ std::map<std::pair<int, int>, QString> inlineStrings(const QString &path)
     if (target.isEmpty())
         return found;
     target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+    std::vector<unsigned char> sheetPart;
+    if (!zip.read_file_entry(target.toStdString(), sheetPart))
+        return std::nullopt;
 
-    QXmlStreamReader xml(entry(target));
+    QXmlStreamReader xml(QByteArray(reinterpret_cast<const char *>(sheetPart.data()), qsizetype(sheetPart.size())));
     int row = -1, col = -1;
     bool inlineCell = false;
     int depthInIs = 0;
@@ -650,7 +654,10 @@ std::optional<SheetContent> readXls(const QString &path)
     unsigned int count = 0;
     unsigned int rows = 0;
     unsigned short columns = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0
+    unsigned int password = 0;
+    // A workbook saved with a password opens, but its cells are ciphered.
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) != FREEXL_OK || password == FREEXL_BIFF_OBFUSCATED
+        || freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0
         || freexl_select_active_worksheet(handle, 0) != FREEXL_OK
         || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
         freexl_close(handle);
@@ -735,7 +742,10 @@ std::optional<SheetContent> ReadWorkbook(const QString &path)
             orcus::orcus_xlsx reader(&f);
             reader.read_file(QFile::encodeName(path).toStdString());
             SheetContent content = fromOrcus(f);
-            for (const auto &[at, text] : inlineStrings(path))
+            const auto inlined = inlineStrings(path);
+            if (!inlined)
+                return std::nullopt;
+            for (const auto &[at, text] : *inlined)
                 if (content.cell(at.first, at.second).kind == SheetCell::Empty)
                     content.set(at.first, at.second, SheetCell::ofText(text));
             return content;

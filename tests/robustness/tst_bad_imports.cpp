@@ -1,0 +1,572 @@
+// Files a user imports or exports into that are not what they claim to be:
+// a message in the interface's language, the catalogue and the window go
+// on, the file keeps its bytes and nothing is left beside it.
+
+#include "exchange/catalogue_import.h"
+#include "exchange/frm_import.h"
+#include "exchange/frm_log.h"
+#include "exchange/imports.h"
+#include "exchange/workbook.h"
+#include "exchange/workbook_export.h"
+#include "main_window/frm_klanto.h"
+#include "platform/listview/list_view.h"
+#include "platform/tabs/page_control.h"
+#include "shared/taal.h"
+#include "tests/main_window/fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+// English: every message below must come from the language file, not be
+// built in Dutch.
+constexpr int kEnglish = 2;
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// A text as the interface shows it, proven not to be the Dutch one.
+QString english(std::initializer_list<int> numbers)
+{
+    const int taal = TaalNr;
+    TaalNr = 0;
+    const QString dutch = GetTaalTekst(numbers);
+    TaalNr = kEnglish;
+    const QString shown = GetTaalTekst(numbers);
+    TaalNr = taal;
+    if (shown == dutch || shown.isEmpty())
+        qFatal("text %d is not translated", *numbers.begin());
+    return shown;
+}
+
+// Every name given replaced by another of the same length, so the zip stays
+// sound but no longer holds what a reader looks for.
+QByteArray renameEntries(QByteArray zip, const QList<std::pair<QByteArray, QByteArray>> &names)
+{
+    for (const auto &[from, to] : names) {
+        Q_ASSERT(from.size() == to.size());
+        if (zip.count(from) < 2) // its local and its central header
+            qFatal("entry %s not found", from.constData());
+        zip.replace(from, to);
+    }
+    return zip;
+}
+
+QByteArray foreignDatabase(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/foreign.db");
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "CREATE TABLE Klanto(Lied TEXT); INSERT INTO Klanto VALUES ('x');", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const QByteArray bytes = readBytes(path);
+    QFile::remove(path);
+    return bytes;
+}
+
+// Binary bytes, with line ends among them and never valid UTF-8.
+QByteArray binaryBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes += char((i * 131 + 7) % 256);
+    return bytes;
+}
+
+SheetContent exchangeSheet(int dataRows)
+{
+    SheetContent sheet;
+    const QStringList header{"Lied", "Uitvoerder", "Zijde", "NR", "Titel", "SerieNR", "Tijd", "Soort", "Plaats", "Datum"};
+    for (int c = 0; c < header.size(); ++c)
+        sheet.set(0, c, SheetCell::ofText(header.at(c)));
+    for (int r = 1; r <= dataRows; ++r) {
+        sheet.set(r, 0, SheetCell::ofText(QStringLiteral("Song %1").arg(r)));
+        sheet.set(r, 1, SheetCell::ofText(QStringLiteral("Performer")));
+        sheet.set(r, 2, SheetCell::ofNumber(1));
+        sheet.set(r, 3, SheetCell::ofNumber(r));
+        sheet.set(r, 4, SheetCell::ofText(QStringLiteral("Workbook title")));
+        sheet.set(r, 5, SheetCell::ofText(QStringLiteral("WB-1")));
+        sheet.set(r, 7, SheetCell::ofText(QStringLiteral("CD")));
+        sheet.set(r, 8, SheetCell::ofText(QStringLiteral("Zolder")));
+    }
+    return sheet;
+}
+
+QByteArray xlsxBytes(const QString &folder, const SheetContent &sheet)
+{
+    const QString path = folder + QStringLiteral("/made.xlsx");
+    if (!WriteXlsx(path, sheet))
+        qFatal("WriteXlsx failed");
+    const QByteArray bytes = readBytes(path);
+    QFile::remove(path);
+    return bytes;
+}
+
+QByteArray fixture(const char *name) { return readBytes(QStringLiteral(EXCHANGE_FIXTURES "/") + QLatin1String(name)); }
+
+// A catalogue's four tables, row by row, to show that nothing changed.
+QStringList catalogueState()
+{
+    QStringList state;
+    for (const char *sql : {"SELECT \"PlaatsNR\", \"PlaatsText\" FROM \"Plaatsen\" ORDER BY 1",
+                            "SELECT \"TypeNR\", \"TypeText\" FROM \"Types\" ORDER BY 1",
+                            "SELECT \"SerieNR\", \"Titel\" FROM \"CdInfo\" ORDER BY 1",
+                            "SELECT \"SerieNR\", \"Zijde\", \"NR\", \"Lied\" FROM \"Klanto\" ORDER BY 1, 2, 3"}) {
+        dao::Recordset rs = OpenCatalogusDB().openRecordset(QString::fromLatin1(sql));
+        while (!rs.eof()) {
+            QStringList row;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << rs.value(i).toString();
+            state << row.join(QLatin1Char('|'));
+            rs.moveNext();
+        }
+    }
+    return state;
+}
+
+} // namespace
+
+class TestBadImports : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<FRMKlanto> w_;
+    std::unique_ptr<mwfix::Catalogue> c_;
+    QString folder_; // where the user's files are
+    QStringList logs_; // entries of every log the import showed
+
+private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
+    void init()
+    {
+        answers_.clear();
+        logs_.clear();
+        w_ = std::make_unique<FRMKlanto>();
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Cat"));
+        mwfix::buildSample(*c_);
+        mwfix::show(*w_, *c_, kEnglish);
+        folder_ = testsupport::environment().newFolder(QStringLiteral("files-%1").arg(QTest::currentTestFunction()));
+        // Like the viewer: the entries are read and the log goes.
+        SetLogShower([this](const QString &logPath, const QStringList &entries) {
+            logs_ << entries;
+            QFile::remove(logPath);
+        });
+    }
+
+    void cleanup()
+    {
+        SetLogShower(nullptr);
+        w_.reset();
+        CloseCatalogus();
+        c_.reset();
+        TaalNr = 0;
+    }
+
+    // The comma-separated import of a file that holds no usable line, or
+    // that is gone or unreadable by the time it is read.
+    void csv_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("afterChoosing"); // "", "vanish" or "folder"
+        QTest::addColumn<int>("logEntries");        // -1: some
+        QTest::addColumn<int>("entryText");         // the text every log entry starts with
+
+        const QByteArray line = "Song,Performer,1,2,Title,S-9,,CD,Zolder,\r\n";
+        QTest::newRow("empty file") << QByteArray() << QString() << 0 << 0;
+        QTest::newRow("a UTF-8 mark and nothing else") << QByteArray("\xEF\xBB\xBF") << QString() << 0 << 0;
+        QTest::newRow("binary bytes") << binaryBytes() << QString() << -1 << 77;
+        QTest::newRow("a line of too few columns") << QByteArray("Song,Performer,1\r\n") << QString() << 1 << 77;
+        QTest::newRow("a quote never closed") << QByteArray("\"Song,Performer,1,2,Title,S-9,,CD,Zolder,\r\n")
+                                              << QString() << 1 << 835;
+        QTest::newRow("a side beyond what a carrier has")
+            << QByteArray("Song,Performer,999,2,Title,S-9,,CD,Zolder,\r\n") << QString() << 1 << 835;
+        QTest::newRow("a single line of 8 MB") << QByteArray(8 << 20, 'x') << QString() << 1 << 77;
+        QTest::newRow("gone after choosing") << line << QStringLiteral("vanish") << 0 << 0;
+        QTest::newRow("a folder in its place after choosing") << line << QStringLiteral("folder") << 0 << 0;
+    }
+
+    void csv()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, afterChoosing);
+        QFETCH(int, logEntries);
+        QFETCH(int, entryText);
+        const QString path = folder_ + QStringLiteral("/songs.csv");
+        writeBytes(path, bytes);
+        const QStringList stateBefore = catalogueState();
+
+        const auto [filesBefore, bytesBefore] = chooseAndImport(QStringLiteral("songs.csv"), afterChoosing);
+
+        if (!afterChoosing.isEmpty())
+            QCOMPARE(answers_.texts(), QStringList{english({832}) + QLatin1Char(' ') + QDir::toNativeSeparators(path)});
+        else if (logEntries == 0)
+            QCOMPARE(answers_.texts(), (QStringList{english({318, 338}), english({337})}));
+        else
+            QCOMPARE(answers_.texts(), QStringList{english({337})});
+        if (logEntries >= 0)
+            QCOMPARE(logs_.size(), logEntries);
+        else
+            QVERIFY(!logs_.isEmpty());
+        for (const QString &entry : std::as_const(logs_))
+            QVERIFY2(entry.startsWith(english({entryText})), qPrintable(entry.left(80)));
+        QCOMPARE(catalogueState(), stateBefore);
+        expectUnchanged(path, bytesBefore, filesBefore);
+        expectWindowGoesOn();
+    }
+
+    // A file of another encoding is read as such, never stored as mojibake
+    // nor refused.
+    void csvOfAnotherEncoding()
+    {
+        const QString path = folder_ + QStringLiteral("/latin.csv");
+        writeBytes(path, QByteArray("Caf\xE9,Na\xEFve,1,1,Cr\xE8me,S-LAT,,CD,Zolder,\r\n"));
+        chooseAndImport(QStringLiteral("latin.csv"), {});
+        QCOMPARE(answers_.texts(), (QStringList{english({318, 338}), english({337})}));
+        QVERIFY(catalogueState().contains(QStringLiteral("S-LAT|1|1|Café")));
+        QCOMPARE(readBytes(path), QByteArray("Caf\xE9,Na\xEFve,1,1,Cr\xE8me,S-LAT,,CD,Zolder,\r\n"));
+    }
+
+    // A first line of column names is not a song.
+    void csvWithOnlyItsHeader()
+    {
+        const QString path = folder_ + QStringLiteral("/header.csv");
+        writeBytes(path, "Lied,Uitvoerder,Zijde,NR,Titel,SerieNR,Tijd,Soort,Plaats,Datum\r\n");
+        const QStringList stateBefore = catalogueState();
+        chooseAndImport(QStringLiteral("header.csv"), {});
+        QEXPECT_FAIL("", "a header line is stored as a song of side 0, number 0 (the import reads a side that is no "
+                         "number as 0)", Continue);
+        QCOMPARE(catalogueState(), stateBefore);
+        expectWindowGoesOn();
+    }
+
+    // The workbook import of files that are no workbook, or a damaged one.
+    void workbook_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("afterChoosing");
+        QTest::addColumn<bool>("unreadable"); // else: read, nothing in it
+
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("workbook-rows"));
+        const QByteArray xlsx = xlsxBytes(folder, exchangeSheet(3));
+        const QByteArray ods = fixture("sample.ods");
+        const QByteArray xls = fixture("sample.xls");
+        const QByteArray zipOfText = renameEntries(xlsx, {{"xl/workbook.xml", "xl/workbooq.xml"}});
+        const QByteArray text = "Lied;Uitvoerder;Zijde\nSong;Performer;1\n";
+        // An OLE container without a workbook stream: what an encrypted
+        // Office workbook is from the outside.
+        QByteArray oleWithoutWorkbook = xls;
+        oleWithoutWorkbook.replace(QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16), QByteArray("W\0o\0r\0k\0b\0o\0o\0q\0", 16));
+
+        const QList<std::tuple<const char *, const char *, QByteArray>> kinds = {
+            {"xlsx", "xlsx", xlsx}, {"ods", "ods", ods}, {"xls", "xls", xls}};
+        for (const auto &[label, ext, good] : kinds) {
+            const QString name = QStringLiteral("book.") + QLatin1String(ext);
+            QTest::addRow("%s: empty", label) << name << QByteArray() << QString() << true;
+            QTest::addRow("%s: first half", label) << name << good.left(good.size() / 2) << QString() << true;
+            QTest::addRow("%s: first 600 bytes", label) << name << good.left(600) << QString() << true;
+            QTest::addRow("%s: a zip holding no workbook", label) << name << zipOfText << QString() << true;
+            QTest::addRow("%s: text under its name", label) << name << text << QString() << true;
+            QTest::addRow("%s: binary bytes", label) << name << binaryBytes() << QString() << true;
+            QTest::addRow("%s: gone after choosing", label) << name << good << QStringLiteral("vanish") << true;
+            QTest::addRow("%s: a folder in its place", label) << name << good << QStringLiteral("folder") << true;
+        }
+        QTest::newRow("xlsx: an OLE container without a workbook stream")
+            << QStringLiteral("book.xlsx") << oleWithoutWorkbook << QString() << true;
+        QTest::newRow("xls: an OLE container without a workbook stream")
+            << QStringLiteral("book.xls") << oleWithoutWorkbook << QString() << true;
+        // The record after the first BOF turned into FILEPASS: a workbook
+        // saved with a password, whose cells cannot be read.
+        QByteArray withPassword = xls;
+        const qsizetype bof = withPassword.indexOf(QByteArray("\x09\x08\x10\x00", 4));
+        if (bof < 0 || withPassword.at(bof + 20) != '\x42')
+            qFatal("sample.xls: no code page record after its BOF");
+        withPassword[bof + 20] = '\x2F';
+        QTest::newRow("xls: saved with a password") << QStringLiteral("book.xls") << withPassword << QString() << true;
+        QTest::newRow("ods: its mimetype and content renamed")
+            << QStringLiteral("book.ods")
+            << renameEntries(ods, {{"mimetype", "mimetypx"}, {"content.xml", "kontent.xml"}}) << QString() << true;
+        QTest::newRow("xlsx: a sheet without rows") << QStringLiteral("book.xlsx") << xlsxBytes(folder, SheetContent())
+                                                    << QString() << false;
+        QTest::newRow("xlsx: only its header row") << QStringLiteral("book.xlsx") << xlsxBytes(folder, exchangeSheet(0))
+                                                   << QString() << false;
+    }
+
+    void workbook()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, afterChoosing);
+        QFETCH(bool, unreadable);
+        const QString path = folder_ + QLatin1Char('/') + name;
+        writeBytes(path, bytes);
+        const QStringList stateBefore = catalogueState();
+
+        const auto [filesBefore, bytesBefore] = chooseAndImport(name, afterChoosing);
+
+        if (unreadable)
+            QCOMPARE(answers_.texts(), QStringList{english({832}) + QLatin1Char(' ') + QDir::toNativeSeparators(path)});
+        else
+            QCOMPARE(answers_.texts(), (QStringList{english({318, 338}), english({337})}));
+        QCOMPARE(logs_, QStringList());
+        QCOMPARE(catalogueState(), stateBefore);
+        expectUnchanged(path, bytesBefore, filesBefore);
+        expectWindowGoesOn();
+    }
+
+    // The import from another catalogue of a file that is none, or damaged.
+    void sourceCatalogue_data()
+    {
+        QTest::addColumn<QString>("damage");
+        for (const char *damage : {"empty", "text", "first half", "first page only", "foreign database",
+                                   "binary bytes", "gone after choosing", "a folder in its place"})
+            QTest::newRow(damage) << QString::fromLatin1(damage);
+    }
+
+    void sourceCatalogue()
+    {
+        QFETCH(QString, damage);
+        const QString path = folder_ + QStringLiteral("/Other.klt");
+        QString made;
+        {
+            mwfix::Catalogue source(QStringLiteral("Src"), testsupport::environment().newFolder(QStringLiteral("src")));
+            source.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+            source.carrier({QStringLiteral("SRC-1"), QStringLiteral("From elsewhere"), 0, 0, {}, {}, false, false,
+                            {{1, 1, QStringLiteral("Elsewhere"), QStringLiteral("P"), {}}}});
+            made = source.path();
+        }
+        QFile::copy(made, path);
+        const QByteArray good = readBytes(path);
+        QByteArray bytes = good;
+        if (damage == QLatin1String("empty"))
+            bytes.clear();
+        else if (damage == QLatin1String("text"))
+            bytes = "Boodschappen: melk, brood\n";
+        else if (damage == QLatin1String("first half"))
+            bytes = good.left(good.size() / 2);
+        else if (damage == QLatin1String("first page only"))
+            bytes = good.left(4096);
+        else if (damage == QLatin1String("foreign database"))
+            bytes = foreignDatabase(folder_);
+        else if (damage == QLatin1String("binary bytes"))
+            bytes = binaryBytes();
+        writeBytes(path, bytes);
+        const QString afterChoosing = damage == QLatin1String("gone after choosing")     ? QStringLiteral("vanish")
+                                      : damage == QLatin1String("a folder in its place") ? QStringLiteral("folder")
+                                                                                         : QString();
+        const QStringList stateBefore = catalogueState();
+
+        const auto [filesBefore, bytesBefore] = chooseAndImport(QStringLiteral("Other.klt"), afterChoosing);
+
+        QCOMPARE(answers_.texts(), QStringList{english({82})});
+        QCOMPARE(catalogueState(), stateBefore);
+        expectUnchanged(path, bytesBefore, filesBefore);
+        expectWindowGoesOn();
+    }
+
+    // A later catalogue with a table and a column this one does not know is
+    // still read for what it shares.
+    void sourceCatalogueOfALaterKind()
+    {
+        const QString path = folder_ + QStringLiteral("/Later.klt");
+        QString made;
+        {
+            mwfix::Catalogue source(QStringLiteral("Later"), testsupport::environment().newFolder(QStringLiteral("later")));
+            source.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+            source.carrier({QStringLiteral("LATER-1"), QStringLiteral("Later"), 0, 0, {}, {}, false, false,
+                            {{1, 1, QStringLiteral("New song"), QStringLiteral("P"), {}}}});
+            made = source.path();
+        }
+        QFile::copy(made, path);
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db, "CREATE TABLE Extra(x TEXT); ALTER TABLE Klanto ADD COLUMN Genre TEXT;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        const QByteArray before = readBytes(path);
+        const QStringList files = filesIn(folder_);
+        chooseAndImport(QStringLiteral("Later.klt"), {});
+        QCOMPARE(answers_.texts().size(), 1);
+        QVERIFY2(answers_.texts().first().startsWith(english({172})), qPrintable(answers_.texts().first()));
+        QVERIFY(catalogueState().contains(QStringLiteral("LATER-1|1|1|New song")));
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(filesIn(folder_), files);
+    }
+
+    // The open catalogue chosen as its own source adds nothing and is left
+    // as it was.
+    void sourceCatalogueIsTheTarget()
+    {
+        const QString path = c_->path();
+        const QStringList stateBefore = catalogueState();
+        const QStringList filesBefore = filesIn(QFileInfo(path).absolutePath());
+        FRMImport chooser(w_.get());
+        chooser.setPath(QFileInfo(path).absolutePath());
+        QVERIFY(chooser.selectFile(QFileInfo(path).fileName()));
+        chooser.OK_Click();
+        QCOMPARE(answers_.texts().size(), 1);
+        QVERIFY2(answers_.texts().first().startsWith(english({172})), qPrintable(answers_.texts().first()));
+        QCOMPARE(catalogueState(), stateBefore);
+        QCOMPARE(filesIn(QFileInfo(path).absolutePath()), filesBefore);
+        expectWindowGoesOn();
+    }
+
+    // The export into an existing workbook that is damaged: a message, and
+    // the file is kept as it is.
+    void exportIntoDamagedWorkbook_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("message");
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("export-rows"));
+        const QByteArray xlsx = xlsxBytes(folder, exchangeSheet(3));
+        QTest::newRow("empty") << QByteArray() << 830;
+        QTest::newRow("first half") << xlsx.left(xlsx.size() / 2) << 830;
+        QTest::newRow("its last byte cut") << xlsx.chopped(1) << 830;
+        QTest::newRow("a zip holding no workbook")
+            << renameEntries(xlsx, {{"xl/workbook.xml", "xl/workbooq.xml"}}) << 830;
+        QTest::newRow("its sheet renamed away")
+            << renameEntries(xlsx, {{"xl/worksheets/sheet1.xml", "xl/worksheets/sheetX.xml"}}) << 832;
+        QTest::newRow("text") << QByteArray("Lied;Uitvoerder\n") << 830;
+        QTest::newRow("binary bytes") << binaryBytes() << 830;
+        QTest::newRow("a workbook of old Excel") << fixture("sample.xls") << 830;
+    }
+
+    void exportIntoDamagedWorkbook()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, message);
+        const QString path = folder_ + QStringLiteral("/out.xlsx");
+        writeBytes(path, bytes);
+        const QStringList filesBefore = filesIn(folder_);
+        w_->Tab->setCurrentIndex(1);
+        w_->Titels->setRowSelected(0, true);
+
+        ExportXls(path);
+
+        QCOMPARE(answers_.texts(), QStringList{english({message}) + QLatin1Char(' ') + QDir::toNativeSeparators(path)});
+        expectUnchanged(path, bytes, filesBefore);
+        expectWindowGoesOn();
+    }
+
+    // The log viewer when the log it is handed is no longer what the import
+    // wrote: it shows what the import logged and the program goes on.
+    void logViewer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("showsEntries");
+        QTest::newRow("gone") << QStringLiteral("gone") << true;
+        QTest::newRow("a folder") << QStringLiteral("folder") << true;
+        QTest::newRow("binary bytes") << QStringLiteral("binary") << true;
+        QTest::newRow("empty") << QStringLiteral("empty") << false;
+        QTest::newRow("200,000 lines") << QStringLiteral("huge") << false;
+    }
+
+    void logViewer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, showsEntries);
+        const QString logPath = folder_ + QStringLiteral("/Log.log");
+        QByteArray huge;
+        if (kind == QLatin1String("folder")) {
+            QDir().mkpath(logPath);
+        } else if (kind == QLatin1String("binary")) {
+            writeBytes(logPath, binaryBytes());
+        } else if (kind == QLatin1String("empty")) {
+            writeBytes(logPath, {});
+        } else if (kind == QLatin1String("huge")) {
+            for (int i = 0; i < 200000; ++i)
+                huge += "Rejected (field missing):Song " + QByteArray::number(i) + ",Performer\r\n";
+            writeBytes(logPath, huge);
+        }
+        const QStringList entries{english({77}) + QStringLiteral("Song,Performer")};
+
+        QElapsedTimer timer;
+        timer.start();
+        FRMLog viewer(logPath, entries, w_.get());
+        QVERIFY2(timer.elapsed() < 20000, "the viewer took too long");
+        QCOMPARE(viewer.windowTitle(), english({41}));
+        QCOMPARE(viewer.Sluiten->text(), english({7}));
+        const QString shown = viewer.Text1->toPlainText();
+        if (showsEntries)
+            QCOMPARE(shown, QStringLiteral("\n") + entries.first());
+        else if (kind == QLatin1String("huge"))
+            QCOMPARE(shown.count(QLatin1Char('\n')), 200000);
+        else
+            QCOMPARE(shown, QString());
+        if (kind != QLatin1String("folder"))
+            QVERIFY(!QFileInfo::exists(logPath));
+        viewer.Sluiten->click();
+        QVERIFY(answers_.messages().isEmpty());
+        expectWindowGoesOn();
+    }
+
+private:
+    // Picks the file in the chooser as the user does, lets it vanish or
+    // turn into a folder, and imports it. Returns the folder's names and the
+    // file's bytes as they are just before the import reads them.
+    std::pair<QStringList, QByteArray> chooseAndImport(const QString &name, const QString &afterChoosing)
+    {
+        FRMImport chooser(w_.get());
+        chooser.setPath(folder_);
+        if (!chooser.selectFile(name))
+            qFatal("%s is not listed", qPrintable(name));
+        const QString path = folder_ + QLatin1Char('/') + name;
+        if (!afterChoosing.isEmpty())
+            QFile::remove(path);
+        if (afterChoosing == QLatin1String("folder"))
+            QDir().mkpath(path);
+        const std::pair<QStringList, QByteArray> before{filesIn(folder_), readBytes(path)};
+        chooser.OK_Click();
+        return before;
+    }
+
+    void expectUnchanged(const QString &path, const QByteArray &bytes, const QStringList &files)
+    {
+        QCOMPARE(readBytes(path), bytes);
+        QCOMPARE(filesIn(folder_), files);
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("Log.log"))));
+    }
+
+    // The catalogue is open and the window still takes an import.
+    void expectWindowGoesOn()
+    {
+        QVERIFY(IsCatalogusOpen());
+        answers_.clear();
+        logs_.clear();
+        const QString path = folder_ + QStringLiteral("/after.csv");
+        writeBytes(path, "After,Performer,1,1,After title,AFTER-1,,CD,Zolder,\r\n");
+        ImportCsv(path);
+        QFile::remove(path);
+        QCOMPARE(answers_.texts(), (QStringList{english({318, 338}), english({337})}));
+        QVERIFY(catalogueState().contains(QStringLiteral("AFTER-1|1|1|After")));
+        QVERIFY(w_->Titels->findRow(QStringLiteral("AFTER-1"), 1, platform::ListView::Match::Whole) >= 0);
+    }
+};
+
+PLATORIX_TEST_MAIN(TestBadImports)
+#include "tst_bad_imports.moc"
