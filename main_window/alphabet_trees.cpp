@@ -4,6 +4,7 @@
 #include "catalogue/lookups.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/list_format.h"
+#include "main_window/sort_after_fill.h"
 #include "platform/listview/list_view.h"
 #include "platform/treeview/tree_view.h"
 #include "shared/text_util.h"
@@ -15,15 +16,17 @@ namespace {
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
 struct TreeFields {
-    QString name;  // the field the tree indexes
-    QString order; // the order of its index
+    QString name;   // the field the tree indexes
+    QString order;  // the order of its index
+    QString second; // the index's second field
 };
 
 TreeFields fieldsOf(const FRMKlanto &w, const platform::TreeView *tree)
 {
     if (tree == w.TreePerformer)
-        return {QStringLiteral("Uitvoerder"), QStringLiteral("\"Uitvoerder\", \"Lied\", \"SerieNR\"")};
-    return {QStringLiteral("Lied"), QStringLiteral("\"Lied\", \"Uitvoerder\", \"SerieNR\"")};
+        return {QStringLiteral("Uitvoerder"), QStringLiteral("\"Uitvoerder\", \"Lied\", \"SerieNR\""),
+                QStringLiteral("Lied")};
+    return {QStringLiteral("Lied"), QStringLiteral("\"Lied\", \"Uitvoerder\", \"SerieNR\""), QStringLiteral("Uitvoerder")};
 }
 
 int nodeDepth(const QTreeWidgetItem *node)
@@ -147,8 +150,16 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
                 params << r.to;
             }
         }
+        // One row per spelling, the one read first in index order, instead of
+        // every song: a name with thousands of songs is one row. The outer
+        // order is the index's, so the first spelling of each name wins as it
+        // would in a reading of every row.
         dao::Recordset names = OpenCatalogusDB().openRecordset(
-            QStringLiteral("SELECT \"%1\" FROM \"Klanto\"%2 ORDER BY %3").arg(f.name, where, f.order), params);
+            QStringLiteral("SELECT n FROM (SELECT \"%1\" AS n, \"%2\" AS a, \"SerieNR\" AS b, rowid AS r,"
+                           " row_number() OVER (PARTITION BY \"%1\" COLLATE BINARY ORDER BY \"%2\", \"SerieNR\", rowid) AS i"
+                           " FROM \"Klanto\"%3) WHERE i = 1 ORDER BY n, a, b, r")
+                .arg(f.name, f.second, where),
+            params);
         while (!names.eof()) {
             const QString name = TrimBlanks(textOf(names.value(0)));
             if (!name.isEmpty() && AlphabetGroup(name) == wanted) {
@@ -172,17 +183,23 @@ void FRMKlanto::listName(platform::TreeView *tree, const QString &name)
     if (!performers)
         listedTitle_ = name;
     const TreeFields f = fieldsOf(*this, tree);
+    const SortAfterFill sortAfterFill(list);
     // Each song's carrier title and type come from one join; no carrier gives
-    // both empty, a carrier whose type is missing gives "?".
+    // both empty, a carrier whose type is missing gives "?". The two ranges
+    // hold every spelling the comparison accepts (case and trailing blanks
+    // sort with the name, leading blanks before every letter), so the
+    // index is read instead of every song.
     dao::Recordset songs = OpenCatalogusDB().openRecordset(
         QStringLiteral("SELECT k.\"Lied\", k.\"Uitvoerder\", k.\"NR\", k.\"Zijde\", k.\"SerieNR\", k.\"Tijd\","
                        " c.\"SerieNR\" IS NOT NULL, c.\"Titel\", t.\"TypeNR\" IS NOT NULL, t.\"TypeText\""
                        " FROM \"Klanto\" k"
                        " LEFT JOIN \"CdInfo\" c ON c.\"SerieNR\" = trim(k.\"SerieNR\", ' ')"
                        " LEFT JOIN \"Types\" t ON t.\"TypeNR\" = ifnull(c.\"TypeNR\", 0)"
-                       " WHERE upper(trim(k.\"%1\")) = upper(?) ORDER BY %2, k.rowid")
+                       " WHERE upper(trim(k.\"%1\")) = upper(?)"
+                       " AND ((k.\"%1\" >= ? AND k.\"%1\" < ?) OR (k.\"%1\" >= ' ' AND k.\"%1\" < ?))"
+                       " ORDER BY %2, k.rowid")
             .arg(f.name, QString(f.order).replace(QLatin1String(", \""), QLatin1String(", k.\"")).prepend(QLatin1String("k."))),
-        {name});
+        {name, name, name + QChar(0xFFFF), QStringLiteral(" ") + QChar(0xFFFF)});
     while (!songs.eof()) {
         const QString serie = TrimBlanks(textOf(songs.value(4)));
         const QVariant nr = songs.value(2);
