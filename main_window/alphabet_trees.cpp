@@ -16,17 +16,15 @@ namespace {
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
 struct TreeFields {
-    QString name;   // the field the tree indexes
-    QString order;  // the order of its index
-    QString second; // the index's second field
+    QString name;  // the field the tree indexes
+    QString order; // the order of its index
 };
 
 TreeFields fieldsOf(const FRMKlanto &w, const platform::TreeView *tree)
 {
     if (tree == w.TreePerformer)
-        return {QStringLiteral("Uitvoerder"), QStringLiteral("\"Uitvoerder\", \"Lied\", \"SerieNR\""),
-                QStringLiteral("Lied")};
-    return {QStringLiteral("Lied"), QStringLiteral("\"Lied\", \"Uitvoerder\", \"SerieNR\""), QStringLiteral("Uitvoerder")};
+        return {QStringLiteral("Uitvoerder"), QStringLiteral("\"Uitvoerder\", \"Lied\", \"SerieNR\"")};
+    return {QStringLiteral("Lied"), QStringLiteral("\"Lied\", \"Uitvoerder\", \"SerieNR\"")};
 }
 
 int nodeDepth(const QTreeWidgetItem *node)
@@ -139,6 +137,16 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
         ranges.append(Range{});
     }
     QSet<QString> seen;
+    const auto addName = [&](const QString &stored) {
+        const QString name = TrimBlanks(stored);
+        if (name.isEmpty() || AlphabetGroup(name) != wanted)
+            return;
+        const QString key = NameKey(name);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            tree->addNode(group, key, name, name);
+        }
+    };
     for (const Range &r : ranges) {
         QString where;
         QVariantList params;
@@ -150,26 +158,26 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
                 params << r.to;
             }
         }
-        // One row per spelling, the one read first in index order, instead of
-        // every song: a name with thousands of songs is one row. The outer
-        // order is the index's, so the first spelling of each name wins as it
-        // would in a reading of every row.
+        // One row per name as the index compares names, in index order,
+        // instead of one per song. A name stored in one spelling is that
+        // spelling; one stored in several (case, ignorable marks) is read
+        // song by song in index order, as only that finds its first spelling
+        // of each kind.
         dao::Recordset names = OpenCatalogusDB().openRecordset(
-            QStringLiteral("SELECT n FROM (SELECT \"%1\" AS n, \"%2\" AS a, \"SerieNR\" AS b, rowid AS r,"
-                           " row_number() OVER (PARTITION BY \"%1\" COLLATE BINARY ORDER BY \"%2\", \"SerieNR\", rowid) AS i"
-                           " FROM \"Klanto\"%3) WHERE i = 1 ORDER BY n, a, b, r")
-                .arg(f.name, f.second, where),
+            QStringLiteral("SELECT \"%1\", count(DISTINCT \"%1\" COLLATE BINARY) FROM \"Klanto\"%2"
+                           " GROUP BY \"%1\" ORDER BY \"%1\"")
+                .arg(f.name, where),
             params);
-        while (!names.eof()) {
-            const QString name = TrimBlanks(textOf(names.value(0)));
-            if (!name.isEmpty() && AlphabetGroup(name) == wanted) {
-                const QString key = NameKey(name);
-                if (!seen.contains(key)) {
-                    seen.insert(key);
-                    tree->addNode(group, key, name, name);
-                }
+        for (; !names.eof(); names.moveNext()) {
+            if (names.value(1).toLongLong() <= 1) {
+                addName(textOf(names.value(0)));
+                continue;
             }
-            names.moveNext();
+            dao::Recordset spellings = OpenCatalogusDB().openRecordset(
+                QStringLiteral("SELECT \"%1\" FROM \"Klanto\" WHERE \"%1\" = ? ORDER BY %2").arg(f.name, f.order),
+                {names.value(0)});
+            for (; !spellings.eof(); spellings.moveNext())
+                addName(textOf(spellings.value(0)));
         }
     }
     group->setExpanded(true);
