@@ -5,6 +5,8 @@
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QTreeWidgetItem>
 
@@ -33,18 +35,31 @@ ExportPage CurrentExportPage(const FRMKlanto &window)
     }
 }
 
-QList<ExportRegel> CarrierSongs(const QString &serie)
+QList<ExportRegel> CarriersSongs(const QStringList &series)
 {
     QList<ExportRegel> rows;
+    if (series.isEmpty())
+        return rows;
+    // All carriers in one query: the serial numbers ride in as one array,
+    // whose position keeps each carrier's songs where its list row stands.
+    // The array leads the join, so each carrier is found through its index
+    // and not looked for in the array; the comparison is the carrier
+    // column's, as with a serial number passed on its own.
+    QJsonArray wanted;
+    for (const QString &serie : series)
+        wanted.append(serie);
     dao::Recordset rs = OpenCatalogusDB().openRecordset(
         QStringLiteral("SELECT k.\"Lied\", k.\"Uitvoerder\", k.\"Zijde\", k.\"NR\", c.\"Titel\", c.\"SerieNR\","
                        " k.\"Tijd\", t.\"TypeText\", p.\"PlaatsText\", c.\"KoopDatum\""
-                       " FROM \"Klanto\" AS k"
-                       " INNER JOIN \"CdInfo\" AS c ON c.\"SerieNR\" = k.\"SerieNR\""
+                       " FROM json_each(?) AS s"
+                       " CROSS JOIN \"CdInfo\" AS c"
+                       " CROSS JOIN \"Klanto\" AS k"
                        " INNER JOIN \"Types\" AS t ON t.\"TypeNR\" = c.\"TypeNR\""
                        " INNER JOIN \"Plaatsen\" AS p ON p.\"PlaatsNR\" = c.\"PlaatsNR\""
-                       " WHERE c.\"SerieNR\" = ? ORDER BY k.\"Zijde\", k.\"NR\""),
-        {serie});
+                       " WHERE c.\"SerieNR\" = s.value AND c.\"SerieNR\" = k.\"SerieNR\""
+                       " ORDER BY s.key, k.\"Zijde\", k.\"NR\", k.rowid"),
+        {QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact))});
+    rows.reserve(int(rs.recordCount()));
     while (!rs.eof()) {
         ExportRegel r;
         r.Lied = textOf(rs.value(0));
@@ -62,6 +77,8 @@ QList<ExportRegel> CarrierSongs(const QString &serie)
     }
     return rows;
 }
+
+QList<ExportRegel> CarrierSongs(const QString &serie) { return CarriersSongs({serie}); }
 
 QList<ExportRegel> GatherSelection(const FRMKlanto &window)
 {
@@ -104,9 +121,11 @@ QList<ExportRegel> GatherSelection(const FRMKlanto &window)
     }
     case ExportPage::Carriers: {
         const platform::ListView *titels = window.Titels;
+        QStringList series;
         for (int r = 0; r < titels->rowCount(); ++r)
             if (titels->isRowSelected(r))
-                rows << CarrierSongs(titels->text(r, 1));
+                series << titels->text(r, 1);
+        rows = CarriersSongs(series);
         break;
     }
     case ExportPage::Other:

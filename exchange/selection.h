@@ -18,5 +18,8 @@ ExportPage CurrentExportPage(const FRMKlanto &window);
 // CurSerieNR is left as it was.
 QList<ExportRegel> GatherSelection(const FRMKlanto &window);
 
-// The songs of one carrier joined with its type and place, as stored.
+// The songs of one carrier joined with its type and place, as stored, in
+// side and number order.
 QList<ExportRegel> CarrierSongs(const QString &serie);
+// The songs of several carriers, carrier after carrier in the order given.
+QList<ExportRegel> CarriersSongs(const QStringList &series);

@@ -4,6 +4,7 @@
 #include "catalogue/lookups.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/list_format.h"
+#include "main_window/sort_after_fill.h"
 #include "platform/listview/list_view.h"
 #include "platform/treeview/tree_view.h"
 #include "shared/text_util.h"
@@ -136,6 +137,16 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
         ranges.append(Range{});
     }
     QSet<QString> seen;
+    const auto addName = [&](const QString &stored) {
+        const QString name = TrimBlanks(stored);
+        if (name.isEmpty() || AlphabetGroup(name) != wanted)
+            return;
+        const QString key = NameKey(name);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            tree->addNode(group, key, name, name);
+        }
+    };
     for (const Range &r : ranges) {
         QString where;
         QVariantList params;
@@ -147,18 +158,26 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
                 params << r.to;
             }
         }
+        // One row per name as the index compares names, in index order,
+        // instead of one per song. A name stored in one spelling is that
+        // spelling; one stored in several (case, ignorable marks) is read
+        // song by song in index order, as only that finds its first spelling
+        // of each kind.
         dao::Recordset names = OpenCatalogusDB().openRecordset(
-            QStringLiteral("SELECT \"%1\" FROM \"Klanto\"%2 ORDER BY %3").arg(f.name, where, f.order), params);
-        while (!names.eof()) {
-            const QString name = TrimBlanks(textOf(names.value(0)));
-            if (!name.isEmpty() && AlphabetGroup(name) == wanted) {
-                const QString key = NameKey(name);
-                if (!seen.contains(key)) {
-                    seen.insert(key);
-                    tree->addNode(group, key, name, name);
-                }
+            QStringLiteral("SELECT \"%1\", count(DISTINCT \"%1\" COLLATE BINARY) FROM \"Klanto\"%2"
+                           " GROUP BY \"%1\" ORDER BY \"%1\"")
+                .arg(f.name, where),
+            params);
+        for (; !names.eof(); names.moveNext()) {
+            if (names.value(1).toLongLong() <= 1) {
+                addName(textOf(names.value(0)));
+                continue;
             }
-            names.moveNext();
+            dao::Recordset spellings = OpenCatalogusDB().openRecordset(
+                QStringLiteral("SELECT \"%1\" FROM \"Klanto\" WHERE \"%1\" = ? ORDER BY %2").arg(f.name, f.order),
+                {names.value(0)});
+            for (; !spellings.eof(); spellings.moveNext())
+                addName(textOf(spellings.value(0)));
         }
     }
     group->setExpanded(true);
@@ -172,17 +191,23 @@ void FRMKlanto::listName(platform::TreeView *tree, const QString &name)
     if (!performers)
         listedTitle_ = name;
     const TreeFields f = fieldsOf(*this, tree);
+    const SortAfterFill sortAfterFill(list);
     // Each song's carrier title and type come from one join; no carrier gives
-    // both empty, a carrier whose type is missing gives "?".
+    // both empty, a carrier whose type is missing gives "?". The two ranges
+    // hold every spelling the comparison accepts (case and trailing blanks
+    // sort with the name, leading blanks before every letter), so the
+    // index is read instead of every song.
     dao::Recordset songs = OpenCatalogusDB().openRecordset(
         QStringLiteral("SELECT k.\"Lied\", k.\"Uitvoerder\", k.\"NR\", k.\"Zijde\", k.\"SerieNR\", k.\"Tijd\","
                        " c.\"SerieNR\" IS NOT NULL, c.\"Titel\", t.\"TypeNR\" IS NOT NULL, t.\"TypeText\""
                        " FROM \"Klanto\" k"
                        " LEFT JOIN \"CdInfo\" c ON c.\"SerieNR\" = trim(k.\"SerieNR\", ' ')"
                        " LEFT JOIN \"Types\" t ON t.\"TypeNR\" = ifnull(c.\"TypeNR\", 0)"
-                       " WHERE upper(trim(k.\"%1\")) = upper(?) ORDER BY %2, k.rowid")
+                       " WHERE upper(trim(k.\"%1\")) = upper(?)"
+                       " AND ((k.\"%1\" >= ? AND k.\"%1\" < ?) OR (k.\"%1\" >= ' ' AND k.\"%1\" < ?))"
+                       " ORDER BY %2, k.rowid")
             .arg(f.name, QString(f.order).replace(QLatin1String(", \""), QLatin1String(", k.\"")).prepend(QLatin1String("k."))),
-        {name});
+        {name, name, name + QChar(0xFFFF), QStringLiteral(" ") + QChar(0xFFFF)});
     while (!songs.eof()) {
         const QString serie = TrimBlanks(textOf(songs.value(4)));
         const QVariant nr = songs.value(2);

@@ -5,6 +5,7 @@
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/list_format.h"
+#include "main_window/sort_after_fill.h"
 #include "platform/listview/list_view.h"
 #include "shared/taal.h"
 
@@ -38,25 +39,6 @@ bool beginsWithWord(const QString &cell, const QString &word)
         return false;
     return cell.size() == word.size() || !cell.at(word.size()).isLetterOrNumber();
 }
-
-// One sort when the fill ends, however it ends, instead of a sorted
-// insertion per row; the sort is stable, so equal texts keep the order they
-// were read in, as with insertion.
-class SortAfterFill {
-public:
-    explicit SortAfterFill(platform::ListView *list) : list_(list), sorted_(list->isSorted()) { list_->setSorted(false); }
-    ~SortAfterFill()
-    {
-        if (sorted_)
-            list_->setSorted(true);
-    }
-    SortAfterFill(const SortAfterFill &) = delete;
-    SortAfterFill &operator=(const SortAfterFill &) = delete;
-
-private:
-    platform::ListView *list_;
-    bool sorted_;
-};
 
 struct SongFigures {
     qint64 songs = 0;

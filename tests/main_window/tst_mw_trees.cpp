@@ -329,6 +329,53 @@ private slots:
         QCOMPARE(w().ListPerformers->rowCount(), 3);
     }
 
+    // Spellings of one performer that differ in case, outer blanks and the
+    // songs they lead: the node keeps the spelling read first (blank-led names
+    // before the letter, then by name, title, carrier and storing order), and
+    // the sorted list keeps equal titles in the order they were read.
+    void spellingsAndTiesOfAName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("rows"); // title, serial, side
+        QTest::newRow("blank-led first") << "abba"
+                                         << QStringList{"Alpha S-2 2", "Alpha S-2 1", "Alpha S-3 1",
+                                                        "Alpha S-1 2", "Beta S-3 3",  "Zebra S-1 1"};
+        QTest::newRow("stored first among equals") << "ACE" << QStringList{"Other S-3 4", "Song S-2 3", "Song S-2 4"};
+    }
+    void spellingsAndTiesOfAName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, rows);
+        CloseCatalogus();
+        w_ = std::make_unique<FRMKlanto>();
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Spellings"));
+        c_->type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+        const QVariant none;
+        c_->carrier({QStringLiteral("S-1"), QStringLiteral("Een"), 0, 0, none, none, false, false,
+                     {{1, 1, QStringLiteral("Zebra"), QStringLiteral("abba"), none},
+                      {2, 1, QStringLiteral("Alpha"), QStringLiteral("ABBA "), none}}});
+        c_->carrier({QStringLiteral("S-2"), QStringLiteral("Twee"), 0, 0, none, none, false, false,
+                     {{2, 1, QStringLiteral("Alpha"), QStringLiteral("ABBA"), none},
+                      {1, 1, QStringLiteral("Alpha"), QStringLiteral("Abba"), none},
+                      {3, 1, QStringLiteral("Song"), QStringLiteral("ACE"), none},
+                      {4, 1, QStringLiteral("Song"), QStringLiteral("Ace"), none}}});
+        c_->carrier({QStringLiteral("S-3"), QStringLiteral("Drie"), 0, 0, none, none, false, false,
+                     {{1, 1, QStringLiteral("Alpha"), QStringLiteral("abba"), none},
+                      {3, 1, QStringLiteral("Beta"), QStringLiteral(" abba"), none},
+                      {4, 1, QStringLiteral("Other"), QStringLiteral("ace "), none}}});
+        mwfix::show(w(), *c_);
+
+        click(w().TreePerformer, GroupKey("A"));
+        QCOMPARE(childTexts(w().TreePerformer->node(GroupKey("A"))), (QStringList{"abba", "ACE"}));
+        click(w().TreePerformer, NameKey(name));
+        QStringList got;
+        for (int r = 0; r < w().ListPerformers->rowCount(); ++r)
+            got << QStringList{w().ListPerformers->text(r, 0), w().ListPerformers->text(r, 4),
+                               w().ListPerformers->text(r, 3).trimmed()}
+                       .join(QLatin1Char(' '));
+        QCOMPARE(got, rows);
+    }
+
     void aTitlesRecordings()
     {
         click(w().TreeSongs, GroupKey("0-9"));
