@@ -29,6 +29,8 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace startfix;
 
 namespace {
@@ -642,6 +644,25 @@ private slots:
         QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\"")), rows + 1);
     }
 
+    // Whether process pid holds the whole-file lock of path (the kernel's lock table).
+    static bool holdsLock(qint64 pid, const QString &path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray pidText = QByteArray::number(pid);
+        const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() > 5 && f.at(1) == "FLOCK" && f.at(4) == pidText && f.at(5).endsWith(inode))
+                return true;
+        }
+        return false;
+    }
+
     // The program itself running on the same catalogue in another process.
     void secondProcess()
     {
@@ -653,9 +674,8 @@ private slots:
         other.setProcessChannelMode(QProcess::ForwardedChannels);
         other.start(qEnvironmentVariable("PLATORIX_BIN_DIR") + QStringLiteral("/platorix"), {catalogue_});
         QVERIFY(other.waitForStarted());
-        // Its start has the file open once the side files appear.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(catalogue_ + QStringLiteral("-wal")) || other.state() != QProcess::Running, 20000);
-        QTest::qWait(1500);
+        // Its start has the catalogue once it holds the catalogue's lock; a slow machine may take long.
+        QTRY_VERIFY_WITH_TIMEOUT(holdsLock(other.processId(), catalogue_) || other.state() != QProcess::Running, 60000);
         QCOMPARE(other.state(), QProcess::Running);
 
         answers_.answer(platform::vbOK);
