@@ -35,6 +35,8 @@ struct WriteCase {
     // tells what is wrong with the files then (empty: nothing); after: the
     // whole write's inspection.
     std::function<QString(const QString &folder, const QString &found, const QString &after)> checkAgain = {};
+    // Kill points tried (see killPoints): each costs two runs of the write.
+    int points = 24;
 };
 
 // Call first in main(): when this process is a child started by runSchedule,

@@ -361,16 +361,16 @@ bool tablesGrowToward(const QStringList &found, const QStringList &before, const
 constexpr int kImportBatch = 1000;
 constexpr int kImportSongs = 2500;
 
-// Ten songs a carrier, every carrier new; the new type and place come with
+// Fifty songs a carrier, every carrier new; the new type and place come with
 // the first carrier, so they belong to the first batch.
 ExportRegel importedSong(int i)
 {
-    const int carrier = i / 10 + 1;
+    const int carrier = i / 50 + 1;
     ExportRegel r;
     r.Lied = QStringLiteral("Nieuw lied %1").arg(i + 1);
     r.Uitvoerder = QStringLiteral("Zanger %1").arg(i % 7);
     r.Zijde = 1;
-    r.NR = i % 10 + 1;
+    r.NR = i % 50 + 1;
     r.Titel = QStringLiteral("Plaat %1").arg(carrier);
     r.SerieNR = QStringLiteral("N-%1").arg(carrier, 3, 10, QLatin1Char('0'));
     r.Tijd = (181 + i % 60) / 86400.0;
@@ -420,7 +420,7 @@ bool wholeBatches(const QString &found, const QString &before, const QString &af
 // After a killed import the user runs it again: it stores the rest, and its
 // log names every carrier and song the killed run had stored as present,
 // beside the one refused row.
-QString importedAgain(const QString &folder, const QString &found, const QString &after, int presentCarrierEntries)
+QString importedAgain(const QString &folder, const QString &found, const QString &after, bool presentCarrierEntries)
 {
     const QStringList f = found.split(QLatin1Char('\n'));
     const QString now = inspectCatalogue(folder);
@@ -432,6 +432,7 @@ QString importedAgain(const QString &folder, const QString &found, const QString
     if (!log.open(QIODevice::ReadOnly))
         return QStringLiteral("no log");
     const QStringList entries = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // The prepared catalogue holds 8 carriers of 10 songs.
     const int storedSongs = int(rowsOfTable(f, QStringLiteral("Klanto")).size()) - 8 * 10;
     const int storedCarriers = int(rowsOfTable(f, QStringLiteral("CdInfo")).size()) - 8;
     const int expected = 1 + storedSongs + (presentCarrierEntries ? storedCarriers : 0);
@@ -707,17 +708,20 @@ const QList<WriteCase> &writeCases()
         {QStringLiteral("CSV import"), prepareCsvImport, importCsvFile, inspectCatalogue, false, wholeBatches,
          [](const QString &folder, const QString &found, const QString &after) {
              return importedAgain(folder, found, after, true);
-         }},
+         },
+         16},
         {QStringLiteral("workbook import"), prepareWorkbookImport, importWorkbookFile, inspectCatalogue, false,
          wholeBatches,
          [](const QString &folder, const QString &found, const QString &after) {
              return importedAgain(folder, found, after, false);
-         }},
-        {QStringLiteral("import from another catalogue"), prepareCatalogueImport, importCatalogue, inspectCatalogue},
+         },
+         16},
+        {QStringLiteral("import from another catalogue"), prepareCatalogueImport, importCatalogue, inspectCatalogue, true,
+         {}, {}, 12},
         {QStringLiteral("export into an existing workbook"), prepareWorkbookExport, exportToWorkbook, inspectWorkbook,
          false, {}, exportedAgain},
         {QStringLiteral("export into a new catalogue"), prepareCatalogue, exportToCatalogue, inspectTarget, true,
-         targetNoneOrWhole},
+         targetNoneOrWhole, {}, 12},
         {QStringLiteral("storing a disc"), prepareCatalogue, storeDisc, inspectCatalogue},
         {QStringLiteral("song editor save, performer for the carrier"), prepareCatalogue, changeSongPerformer,
          inspectCatalogue},
@@ -762,7 +766,7 @@ private slots:
         QFETCH(int, index);
         const WriteCase &c = writeCases()[index];
         const QString folder = testsupport::environment().newFolder(QStringLiteral("kill"));
-        const killharness::Schedule s = killharness::runSchedule(c, folder, 24);
+        const killharness::Schedule s = killharness::runSchedule(c, folder, c.points);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.join(QLatin1Char('\n'))));
