@@ -149,6 +149,7 @@ bool StoreLied(FRMKlanto &w)
     }
 
     bool allSongs = false;
+    dao::Database &db = OpenCatalogusDB();
     try {
         if (w.T1[0]->text() == QLatin1String("?")) {
             const SongFieldsFill fill;
@@ -169,18 +170,30 @@ bool StoreLied(FRMKlanto &w)
         const int nr = LeadingNumber(w.T1[3]->text());
         songs.setValue(QStringLiteral("NR"), nr > 0 ? nr : 0);
         songs.setValue(QStringLiteral("Tijd"), TijdValue(w.dtpTijd));
+        // After Yes the song and the carrier's other songs get the performer
+        // together: cut short in between, the carrier would be left half
+        // changed.
+        if (allSongs)
+            db.beginTrans();
         songs.update();
+        songs.moveToLastModified();
+        if (allSongs) {
+            SetUitvoerderForSerie(w.T1[1]->text());
+            db.commitTrans();
+        }
     } catch (const dao::Error &e) {
         // Refused by the catalogue (a pasted text too long, a side out of
         // range): nothing is written and the typing stays.
         if (songs.editMode() != dao::EditMode::None)
             songs.cancelUpdate();
+        if (db.transactionDepth() > 0) {
+            try {
+                db.rollback();
+            } catch (const dao::Error &) {
+            }
+        }
         platform::MsgBox(e.text(), platform::vbOKOnly | platform::vbCritical, t({109}));
         return false;
     }
-    songs.moveToLastModified();
-
-    if (allSongs)
-        SetUitvoerderForSerie(w.T1[1]->text());
     return true;
 }

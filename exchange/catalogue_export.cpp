@@ -5,6 +5,7 @@
 #include "exchange/selection.h"
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
+#include "platform/steps/write_steps.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
 
@@ -13,6 +14,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -250,6 +254,22 @@ int songsLeftOut(const QString &serie, int gathered)
     return std::max(0, rs.value(0).toInt() - gathered);
 }
 
+// Made under a name of its own and given the target's name when whole: cut
+// short, a half-made catalogue under that name would refuse every later
+// export. What an export cut short left under the own name is made anew.
+void createTarget(const QString &fileName)
+{
+    const QFileInfo target(fileName);
+    const QString building = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".new");
+    CreateCatalogus(building);
+    platform::steps::reach("catalogue export: new target made");
+    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        dao::Workspace::deleteDatabaseFiles(building);
+        throw dao::Error(dao::err::DiskError, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    platform::steps::reach("catalogue export: new target renamed");
+}
+
 } // namespace
 
 void ExportMdb(const QString &fileName)
@@ -261,7 +281,7 @@ void ExportMdb(const QString &fileName)
 
     if (!QFileInfo::exists(fileName)) {
         try {
-            CreateCatalogus(fileName);
+            createTarget(fileName);
         } catch (const dao::Error &e) {
             platform::MsgBox(GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName) + QLatin1Char('\n')
                                  + e.text(),

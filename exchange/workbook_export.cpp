@@ -4,6 +4,7 @@
 #include "exchange/workbook.h"
 #include "exchange/workbook_layout.h"
 #include "main_window/frm_klanto.h"
+#include "platform/steps/write_steps.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
 
@@ -12,6 +13,9 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,17 +34,37 @@ QStringList headerTexts()
     return header;
 }
 
+// Takes away the temporary files of earlier exports to this workbook that
+// died before their rename: a living export holds a lock on its own.
+void removeAbandoned(const QString &folder, const QString &prefix)
+{
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
 // Writes the sheet beside the target and renames it into place.
 bool replaceWith(const QString &fileName, const SheetContent &sheet)
 {
     const QFileInfo target(fileName);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
+    const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".");
+    removeAbandoned(target.absolutePath(), prefix);
+    QTemporaryFile temp(target.absolutePath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    if (!temp.open() || ::flock(temp.handle(), LOCK_EX) != 0)
         return false;
     const QString tempName = temp.fileName();
-    temp.close();
+    platform::steps::reach("workbook: temporary file made");
     if (!WriteXlsx(tempName, sheet))
         return false;
+    platform::steps::reach("workbook: temporary file written");
     const QFileDevice::Permissions permissions =
         target.exists() ? QFile::permissions(fileName)
                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
@@ -48,6 +72,7 @@ bool replaceWith(const QString &fileName, const SheetContent &sheet)
     if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return false;
     temp.setAutoRemove(false);
+    platform::steps::reach("workbook: renamed");
     return true;
 }
 

@@ -356,14 +356,31 @@ bool MoveToNumber(qint32 from, qint32 to, const Texts &texts)
 {
     if (seekNumber(to))
         return false;
-    RsLinvo.addNew();
-    RsLinvo.setValue(kVolgNR, to);
-    writeTexts(texts);
-    RsLinvo.update();
-    RsLinvo.moveToLastModified();
-    // Record 0 names the languages and is never taken away.
-    if (from != 0 && seekNumber(from))
-        RsLinvo.deleteRecord();
+    // One transaction: cut short between the two writes, the text would
+    // stay under both numbers, and the next try would find the new one taken.
+    LinvoDB.beginTrans();
+    try {
+        RsLinvo.addNew();
+        RsLinvo.setValue(kVolgNR, to);
+        writeTexts(texts);
+        RsLinvo.update();
+        RsLinvo.moveToLastModified();
+        // Record 0 names the languages and is never taken away.
+        if (from != 0 && seekNumber(from))
+            RsLinvo.deleteRecord();
+        LinvoDB.commitTrans();
+    } catch (...) {
+        try {
+            if (RsLinvo.editMode() != dao::EditMode::None)
+                RsLinvo.cancelUpdate();
+        } catch (const dao::Error &) {
+        }
+        try {
+            LinvoDB.rollback();
+        } catch (const dao::Error &) {
+        }
+        throw;
+    }
     return true;
 }
 

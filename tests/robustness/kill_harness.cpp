@@ -161,6 +161,8 @@ ChildRun runChild(const QString &caseName, const QString &folder, int at)
     r.output = QString::fromLocal8Bit(p.readAll());
     r.killed = p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGKILL;
     r.ended = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!r.ended && !r.killed)
+        r.output += QStringLiteral("(%1 %2)").arg(p.exitStatus() == QProcess::NormalExit ? "exit code" : "signal").arg(p.exitCode());
     const qsizetype at2 = r.output.lastIndexOf(QLatin1String("steps="));
     if (at2 >= 0)
         r.steps = r.output.mid(at2 + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
@@ -170,6 +172,23 @@ ChildRun runChild(const QString &caseName, const QString &folder, int at)
 // What an inspection found, without the files a killed write may leave
 // behind for the next one to clear.
 QString contentOf(const QString &inspected) { return inspected.section(QStringLiteral("\n--files:"), 0, 0); }
+
+// The lines one text has and the other lacks, a few of each: the contents
+// are too long to be shown whole.
+QString difference(const QString &found, const QString &expected)
+{
+    const QStringList f = found.split(QLatin1Char('\n'));
+    const QStringList e = expected.split(QLatin1Char('\n'));
+    QStringList more, less;
+    for (const QString &line : f)
+        if (!e.contains(line))
+            more << QStringLiteral("  + ") + line;
+    for (const QString &line : e)
+        if (!f.contains(line))
+            less << QStringLiteral("  - ") + line;
+    return QStringLiteral("%1 lines more, %2 fewer\n").arg(more.size()).arg(less.size())
+         + (more.mid(0, 4) + less.mid(0, 4)).join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -249,18 +268,33 @@ Schedule runSchedule(const WriteCase &c, const QString &folder, int points)
         const QString found = contentOf(c.inspect(run));
         if (QTest::currentTestFailed())
             return schedule;
-        if (found != contentOf(before) && found != contentOf(after))
-            schedule.failures << QStringLiteral("step %1: neither before nor after the write:\n%2").arg(at).arg(found);
-        if (!c.repeatable) {
+        const bool sound = c.accepts ? c.accepts(found, contentOf(before), contentOf(after))
+                                     : found == contentOf(before) || found == contentOf(after);
+        if (!sound)
+            schedule.failures << QStringLiteral("step %1: neither before nor after the write; against before: %2\n"
+                                                "against after: %3")
+                                     .arg(at)
+                                     .arg(difference(found, contentOf(before)), difference(found, contentOf(after)));
+        if (!c.repeatable && !c.checkAgain) {
             QDir(run).removeRecursively();
             QDir(run + QStringLiteral("-settings")).removeRecursively();
             continue;
         }
         const ChildRun again = runChild(c.name, run, 0);
-        if (!again.ended)
+        if (!again.ended) {
             schedule.failures << QStringLiteral("step %1: the next write failed: %2").arg(at).arg(again.output);
-        else if (c.inspect(run) != after)
-            schedule.failures << QStringLiteral("step %1: the next write did not give the whole write's result").arg(at);
+        } else {
+            const QString now = c.repeatable ? c.inspect(run) : after;
+            if (now != after)
+                schedule.failures << QStringLiteral("step %1: the next write did not give the whole write's result: %2")
+                                         .arg(at)
+                                         .arg(difference(now, after));
+            if (c.checkAgain && !QTest::currentTestFailed()) {
+                const QString wrong = c.checkAgain(run, found, after);
+                if (!wrong.isEmpty())
+                    schedule.failures << QStringLiteral("step %1: after the next write: %2").arg(at).arg(wrong);
+            }
+        }
         if (QTest::currentTestFailed())
             return schedule;
         QDir(run).removeRecursively();

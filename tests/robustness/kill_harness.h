@@ -26,6 +26,17 @@ struct WriteCase {
     // Run again on its own result the write gives that result once more
     // (false for a write that refuses to add what is already there).
     bool repeatable = true;
+    // Parent: whether what a killed write left is sound, given the
+    // inspections (files beside left out) before and after the whole write.
+    // Unset: it must be one of the two.
+    std::function<bool(const QString &found, const QString &before, const QString &after)> accepts = {};
+    // Parent: when set, the write runs again on what each killed write left
+    // (found: its inspection), also when it is not repeatable, and this
+    // tells what is wrong with the files then (empty: nothing); after: the
+    // whole write's inspection.
+    std::function<QString(const QString &folder, const QString &found, const QString &after)> checkAgain = {};
+    // Kill points tried (see killPoints): each costs two runs of the write.
+    int points = 24;
 };
 
 // Call first in main(): when this process is a child started by runSchedule,
@@ -44,10 +55,10 @@ QList<int> killPoints(int steps, int points);
 
 // For each point: a fresh copy of the prepared files, the write killed there,
 // the files inspected (they must hold what they held before the write, or
-// what a whole write leaves; files left beside them do not count), then, for
-// a repeatable write, the write run again to its end (it must give what a
-// whole write gives, files beside included: nothing left behind blocks it or
-// stays).
+// what a whole write leaves, or what `accepts` allows; files left beside them
+// do not count), then, for a repeatable write, the write run again to its
+// end (it must give what a whole write gives, files beside included: nothing
+// left behind blocks it or stays) and `checkAgain` asked.
 Schedule runSchedule(const WriteCase &writeCase, const QString &folder, int points);
 
 } // namespace killharness
