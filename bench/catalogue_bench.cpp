@@ -43,6 +43,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <functional>
 
 namespace {
@@ -317,6 +319,22 @@ double shellImport(const QString &csv, const QString &db, const QString &schema 
         return -1;
     }
     return t.nsecsElapsed() / 1e6;
+}
+
+// CPU time of this process, and of its children waited for: on a shared
+// machine steadier than the clock on the wall.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double childCpuMs()
+{
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
 }
 
 // The exchange file's rows in one table with the columns, the song and the
@@ -660,29 +678,40 @@ void benchCatalogue(const QString &path, const QString &binDir)
         openEmptyCatalogue(*window, target);
         Figures f{QStringLiteral("CSV import, every song")};
         resetPeak();
+        double cpu = cpuMs();
         f.programMs = timeMs([&] { ImportCsv(csv); });
+        const double programCpu = cpuMs() - cpu;
         f.peak = peakMb();
+        double child = childCpuMs();
         f.sqlMs = shellImport(csv, QDir(work.path()).absoluteFilePath(QStringLiteral("shell.db")));
+        const double shellCpu = childCpuMs() - child;
         f.note = QStringLiteral("%1 songs stored; SQL: sqlite3 .import").arg(countOf(QStringLiteral("Klanto")));
         print(f);
         // Two nearer floors: the shell's import into indexed columns, and the
         // program's own rows by prepared INSERTs.
         Figures indexed{QStringLiteral("  against .import, indexed")};
         indexed.programMs = f.programMs;
+        child = childCpuMs();
         indexed.sqlMs = shellImport(csv, QDir(work.path()).absoluteFilePath(QStringLiteral("shell-indexed.db")),
                                     QString::fromLatin1(kIndexedImportSchema));
+        const double indexedCpu = childCpuMs() - child;
         indexed.note = QStringLiteral("SQL: sqlite3 .import into 5 NOCASE indexes");
         print(indexed);
         CloseCatalogus();
         Figures inserts{QStringLiteral("  against INSERTs, real schema")};
         inserts.programMs = f.programMs;
+        cpu = cpuMs();
         inserts.sqlMs = rawCsvInsert(csv, QDir(work.path()).absoluteFilePath(QStringLiteral("raw-insert.klt")));
+        const double insertsCpu = cpuMs() - cpu;
         {
             Raw check(QDir(work.path()).absoluteFilePath(QStringLiteral("raw-insert.klt")));
             inserts.note = QStringLiteral("SQL: %1 songs by prepared INSERTs, one transaction")
                                .arg(check.text("SELECT count(*) FROM \"Klanto\""));
         }
         print(inserts);
+        std::printf("    CPU ms: program %.0f; .import %.0f (%.1fx), indexed %.0f (%.1fx), INSERTs %.0f (%.1fx)\n",
+                    programCpu, shellCpu, programCpu / shellCpu, indexedCpu, programCpu / indexedCpu, insertsCpu,
+                    programCpu / insertsCpu);
     }
     {
         openEmptyCatalogue(*window, target);
