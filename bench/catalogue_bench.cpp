@@ -9,7 +9,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/schema.h"
 #include "exchange/catalogue_import.h"
+#include "exchange/csv_dialect.h"
 #include "exchange/csv_export.h"
+#include "exchange/exchange_row.h"
 #include "exchange/imports.h"
 #include "exchange/workbook_export.h"
 #include "platform/db/dao_internal.h"
@@ -35,11 +37,14 @@
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <functional>
 
 namespace {
@@ -85,6 +90,7 @@ public:
                                     [](void *p) { delete static_cast<platform::text::Collator *>(p); });
     }
     ~Raw() { sqlite3_close_v2(db_); }
+    sqlite3 *handle() const { return db_; }
     Raw(const Raw &) = delete;
     Raw &operator=(const Raw &) = delete;
 
@@ -280,8 +286,9 @@ qint64 countOf(const QString &table)
 }
 
 // The sqlite3 shell's import of a comma-separated file into a new table of
-// as many columns as its first line; milliseconds, -1 when the shell failed.
-double shellImport(const QString &csv, const QString &db)
+// as many columns as its first line (or into the table schema makes, named
+// t); milliseconds, -1 when the shell failed.
+double shellImport(const QString &csv, const QString &db, const QString &schema = QString())
 {
     QFile f(csv);
     int columns = 0;
@@ -301,7 +308,8 @@ double shellImport(const QString &csv, const QString &db)
         names << QStringLiteral("c%1").arg(c);
     QFile::remove(db);
     QProcess shell;
-    const QStringList args{db, QStringLiteral("CREATE TABLE t(%1)").arg(names.join(QLatin1Char(','))),
+    const QStringList args{db, schema.isEmpty() ? QStringLiteral("CREATE TABLE t(%1)").arg(names.join(QLatin1Char(',')))
+                                                : schema,
                            QStringLiteral(".import --csv %1 t").arg(csv)};
     QElapsedTimer t;
     t.start();
@@ -310,6 +318,122 @@ double shellImport(const QString &csv, const QString &db)
         std::fprintf(stderr, "    sqlite3: %s\n", shell.readAllStandardError().left(300).constData());
         return -1;
     }
+    return t.nsecsElapsed() / 1e6;
+}
+
+// CPU time of this process, and of its children waited for: on a shared
+// machine steadier than the clock on the wall.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double childCpuMs()
+{
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+}
+
+// The exchange file's rows in one table with the columns, the song and the
+// title indexes of the catalogue, under the shell's own case-blind collation.
+const char *const kIndexedImportSchema =
+    "CREATE TABLE t(Lied TEXT COLLATE NOCASE, Uitvoerder TEXT COLLATE NOCASE, Zijde INTEGER, NR INTEGER,"
+    " Titel TEXT COLLATE NOCASE, SerieNR TEXT COLLATE NOCASE, Tijd, TypeText TEXT COLLATE NOCASE,"
+    " PlaatsText TEXT COLLATE NOCASE, KoopDatum);"
+    " CREATE INDEX t_lied ON t(Lied, Uitvoerder, SerieNR); CREATE INDEX t_uitv ON t(Uitvoerder, Lied, SerieNR);"
+    " CREATE INDEX t_serie ON t(SerieNR); CREATE INDEX t_szn ON t(SerieNR, Zijde, NR); CREATE INDEX t_titel ON t(Titel)";
+
+// The exchange file stored into an empty catalogue by plain prepared INSERTs
+// on a raw connection, in one transaction: carriers, types and places once
+// each, every song; the file read and split as the program does. Milliseconds.
+double rawCsvInsert(const QString &csv, const QString &target)
+{
+    QFile::remove(target);
+    CreateCatalogus(target);
+    QElapsedTimer t;
+    t.start();
+    QFile file(csv);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QStringList records = SplitCsvRecords(DecodeExchangeText(file.readAll()));
+    Raw to(target);
+    sqlite3 *db = to.handle();
+    auto prepare = [&](const char *sql) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "sql: %s\n", sqlite3_errmsg(db));
+        return s;
+    };
+    auto text = [](sqlite3_stmt *s, int i, const QString &v) {
+        const QByteArray u = v.toUtf8();
+        sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    };
+    auto optional = [](sqlite3_stmt *s, int i, const std::optional<double> &v) {
+        if (v)
+            sqlite3_bind_double(s, i, *v);
+        else
+            sqlite3_bind_null(s, i);
+    };
+    auto done = [&](sqlite3_stmt *s) {
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(s);
+    };
+    sqlite3_stmt *type = prepare("INSERT OR IGNORE INTO \"Types\"(\"TypeNR\", \"TypeText\") VALUES(?, ?)");
+    sqlite3_stmt *typeNr = prepare("SELECT \"TypeNR\" FROM \"Types\" WHERE \"TypeText\" = ?");
+    sqlite3_stmt *place = prepare("INSERT OR IGNORE INTO \"Plaatsen\"(\"PlaatsNR\", \"PlaatsText\") VALUES(?, ?)");
+    sqlite3_stmt *placeNr = prepare("SELECT \"PlaatsNR\" FROM \"Plaatsen\" WHERE \"PlaatsText\" = ?");
+    sqlite3_stmt *carrier = prepare("INSERT INTO \"CdInfo\"(\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\", \"Multi\","
+                                    " \"Reeks\", \"KoopDatum\") VALUES(?, ?, ?, ?, 0, 0, ?)");
+    sqlite3_stmt *song = prepare("INSERT INTO \"Klanto\"(\"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"Tijd\", \"SerieNR\")"
+                                 " VALUES(?, ?, ?, ?, ?, ?)");
+    auto numberOf = [&](sqlite3_stmt *insert, sqlite3_stmt *select, QHash<QString, qint64> &known, const QString &name) {
+        if (const auto it = known.constFind(name); it != known.constEnd())
+            return *it;
+        sqlite3_bind_int64(insert, 1, 1000 + known.size());
+        text(insert, 2, name);
+        done(insert);
+        text(select, 1, name);
+        const qint64 n = sqlite3_step(select) == SQLITE_ROW ? sqlite3_column_int64(select, 0) : 0;
+        sqlite3_reset(select);
+        known.insert(name, n);
+        return n;
+    };
+    QHash<QString, qint64> types, places;
+    QSet<QString> series;
+    to.exec("BEGIN IMMEDIATE");
+    for (const QString &record : records) {
+        const CsvFields split = SplitCsvFields(record);
+        if (!split.complete || split.fields.size() < 10)
+            continue;
+        const QStringList &f = split.fields;
+        const QString serie = f.at(5).toUpper();
+        const qint64 typeNumber = numberOf(type, typeNr, types, f.at(7).toUpper());
+        if (!series.contains(serie)) {
+            series.insert(serie);
+            const qint64 placeNumber = numberOf(place, placeNr, places, f.at(8));
+            text(carrier, 1, serie);
+            text(carrier, 2, f.at(4));
+            sqlite3_bind_int64(carrier, 3, typeNumber);
+            sqlite3_bind_int64(carrier, 4, placeNumber);
+            optional(carrier, 5, ParseDatum(f.at(9)));
+            done(carrier);
+        }
+        text(song, 1, f.at(0));
+        text(song, 2, f.at(1));
+        sqlite3_bind_int64(song, 3, NumericValue(f.at(2)));
+        sqlite3_bind_int64(song, 4, NumericValue(f.at(3)));
+        optional(song, 5, ParseTijd(f.at(6)).value_or(0.0));
+        text(song, 6, serie);
+        done(song);
+    }
+    to.exec("COMMIT");
+    for (sqlite3_stmt *s : {type, typeNr, place, placeNr, carrier, song})
+        sqlite3_finalize(s);
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -554,11 +678,40 @@ void benchCatalogue(const QString &path, const QString &binDir)
         openEmptyCatalogue(*window, target);
         Figures f{QStringLiteral("CSV import, every song")};
         resetPeak();
+        double cpu = cpuMs();
         f.programMs = timeMs([&] { ImportCsv(csv); });
+        const double programCpu = cpuMs() - cpu;
         f.peak = peakMb();
+        double child = childCpuMs();
         f.sqlMs = shellImport(csv, QDir(work.path()).absoluteFilePath(QStringLiteral("shell.db")));
+        const double shellCpu = childCpuMs() - child;
         f.note = QStringLiteral("%1 songs stored; SQL: sqlite3 .import").arg(countOf(QStringLiteral("Klanto")));
         print(f);
+        // Two nearer floors: the shell's import into indexed columns, and the
+        // program's own rows by prepared INSERTs.
+        Figures indexed{QStringLiteral("  against .import, indexed")};
+        indexed.programMs = f.programMs;
+        child = childCpuMs();
+        indexed.sqlMs = shellImport(csv, QDir(work.path()).absoluteFilePath(QStringLiteral("shell-indexed.db")),
+                                    QString::fromLatin1(kIndexedImportSchema));
+        const double indexedCpu = childCpuMs() - child;
+        indexed.note = QStringLiteral("SQL: sqlite3 .import into 5 NOCASE indexes");
+        print(indexed);
+        CloseCatalogus();
+        Figures inserts{QStringLiteral("  against INSERTs, real schema")};
+        inserts.programMs = f.programMs;
+        cpu = cpuMs();
+        inserts.sqlMs = rawCsvInsert(csv, QDir(work.path()).absoluteFilePath(QStringLiteral("raw-insert.klt")));
+        const double insertsCpu = cpuMs() - cpu;
+        {
+            Raw check(QDir(work.path()).absoluteFilePath(QStringLiteral("raw-insert.klt")));
+            inserts.note = QStringLiteral("SQL: %1 songs by prepared INSERTs, one transaction")
+                               .arg(check.text("SELECT count(*) FROM \"Klanto\""));
+        }
+        print(inserts);
+        std::printf("    CPU ms: program %.0f; .import %.0f (%.1fx), indexed %.0f (%.1fx), INSERTs %.0f (%.1fx)\n",
+                    programCpu, shellCpu, programCpu / shellCpu, indexedCpu, programCpu / indexedCpu, insertsCpu,
+                    programCpu / insertsCpu);
     }
     {
         openEmptyCatalogue(*window, target);

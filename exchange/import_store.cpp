@@ -132,3 +132,19 @@ void AddSong(const ExportRegel &row)
         throw;
     }
 }
+
+bool AddSongUnlessPresent(const ExportRegel &row)
+{
+    // Without its unique index (3265 here) the insert would not see a song
+    // that is there.
+    OpenCursor(RsKlanto).setIndex(QStringLiteral("Serie_Zijde_NR"));
+    try {
+        AddSong(row);
+    } catch (const dao::Error &e) {
+        // Serie_Zijde_NR is the songs' only unique index.
+        if (e.number() == dao::err::Duplicate)
+            return false;
+        throw;
+    }
+    return true;
+}

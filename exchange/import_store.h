@@ -29,4 +29,8 @@ void AddCarrier(const ExportRegel &row, qint32 typeNr, qint32 plaatsNr);
 
 bool SongExists(const QString &serie, int zijde, int nr);
 void AddSong(const ExportRegel &row);
+// Adds the song; false, adding nothing, when its carrier already holds a
+// song of that side and number. The unique key answers that in the same
+// step as the insert, where a look-up first would search the index twice.
+bool AddSongUnlessPresent(const ExportRegel &row);
 

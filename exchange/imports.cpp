@@ -223,10 +223,8 @@ void ImportCsv(const QString &path)
             }
         }
         try {
-            if (SongExists(row.SerieNR, row.Zijde, row.NR))
+            if (!AddSongUnlessPresent(row))
                 entries << CsvSongPresentEntry(f.mid(0, 6));
-            else
-                AddSong(row);
         } catch (const std::exception &e) {
             entries << notStored + record;
             failed = failed || EngineFailure(e);
@@ -283,12 +281,10 @@ void ImportXls(const QString &path)
                 AddCarrier(*r, typeNr, plaatsNr);
                 CurSerieNR = r->SerieNR;
             }
-            if (SongExists(r->SerieNR, r->Zijde, r->NR)) {
-                entries << WorkbookSongPresentEntry(row + 1);
-            } else {
-                AddSong(*r);
+            if (AddSongUnlessPresent(*r))
                 CurSerieNR = r->SerieNR;
-            }
+            else
+                entries << WorkbookSongPresentEntry(row + 1);
         } catch (const std::exception &e) {
             entries << notStored + NumberForm(row + 1);
             return EngineFailure(e);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -130,6 +131,42 @@ private:
     std::pair<dev_t, ino_t> id_{};
 };
 
+// A statement of the connection's cache, lent out for one use: released, it is reset with
+// its bindings cleared, so it holds no read transaction and no old values. A statement that is
+// lent out already (a use inside a use) gives a fresh one, finalized after that use.
+struct CachedStmt {
+    Stmt stmt;
+    bool busy = false;
+    quint64 lastUse = 0;
+};
+
+class StmtLease {
+public:
+    explicit StmtLease(std::shared_ptr<CachedStmt> cached) : cached_(std::move(cached)) { cached_->busy = true; }
+    explicit StmtLease(Stmt own) : own_(std::move(own)) {}
+    ~StmtLease()
+    {
+        if (!cached_)
+            return;
+        if (cached_->stmt) {
+            cached_->stmt.reset();
+            cached_->stmt.clear();
+        }
+        cached_->busy = false;
+    }
+    StmtLease(StmtLease &&) noexcept = default;
+    StmtLease(const StmtLease &) = delete;
+    StmtLease &operator=(const StmtLease &) = delete;
+    StmtLease &operator=(StmtLease &&) = delete;
+
+    Stmt &operator*() { return cached_ ? cached_->stmt : own_; }
+    Stmt *operator->() { return &**this; }
+
+private:
+    std::shared_ptr<CachedStmt> cached_;
+    Stmt own_;
+};
+
 // --- metadata
 struct TableInfo {
     QString name;
@@ -161,6 +198,11 @@ struct DatabaseImpl {
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
     internal::Stmt dataVersion;
 
+    // Prepared statements by SQL text, finalized when the connection closes.
+    std::unordered_map<QString, std::shared_ptr<internal::CachedStmt>> statementCache;
+    quint64 statementUses = 0;
+    internal::StmtLease statement(const QString &sql);
+
     void ensureOpen() const;
     void ensureWritable() const;
     void closeConnection();
@@ -172,11 +214,20 @@ struct DatabaseImpl {
     Stamp externalStamp();
     void changed() { ++generation; }
 
-    // Metadata.
+    // Metadata, kept while the schema is provably the one it was read under: no DDL of ours
+    // since (forgetSchema), and no commit of another connection, or else the same schema_version.
     std::shared_ptr<const internal::TableInfo> table(const QString &name); // nullptr when missing
     std::shared_ptr<const internal::TableInfo> requireTable(const QString &name, int missingError);
+    void forgetSchema()
+    {
+        tableCache.clear();
+        schemaStampKnown = false;
+    }
+    void checkSchema();
     QHash<QString, std::shared_ptr<const internal::TableInfo>> tableCache;
     qint64 tableCacheSchema = -1;
+    bool schemaStampKnown = false;
+    Stamp schemaStamp;
 
     void registerRecordset(const std::shared_ptr<RecordsetImpl> &rs);
 };

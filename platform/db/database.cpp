@@ -185,12 +185,14 @@ public:
         exec(d_.db, QStringLiteral("RELEASE pxdb_change"));
         done_ = true;
         d_.changed();
+        d_.forgetSchema();
     }
     ~Change()
     {
         if (!done_) {
             sqlite3_exec(d_.db, "ROLLBACK TO pxdb_change; RELEASE pxdb_change", nullptr, nullptr, nullptr);
             d_.changed();
+            d_.forgetSchema();
         }
     }
 
@@ -391,7 +393,11 @@ void DatabaseImpl::closeConnection()
         if (auto rs = weak.lock())
             invalidate(*rs);
     recordsets.clear();
-    tableCache.clear();
+    forgetSchema();
+    // A lease still out keeps its entry alive, holding a finalized (null) statement.
+    for (auto &[sql, cached] : statementCache)
+        cached->stmt.finalize();
+    statementCache.clear();
     dataVersion = Stmt();
     if (db) {
         sqlite3_close_v2(db);
@@ -436,14 +442,55 @@ void DatabaseImpl::registerRecordset(const std::shared_ptr<RecordsetImpl> &rs)
     recordsets.push_back(rs);
 }
 
-std::shared_ptr<const TableInfo> DatabaseImpl::table(const QString &tableName)
+StmtLease DatabaseImpl::statement(const QString &sql)
 {
     ensureOpen();
-    const qint64 schema = query1(db, QStringLiteral("PRAGMA schema_version")).toLongLong();
+    ++statementUses;
+    auto found = statementCache.find(sql);
+    if (found != statementCache.end()) {
+        if (found->second->busy)
+            return StmtLease(Stmt(db, sql));
+        found->second->lastUse = statementUses;
+        return StmtLease(found->second);
+    }
+    // Callers that write values into their SQL text would fill the cache without end.
+    constexpr std::size_t kMaxStatements = 200;
+    if (statementCache.size() >= kMaxStatements) {
+        auto oldest = statementCache.end();
+        for (auto it = statementCache.begin(); it != statementCache.end(); ++it)
+            if (!it->second->busy && (oldest == statementCache.end() || it->second->lastUse < oldest->second->lastUse))
+                oldest = it;
+        if (oldest != statementCache.end())
+            statementCache.erase(oldest);
+    }
+    auto cached = std::make_shared<CachedStmt>();
+    cached->stmt = Stmt(db, sql);
+    cached->lastUse = statementUses;
+    statementCache.emplace(sql, cached);
+    return StmtLease(cached);
+}
+
+void DatabaseImpl::checkSchema()
+{
+    ensureOpen();
+    const Stamp now = externalStamp();
+    if (schemaStampKnown && now == schemaStamp)
+        return;
+    StmtLease version = statement(QStringLiteral("PRAGMA schema_version"));
+    version->step();
+    const qint64 schema = version->columnInt(0);
     if (schema != tableCacheSchema) {
         tableCache.clear();
         tableCacheSchema = schema;
     }
+    schemaStamp = now;
+    // Inside a transaction the stamp may run ahead of the snapshot the version was read from.
+    schemaStampKnown = sqlite3_get_autocommit(db) != 0;
+}
+
+std::shared_ptr<const TableInfo> DatabaseImpl::table(const QString &tableName)
+{
+    checkSchema();
     const QString key = nameKey(tableName);
     if (auto it = tableCache.constFind(key); it != tableCache.constEnd())
         return *it;
@@ -971,7 +1018,7 @@ void Database::appendTableDef(const TableDef &def)
         insertField.step();
         insertField.reset();
     }
-    x.tableCache.clear();
+    x.forgetSchema();
     for (const Field &f : fields)
         for (const Property &p : f.properties)
             appendProperty(def.name, f.name, p);
@@ -995,7 +1042,7 @@ void Database::deleteTableDef(const QString &table)
     for (const char *meta : {"pxdb_fields", "pxdb_indexes", "pxdb_properties"})
         run(x.db, QStringLiteral("DELETE FROM %1 WHERE table_key = ?").arg(QLatin1String(meta)), {key});
     run(x.db, QStringLiteral("DELETE FROM pxdb_tables WHERE name_key = ?"), {key});
-    x.tableCache.clear();
+    x.forgetSchema();
     change.commit();
 }
 
@@ -1016,7 +1063,7 @@ void Database::appendField(const QString &table, const Field &given)
     run(x.db, QStringLiteral("INSERT INTO pxdb_fields VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
         {nameKey(info->name), int(info->fields.size()), f.name, nameKey(f.name), int(f.type), f.size, f.required,
          f.allowZeroLength});
-    x.tableCache.clear();
+    x.forgetSchema();
     for (const Property &p : f.properties)
         appendProperty(info->name, f.name, p);
     change.commit();
@@ -1068,7 +1115,7 @@ void Database::appendIndex(const QString &table, const Index &index)
     run(x.db, QStringLiteral("INSERT INTO pxdb_indexes VALUES(?, ?, ?, ?, ?, ?, ?)"),
         {nameKey(info->name), index.name, nameKey(index.name), stored.join(kListSeparator), unique, index.primary,
          sqlName});
-    x.tableCache.clear();
+    x.forgetSchema();
     change.commit();
 }
 
@@ -1085,7 +1132,7 @@ void Database::deleteIndex(const QString &table, const QString &index)
     exec(x.db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(sqlName.toString())));
     run(x.db, QStringLiteral("DELETE FROM pxdb_indexes WHERE table_key = ? AND name_key = ?"),
         {nameKey(info->name), nameKey(index)});
-    x.tableCache.clear();
+    x.forgetSchema();
     change.commit();
 }
 
@@ -1391,24 +1438,45 @@ Recordset Database::openRecordset(const QString &sql, const QVariantList &params
     return Recordset(detail::makeSnapshot(d, sql, params));
 }
 
+namespace {
+// Whether a statement can only read or change rows: anything else (CREATE, DROP, ALTER,
+// ROLLBACK, a leading comment, ...) may have changed the schema this connection sees.
+bool touchesRowsOnly(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end).isLetter())
+        ++end;
+    const QStringView word = text.left(end);
+    for (const char *dml : {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE"})
+        if (word.compare(QLatin1String(dml), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 qint64 Database::execute(const QString &sql, const QVariantList &params)
 {
     auto &x = impl(d);
-    Stmt s(x.db, sql);
-    s.bindAll(params);
-    const bool writes = !sqlite3_stmt_readonly(s.get());
+    StmtLease s = x.statement(sql);
+    s->bindAll(params);
+    const bool writes = !sqlite3_stmt_readonly(s->get());
     if (writes && x.readOnly)
         fail(err::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
-    try {
-        while (s.step()) {
-        }
-    } catch (...) {
+    auto settle = [&] {
         if (writes)
             x.changed();
+        if (!touchesRowsOnly(sql))
+            x.forgetSchema();
+    };
+    try {
+        while (s->step()) {
+        }
+    } catch (...) {
+        settle();
         throw;
     }
-    if (writes)
-        x.changed();
+    settle();
     return writes ? sqlite3_changes64(x.db) : 0;
 }
 
@@ -1448,7 +1516,7 @@ void Database::rollback()
     else
         exec(x.db, QStringLiteral("ROLLBACK TO pxdb_trans%1; RELEASE pxdb_trans%1").arg(x.depth - 1));
     --x.depth;
-    x.tableCache.clear();
+    x.forgetSchema();
 }
 
 int Database::transactionDepth() const

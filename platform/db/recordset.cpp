@@ -223,8 +223,10 @@ struct TableCursor final : RecordsetImpl {
     bool hasLastModified = false;
     qint64 lastModified = 0;
 
+    // Statement texts by shape; the statements themselves are the connection's, shared by
+    // every cursor of the table, so opening a cursor prepares nothing.
     struct Prepared {
-        Stmt stmt;
+        QString sql;
         QList<int> valueParams; // parameter index of key value i, 0 when not in the text
         int limitParam = 0;
     };
@@ -300,7 +302,7 @@ struct TableCursor final : RecordsetImpl {
                                              : QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1Char(')') + op
                                                    + QLatin1Char('(') + params.join(QLatin1Char(',')) + QLatin1Char(')');
             p.limitParam = m + 1;
-            p.stmt = Stmt(db->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT ?%5")
+            p.sql = QString(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT ?%5")
                                       .arg(columnsSql, tableQ, condition, orderBy(true))
                                       .arg(m + 1));
             return statements.emplace(cacheKey, std::move(p)).first->second;
@@ -347,7 +349,7 @@ struct TableCursor final : RecordsetImpl {
                 wrapped << QStringLiteral("SELECT * FROM (%1)").arg(a);
             sql = wrapped.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT ?%1").arg(m + 1);
         }
-        p.stmt = Stmt(db->db, sql);
+        p.sql = sql;
         return statements.emplace(cacheKey, std::move(p)).first->second;
     }
 
@@ -358,7 +360,7 @@ struct TableCursor final : RecordsetImpl {
         if (found != others.end())
             return found->second;
         Prepared p;
-        p.stmt = Stmt(db->db, sql());
+        p.sql = sql();
         return others.emplace(key, std::move(p)).first->second;
     }
 
@@ -398,21 +400,15 @@ struct TableCursor final : RecordsetImpl {
 
     QList<Row> run(Prepared &p, const QVector<QVariant> &point, int limit)
     {
-        Stmt &s = p.stmt;
-        s.reset();
+        StmtLease lease = db->statement(p.sql);
+        Stmt &s = *lease;
         for (int k = 0; k < p.valueParams.size(); ++k)
             if (p.valueParams.at(k))
                 s.bind(p.valueParams.at(k), point.at(k));
         sqlite3_bind_int(s.get(), p.limitParam, limit);
         QList<Row> rows;
-        try {
-            while (s.step())
-                rows << readRow(s);
-        } catch (...) {
-            s.reset();
-            throw;
-        }
-        s.reset();
+        while (s.step())
+            rows << readRow(s);
         return rows;
     }
 
@@ -614,11 +610,9 @@ struct TableCursor final : RecordsetImpl {
     int recordCount() override
     {
         Prepared &p = plain(QStringLiteral("count"), [&] { return QStringLiteral("SELECT count(*) FROM %1").arg(tableQ); });
-        p.stmt.reset();
-        p.stmt.step();
-        const int n = int(p.stmt.columnInt(0));
-        p.stmt.reset();
-        return n;
+        StmtLease s = db->statement(p.sql);
+        s->step();
+        return int(s->columnInt(0));
     }
 
     // --- index and seek
@@ -742,20 +736,12 @@ struct TableCursor final : RecordsetImpl {
         Prepared &p = plain(QStringLiteral("byid"), [&] {
             return QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnsSql, tableQ);
         });
-        p.stmt.reset();
-        sqlite3_bind_int64(p.stmt.get(), 1, rowid);
-        bool found = false;
-        try {
-            if (p.stmt.step()) {
-                out = readRow(p.stmt);
-                found = true;
-            }
-        } catch (...) {
-            p.stmt.reset();
-            throw;
-        }
-        p.stmt.reset();
-        return found;
+        StmtLease s = db->statement(p.sql);
+        sqlite3_bind_int64(s->get(), 1, rowid);
+        if (!s->step())
+            return false;
+        out = readRow(*s);
+        return true;
     }
 
     const Row &currentRow()
@@ -892,18 +878,15 @@ struct TableCursor final : RecordsetImpl {
 
     void write(Prepared &p, const QVector<QVariant> &values)
     {
-        Stmt &s = p.stmt;
-        s.reset();
+        StmtLease s = db->statement(p.sql);
         for (int i = 0; i < values.size(); ++i)
-            s.bind(i + 1, values.at(i));
+            s->bind(i + 1, values.at(i));
         try {
-            s.step();
+            s->step();
         } catch (...) {
-            s.reset();
             db->changed();
             throw;
         }
-        s.reset();
         db->changed();
     }
 
@@ -963,7 +946,8 @@ std::shared_ptr<RecordsetImpl> makeTableCursor(const std::shared_ptr<DatabaseImp
 std::shared_ptr<RecordsetImpl> makeSnapshot(const std::shared_ptr<DatabaseImpl> &db, const QString &sql,
                                             const QVariantList &params)
 {
-    Stmt s(db->db, sql);
+    StmtLease lease = db->statement(sql);
+    Stmt &s = *lease;
     if (!sqlite3_stmt_readonly(s.get()))
         fail(err::InvalidOperation, QStringLiteral("Invalid operation: a recordset needs a SELECT statement."));
     s.bindAll(params);

@@ -273,6 +273,79 @@ private slots:
         QCOMPARE(rows.at(3), QStringLiteral("Song|P| 1 | 1 |T2|B-1|00:00:00|MC|Zolder|05-03-1998"));
     }
 
+    // The engine failing on one row of a batch: the batch is undone and stored
+    // again row by row, so the log names exactly that row, every other row is
+    // stored once, and a type the undone part had added comes back.
+    void engineFailureInABatch_data()
+    {
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("comma-separated") << false;
+        QTest::newRow("workbook") << true;
+    }
+
+    void engineFailureInABatch()
+    {
+        QFETCH(bool, workbook);
+        openTarget();
+        dao::Database &db = OpenCatalogusDB();
+        db.execute(QStringLiteral("CREATE TRIGGER boom BEFORE INSERT ON \"Klanto\" WHEN NEW.\"Lied\" = 'Boom' "
+                                  "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+        const QList<QStringList> lines{
+            {"Een", "P", "1", "1", "T", "N-1", "", "Nieuw", "Kast", ""},
+            {"Boom", "P", "1", "2", "T", "N-1", "", "Nieuw", "Kast", ""},
+            {"Drie", "P", "1", "3", "T", "N-1", "", "Nieuw", "Kast", ""},
+            {"Vier", "Q", "1", "1", "U", "N-2", "", "CD", "Zolder", ""},
+        };
+        QString file;
+        QString failing;
+        if (workbook) {
+            QList<ExportRegel> rows;
+            for (const QStringList &l : lines) {
+                ExportRegel r;
+                r.Lied = l.at(0);
+                r.Uitvoerder = l.at(1);
+                r.Zijde = l.at(2).toInt();
+                r.NR = l.at(3).toInt();
+                r.Titel = l.at(4);
+                r.SerieNR = l.at(5);
+                r.TypeText = l.at(7);
+                r.PlaatsText = l.at(8);
+                rows << r;
+            }
+            SheetContent sheet;
+            AppendExchangeRows(sheet, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, rows);
+            file = folder_ + QStringLiteral("/boom.xlsx");
+            QVERIFY(WriteXlsx(file, sheet));
+            failing = GetTaalTekst({837}) + NumberForm(3); // below the header
+        } else {
+            QByteArray text;
+            for (const QStringList &l : lines)
+                text += l.join(QLatin1Char(',')).toUtf8() + "\r\n";
+            file = folder_ + QStringLiteral("/boom.csv");
+            writeFile(file, text);
+            failing = GetTaalTekst({837}) + lines.at(1).join(QLatin1Char(','));
+        }
+        if (workbook)
+            ImportXls(file);
+        else
+            ImportCsv(file);
+
+        QCOMPARE(shownEntries_, QStringList{failing});
+        QStringList stored;
+        for (dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" ORDER BY rowid"));
+             !rs.eof(); rs.moveNext())
+            stored << rs.value(0).toString();
+        QCOMPARE(stored, (QStringList{"Een", "Drie", "Vier"}));
+        const auto count = [&](const char *sql) { return db.openRecordset(QString::fromLatin1(sql)).value(0).toInt(); };
+        QCOMPARE(count("SELECT count(*) FROM \"Types\" WHERE \"TypeText\" = 'Nieuw'"), 1);
+        QCOMPARE(count("SELECT count(*) FROM \"CdInfo\""), 2);
+        QCOMPARE(count("SELECT count(*) FROM \"Plaatsen\" WHERE \"PlaatsText\" IN ('Kast', 'Zolder')"), 2);
+        QCOMPARE(count("SELECT count(*) FROM \"CdInfo\" AS c JOIN \"Types\" AS t ON t.\"TypeNR\" = c.\"TypeNR\" "
+                       "WHERE c.\"SerieNR\" = 'N-1' AND t.\"TypeText\" = 'Nieuw'"),
+                 1);
+        QCOMPARE(db.transactionDepth(), 0);
+    }
+
     void appendAfterUnterminatedLine()
     {
         const QString file = folder_ + QStringLiteral("/old.csv");

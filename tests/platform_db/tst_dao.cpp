@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -1412,6 +1413,117 @@ private slots:
         rs.seek(u"=", {1});
         QCOMPARE(rs.value("Id").toString(), QStringLiteral("x1"));
         QCOMPARE(errorOf([&] { db.commitTrans(); }), int(err::NotInTransaction));
+    }
+
+    // Table descriptions are kept between calls: every change of the schema, by this
+    // connection or another, by the layer or by plain SQL, shows at the next call.
+    void schemaChangesShow_data()
+    {
+        QTest::addColumn<bool>("otherConnection");
+        QTest::addColumn<JournalMode>("journal");
+        QTest::newRow("this connection") << false << JournalMode::Wal;
+        QTest::newRow("other connection") << true << JournalMode::Wal;
+        QTest::newRow("other connection, rollback journal") << true << JournalMode::Rollback;
+    }
+    void schemaChangesShow()
+    {
+        QFETCH(bool, otherConnection);
+        QFETCH(JournalMode, journal);
+        const QString path = newPath("schema.db");
+        Database db = makeSeekTable(path, journal);
+        TableDef spare(QStringLiteral("Spare"));
+        spare.appendField(field("A", DataType::Long));
+        db.appendTableDef(spare);
+        Database other = otherConnection ? ws().openDatabase(path) : db;
+        auto warm = [&] {
+            Recordset rs = db.openTable("T");
+            rs.setIndex("Uitv");
+            db.openRecordset("SELECT Num FROM T").close();
+        };
+        warm();
+        Recordset openBefore = db.openTable("Spare");
+
+        other.appendIndex("T", Index("ById", {"Id"}, true));
+        Recordset byId = db.openTable("T");
+        byId.setIndex("ById");
+        QCOMPARE(byId.value("Id").toString(), QStringLiteral("r1"));
+        QVERIFY(db.tableDef("T").hasIndex("ById"));
+
+        warm();
+        other.execute(QStringLiteral("DROP INDEX \"T.Num\""));
+        QVERIFY(!db.tableDef("T").hasIndex("Num"));
+        QCOMPARE(errorOf([&] { db.openTable("T").setIndex("Num"); }), int(err::ItemNotFound));
+
+        warm();
+        other.appendField("T", field("Extra", DataType::Date));
+        QVERIFY(db.openTable("T").hasField("Extra"));
+        // Known as the field, not guessed from the value.
+        QCOMPARE(db.openRecordset("SELECT Extra FROM T").fields().at(0).type, DataType::Date);
+
+        warm();
+        other.execute(QStringLiteral("DROP TABLE Spare"));
+        QVERIFY(!db.hasTableDef("Spare"));
+        QCOMPARE(errorOf([&] { db.openTable("Spare"); }), int(err::TableNotFound));
+        QVERIFY(errorOf([&] { openBefore.moveFirst(); }) != 0);
+
+        // Undone inside a transaction of this connection: the description goes back too.
+        warm();
+        db.beginTrans();
+        db.appendField("T", field("Brief", DataType::Long));
+        QVERIFY(db.openTable("T").hasField("Brief"));
+        db.rollback();
+        QVERIFY(!db.openTable("T").hasField("Brief"));
+        QVERIFY(!db.tableDef("T").hasField("Brief"));
+    }
+
+    // The connection keeps its statements prepared between calls; none may keep a read open
+    // (a writer's checkpoint would wait on it, and this connection would see old rows), and
+    // closing leaves no handle on the file.
+    void keptStatementsHoldNothing()
+    {
+        const QString path = newPath("kept.db");
+        Database db = makeSeekTable(path);
+        // More texts than the connection keeps: the oldest are dropped and prepared again.
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 260; ++i)
+                QCOMPARE(db.openRecordset(QStringLiteral("SELECT count(*) + %1 FROM T").arg(i)).value(0).toInt(), 7 + i);
+        const QString countSql = QStringLiteral("SELECT count(*) FROM T WHERE Num > ?");
+        QCOMPARE(db.openRecordset(countSql, {QVariant(10)}).value(0).toInt(), 3);
+        QCOMPARE(db.openRecordset(countSql, {QVariant()}).value(0).toInt(), 0);
+        Recordset a = db.openTable("T");
+        Recordset b = db.openTable("T");
+        a.setIndex("Num");
+        b.setIndex("Num");
+        a.moveFirst();
+        b.moveLast();
+        QCOMPARE(a.value("Id").toString(), QStringLiteral("r6"));
+        QCOMPARE(b.value("Id").toString(), QStringLiteral("r7"));
+        db.execute(QStringLiteral("UPDATE T SET Uitv = ? WHERE Id = ?"), {"x", "r4"});
+
+        Database other = ws().openDatabase(path);
+        other.execute(QStringLiteral("INSERT INTO T(Id, Num) VALUES(?, ?)"), {"w1", 50});
+        QCOMPARE(other.openRecordset(countSql, {QVariant(10)}).value(0).toInt(), 4);
+        other.close();
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        int logFrames = -1, checkpointed = -1;
+        QCOMPARE(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+        QCOMPARE(db.openRecordset(countSql, {QVariant(10)}).value(0).toInt(), 4);
+
+        auto handlesOnFile = [&] {
+            int n = 0;
+            const QString real = QFileInfo(path).canonicalFilePath();
+            for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+                if (fd.symLinkTarget() == real)
+                    ++n;
+            return n;
+        };
+        QVERIFY(handlesOnFile() > 0);
+        db.close();
+        QCOMPARE(handlesOnFile(), 0);
+        QCOMPARE(errorOf([&] { a.moveNext(); }), int(err::ObjectClosed));
     }
 
     void collationChangeRebuildsIndexes()
