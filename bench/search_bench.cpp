@@ -102,8 +102,8 @@ qint64 searchRun(dao::Database &db, const SearchRows &rows)
     const BuiltSearch built = BuildSearchStatement(rows, QStringLiteral("Ja"));
     const CellFormat format(QStringLiteral("Ja"), QStringLiteral("Nee"));
     qint64 cells = 0;
-    for (const SearchResult &r : RunSearch(db, *built.statement))
-        cells += ResultCells(r, format).size();
+    for (const ResultRowData &r : ReadResultRows(db, *built.statement, format))
+        cells += r.cells.size();
     return cells / 14;
 }
 
