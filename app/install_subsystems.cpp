@@ -17,5 +17,6 @@ void InstallSubsystems(FRMKlanto &window)
     InstallSongEditing(window);
     InstallSearch(window);
     exportSelectionHook() = [](int keepName) { ExportSelection(keepName); };
+    exportFileHook() = [] { return LastExportFile; };
     InstallCdLookup(window);
 }

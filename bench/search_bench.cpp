@@ -1,6 +1,7 @@
 // The special search over a generated 100,000-song catalogue against the same
 // statement with the same parameters run on raw SQLite (same collation and
-// LIKE), and the ratio of the two. Not a test.
+// LIKE), and the ratio of the two; "layer" is the database layer's share
+// (the recordset opened and every value read). Not a test.
 //   search_bench [folder]      (default: a fresh temporary folder)
 #include "catalogue/schema.h"
 #include "platform/db/dao.h"
@@ -102,9 +103,22 @@ qint64 searchRun(dao::Database &db, const SearchRows &rows)
     const BuiltSearch built = BuildSearchStatement(rows, QStringLiteral("Ja"));
     const CellFormat format(QStringLiteral("Ja"), QStringLiteral("Nee"));
     qint64 cells = 0;
-    for (const SearchResult &r : RunSearch(db, *built.statement))
-        cells += ResultCells(r, format).size();
+    for (const ResultRowData &r : ReadResultRows(db, *built.statement, format))
+        cells += r.cells.size();
     return cells / 14;
+}
+
+// The database layer's share: the recordset opened and every value read.
+qint64 layerRun(dao::Database &db, const SearchStatement &st)
+{
+    dao::Recordset rs = db.openRecordset(st.sql, st.params);
+    qint64 rows = 0;
+    for (; !rs.eof(); rs.moveNext()) {
+        ++rows;
+        for (int c = 0; c < 14; ++c)
+            rs.value(c);
+    }
+    return rows;
 }
 
 double timed(const std::function<void()> &work)
@@ -170,16 +184,18 @@ int main(int argc, char **argv)
 
         for (const Workload &w : loads) {
             const SearchStatement st = *BuildSearchStatement(w.rows, QStringLiteral("Ja")).statement;
-            double bestRaw = 1e18, bestSearch = 1e18;
-            qint64 nRaw = 0, nSearch = 0;
+            double bestRaw = 1e18, bestSearch = 1e18, bestLayer = 1e18;
+            qint64 nRaw = 0, nSearch = 0, nLayer = 0;
             for (int round = 0; round < 3; ++round) {
                 bestRaw = std::min(bestRaw, timed([&] { nRaw = rawRun(raw, st); }));
+                bestLayer = std::min(bestLayer, timed([&] { nLayer = layerRun(db, st); }));
                 bestSearch = std::min(bestSearch, timed([&] { nSearch = searchRun(db, w.rows); }));
             }
-            if (nRaw != nSearch)
-                std::printf("different results: %lld / %lld\n", qlonglong(nSearch), qlonglong(nRaw));
-            std::printf("%-44s %7lld rows   search %8.1f ms   raw %8.1f ms   ratio %.2f\n", w.name, qlonglong(nSearch),
-                        bestSearch, bestRaw, bestSearch / bestRaw);
+            if (nRaw != nSearch || nLayer != nSearch)
+                std::printf("different results: %lld / %lld / %lld\n", qlonglong(nSearch), qlonglong(nLayer),
+                            qlonglong(nRaw));
+            std::printf("%-44s %7lld rows   search %8.1f ms   layer %8.1f ms   raw %8.1f ms   ratio %.2f\n", w.name,
+                        qlonglong(nSearch), bestSearch, bestLayer, bestRaw, bestSearch / bestRaw);
             std::fflush(stdout);
         }
         sqlite3_close(raw);

@@ -3,10 +3,14 @@
 #include "main_window/list_format.h"
 #include "platform/db/dao.h"
 #include "platform/listview/list_contents.h"
+#include "platform/text/collation.h"
 
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -229,32 +233,61 @@ BuiltSearch BuildSearchStatement(const SearchRows &rows, const QString &yesText)
     return built;
 }
 
-QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement)
+namespace {
+
+void readResult(const dao::Recordset &rs, SearchResult &r)
 {
-    dao::Recordset rs = db.openRecordset(statement.sql, statement.params);
-    QList<SearchResult> out;
-    out.reserve(rs.recordCount());
     const auto text = [&](int i) {
         const QVariant v = rs.value(i);
         return v.isNull() ? QString() : v.toString();
     };
+    r.lied = text(0);
+    r.uitvoerder = text(1);
+    r.zijde = rs.value(2);
+    r.nr = rs.value(3);
+    r.tijd = rs.value(4);
+    r.omschrijving = text(5);
+    r.titel = text(6);
+    r.serie = text(7);
+    r.typeText = text(8);
+    r.reeks = rs.value(9).toBool();
+    r.multi = rs.value(10).toBool();
+    r.prijs = rs.value(11);
+    r.plaatsText = text(12);
+    r.koopDatum = rs.value(13);
+}
+
+} // namespace
+
+QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement, const SearchProgress &progress)
+{
+    dao::Recordset rs = db.openRecordset(statement.sql, statement.params);
+    QList<SearchResult> out;
+    const int total = rs.recordCount();
+    out.reserve(total);
     for (; !rs.eof(); rs.moveNext()) {
         SearchResult r;
-        r.lied = text(0);
-        r.uitvoerder = text(1);
-        r.zijde = rs.value(2);
-        r.nr = rs.value(3);
-        r.tijd = rs.value(4);
-        r.omschrijving = text(5);
-        r.titel = text(6);
-        r.serie = text(7);
-        r.typeText = text(8);
-        r.reeks = rs.value(9).toBool();
-        r.multi = rs.value(10).toBool();
-        r.prijs = rs.value(11);
-        r.plaatsText = text(12);
-        r.koopDatum = rs.value(13);
+        readResult(rs, r);
         out.append(std::move(r));
+        if (progress && out.size() % 1024 == 0)
+            progress(int(out.size()), total);
+    }
+    return out;
+}
+
+QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &statement, const CellFormat &format,
+                                    const SearchProgress &progress)
+{
+    dao::Recordset rs = db.openRecordset(statement.sql, statement.params);
+    QList<ResultRowData> out;
+    const int total = rs.recordCount();
+    out.reserve(total);
+    SearchResult r;
+    for (; !rs.eof(); rs.moveNext()) {
+        readResult(rs, r);
+        out.append(ResultRowData{ResultCells(r, format), r.serie, r.zijde, r.nr});
+        if (progress && out.size() % 1024 == 0)
+            progress(int(out.size()), total);
     }
     return out;
 }
@@ -274,6 +307,21 @@ QString PriceText(const QVariant &prijs, const QLocale &locale)
 
 namespace {
 
+// The number's text right-aligned in width characters and cut to its last
+// ones, as RechtsUitlijnen gives it, in one allocation (a list may hold 100,000 of them).
+QString rightAligned(qint64 v, int width)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    const int length = int(end - digits);
+    const int take = std::min(length, width);
+    QString out(width, QLatin1Char(' '));
+    QChar *data = out.data();
+    for (int i = 0; i < take; ++i)
+        data[width - take + i] = QLatin1Char(digits[length - take + i]);
+    return out;
+}
+
 void appendTwoDigits(QString &out, qint64 v)
 {
     out += QChar(u'0' + char16_t(v / 10 % 10));
@@ -285,10 +333,11 @@ void appendTwoDigits(QString &out, qint64 v)
 QStringList ResultCells(const SearchResult &r, const CellFormat &f)
 {
     const auto number = [](const QVariant &v, int width) {
-        return v.isNull() ? QString() : RechtsUitlijnen(QString::number(v.toLongLong()), width);
+        return v.isNull() ? QString() : rightAligned(v.toLongLong(), width);
     };
     QString tijd;
     if (!r.tijd.isNull()) {
+        tijd.reserve(8);
         // Seconds of the day; whole days are dropped.
         qint64 seconds = std::llround(r.tijd.toDouble() * 86400.0) % 86400;
         if (seconds < 0)
@@ -301,6 +350,7 @@ QStringList ResultCells(const SearchResult &r, const CellFormat &f)
     }
     QString datum;
     if (!r.koopDatum.isNull()) {
+        datum.reserve(10);
         const QDate d = dao::dateOf(r.koopDatum.toDouble());
         appendTwoDigits(datum, d.day());
         datum += f.dateSeparator;
@@ -324,24 +374,40 @@ QStringList ResultCells(const SearchResult &r, const CellFormat &f)
             datum};
 }
 
+QList<int> ResultOrder(const QList<QStringList> &cells, int column, Qt::SortOrder order)
+{
+    QList<int> out(cells.size());
+    std::iota(out.begin(), out.end(), 0);
+    const auto &collator = platform::text::listCollator();
+    const auto cell = [&](int row) -> QStringView {
+        const QStringList &c = cells.at(row);
+        return column >= 0 && column < c.size() ? QStringView(c.at(column)) : QStringView();
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(out.begin(), out.end(), [&](int a, int b) { return collator.compare(cell(a), cell(b)) < 0; });
+    else
+        std::stable_sort(out.begin(), out.end(), [&](int a, int b) { return collator.compare(cell(b), cell(a)) < 0; });
+    return out;
+}
+
 const std::array<ResultColumn, 14> &ResultColumns()
 {
     using namespace platform;
     static const std::array<ResultColumn, 14> columns{{
-        {"Lied", AlignLeft, 1400},
-        {"Uitvoerder", AlignLeft, 1400},
-        {"Zijde", AlignRight, 440},
-        {"Nummer", AlignRight, 440},
-        {"Tijd", AlignRight, 800},
-        {"Soortomschrijving", AlignLeft, 1500},
-        {"Titel", AlignLeft, 1500},
-        {"Serienummer", AlignLeft, 1100},
-        {"Soort", AlignLeft, 880},
-        {"Reeks", AlignCentre, 500},
-        {"Multi", AlignCentre, 500},
-        {"Aankoopprijs", AlignRight, 700},
-        {"Aankoopplaats", AlignLeft, 2000},
-        {"Aankoopdatum", AlignRight, 800},
+        {300, AlignLeft, 1400},   // song
+        {181, AlignLeft, 1400},   // performer
+        {205, AlignRight, 440},   // side
+        {133, AlignRight, 440},   // number
+        {304, AlignRight, 800},   // time
+        {93, AlignLeft, 1500},    // type description
+        {174, AlignLeft, 1500},   // carrier title
+        {322, AlignLeft, 1100},   // serial number
+        {305, AlignLeft, 880},    // type
+        {306, AlignCentre, 500},  // series
+        {307, AlignCentre, 500},  // several performers
+        {323, AlignRight, 700},   // price
+        {324, AlignLeft, 2000},   // place
+        {50, AlignRight, 800},    // purchase date
     }};
     return columns;
 }

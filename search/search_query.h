@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace dao {
@@ -63,8 +64,25 @@ struct SearchResult {
     QVariant koopDatum; // days; Null when none
 };
 
-// Runs the statement (dao::Error on a refusal) and reads every row.
-QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement);
+// Runs the statement (dao::Error on a refusal) and reads every row; progress,
+// when given, hears now and then how many of all rows are read.
+using SearchProgress = std::function<void(int done, int total)>;
+QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement, const SearchProgress &progress = {});
+
+struct CellFormat;
+
+// A result as the result list needs it: its cells and the keys of its song.
+struct ResultRowData {
+    QStringList cells;
+    QString serie;
+    QVariant zijde;
+    QVariant nr;
+};
+
+// Runs the statement (dao::Error on a refusal) and turns every row into
+// cells as it is read, keeping nothing else of it.
+QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &statement, const CellFormat &format,
+                                    const SearchProgress &progress = {});
 
 // How the cells are written: the yes/no texts and what the locale says,
 // looked up once for a whole result list.
@@ -86,10 +104,16 @@ inline QStringList ResultCells(const SearchResult &result, const QString &yesTex
     return ResultCells(result, CellFormat(yesText, noText));
 }
 
-// The result list's columns: header, alignment (platform::ColumnAlignment)
-// and width in twips.
+// The order in which the result list shows rows of these cells when sorted on
+// one column: as the catalogue compares texts, equal texts in the order given
+// (in either direction), as the list's own sort orders them.
+QList<int> ResultOrder(const QList<QStringList> &cells, int column, Qt::SortOrder order);
+
+// The result list's columns: header text number (the caption of the row
+// that searches the column), alignment (platform::ColumnAlignment) and
+// width in twips.
 struct ResultColumn {
-    const char *header;
+    int headerText;
     int alignment;
     int widthTwips;
 };

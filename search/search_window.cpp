@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,6 +98,146 @@ QList<int> plaatRowsOf(platform::ListView *plaat, qint64 zijde, qint64 nr)
         if (plaatKeys(plaat, r) == std::pair<qint64, qint64>(zijde, nr))
             rows.append(r);
     return rows;
+}
+
+// A result row as the list's own rows are (alignment from its column, order
+// from the list), holding its cells and keys itself: one small object a row
+// instead of a stored value for every cell and role.
+class ResultRow final : public QTreeWidgetItem {
+public:
+    explicit ResultRow(const ResultRowData &row)
+        : QTreeWidgetItem(QTreeWidgetItem::UserType), cells_(row.cells), serie_(row.serie), zijde_(row.zijde),
+          nr_(row.nr)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            // A text set later on the row wins over the one it came with.
+            if (QVariant set = QTreeWidgetItem::data(column, role); set.isValid())
+                return set;
+            return column >= 0 && column < cells_.size() ? QVariant(cells_.at(column)) : QVariant();
+        case Qt::TextAlignmentRole:
+            if (const auto *list = qobject_cast<const platform::ListView *>(treeWidget())) {
+                switch (list->columnAlignment(column)) {
+                case platform::AlignRight: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+                case platform::AlignCentre: return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+                default: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+                }
+            }
+            break;
+        case kResultSerieRole:
+            if (column == 0)
+                return serie_;
+            break;
+        case kResultZijdeRole:
+            if (column == 0)
+                return zijde_;
+            break;
+        case kResultNrRole:
+            if (column == 0)
+                return nr_;
+            break;
+        default:
+            break;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        if (const auto *list = qobject_cast<const platform::ListView *>(treeWidget()))
+            return list->rowLessThan(*this, other);
+        return QTreeWidgetItem::operator<(other);
+    }
+
+private:
+    QStringList cells_;
+    QString serie_;
+    QVariant zijde_;
+    QVariant nr_;
+};
+
+// The wait cursor while the list sorts many rows (the sort runs in one go).
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// The wait cursor and the progress bar through a long search. The window
+// repaints now and then; user input waits until the search has ended, so
+// nothing can change the rows or start another search halfway.
+class BusyWindow {
+public:
+    explicit BusyWindow(QProgressBar &bar) : bar_(&bar)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        bar.setRange(0, 1);
+        bar.setValue(0);
+        bar.show();
+        clock_.start();
+        pump();
+    }
+    ~BusyWindow() { end(); }
+    BusyWindow(const BusyWindow &) = delete;
+    BusyWindow &operator=(const BusyWindow &) = delete;
+
+    void step(int done, int total)
+    {
+        if (ended_ || !bar_ || clock_.elapsed() - lastPump_ < kPumpMs)
+            return;
+        if (bar_->maximum() != total)
+            bar_->setRange(0, total);
+        bar_->setValue(done);
+        pump();
+    }
+
+    void end()
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        if (bar_)
+            bar_->hide();
+        QApplication::restoreOverrideCursor();
+    }
+
+private:
+    static constexpr qint64 kPumpMs = 50;
+
+    void pump()
+    {
+        lastPump_ = clock_.elapsed();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    QPointer<QProgressBar> bar_; // the window may go while events run
+    QElapsedTimer clock_;
+    qint64 lastPump_ = 0;
+    bool ended_ = false;
+};
+
+// The list's rows for the results, already in the list's order.
+QList<QTreeWidgetItem *> ResultItems(const QList<ResultRowData> &rows, int sortColumn, Qt::SortOrder order,
+                                     const std::function<void(int done)> &progress)
+{
+    QList<QStringList> cells;
+    cells.reserve(rows.size());
+    for (const ResultRowData &row : rows)
+        cells.append(row.cells);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (int i : ResultOrder(cells, sortColumn, order)) {
+        items.append(new ResultRow(rows.at(i)));
+        if (items.size() % 1024 == 0)
+            progress(int(items.size()));
+    }
+    return items;
 }
 
 } // namespace
@@ -293,7 +435,7 @@ void frmZoekSpeciaal::buildResultList()
     ListView1 = new platform::ListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     for (const ResultColumn &c : ResultColumns())
-        ListView1->addColumn(QString::fromLatin1(c.header), c.widthTwips, c.alignment);
+        ListView1->addColumn(GetTaalTekst({c.headerText}), c.widthTwips, c.alignment);
     ListView1->setMultiSelect(true);
     ListView1->setSorted(true);
     setTabOrder(Combo1[14], ListView1); // after every row
@@ -459,6 +601,9 @@ int frmZoekSpeciaal::VeldenOK()
 
 void frmZoekSpeciaal::ButtonZoek()
 {
+    // The list keeps painting during a search; a key that arrives meanwhile waits for its end.
+    if (searching_)
+        return;
     ListView1->clearRows();
     const QString yes = GetTaalTekst({101});
     const QString no = GetTaalTekst({102});
@@ -470,38 +615,37 @@ void frmZoekSpeciaal::ButtonZoek()
             w->setFocus();
         return;
     }
-    QList<SearchResult> results;
+    searching_ = true;
+    const QPointer<frmZoekSpeciaal> alive(this);
+    BusyWindow busy(*Status);
+    const auto ended = qScopeGuard([&] {
+        if (alive)
+            searching_ = false;
+    });
+    QList<ResultRowData> rows;
     try {
-        results = RunSearch(OpenCatalogusDB(), *built.statement);
+        // Reading the rows is the first half of the bar, building the list the second.
+        rows = ReadResultRows(OpenCatalogusDB(), *built.statement, CellFormat(yes, no),
+                              [&](int done, int total) { busy.step(done, 2 * total); });
     } catch (const dao::Error &e) {
-        Status->hide();
+        busy.end();
         platform::MsgBox(e.text(), platform::vbCritical, GetTaalTekst({109}));
         return;
     }
-
-    const CellFormat format(yes, no);
-    const int n = int(results.size());
-    if (n > 0) {
-        Status->setMaximum(n);
-        Status->setValue(0);
-        Status->show();
+    const int n = int(rows.size());
+    if (!alive)
+        return;
+    QList<QTreeWidgetItem *> items =
+        ResultItems(rows, ListView1->sortKey(), ListView1->sortOrder(), [&](int done) { busy.step(n + done, 2 * n); });
+    rows.clear();
+    if (!alive) {
+        qDeleteAll(items);
+        return;
     }
-    // Sorted once at the end rather than row by row.
-    ListView1->setSorted(false);
-    for (int i = 0; i < n; ++i) {
-        const SearchResult &r = results.at(i);
-        // The bar repaints on every change it can show: once a hundredth.
-        if (i + 1 == n || (i + 1) * 100 / n != i * 100 / n)
-            Status->setValue(i + 1);
-        const int row = ListView1->addRow(ResultCells(r, format));
-        QTreeWidgetItem *item = ListView1->rowItem(row);
-        item->setData(0, kResultSerieRole, r.serie);
-        item->setData(0, kResultZijdeRole, r.zijde);
-        item->setData(0, kResultNrRole, r.nr);
-    }
-    ListView1->setSorted(true);
+    // In the list's order already, so they go in at once and need no sort: row by
+    // row, every insertion lays the view out again.
+    ListView1->addTopLevelItems(items);
     setWindowTitle(GetTaalTekst({90}) + QLatin1Char(' ') + QString::number(n));
-    Status->hide();
 }
 
 void frmZoekSpeciaal::BottonStop()
@@ -591,6 +735,7 @@ bool frmZoekSpeciaal::keyPreview(QObject *receiver, QKeyEvent *event)
 
 void frmZoekSpeciaal::ListView1_ColumnClick(int column)
 {
+    const WaitCursor wait;
     if (ListView1->sortKey() == column) {
         ListView1->setSortOrder(ListView1->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
                                                                               : Qt::AscendingOrder);
@@ -637,9 +782,9 @@ void frmZoekSpeciaal::ListView1_DblClick()
 
 void frmZoekSpeciaal::ListView1_KeyPress(int character)
 {
-    if (character == 1)
-        for (int r = 0; r < ListView1->rowCount(); ++r)
-            ListView1->setRowSelected(r, true);
+    // One range: row by row, the selection model's work grows with the square of the rows.
+    if (character == 1 && ListView1->rowCount() > 0)
+        ListView1->selectAll();
 }
 
 void frmZoekSpeciaal::ListView1_MouseDown(Qt::MouseButton button, QPoint position)
@@ -651,6 +796,9 @@ void frmZoekSpeciaal::ListView1_MouseDown(Qt::MouseButton button, QPoint positio
 void frmZoekSpeciaal::Export_Click()
 {
     main_.Tab->setCurrentPage(0);
+    // Another page's selection is no song of these results.
+    if (main_.Tab->currentPage() != 0)
+        return;
     platform::ListView *titels = main_.Titels;
     platform::ListView *plaat = main_.Plaat;
     titels->setMultiSelect(true);
@@ -675,6 +823,8 @@ void frmZoekSpeciaal::Export_Click()
                 plaat->setRowSelected(song, true);
                 if (const auto &hook = exportSelectionHook())
                     hook(1);
+                if (const auto &file = exportFileHook(); file && file().isEmpty())
+                    return; // no file chosen: the user ended the export
             }
         } catch (const std::exception &) {
         }

@@ -125,6 +125,7 @@ private:
     bool openMaximised_ = false;
     bool loaded_ = true;
     bool laying_ = false;
+    bool searching_ = false;
     const QEvent *previewedEvent_ = nullptr;
     QPointer<QObject> previewedReceiver_;
     int previewedKey_ = 0;

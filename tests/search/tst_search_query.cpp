@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_state.h"
 #include "main_window/list_format.h"
 #include "platform/db/dao.h"
+#include "platform/listview/list_view.h"
 #include "search/search_query.h"
 #include "shared/taal.h"
 #include "tests/search/search_fixture.h"
@@ -226,6 +227,39 @@ private slots:
                 return;
             }
         QFAIL("song not found");
+    }
+
+    // The result list takes its rows already in order, so that order must be
+    // the one its own sort gives: the catalogue's comparison (accents count,
+    // case does not), ties in arrival order in both directions.
+    void resultOrderAsTheListSorts_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        for (int column : {0, 1, 2})
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+                QTest::addRow("column %d %s", column, order == Qt::AscendingOrder ? "up" : "down") << column << int(order);
+    }
+    void resultOrderAsTheListSorts()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        const QList<QStringList> cells{
+            {"abba", "Émile", " 2"}, {"ABBA", "Emile", "10"}, {"Été", "emile", " 2"}, {"ete", "Zoë", ""},
+            {"Abba", "Émile", " 1"}, {"été", "zoe", "10"},    {"", "Ĳs", " 2"},      {"IJs", "ijs", ""},
+        };
+        platform::ListView list;
+        for (int c = 0; c < 4; ++c)
+            list.addColumn(QString::number(c));
+        for (int i = 0; i < cells.size(); ++i)
+            list.addRow(cells.at(i) + QStringList{QString::number(i)});
+        list.setSortKey(column);
+        list.setSortOrder(Qt::SortOrder(order));
+        list.sort();
+        QList<int> expected;
+        for (int r = 0; r < list.rowCount(); ++r)
+            expected << list.text(r, 3).toInt();
+        QCOMPARE(ResultOrder(cells, column, Qt::SortOrder(order)), expected);
     }
 
     void likePatterns()

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTimeEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -358,6 +359,51 @@ private slots:
         QVERIFY(z().isLoaded());
     }
 
+    // A cancelled file dialog ends the whole export: it is not asked again for
+    // each further result. A remembered file takes every result.
+    void exportEndsWhenNoFileIsChosen_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("cancelled") << QString() << 1;
+        QTest::newRow("remembered") << QStringLiteral("/tmp/chosen.csv") << 3;
+    }
+    void exportEndsWhenNoFileIsChosen()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, calls);
+        int called = 0;
+        exportSelectionHook() = [&](int) { ++called; };
+        exportFileHook() = [&] { return file; };
+        const auto back = qScopeGuard([] { exportFileHook() = nullptr; });
+        searchAll();
+        for (const char *key : {"A1/2/2", "C3/1/12345", "C3/100/1"})
+            z().ListView1->setRowSelected(rowOfKey(z().ListView1, key), true);
+        z().Export_Click();
+        QCOMPARE(called, calls);
+        QVERIFY(z().isLoaded());
+    }
+
+    // When the main window keeps another page (an edit it will not leave),
+    // the export stops rather than export that page's selection.
+    void exportStopsWhenTheSongsPageIsRefused()
+    {
+        int calls = 0;
+        exportSelectionHook() = [&](int) { ++calls; };
+        searchAll();
+        z().ListView1->setRowSelected(rowOfKey(z().ListView1, "A1/2/2"), true);
+        w().Tab->setCurrentPage(2);
+        QObject refuser;
+        connect(w().Tab, &platform::PageControl::pageClick, &refuser, [&](int previous) {
+            if (w().Tab->currentPage() == 0)
+                w().Tab->setCurrentPage(previous);
+        });
+        z().Export_Click();
+        QCOMPARE(w().Tab->currentPage(), 2);
+        QCOMPARE(calls, 0);
+        QVERIFY(z().isLoaded());
+    }
+
     void exportWithNothingSelected()
     {
         int calls = 0;
@@ -490,6 +536,74 @@ private slots:
         QVERIFY(!open().opensMaximised());
         QCOMPARE(qRound(z().sizeTwips().height() / 15) * 15, 7005);
         QCOMPARE(z().ListView1->columnWidthTwips(2), 440);
+    }
+
+    // The headers are the rows' captions in the window's language.
+    void headersFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("some");
+        QTest::newRow("Dutch") << 0 << QStringList{"Lied", "Nr.", "Prijs", "Aankoopdatum"};
+        QTest::newRow("French") << 1 << QStringList{"Chanson", "N°", "Prix", "Date d'achat"};
+        QTest::newRow("English") << 2 << QStringList{"Song", "No.", "Price", "Purchase date"};
+        QTest::newRow("German") << 3 << QStringList{"Lied", "Nr.", "Preis", "Kaufdatum"};
+    }
+    void headersFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, some);
+        z_.reset();
+        const int before = TaalNr;
+        TaalNr = language;
+        const auto back = qScopeGuard([&] { TaalNr = before; });
+        open();
+        QCOMPARE((QStringList{z().ListView1->columnText(0), z().ListView1->columnText(3),
+                              z().ListView1->columnText(11), z().ListView1->columnText(13)}),
+                 some);
+        for (const RowDescription &d : RowDescriptions())
+            QCOMPARE(z().ListView1->columnText(d.row - 1), z().Label1[d.row]->text());
+    }
+
+    // A search shows the wait cursor and the bar while it runs, and lets the
+    // window paint; both are gone when it ends, also when it fails.
+    void busyWhileSearching()
+    {
+        QList<int> cursors;
+        QList<bool> bars;
+        // Paint events only arrive while the search lets the window repaint.
+        struct PaintSpy : QObject {
+            std::function<void()> seen;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint && seen)
+                    seen();
+                return false;
+            }
+        } spy;
+        spy.seen = [&] {
+            cursors << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+            bars << z().Status->isVisible();
+        };
+        z().Status->installEventFilter(&spy);
+        z().Status->hide();
+        z().repaint();
+        cursors.clear();
+        bars.clear();
+        searchAll();
+        z().Status->removeEventFilter(&spy);
+        QVERIFY2(!cursors.isEmpty(), "the window never painted during the search");
+        QVERIFY(cursors.contains(int(Qt::WaitCursor)));
+        QVERIFY(bars.contains(true));
+        QVERIFY(!z().Status->isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        // A refused statement leaves neither behind.
+        OpenCatalogusDB().execute(QStringLiteral("DROP TABLE \"Plaatsen\""));
+        z().Toolbar_ButtonClick(1);
+        QCOMPARE(answers_.messages().size(), 1);
+        answers_.clear();
+        QVERIFY(!z().Status->isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     // The menu entry shows the window modally; Stop ends it.
