@@ -64,8 +64,8 @@ double residentMb()
 }
 
 // Starts a new peak: the kernel forgets the highest resident size so far.
-// CATALOGUE_BENCH_TRIM=1 first gives the allocator's free memory back, as
-// the program does after a long event, so each peak is the path's own.
+// CATALOGUE_BENCH_TRIM=1 first hands the allocator's freed memory back, so a
+// peak is the path's own, not raised by what earlier paths left behind.
 void resetPeak()
 {
     static const bool trim = qEnvironmentVariableIntValue("CATALOGUE_BENCH_TRIM") != 0;
@@ -102,7 +102,9 @@ double heldMb()
 }
 
 // CATALOGUE_BENCH_PATHS=search,csv-import runs only those paths (and what
-// they need); unset runs every path.
+// they need); unset runs every path. Names: list, trees, performer, carrier,
+// search, csv-export, workbook-export, csv-import, workbook-import,
+// catalogue-import, compaction, linvo.
 bool wanted(const char *key)
 {
     static const QStringList only = QString::fromLocal8Bit(qgetenv("CATALOGUE_BENCH_PATHS"))
