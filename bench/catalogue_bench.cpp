@@ -1,7 +1,10 @@
 // Times the program's heavy paths on collector-scale catalogues against the
 // plain SQL that gives the same rows, run raw on SQLite in the same process on
-// the same file, and prints their ratio and the peak memory of each path.
+// the same file, and prints their ratio and the peak memory of each path, with
+// the resident size it leaves behind and what of that the program still holds.
 //   catalogue_bench FILE...   (a missing small.klt, large.klt or huge.klt is made first)
+// CATALOGUE_BENCH_PATHS, CATALOGUE_BENCH_FILES and CATALOGUE_BENCH_TRIM: see
+// wanted(), the exports and resetPeak().
 // Runs headless: QT_QPA_PLATFORM=offscreen unless set otherwise.
 
 #include "bench/catalogue_maker.h"
@@ -47,13 +50,37 @@
 #include <sys/resource.h>
 #include <functional>
 
+#include <malloc.h>
+
 namespace {
 
 // --- memory
 
+// The resident size now, in MB.
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 // Starts a new peak: the kernel forgets the highest resident size so far.
+// CATALOGUE_BENCH_TRIM=1 first hands the allocator's freed memory back, so a
+// peak is the path's own, not raised by what earlier paths left behind.
 void resetPeak()
 {
+    static const bool trim = qEnvironmentVariableIntValue("CATALOGUE_BENCH_TRIM") != 0;
+    if (trim) {
+        QElapsedTimer t;
+        t.start();
+        const double before = residentMb();
+        malloc_trim(0);
+        std::fprintf(stderr, "    trim: %.0f MB to %.0f MB in %.1f ms\n", before, residentMb(), t.nsecsElapsed() / 1e6);
+    }
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
@@ -69,6 +96,25 @@ double peakMb()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// What the program still holds from the allocator, in MB. Beside the resident
+// size it tells memory kept alive from memory freed but not given back.
+double heldMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1048576.0;
+}
+
+// CATALOGUE_BENCH_PATHS=search,csv-import runs only those paths (and what
+// they need); unset runs every path. Names: list, trees, performer, carrier,
+// search, csv-export, workbook-export, csv-import, workbook-import,
+// catalogue-import, compaction, linvo.
+bool wanted(const char *key)
+{
+    static const QStringList only = QString::fromLocal8Bit(qgetenv("CATALOGUE_BENCH_PATHS"))
+                                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return only.isEmpty() || only.contains(QLatin1String(key));
 }
 
 // --- raw SQLite on the same file, with the same comparison of texts
@@ -196,14 +242,28 @@ struct Figures {
     double programMs = 0;
     double sqlMs = 0;
     double peak = 0;
+    double resident = 0;
+    double held = 0;
     QString note;
+
+    // The path is over: its peak, and what it leaves behind.
+    void measure()
+    {
+        peak = peakMb();
+        leftBehind();
+    }
+    void leftBehind()
+    {
+        resident = residentMb();
+        held = heldMb();
+    }
 };
 
 void print(const Figures &f)
 {
     const double ratio = f.sqlMs > 0 ? f.programMs / f.sqlMs : 0;
-    std::printf("  %-34s %10.1f %10.1f %8.1fx %9.0f  %s\n", qPrintable(f.path), f.programMs, f.sqlMs, ratio, f.peak,
-                qPrintable(f.note));
+    std::printf("  %-34s %10.1f %10.1f %8.1fx %9.0f %9.0f %9.0f  %s\n", qPrintable(f.path), f.programMs, f.sqlMs,
+                ratio, f.peak, f.resident, f.held, qPrintable(f.note));
     std::fflush(stdout);
 }
 
@@ -450,7 +510,8 @@ void benchCatalogue(const QString &path, const QString &binDir)
     std::printf("\n%s: %s carriers, %s songs, %.0f MB\n", qPrintable(info.fileName()),
                 qPrintable(raw.text("SELECT count(*) FROM \"CdInfo\"")),
                 qPrintable(raw.text("SELECT count(*) FROM \"Klanto\"")), info.size() / 1048576.0);
-    std::printf("  %-34s %10s %10s %9s %9s\n", "path", "program ms", "SQL ms", "ratio", "peak MB");
+    std::printf("  %-34s %10s %10s %9s %9s %9s %9s\n", "path", "program ms", "SQL ms", "ratio", "peak MB", "after MB",
+                "held MB");
 
     auto window = std::make_unique<FRMKlanto>();
     window->resize(1200, 800);
@@ -469,7 +530,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
             LoadCatalogueView(*window);
             settle();
         });
-        f.peak = peakMb();
+        f.measure();
         const QByteArray first = CurSerieNR.toUtf8();
         f.sqlMs = timeMs([&] {
             raw.rows(kCarriersSql);
@@ -481,14 +542,14 @@ void benchCatalogue(const QString &path, const QString &binDir)
     }
 
     // The carriers list, sorted as the window keeps it.
-    {
+    if (wanted("list")) {
         Figures f{QStringLiteral("carriers list")};
         resetPeak();
         f.programMs = timeMs([&] {
             window->VulTitelLijst();
             settle();
         });
-        f.peak = peakMb();
+        f.measure();
         qint64 rows = 0;
         f.sqlMs = timeMs([&] { rows = raw.rows(kCarriersSql); });
         f.note = QStringLiteral("%1 rows").arg(window->Titels->rowCount());
@@ -505,6 +566,8 @@ void benchCatalogue(const QString &path, const QString &binDir)
     } trees[] = {{"performer tree, letter", "Uitvoerder", window->TreePerformer},
                  {"title tree, letter", "Lied", window->TreeSongs}};
     for (const auto &t : trees) {
+        if (!wanted("trees"))
+            break;
         const auto [group, names] = largestGroup(raw, t.field);
         Figures f{QString::fromLatin1(t.name) + QLatin1Char(' ') + group};
         QTreeWidgetItem *node = t.tree->node(GroupKey(group));
@@ -523,7 +586,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
             click();
             settle();
         });
-        f.peak = peakMb();
+        f.measure();
         qint64 rows = 0;
         f.sqlMs = timeMs([&] { rows = letterSql(raw, t.field, group); });
         f.note = QStringLiteral("%1 names (SQL %2)").arg(node->childCount()).arg(rows);
@@ -531,7 +594,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
     }
 
     // The songs of the performer with the most songs (a name in the performer tree).
-    {
+    if (wanted("performer")) {
         const QString busiest = raw.text("SELECT \"Uitvoerder\" FROM \"Klanto\" GROUP BY \"Uitvoerder\""
                                          " ORDER BY count(*) DESC LIMIT 1");
         QTreeWidgetItem *group = window->TreePerformer->node(GroupKey(AlphabetGroup(busiest)));
@@ -545,7 +608,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
                 window->TreePerformer_NodeClick(name);
                 settle();
             });
-            f.peak = peakMb();
+            f.measure();
             f.sqlMs = timeMs([&] {
                 raw.rows("SELECT k.\"Lied\", c.\"Titel\", k.\"NR\", k.\"Zijde\", k.\"SerieNR\", k.\"Tijd\", t.\"TypeText\""
                          " FROM \"Klanto\" k LEFT JOIN \"CdInfo\" c ON c.\"SerieNR\" = k.\"SerieNR\""
@@ -559,7 +622,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
     }
 
     // The songs of one carrier, for 200 carriers of the most songs.
-    {
+    if (wanted("carrier")) {
         QList<QByteArray> series;
         {
             dao::Recordset rs = OpenCatalogusDB().openRecordset(
@@ -574,7 +637,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
                 window->VulPlaatLijst(QString::fromUtf8(s));
             settle();
         });
-        f.peak = peakMb();
+        f.measure();
         f.sqlMs = timeMs([&] {
             for (const QByteArray &s : series)
                 raw.rows(kSongsOfCarrierSql, {s});
@@ -585,14 +648,15 @@ void benchCatalogue(const QString &path, const QString &binDir)
 
     // The special search: songs whose title sorts before the one a third of
     // the way down, query and result list.
-    {
+    if (wanted("search")) {
         const QByteArray third = raw.text("SELECT \"Lied\" FROM \"Klanto\" ORDER BY \"Lied\" LIMIT 1 OFFSET"
                                           " (SELECT count(*) / 3 FROM \"Klanto\")").toUtf8();
         SearchRows rows;
         rows[0].op = OpLess;
         rows[0].text1 = QString::fromUtf8(third);
         Figures f{QStringLiteral("special search, a third")};
-        frmZoekSpeciaal search(*window);
+        auto searchWindow = std::make_unique<frmZoekSpeciaal>(*window);
+        frmZoekSpeciaal &search = *searchWindow;
         search.show();
         settle();
         search.setRowValues(rows);
@@ -608,13 +672,21 @@ void benchCatalogue(const QString &path, const QString &binDir)
         if (built.statement)
             f.sqlMs = timeMs([&] { n = raw.rowsOf(built.statement->sql, built.statement->params); });
         f.note = QStringLiteral("%1 rows (SQL %2)").arg(search.ListView1->rowCount()).arg(n);
-        print(f);
         search.BottonStop();
+        // What stays once the window is gone.
+        searchWindow.reset();
+        settle();
+        f.leftBehind();
+        print(f);
     }
 
     // Exports of every carrier's songs from the carriers page.
-    const QString csv = QDir(work.path()).absoluteFilePath(QStringLiteral("all.csv"));
-    const QString xlsx = QDir(work.path()).absoluteFilePath(QStringLiteral("part.xlsx"));
+    // CATALOGUE_BENCH_FILES=DIR keeps the exported files there, and an import
+    // alone takes them from there when they exist, so its peak is its own.
+    const QString files = QString::fromLocal8Bit(qgetenv("CATALOGUE_BENCH_FILES"));
+    const QDir exports(files.isEmpty() ? work.path() : files);
+    const QString csv = exports.absoluteFilePath(QStringLiteral("all.csv"));
+    const QString xlsx = exports.absoluteFilePath(QStringLiteral("part.xlsx"));
     qint64 workbookSongs = 0;
     {
         window->Tab->setCurrentPage(1);
@@ -628,45 +700,51 @@ void benchCatalogue(const QString &path, const QString &binDir)
                     QItemSelection(list->model()->index(0, 0), list->model()->index(rows - 1, 0)),
                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
         };
-        selectTop(window->Titels->rowCount());
-        Figures f{QStringLiteral("CSV export, every carrier")};
-        resetPeak();
-        f.programMs = timeMs([&] { ExportCsv(csv); });
-        f.peak = peakMb();
-        f.sqlMs = timeMs([&] {
-            raw.rows("SELECT k.\"Lied\", k.\"Uitvoerder\", k.\"Zijde\", k.\"NR\", k.\"Tijd\", c.\"SerieNR\","
-                     " c.\"Titel\", t.\"TypeText\", p.\"PlaatsText\", c.\"Prijs\", c.\"KoopDatum\", c.\"Multi\","
-                     " c.\"Reeks\" FROM \"CdInfo\" c JOIN \"Klanto\" k ON k.\"SerieNR\" = c.\"SerieNR\""
-                     " LEFT JOIN \"Types\" t ON t.\"TypeNR\" = c.\"TypeNR\""
-                     " LEFT JOIN \"Plaatsen\" p ON p.\"PlaatsNR\" = c.\"PlaatsNR\"");
-        });
-        f.note = QStringLiteral("%1 MB written, SQL: the joined rows").arg(QFileInfo(csv).size() / 1048576.0, 0, 'f', 1);
-        print(f);
+        if (wanted("csv-export") || (wanted("csv-import") && !QFile::exists(csv))) {
+            QFile::remove(csv);
+            selectTop(window->Titels->rowCount());
+            Figures f{QStringLiteral("CSV export, every carrier")};
+            resetPeak();
+            f.programMs = timeMs([&] { ExportCsv(csv); });
+            f.measure();
+            f.sqlMs = timeMs([&] {
+                raw.rows("SELECT k.\"Lied\", k.\"Uitvoerder\", k.\"Zijde\", k.\"NR\", k.\"Tijd\", c.\"SerieNR\","
+                         " c.\"Titel\", t.\"TypeText\", p.\"PlaatsText\", c.\"Prijs\", c.\"KoopDatum\", c.\"Multi\","
+                         " c.\"Reeks\" FROM \"CdInfo\" c JOIN \"Klanto\" k ON k.\"SerieNR\" = c.\"SerieNR\""
+                         " LEFT JOIN \"Types\" t ON t.\"TypeNR\" = c.\"TypeNR\""
+                         " LEFT JOIN \"Plaatsen\" p ON p.\"PlaatsNR\" = c.\"PlaatsNR\"");
+            });
+            f.note = QStringLiteral("%1 MB written, SQL: the joined rows").arg(QFileInfo(csv).size() / 1048576.0, 0, 'f', 1);
+            print(f);
+        }
 
         // The workbook holds at most 65,536 rows: the carriers that fit.
-        QHash<QString, qint64> songsOf;
-        {
-            dao::Recordset rs = OpenCatalogusDB().openRecordset(
-                QStringLiteral("SELECT \"SerieNR\", count(*) FROM \"Klanto\" GROUP BY \"SerieNR\""));
-            for (; !rs.eof(); rs.moveNext())
-                songsOf[rs.value(0).toString().toUpper()] += rs.value(1).toLongLong();
+        if (wanted("workbook-export") || (wanted("workbook-import") && !QFile::exists(xlsx))) {
+            QFile::remove(xlsx);
+            QHash<QString, qint64> songsOf;
+            {
+                dao::Recordset rs = OpenCatalogusDB().openRecordset(
+                    QStringLiteral("SELECT \"SerieNR\", count(*) FROM \"Klanto\" GROUP BY \"SerieNR\""));
+                for (; !rs.eof(); rs.moveNext())
+                    songsOf[rs.value(0).toString().toUpper()] += rs.value(1).toLongLong();
+            }
+            qint64 songs = 0;
+            int taken = 0;
+            for (; taken < window->Titels->rowCount(); ++taken) {
+                const qint64 n = songsOf.value(window->Titels->text(taken, 1).toUpper());
+                if (songs + n >= 60000)
+                    break;
+                songs += n;
+            }
+            selectTop(taken);
+            workbookSongs = songs;
+            Figures x{QStringLiteral("workbook export, %1 songs").arg(songs)};
+            resetPeak();
+            x.programMs = timeMs([&] { ExportXls(xlsx); });
+            x.measure();
+            x.note = QStringLiteral("no SQL counterpart; %1 MB").arg(QFileInfo(xlsx).size() / 1048576.0, 0, 'f', 1);
+            print(x);
         }
-        qint64 songs = 0;
-        int taken = 0;
-        for (; taken < window->Titels->rowCount(); ++taken) {
-            const qint64 n = songsOf.value(window->Titels->text(taken, 1).toUpper());
-            if (songs + n >= 60000)
-                break;
-            songs += n;
-        }
-        selectTop(taken);
-        workbookSongs = songs;
-        Figures x{QStringLiteral("workbook export, %1 songs").arg(songs)};
-        resetPeak();
-        x.programMs = timeMs([&] { ExportXls(xlsx); });
-        x.peak = peakMb();
-        x.note = QStringLiteral("no SQL counterpart; %1 MB").arg(QFileInfo(xlsx).size() / 1048576.0, 0, 'f', 1);
-        print(x);
     }
 
     // Imports into a new empty catalogue.
@@ -674,14 +752,14 @@ void benchCatalogue(const QString &path, const QString &binDir)
         std::fprintf(stderr, "    import log: %lld entries\n", qlonglong(entries.size()));
     });
     const QString target = QDir(work.path()).absoluteFilePath(QStringLiteral("target.klt"));
-    {
+    if (wanted("csv-import")) {
         openEmptyCatalogue(*window, target);
         Figures f{QStringLiteral("CSV import, every song")};
         resetPeak();
         double cpu = cpuMs();
         f.programMs = timeMs([&] { ImportCsv(csv); });
         const double programCpu = cpuMs() - cpu;
-        f.peak = peakMb();
+        f.measure();
         double child = childCpuMs();
         f.sqlMs = shellImport(csv, QDir(work.path()).absoluteFilePath(QStringLiteral("shell.db")));
         const double shellCpu = childCpuMs() - child;
@@ -713,16 +791,17 @@ void benchCatalogue(const QString &path, const QString &binDir)
                     programCpu, shellCpu, programCpu / shellCpu, indexedCpu, programCpu / indexedCpu, insertsCpu,
                     programCpu / insertsCpu);
     }
-    {
+    if (wanted("workbook-import")) {
         openEmptyCatalogue(*window, target);
-        Figures f{QStringLiteral("workbook import, %1 songs").arg(workbookSongs)};
+        Figures f{workbookSongs > 0 ? QStringLiteral("workbook import, %1 songs").arg(workbookSongs)
+                                     : QStringLiteral("workbook import")};
         resetPeak();
         f.programMs = timeMs([&] { ImportXls(xlsx); });
-        f.peak = peakMb();
+        f.measure();
         f.note = QStringLiteral("%1 songs stored; no SQL counterpart").arg(countOf(QStringLiteral("Klanto")));
         print(f);
     }
-    {
+    if (wanted("catalogue-import")) {
         openEmptyCatalogue(*window, target);
         Figures f{QStringLiteral("catalogue import, every row")};
         resetPeak();
@@ -732,7 +811,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
             if (source)
                 count = MergeFromCatalogue(source->db);
         });
-        f.peak = peakMb();
+        f.measure();
         CloseCatalogus();
         const QString rawTarget = QDir(work.path()).absoluteFilePath(QStringLiteral("rawcopy.klt"));
         QFile::remove(rawTarget);
@@ -765,14 +844,14 @@ void benchCatalogue(const QString &path, const QString &binDir)
     CloseCatalogus();
 
     // Compaction: the repair command against VACUUM INTO.
-    {
+    if (wanted("compaction")) {
         Figures f{QStringLiteral("compaction (repair)")};
         RepairOnly = true;
         CatalogusFile = copy;
         resetPeak();
         bool done = false;
         f.programMs = timeMs([&] { done = RepairCatalogus(); });
-        f.peak = peakMb();
+        f.measure();
         RepairOnly = false;
         const QString target = QDir(work.path()).absoluteFilePath(QStringLiteral("vacuum.klt"));
         f.sqlMs = timeMs([&] { raw.exec("VACUUM INTO '" + target.toUtf8() + "'"); });
@@ -781,7 +860,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
     }
 
     // The language-file editor's overview list.
-    {
+    if (wanted("linvo")) {
         const QString lnv = QDir(binDir).absoluteFilePath(QString::fromLatin1(LinvoModule::kLanguageFileName));
         const QString folder = QDir(work.path()).absoluteFilePath(QStringLiteral("linvo"));
         QDir().mkpath(folder);
@@ -801,7 +880,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
                     editor.VulOverzicht();
                 settle();
             });
-            f.peak = peakMb();
+            f.measure();
             Raw lang(QDir(folder).absoluteFilePath(QString::fromLatin1(LinvoModule::kLanguageFileName)));
             QByteArray columns = "\"VolgNR\"";
             for (int k = 0; k < 10; ++k)

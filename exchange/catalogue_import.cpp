@@ -254,14 +254,25 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
                                  rs.value(3).toInt(), rs.value(4).toBool(), rs.value(5).toBool(),
                                  rs.value(6),         rs.value(7)};
         });
-    const QList<SourceSong> songs = readRows<SourceSong>(
-        source,
-        QStringLiteral("SELECT \"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"SerieNR\", \"Tijd\" FROM \"Klanto\""
-                       " ORDER BY rowid"),
-        [](const dao::Recordset &rs) {
-            return SourceSong{text(rs.value(0)), rs.value(1), rs.value(2).toInt(), rs.value(3).toInt(),
-                              text(rs.value(4)), rs.value(5)};
-        });
+    // The songs stay in the recordset, read whole, and are taken out a batch
+    // at a time: a second list of every song would double the import's memory.
+    dao::Recordset songRows;
+    try {
+        songRows = source.openRecordset(
+            QStringLiteral("SELECT \"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"SerieNR\", \"Tijd\" FROM \"Klanto\""
+                           " ORDER BY rowid"));
+    } catch (const dao::Error &) {
+        songRows = dao::Recordset();
+    }
+    const qsizetype songCount = songRows.isOpen() ? songRows.recordCount() : 0;
+    const auto nextSongs = [&songRows](qsizetype n) {
+        QList<SourceSong> batch;
+        batch.reserve(n);
+        for (; batch.size() < n && !songRows.eof(); songRows.moveNext())
+            batch << SourceSong{text(songRows.value(0)), songRows.value(1), songRows.value(2).toInt(),
+                                songRows.value(3).toInt(), text(songRows.value(4)), songRows.value(5)};
+        return batch;
+    };
 
     MdbImportCount count;
     dao::Database &db = OpenCatalogusDB();
@@ -339,16 +350,17 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
             report(i + 1, carriers.size());
         }
 
-        if (!songs.isEmpty())
-            report(0, songs.size());
-        for (qsizetype start = 0; start < songs.size(); start += kSongBatch) {
-            const qsizetype n = std::min(kSongBatch, songs.size() - start);
+        if (songCount > 0)
+            report(0, songCount);
+        for (qsizetype start = 0; start < songCount; start += kSongBatch) {
+            const QList<SourceSong> songs = nextSongs(std::min(kSongBatch, songCount - start));
+            const qsizetype n = songs.size();
+            if (n == 0)
+                break;
             QVariantList values;
             values.reserve(n * 6);
-            for (qsizetype i = start; i < start + n; ++i) {
-                const SourceSong &s = songs.at(i);
+            for (const SourceSong &s : songs)
                 values << s.lied << s.uitvoerder << s.zijde << s.nr << s.serie << s.tijd;
-            }
             bool whole = true;
             try {
                 db.execute(batchInsert(n), values);
@@ -359,10 +371,9 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
             }
             if (whole) {
                 count.songsAdded += int(n);
-                count.lastAddedSerie = songs.at(start + n - 1).serie;
+                count.lastAddedSerie = songs.last().serie;
             } else {
-                for (qsizetype i = start; i < start + n; ++i) {
-                    const SourceSong &s = songs.at(i);
+                for (const SourceSong &s : songs) {
                     try {
                         if (AddSongRow(db, s.lied, s.uitvoerder, s.zijde, s.nr, s.serie, s.tijd)) {
                             ++count.songsAdded;
@@ -377,7 +388,7 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
                     }
                 }
             }
-            report(start + n, songs.size());
+            report(start + n, songCount);
         }
         db.commitTrans();
     } catch (const dao::Error &e) {

@@ -2,6 +2,7 @@
 
 #include "platform/db/dao_types.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QHash>
@@ -432,6 +433,30 @@ public:
     void finalize() override {}
 };
 
+// One unzipped part of an archive as a device (empty when missing). Handed a
+// byte array, QXmlStreamReader decodes all of it at once, several times the
+// part's size for a full sheet; from a device it decodes block by block.
+class ZipPart {
+public:
+    ZipPart(const orcus::zip_archive &zip, const std::string &name)
+    {
+        present_ = zip.read_file_entry(name, bytes_);
+        if (!present_)
+            bytes_.clear();
+        buffer_.setData(QByteArray::fromRawData(reinterpret_cast<const char *>(bytes_.data()), qsizetype(bytes_.size())));
+        buffer_.open(QIODevice::ReadOnly);
+    }
+    ZipPart(const ZipPart &) = delete;
+    ZipPart &operator=(const ZipPart &) = delete;
+    QIODevice *device() { return &buffer_; }
+    bool present() const { return present_; }
+
+private:
+    bool present_ = false;
+    std::vector<unsigned char> bytes_;
+    QBuffer buffer_;
+};
+
 // Cells as the first sheet's XML holds them inline ("inlineStr"), which
 // liborcus 0.17 passes over: cell reference to text. nullopt when the part
 // of the first sheet is missing, which liborcus reads as an empty sheet.
@@ -445,17 +470,11 @@ std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QStrin
     orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
     orcus::zip_archive zip(&stream);
     zip.load();
-    const auto entry = [&](const QString &name) {
-        std::vector<unsigned char> buf;
-        const std::string n = name.toStdString();
-        if (!zip.read_file_entry(n, buf))
-            return QByteArray();
-        return QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(buf.size()));
-    };
     // The first sheet of the workbook and the part that holds it.
     QString relId;
     {
-        QXmlStreamReader xml(entry(QStringLiteral("xl/workbook.xml")));
+        ZipPart part(zip, "xl/workbook.xml");
+        QXmlStreamReader xml(part.device());
         while (!xml.atEnd() && relId.isEmpty())
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet"))
                 for (const QXmlStreamAttribute &a : xml.attributes())
@@ -464,7 +483,8 @@ std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QStrin
     }
     QString target;
     {
-        QXmlStreamReader xml(entry(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        ZipPart part(zip, "xl/_rels/workbook.xml.rels");
+        QXmlStreamReader xml(part.device());
         while (!xml.atEnd() && target.isEmpty())
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")
                 && xml.attributes().value(QLatin1String("Id")) == relId)
@@ -473,11 +493,11 @@ std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QStrin
     if (target.isEmpty())
         return found;
     target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-    std::vector<unsigned char> sheetPart;
-    if (!zip.read_file_entry(target.toStdString(), sheetPart))
+    ZipPart part(zip, target.toStdString());
+    if (!part.present())
         return std::nullopt;
 
-    QXmlStreamReader xml(QByteArray(reinterpret_cast<const char *>(sheetPart.data()), qsizetype(sheetPart.size())));
+    QXmlStreamReader xml(part.device());
     int row = -1, col = -1;
     bool inlineCell = false;
     int depthInIs = 0;
@@ -552,10 +572,10 @@ std::map<std::pair<int, int>, double> odsTimes(const QString &path)
     orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
     orcus::zip_archive zip(&stream);
     zip.load();
-    std::vector<unsigned char> buf;
-    if (!zip.read_file_entry("content.xml", buf))
+    ZipPart part(zip, "content.xml");
+    if (part.device()->size() == 0)
         return found;
-    QXmlStreamReader xml(QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(buf.size())));
+    QXmlStreamReader xml(part.device());
     int tables = 0;
     qint64 row = -1;
     qint64 col = 0;
@@ -587,6 +607,8 @@ std::map<std::pair<int, int>, double> odsTimes(const QString &path)
     return found;
 }
 
+// Takes the first sheet's cells out of f: each raw cell goes as soon as it is
+// copied, so a full sheet is not held twice.
 SheetContent fromOrcus(Factory &f)
 {
     SheetContent content;
@@ -594,10 +616,13 @@ SheetContent fromOrcus(Factory &f)
     content.hasFormula = f.formulaSeen;
     if (f.sheets.empty())
         return content;
-    const Sheet &sheet = *f.sheets.front();
+    Sheet &sheet = *f.sheets.front();
     content.sheetName = sheet.name;
     const double originShift = double(QDate(1899, 12, 30).daysTo(f.settings.origin));
-    for (const auto &[at, raw] : sheet.cells) {
+    while (!sheet.cells.empty()) {
+        const auto node = sheet.cells.extract(sheet.cells.begin());
+        const std::pair<int, int> &at = node.key();
+        const RawCell &raw = node.mapped();
         SheetCell c;
         switch (raw.kind) {
         case SheetCell::Text:
@@ -738,10 +763,14 @@ std::optional<SheetContent> ReadWorkbook(const QString &path)
         case WorkbookFormat::Xls:
             return readXls(path);
         case WorkbookFormat::Xlsx: {
-            Factory f;
-            orcus::orcus_xlsx reader(&f);
-            reader.read_file(QFile::encodeName(path).toStdString());
-            SheetContent content = fromOrcus(f);
+            SheetContent content;
+            // liborcus's cells are let go before the second pass over the file.
+            {
+                Factory f;
+                orcus::orcus_xlsx reader(&f);
+                reader.read_file(QFile::encodeName(path).toStdString());
+                content = fromOrcus(f);
+            }
             const auto inlined = inlineStrings(path);
             if (!inlined)
                 return std::nullopt;
@@ -751,10 +780,13 @@ std::optional<SheetContent> ReadWorkbook(const QString &path)
             return content;
         }
         case WorkbookFormat::Ods: {
-            Factory f;
-            orcus::orcus_ods reader(&f);
-            reader.read_file(QFile::encodeName(path).toStdString());
-            SheetContent content = fromOrcus(f);
+            SheetContent content;
+            {
+                Factory f;
+                orcus::orcus_ods reader(&f);
+                reader.read_file(QFile::encodeName(path).toStdString());
+                content = fromOrcus(f);
+            }
             for (const auto &[at, days] : odsTimes(path))
                 if (content.cell(at.first, at.second).kind == SheetCell::Empty)
                     content.set(at.first, at.second, SheetCell::ofDateTime(days, QString::fromLatin1(kTimeFormat)));

@@ -360,6 +360,44 @@ private slots:
         QVERIFY(answers_.messages().isEmpty());
     }
 
+    // Songs go in by batches taken one after another from the source: none
+    // skipped or stored twice at a batch's edge, and a batch that meets a
+    // present song (the 121st) is stored row by row without losing its neighbours.
+    void songsAcrossBatchesEachStoredOnce()
+    {
+        showOpen();
+        source_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Source"), folder_);
+        sourcePath_ = source_->path();
+        source_->place(4, QStringLiteral("Kast")).type(0, QStringLiteral("CD"));
+        mwfix::Carrier a1{QStringLiteral("A-1"), QStringLiteral("Alpha"), 0, 4, QVariant(), QVariant(), false, false, {}};
+        for (int i = 1; i <= 120; ++i)
+            a1.songs.append({0, i, QStringLiteral("Side0 %1").arg(i), QVariant(), QVariant()});
+        for (int i = 1; i <= 130; ++i)
+            a1.songs.append({1, i, QStringLiteral("Side1 %1").arg(i), QVariant(), QVariant()});
+        source_->carrier(a1);
+        closeSource();
+        std::optional<SourceCatalogue> source = OpenSourceCatalogue(sourcePath_);
+        QVERIFY(source);
+
+        QList<int> reported;
+        const MdbImportCount done =
+            MergeFromCatalogue(source->db, [&](int value, int maximum) {
+                if (maximum == 250)
+                    reported << value;
+            });
+        QVERIFY(!done.undone);
+        QCOMPARE(done.songsAdded, 249);
+        QCOMPARE(done.songsPresent, 1);
+        QCOMPARE(done.lastAddedSerie, QStringLiteral("A-1"));
+        QCOMPARE(reported, (QList<int>{0, 100, 200, 250}));
+        QCOMPARE(rowsOf(open_->path(), QStringLiteral("SELECT count(*), count(DISTINCT \"Zijde\" * 1000 + \"NR\")"
+                                                      " FROM \"Klanto\" WHERE \"SerieNR\" = 'A-1'")),
+                 (QStringList{"250|250"}));
+        // The present song kept its own title.
+        QCOMPARE(rowsOf(open_->path(), QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" WHERE \"Zijde\" = 1 AND \"NR\" = 1")),
+                 (QStringList{"Song A1"}));
+    }
+
     void chooserShowsProgressAndStaysOpen()
     {
         showOpen();
