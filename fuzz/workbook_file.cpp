@@ -1,6 +1,7 @@
-// The workbook import's reading of a file of any bytes (xlsx, ods or xls,
-// told by content): the first worksheet, its data rows, the check of each
-// row's cells and the rows' values.
+// The workbook import's reading of a file of any bytes (xlsx or ods, told by
+// content): the first worksheet, its data rows, the check of each row's
+// cells and the rows' values. Legacy workbooks have their own target
+// (workbook_xls): FreeXL's known over-read would stop every run here.
 
 #include "exchange/workbook.h"
 #include "exchange/workbook_layout.h"
@@ -9,11 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifndef FUZZ_LEGACY_WORKBOOK
+#define FUZZ_LEGACY_WORKBOOK 0
+#endif
+constexpr bool kLegacy = FUZZ_LEGACY_WORKBOOK;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzsupport::init();
     const QString path = fuzzsupport::freshFolder() + QStringLiteral("/Import.xls");
     fuzzsupport::writeFile(path, data, size);
+    if ((DetectWorkbookFormat(path) == WorkbookFormat::Xls) != kLegacy)
+        return 0;
     const std::optional<SheetContent> sheet = ReadWorkbook(path);
     if (!sheet)
         return 0;
