@@ -360,6 +360,10 @@ private:
     ss::formula_grammar_t grammar_ = ss::formula_grammar_t::unknown;
 };
 
+// The largest sheets any writer makes.
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxRows = 1048576;
+
 // "B12" or "$B$12" (an optional sheet part before "!" is passed over).
 ss::src_address_t parseA1(std::string_view text)
 {
@@ -376,6 +380,9 @@ ss::src_address_t parseA1(std::string_view text)
         else if (ch >= '0' && ch <= '9')
             row = row * 10 + (ch - '0');
         else if (ch != '$')
+            throw std::invalid_argument("not a cell address");
+        // Beyond any sheet's columns and rows; also before the int overflows.
+        if (col > kMaxColumns || row > kMaxRows)
             throw std::invalid_argument("not a cell address");
     }
     a.column = col - 1;
@@ -491,8 +498,9 @@ std::map<std::pair<int, int>, QString> inlineStrings(const QString &path)
                 if (m.hasMatch()) {
                     col = 0;
                     for (const QChar ch : m.captured(1))
-                        col = col * 26 + (ch.unicode() - 'A' + 1);
-                    col -= 1;
+                        if (col <= kMaxColumns)
+                            col = col * 26 + (ch.unicode() - 'A' + 1);
+                    col = col <= kMaxColumns ? col - 1 : -1;
                     row = m.captured(2).toInt() - 1;
                 }
             } else if (inlineCell && xml.name() == QLatin1String("is")) {
