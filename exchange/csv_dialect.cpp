@@ -22,7 +22,8 @@ qsizetype pastLineEnd(const QString &text, qsizetype i)
 
 QString CsvField(const QString &text)
 {
-    const bool edgeBlank = !text.isEmpty() && (isBlank(text.front()) || isBlank(text.back()));
+    // Any white space the reader trims from an unquoted field, not only blanks.
+    const bool edgeBlank = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
     bool special = edgeBlank;
     for (const QChar c : text)
         if (c == kComma || c == kQuote || isLineEnd(c))

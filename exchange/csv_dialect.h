@@ -1,7 +1,7 @@
 #pragma once
 // The comma-separated dialect of exchange files, as pure functions.
 //
-// Writing: a field that holds a comma, a quote, a line break or blanks at
+// Writing: a field that holds a comma, a quote, a line break or white space at
 // either end is put between quotes, inner quotes doubled. Reading accepts
 // that and the files of older writers: quoted fields with commas, unquoted
 // fields (quotes inside them taken as they are), a trailing comma, a quoted

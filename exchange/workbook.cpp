@@ -361,6 +361,10 @@ private:
     ss::formula_grammar_t grammar_ = ss::formula_grammar_t::unknown;
 };
 
+// The largest sheets any writer makes.
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxRows = 1048576;
+
 // "B12" or "$B$12" (an optional sheet part before "!" is passed over).
 ss::src_address_t parseA1(std::string_view text)
 {
@@ -377,6 +381,9 @@ ss::src_address_t parseA1(std::string_view text)
         else if (ch >= '0' && ch <= '9')
             row = row * 10 + (ch - '0');
         else if (ch != '$')
+            throw std::invalid_argument("not a cell address");
+        // Beyond any sheet's columns and rows; also before the int overflows.
+        if (col > kMaxColumns || row > kMaxRows)
             throw std::invalid_argument("not a cell address");
     }
     a.column = col - 1;
@@ -515,8 +522,9 @@ std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QStrin
                 if (m.hasMatch()) {
                     col = 0;
                     for (const QChar ch : m.captured(1))
-                        col = col * 26 + (ch.unicode() - 'A' + 1);
-                    col -= 1;
+                        if (col <= kMaxColumns)
+                            col = col * 26 + (ch.unicode() - 'A' + 1);
+                    col = col <= kMaxColumns ? col - 1 : -1;
                     row = m.captured(2).toInt() - 1;
                 }
             } else if (inlineCell && xml.name() == QLatin1String("is")) {
@@ -726,6 +734,32 @@ std::optional<SheetContent> readXls(const QString &path)
     return content;
 }
 
+// liborcus sizes its buffer for an entry by what the zip's directory
+// claims, and fills it before reading: a file of a few bytes claiming
+// gigabytes costs minutes and gigabytes. Such claims are refused: an entry
+// larger than the file, or more than deflate's greatest ratio (1032:1)
+// above its packed size.
+bool zipSizesPlausible(const QByteArray &bytes)
+{
+    const auto u16 = [&bytes](qsizetype at) { return quint32(uchar(bytes[at])) | quint32(uchar(bytes[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const qsizetype end = bytes.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > bytes.size())
+        return false;
+    const quint32 entries = u16(end + 10);
+    qsizetype at = qsizetype(u32(end + 16));
+    for (quint32 i = 0; i < entries; ++i) {
+        if (at < 0 || at + 46 > bytes.size() || bytes.mid(at, 4) != QByteArray("PK\x01\x02", 4))
+            return false;
+        const qint64 packed = u32(at + 20);
+        const qint64 plain = u32(at + 24);
+        if (packed > bytes.size() || plain > packed * 1032 + 1024)
+            return false;
+        at += 46 + qsizetype(u16(at + 28)) + qsizetype(u16(at + 30)) + qsizetype(u16(at + 32));
+    }
+    return true;
+}
+
 } // namespace
 
 WorkbookFormat DetectWorkbookFormat(const QString &path)
@@ -740,6 +774,8 @@ WorkbookFormat DetectWorkbookFormat(const QString &path)
         return WorkbookFormat::Unknown;
     file.seek(0);
     const QByteArray bytes = file.readAll();
+    if (!zipSizesPlausible(bytes))
+        return WorkbookFormat::Unknown;
     try {
         orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
         orcus::zip_archive zip(&stream);

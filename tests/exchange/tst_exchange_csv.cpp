@@ -48,6 +48,9 @@ private slots:
             {"leading quote", QStringLiteral("\"Heroes\" live")},
             {"only quotes", QStringLiteral("\"\"")},
             {"edge blanks", QStringLiteral("  Intro ")},
+            // Other white space at an edge: the reader trims what is not quoted.
+            {"edge no-break space", QStringLiteral("\u00A0Intro\u00A0")},
+            {"edge vertical tab", QStringLiteral("\vIntro")},
             {"non-ASCII", QStringLiteral("Édith Piaf – Non, je ne regrette rien ☺")},
             {"line break", QStringLiteral("two\r\nlines")},
             {"empty", QString()},

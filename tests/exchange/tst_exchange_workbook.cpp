@@ -9,6 +9,7 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -242,6 +243,43 @@ private slots:
         QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Unknown);
         QVERIFY(!ReadWorkbook(path));
         QVERIFY(!ReadWorkbook(folder_ + QStringLiteral("/missing.xlsx")));
+    }
+
+    // A few bytes of a zip's directory claiming an entry of gigabytes made the
+    // reader fill gigabytes for minutes before failing.
+    void sizeClaimsBeyondTheFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<int>("field"); // offset in the directory record
+        QTest::newRow("ods, packed size") << fixture("sample.ods") << QByteArray("content.xml") << 20;
+        QTest::newRow("ods, unpacked size") << fixture("sample.ods") << QByteArray("content.xml") << 24;
+        QTest::newRow("xlsx, unpacked size") << fixture("inline.xlsx") << QByteArray("xl/worksheets/sheet1.xml") << 24;
+    }
+
+    void sizeClaimsBeyondTheFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, entry);
+        QFETCH(int, field);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+        while (at >= 0 && bytes.mid(at + 46, entry.size()) != entry)
+            at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 4);
+        QVERIFY(at >= 0);
+        bytes.replace(at + field, 4, QByteArray("\xF0\xFF\xFF\xFF", 4));
+        const QString path = folder_ + QStringLiteral("/claim") + file.mid(file.lastIndexOf(QLatin1Char('.')));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Unknown);
+        QVERIFY(!ReadWorkbook(path));
+        QVERIFY2(timer.elapsed() < 20000, "refused only after the claimed size was filled");
     }
 
     void dateAndTimeFormats()

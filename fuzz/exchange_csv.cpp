@@ -1,0 +1,58 @@
+// The CSV import's reading of an exchange file of any bytes: decoding,
+// records, fields and the forms of side, number, time and date; and a record
+// written again must read back as the same fields.
+
+#include "exchange/csv_dialect.h"
+#include "exchange/exchange_row.h"
+#include "fuzz/fuzz_support.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "exchange_csv: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzsupport::init();
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = DecodeExchangeText(bytes);
+    const QStringList records = SplitCsvRecords(text);
+    qsizetype recordChars = 0;
+    for (const QString &record : records) {
+        recordChars += record.size();
+        const CsvFields split = SplitCsvFields(record);
+        if (split.fields.size() != 10)
+            fail("a record did not give ten fields");
+        const QStringList &f = split.fields;
+        if (const auto tijd = ParseTijd(f[6]); tijd && !(*tijd >= 0 && *tijd < 1))
+            fail("a time outside one day");
+        ParseDatum(f[9]);
+        if (!split.complete)
+            continue;
+        // Side and number go out in their number form, as the export writes them.
+        QStringList written = f;
+        written[2] = NumberForm(NumericValue(f[2]));
+        written[3] = NumberForm(NumericValue(f[3]));
+        const QStringList again = SplitCsvRecords(CsvLine(written, false));
+        if (again.size() != 1)
+            fail("a written record reads back as several");
+        const CsvFields reread = SplitCsvFields(again.first());
+        written[2] = written[2].trimmed();
+        written[3] = written[3].trimmed();
+        if (!reread.complete || reread.fields != written)
+            fail("a written record reads back otherwise");
+    }
+    if (recordChars > text.size())
+        fail("records hold more than the text");
+    return 0;
+}
