@@ -523,20 +523,36 @@ void benchCatalogue(const QString &path, const QString &binDir)
     {
         Figures f{QStringLiteral("open with check to first window")};
         resetPeak();
+        double openMs = 0;
         f.programMs = timeMs([&] {
             CatalogusFile = copy;
-            if (!OpenCatalogus())
-                std::fprintf(stderr, "the catalogue did not open\n");
+            openMs = timeMs([&] {
+                if (!OpenCatalogus())
+                    std::fprintf(stderr, "the catalogue did not open\n");
+            });
             LoadCatalogueView(*window);
             settle();
         });
         f.measure();
+        // The rest is the first window's lists.
+        f.note = QStringLiteral("opening %1 ms").arg(openMs, 0, 'f', 1);
         const QByteArray first = CurSerieNR.toUtf8();
         f.sqlMs = timeMs([&] {
             raw.rows(kCarriersSql);
             raw.rows(kSongsOfCarrierSql, {first});
             raw.rows("SELECT * FROM \"Types\" ORDER BY \"TypeText\"");
             raw.rows("SELECT * FROM \"Plaatsen\" ORDER BY \"PlaatsText\"");
+        });
+        print(f);
+    }
+
+    // The check alone (the opening above ran it once too); it never touches the open catalogue.
+    if (wanted("open")) {
+        Figures f{QStringLiteral("  the check alone (x5)")};
+        f.programMs = timeMs([&] {
+            for (int i = 0; i < 5; ++i)
+                if (!CheckCatalogus(copy))
+                    std::fprintf(stderr, "the catalogue failed its check\n");
         });
         print(f);
     }

@@ -7,13 +7,17 @@
 #include "platform/ui/message_service.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using catalogue_detail::tellUser;
 
@@ -186,6 +190,75 @@ bool CheckCatalogus(const QString &path, QString *problem)
         *problem = fit ? QString() : problems.join(QLatin1Char('\n'));
     }
     return fit;
+}
+
+namespace {
+
+bool copyBytes(int from, int to)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+}
+
+// Copies source to a new file target, made exclusively; nothing is left on failure.
+bool copyExclusively(const QString &source, const QString &target)
+{
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(from, &st) == 0;
+    const QByteArray name = QFile::encodeName(target);
+    const int to = ok ? ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    ok = to >= 0 && copyBytes(from, to) && ::fchmod(to, st.st_mode & 07777) == 0 && ::fsync(to) == 0;
+    if (to >= 0 && ::close(to) != 0)
+        ok = false;
+    ::close(from);
+    if (!ok && to >= 0)
+        ::unlink(name.constData());
+    return ok;
+}
+
+} // namespace
+
+QString KeepDamagedCopy(const QString &catalogue)
+{
+    const QString real = QFileInfo(catalogue).canonicalFilePath();
+    if (real.isEmpty())
+        return QString();
+    const QString aside =
+        real + QStringLiteral(".damaged-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    if (!copyExclusively(real, aside))
+        return QString();
+    // Committed changes still in the write-ahead log belong to the original too.
+    const QString log = real + QStringLiteral("-wal");
+    if (QFileInfo(log).size() > 0 && !copyExclusively(log, aside + QStringLiteral("-wal"))) {
+        QFile::remove(aside);
+        return QString();
+    }
+    const int folder = ::open(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return aside;
 }
 
 QString CompactionFileFor(const QString &catalogue)

@@ -25,5 +25,11 @@ bool CheckCatalogus(const QString &path, QString *problem);
 // compacted and is fit to be opened.
 bool RepairCatalogus(bool tellUnfit = true);
 
+// Keeps the file at catalogue (its real file when it is a link) as it is now:
+// a new file "<real file>.damaged-<time>" beside it, never over an existing
+// one, with the original's permissions, synced. Returns its path, or nothing
+// when it could not be made whole (no part of it is left).
+QString KeepDamagedCopy(const QString &catalogue);
+
 // The stem of the compaction copies of a catalogue: "Klanto.~$~" in its folder.
 QString CompactionFileFor(const QString &catalogue);

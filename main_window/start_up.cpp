@@ -175,6 +175,11 @@ void KlantoStart::Form_Load()
     window_.setSongTimeLimits();
     if (IsDataFileFound(CatalogusFile)) {
         if (!CheckCatalogus(CatalogusFile)) {
+            // A compaction leaves out rows it cannot read: the user keeps the file as it was.
+            if (KeepDamagedCopy(CatalogusFile).isEmpty()) {
+                platform::MsgBox(t({82, 2160}) + QLatin1Char(' ') + CatalogusFile, platform::vbOKOnly);
+                unloadAndEnd(1);
+            }
             // The open below follows at once; the compaction need not reopen.
             const bool repairOnly = RepairOnly;
             RepairOnly = true;

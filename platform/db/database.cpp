@@ -1,15 +1,19 @@
 #include "platform/db/dao_internal.h"
 #include "platform/steps/write_steps.h"
+#include "platform/text/collation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QRandomGenerator>
 #include <QUrl>
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -682,6 +686,290 @@ std::function<void(const QString &)> &compactionPause()
     return *pause;
 }
 
+// --- proving a compacted copy whole
+
+// One column value as SQLite orders and stores it; numbers that are whole compare and hash
+// as integers, so a REAL stored as an integer still meets its table value.
+struct KeyValue {
+    int kind = 0; // 0 null, 1 number, 2 text, 3 blob
+    bool whole = false;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;
+
+    void read(sqlite3_stmt *s, int column)
+    {
+        switch (sqlite3_column_type(s, column)) {
+        case SQLITE_NULL:
+            kind = 0;
+            break;
+        case SQLITE_INTEGER:
+            kind = 1;
+            whole = true;
+            integer = sqlite3_column_int64(s, column);
+            real = double(integer);
+            break;
+        case SQLITE_FLOAT:
+            kind = 1;
+            real = sqlite3_column_double(s, column);
+            whole = real >= -9.2e18 && real <= 9.2e18 && real == double(qint64(real));
+            integer = whole ? qint64(real) : 0;
+            break;
+        default: {
+            kind = sqlite3_column_type(s, column) == SQLITE_TEXT ? 2 : 3;
+            const auto *p = static_cast<const char *>(kind == 2 ? static_cast<const void *>(sqlite3_column_text(s, column))
+                                                                : sqlite3_column_blob(s, column));
+            bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(s, column)));
+            break;
+        }
+        }
+    }
+
+    quint64 hash(quint64 h) const
+    {
+        auto step = [&h](quint64 v) {
+            h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            h *= 0xff51afd7ed558ccdULL;
+        };
+        step(quint64(kind));
+        if (kind == 1) {
+            quint64 bits = 0;
+            if (whole)
+                bits = quint64(integer);
+            else
+                std::memcpy(&bits, &real, sizeof bits);
+            step(whole ? 1 : 2);
+            step(bits);
+        } else if (kind >= 2) {
+            step(std::hash<std::string_view>()(bytes));
+        }
+        return h;
+    }
+};
+
+quint64 finalMix(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+struct IndexColumn {
+    QString name;
+    bool descending = false;
+    const platform::text::Collator *collator = nullptr; // none: binary
+};
+
+// Negative, 0 or positive as the index orders a and b.
+int compareKeys(const KeyValue &a, const KeyValue &b, const IndexColumn &column)
+{
+    int c = 0;
+    if (a.kind != b.kind)
+        c = a.kind < b.kind ? -1 : 1;
+    else if (a.kind == 1)
+        c = a.whole && b.whole ? (a.integer < b.integer ? -1 : a.integer > b.integer)
+                               : (a.real < b.real ? -1 : a.real > b.real);
+    else if (a.kind == 2 && column.collator)
+        c = column.collator->compareUtf8(a.bytes.data(), int(a.bytes.size()), b.bytes.data(), int(b.bytes.size()));
+    else if (a.kind >= 2)
+        c = a.bytes.compare(b.bytes);
+    return column.descending ? -c : c;
+}
+
+struct IndexShape {
+    QString name;
+    QString table;
+    bool unique = false;
+    QList<IndexColumn> columns;
+};
+
+QString keyList(const IndexShape &index)
+{
+    QStringList names;
+    for (const IndexColumn &c : index.columns)
+        names << quoted(c.name);
+    return names.join(QLatin1Char(','));
+}
+
+// Per index of one table: the sum of the hashes of its columns and rowid over the table's rows.
+struct TableSums {
+    std::vector<quint64> sums;
+    qint64 rows = 0;
+};
+
+TableSums tableSums(sqlite3 *db, const QString &table, const QList<const IndexShape *> &indexes)
+{
+    QStringList columns;
+    std::vector<std::vector<int>> positions; // per index, its columns' places in the row
+    for (const IndexShape *index : indexes) {
+        std::vector<int> at;
+        for (const IndexColumn &c : index->columns) {
+            qsizetype i = columns.indexOf(quoted(c.name));
+            if (i < 0) {
+                i = columns.size();
+                columns << quoted(c.name);
+            }
+            at.push_back(int(i));
+        }
+        positions.push_back(std::move(at));
+    }
+    Stmt s(db, QStringLiteral("SELECT %1, rowid FROM %2 NOT INDEXED").arg(columns.join(QLatin1Char(',')), quoted(table)));
+    const int rowidAt = int(columns.size());
+    std::vector<KeyValue> row(size_t(rowidAt) + 1);
+    TableSums out;
+    out.sums.assign(indexes.size(), 0);
+    while (s.step()) {
+        for (int c = 0; c <= rowidAt; ++c)
+            row[size_t(c)].read(s.get(), c);
+        for (size_t i = 0; i < positions.size(); ++i) {
+            quint64 h = 0;
+            for (int at : positions[i])
+                h = row[size_t(at)].hash(h);
+            out.sums[i] += finalMix(row[size_t(rowidAt)].hash(h));
+        }
+        ++out.rows;
+    }
+    return out;
+}
+
+// Reads index in its own order: the same hash sum and count as its table, entries in order,
+// no two equal keys in a unique index (a key holding Null is never equal). Returns the fault.
+QString indexFault(sqlite3 *db, const IndexShape &index, quint64 expected, qint64 rows)
+{
+    // A covering scan of the index forced by name: its b-tree's own order, never a sort.
+    Stmt s(db, QStringLiteral("SELECT %1, rowid FROM %2 INDEXED BY %3")
+                   .arg(keyList(index), quoted(index.table), quoted(index.name)));
+    const int keys = int(index.columns.size());
+    std::vector<KeyValue> previous(size_t(keys) + 1), current(size_t(keys) + 1);
+    quint64 sum = 0;
+    qint64 entries = 0;
+    while (s.step()) {
+        quint64 h = 0;
+        for (int c = 0; c <= keys; ++c) {
+            current[size_t(c)].read(s.get(), c);
+            h = current[size_t(c)].hash(h);
+        }
+        sum += finalMix(h);
+        if (entries > 0) {
+            int order = 0;
+            bool holdsNull = false;
+            for (int c = 0; c < keys && order == 0; ++c) {
+                order = compareKeys(previous[size_t(c)], current[size_t(c)], index.columns.at(c));
+                holdsNull = holdsNull || current[size_t(c)].kind == 0;
+            }
+            if (order == 0 && index.unique && !holdsNull)
+                return QStringLiteral("non-unique entry in index %1").arg(index.name);
+            if (order == 0)
+                order = previous[size_t(keys)].integer < current[size_t(keys)].integer ? -1 : 1;
+            if (order > 0)
+                return QStringLiteral("index %1 is out of order").arg(index.name);
+        }
+        std::swap(previous, current);
+        ++entries;
+    }
+    if (entries != rows || sum != expected)
+        return QStringLiteral("index %1 does not match table %2").arg(index.name, index.table);
+    return QString();
+}
+
+// The shape of a plain index of a rowid table on columns of a text collation we can compare;
+// nothing for any other (the engine's own check takes those).
+std::optional<IndexShape> plainIndexShape(sqlite3 *db, const QString &name, const QString &table,
+                                          std::map<QString, std::unique_ptr<platform::text::Collator>> &collators)
+{
+    IndexShape shape;
+    shape.name = name;
+    shape.table = table;
+    Stmt list(db, QStringLiteral("SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name = ?"));
+    list.bindAll({table, name});
+    if (!list.step() || list.columnInt(1) != 0)
+        return std::nullopt;
+    shape.unique = list.columnInt(0) != 0;
+    Stmt info(db, QStringLiteral("SELECT cid, name, \"desc\", coll, \"key\" FROM pragma_index_xinfo(?) ORDER BY seqno"));
+    info.bind(1, name);
+    bool rowid = false;
+    while (info.step()) {
+        const qint64 cid = info.columnInt(0);
+        if (info.columnInt(4) == 0) {
+            if (cid != -1 || rowid)
+                return std::nullopt; // a table without rowid, or more than the rowid after the key
+            rowid = true;
+            continue;
+        }
+        if (cid < 0 || rowid)
+            return std::nullopt; // an expression
+        IndexColumn column;
+        column.name = info.columnText(1);
+        column.descending = info.columnInt(2) != 0;
+        const QString collation = info.columnText(3);
+        if (collation.startsWith(QLatin1String("px_"))) {
+            auto &c = collators[collation];
+            if (!c)
+                c = std::make_unique<platform::text::Collator>(collation.mid(3));
+            if (!c->isValid())
+                return std::nullopt;
+            column.collator = c.get();
+        } else if (collation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0) {
+            return std::nullopt;
+        }
+        shape.columns.append(column);
+    }
+    if (!rowid || shape.columns.isEmpty())
+        return std::nullopt;
+    return shape;
+}
+
+// What the engine's full check finds wrong with the file, or nothing. The same proof, but the
+// full check looks every row up in each of its indexes, a dozen collated comparisons a row:
+// here each index is read once in its own order against a hash of its table's rows.
+QString wholeFileFault(sqlite3 *db)
+{
+    auto engineCheck = [db](const QString &pragma) {
+        Stmt s(db, pragma);
+        QStringList lines;
+        while (s.step())
+            lines << s.columnText(0);
+        return lines.join(QLatin1Char('\n'));
+    };
+    if (query1(db, QStringLiteral("PRAGMA encoding")).toString() != QLatin1String("UTF-8")) {
+        const QString all = engineCheck(QStringLiteral("PRAGMA integrity_check"));
+        return all == QLatin1String("ok") ? QString() : all;
+    }
+    // Pages, cells, free list, Null and CHECK rules of every row.
+    const QString structure = engineCheck(QStringLiteral("PRAGMA quick_check"));
+    if (structure != QLatin1String("ok"))
+        return structure;
+    std::map<QString, std::unique_ptr<platform::text::Collator>> collators;
+    QList<IndexShape> ours;
+    QSet<QString> engineTables;
+    {
+        Stmt indexes(db, QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY rowid"));
+        while (indexes.step()) {
+            const QString table = indexes.columnText(1);
+            if (std::optional<IndexShape> shape = plainIndexShape(db, indexes.columnText(0), table, collators))
+                ours.append(*shape);
+            else
+                engineTables.insert(table);
+        }
+    }
+    for (const QString &table : std::as_const(engineTables)) {
+        const QString fault = engineCheck(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(table)));
+        if (fault != QLatin1String("ok"))
+            return fault;
+    }
+    QMap<QString, QList<const IndexShape *>> byTable;
+    for (const IndexShape &index : std::as_const(ours))
+        byTable[index.table].append(&index);
+    for (auto it = byTable.cbegin(); it != byTable.cend(); ++it) {
+        const TableSums sums = tableSums(db, it.key(), it.value());
+        for (qsizetype i = 0; i < it.value().size(); ++i)
+            if (const QString fault = indexFault(db, *it.value().at(i), sums.sums[size_t(i)], sums.rows); !fault.isEmpty())
+                return fault;
+    }
+    return QString();
+}
+
 // Copies source into target; the caller holds exclusive use of source. The target is a new
 // name, or an empty file made for this compaction (reserved).
 void compactLocked(const QString &source, const QString &sourceAbs, const QString &targetAbs, bool reserved = false)
@@ -712,9 +1000,9 @@ void compactLocked(const QString &source, const QString &sourceAbs, const QStrin
             throwSqlite(db, rc);
         registerFunctions(db); // the check compares index keys by the file's collation
         // The copy replaces the only catalogue a user has: prove it whole first.
-        const QVariant check = query1(db, QStringLiteral("PRAGMA integrity_check"));
-        if (check.toString() != QLatin1String("ok"))
-            fail(err::Generic, QStringLiteral("The compacted copy '%1' is damaged: %2").arg(targetAbs, check.toString()));
+        const QString fault = wholeFileFault(db);
+        if (!fault.isEmpty())
+            fail(err::Generic, QStringLiteral("The compacted copy '%1' is damaged: %2").arg(targetAbs, fault));
         if (journalWal)
             query1(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         closeQuietly(db);

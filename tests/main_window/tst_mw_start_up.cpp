@@ -9,6 +9,9 @@
 
 #include <QAction>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace startfix;
 
 namespace {
@@ -41,6 +44,36 @@ void damage(const QString &path)
     db.appendRelation(r);
     db.close();
 }
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Writes past size fail (EFBIG, not a signal) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t size)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = size;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit old_ {};
+    void (*signal_)(int) = nullptr;
+};
 
 // A later start of the program: the settings stay, the process state goes.
 void nextProcess()
@@ -335,6 +368,7 @@ private slots:
         damage(path);
         setReg(QStringLiteral("LastFile"), path);
         const ino_t before = inodeOf(path);
+        const QByteArray bytes = contentOf(path);
 
         Program p(QString(), program_, data_);
         QCOMPARE(p.run(), std::optional<int>(1));
@@ -344,6 +378,35 @@ private slots:
         QVERIFY(!IsCatalogusOpen());
         QVERIFY(!p.window().isVisible());
         QVERIFY(reg(QStringLiteral("Left")).isEmpty());
+        // The compaction was not asked for: the file as it was stays beside it.
+        const QStringList aside = QDir(work_).entryList({QStringLiteral("Damaged.klt.damaged-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(contentOf(QDir(work_).absoluteFilePath(aside.first())), bytes);
+    }
+
+    // Without the copy of the original nothing is compacted, and the user is told why.
+    void damagedCatalogueWithoutRoomForItsCopy()
+    {
+        const QString path = newCatalogue(QStringLiteral("Damaged.klt"), work_);
+        damage(path);
+        setReg(QStringLiteral("LastFile"), path);
+        const ino_t before = inodeOf(path);
+        const QByteArray bytes = contentOf(path);
+
+        std::optional<int> code;
+        {
+            // Files may grow to a fraction of the catalogue: its copy cannot be written.
+            Program p(QString(), program_, data_);
+            const FileSizeLimit limit(bytes.size() / 4);
+            code = p.run();
+            QVERIFY(!p.window().isVisible());
+        }
+        QCOMPARE(code, std::optional<int>(1));
+        QCOMPARE(inodeOf(path), before);
+        QCOMPARE(contentOf(path), bytes);
+        QCOMPARE(answers_.texts(), QStringList{t(82) + QLatin1Char(' ') + t(2160) + QLatin1Char(' ') + path});
+        QCOMPARE(QDir(work_).entryList(QDir::Files), QStringList{QStringLiteral("Damaged.klt")});
+        QVERIFY(!IsCatalogusOpen());
     }
 
     void firstAndSecondStart()

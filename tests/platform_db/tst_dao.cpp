@@ -1,4 +1,5 @@
 #include "platform/db/dao.h"
+#include "platform/db/dao_internal.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -1080,6 +1081,50 @@ private slots:
         QVERIFY(Workspace::deleteDatabaseFiles(path));
         QVERIFY(!QFile::exists(path));
         QVERIFY(!QFile::exists(path + "-lock"));
+    }
+
+    // A copy inherits what the file holds; one with damage of any kind must never take its place.
+    void compactionRefusesDamage_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        const QByteArray schema = "PRAGMA writable_schema=ON; ";
+        QTest::newRow("index holds another index's entries")
+            << schema + "UPDATE sqlite_master SET rootpage = CASE name WHEN 'Klanto.SerieNR' THEN "
+                        "(SELECT rootpage FROM sqlite_master WHERE name = 'CdInfo.Titel') ELSE "
+                        "(SELECT rootpage FROM sqlite_master WHERE name = 'Klanto.SerieNR') END "
+                        "WHERE name IN ('Klanto.SerieNR', 'CdInfo.Titel')";
+        QTest::newRow("duplicates in a unique index")
+            << schema + "UPDATE sqlite_master SET sql = replace(sql, 'CREATE INDEX', 'CREATE UNIQUE INDEX') "
+                        "WHERE name = 'Klanto.SerieNR'";
+        QTest::newRow("value beyond its type") << QByteArray("PRAGMA ignore_check_constraints=ON; "
+                                                             "UPDATE Klanto SET Zijde = 300 WHERE NR = 2");
+        QTest::newRow("required field empty") << QByteArray("PRAGMA ignore_check_constraints=ON; "
+                                                            "UPDATE Klanto SET Lied = NULL WHERE NR = 1");
+    }
+    void compactionRefusesDamage()
+    {
+        QFETCH(QByteArray, damage);
+        const QString path = newPath("damaged.klt");
+        {
+            Database db = makeCatalogue(path);
+            fillCatalogue(db);
+        }
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        dao::internal::registerFunctions(raw); // rows change under their indexes' collation
+        char *message = nullptr;
+        const int rc = sqlite3_exec(raw, damage.constData(), nullptr, nullptr, &message);
+        QVERIFY2(rc == SQLITE_OK, message);
+        sqlite3_close(raw);
+        const QByteArray before = fileHash(path);
+
+        const QString copy = newPath("copy.klt");
+        QCOMPARE(errorOf([&] { ws().compactDatabase(path, copy); }), int(err::Generic));
+        QVERIFY(!QFile::exists(copy));
+        const QString temp = QFileInfo(path).absolutePath() + QStringLiteral("/Klanto.~$~");
+        QCOMPARE(errorOf([&] { ws().compactAndReplace(path, temp); }), int(err::Generic));
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("damaged.klt")});
     }
 
     void compactionPreservesEverything()
