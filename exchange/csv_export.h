@@ -5,10 +5,18 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
-// Appends the lines to the file: a new or empty file begins with the
-// byte-order mark; a last line without line end gets one first. False when
+// Hands every row to the taker given; the taker returns false to stop.
+using CsvRowSource = std::function<void(const std::function<bool(const ExportRegel &)> &take)>;
+
+// Appends the lines to the file as the source gives its rows, through a
+// small buffer: a new or empty file begins with the byte-order mark; a last
+// line without line end gets one first. Complete or nothing: when writing
+// fails or the source throws, the file is cut back to what it held (a file
+// this call made is removed) and the error or exception goes on. False when
 // the file cannot be opened or written (nothing is reported here).
+bool AppendCsvLines(const QString &fileName, const CsvRowSource &source, bool songsPage);
 bool AppendCsvLines(const QString &fileName, const QList<ExportRegel> &rows, bool songsPage);
 
 // The songs or carriers page's selection into the file; other pages leave

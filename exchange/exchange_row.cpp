@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <cmath>
 #include <limits>
 
 QString TijdForm(const std::optional<double> &tijd) { return tijd ? TijdText(*tijd) : QString(); }
@@ -95,4 +96,60 @@ QStringList ExchangeFields(const ExportRegel &row)
 {
     return {row.Lied,  row.Uitvoerder,    NumberForm(row.Zijde), NumberForm(row.NR),      row.Titel,
             row.SerieNR, TijdForm(row.Tijd), row.TypeText,        row.PlaatsText, DatumForm(row.KoopDatum)};
+}
+
+namespace {
+
+void appendTwoDigits(QString &out, int n)
+{
+    out += QLatin1Char(char('0' + n / 10));
+    out += QLatin1Char(char('0' + n % 10));
+}
+
+} // namespace
+
+ExchangeForms::ExchangeForms() : timeSeparator(TimeSeparator()), dateSeparator(DateSeparator()) {}
+
+QString ExchangeForms::tijd(const std::optional<double> &tijd) const
+{
+    if (!tijd)
+        return {};
+    // As TijdText: seconds of the day, rounded, whole days dropped.
+    const double scaled = *tijd * 86400.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 9.0e18)
+        return TijdText(*tijd);
+    qint64 seconds = std::llround(scaled) % 86400;
+    if (seconds < 0)
+        seconds += 86400;
+    QString out;
+    out.reserve(8);
+    appendTwoDigits(out, int(seconds / 3600));
+    out += timeSeparator;
+    appendTwoDigits(out, int(seconds / 60 % 60));
+    out += timeSeparator;
+    appendTwoDigits(out, int(seconds % 60));
+    return out;
+}
+
+QString ExchangeForms::datum(const std::optional<double> &datum) const
+{
+    if (!datum)
+        return {};
+    const QDate d = dao::dateOf(*datum);
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return DatumForm(datum);
+    QString out;
+    out.reserve(10);
+    appendTwoDigits(out, d.day());
+    out += dateSeparator;
+    appendTwoDigits(out, d.month());
+    out += dateSeparator;
+    out += QString::number(d.year());
+    return out;
+}
+
+QStringList ExchangeForms::fields(const ExportRegel &row) const
+{
+    return {row.Lied,    row.Uitvoerder, NumberForm(row.Zijde), NumberForm(row.NR),     row.Titel,
+            row.SerieNR, tijd(row.Tijd), row.TypeText,          row.PlaatsText, datum(row.KoopDatum)};
 }

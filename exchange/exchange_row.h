@@ -52,3 +52,17 @@ qint64 NumericValue(const QString &text);
 // The ten fields of a comma-separated line: texts as stored, side and
 // number in the number form, time and date in their forms.
 QStringList ExchangeFields(const ExportRegel &row);
+
+// The same forms with the locale's separators read once, for writers that
+// form many rows: reading the locale per row cost more than the rest.
+class ExchangeForms {
+public:
+    ExchangeForms();
+    QString tijd(const std::optional<double> &tijd) const;
+    QString datum(const std::optional<double> &datum) const;
+    QStringList fields(const ExportRegel &row) const;
+
+private:
+    QChar timeSeparator;
+    QChar dateSeparator;
+};

@@ -35,11 +35,17 @@ ExportPage CurrentExportPage(const FRMKlanto &window)
     }
 }
 
-QList<ExportRegel> CarriersSongs(const QStringList &series)
+namespace {
+
+// Carriers per query when streaming: few queries, and a batch's rows (the
+// database layer reads a whole result at once) stay a few megabytes.
+constexpr qsizetype kCarrierBatch = 1000;
+
+// Returns false when take stopped the reading.
+bool readCarriersSongs(const QStringList &series, const ExportRowTaker &take)
 {
-    QList<ExportRegel> rows;
     if (series.isEmpty())
-        return rows;
+        return true;
     // All carriers in one query: the serial numbers ride in as one array,
     // whose position keeps each carrier's songs where its list row stands.
     // The array leads the join, so each carrier is found through its index
@@ -59,22 +65,50 @@ QList<ExportRegel> CarriersSongs(const QStringList &series)
                        " WHERE c.\"SerieNR\" = s.value AND c.\"SerieNR\" = k.\"SerieNR\""
                        " ORDER BY s.key, k.\"Zijde\", k.\"NR\", k.rowid"),
         {QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact))});
-    rows.reserve(int(rs.recordCount()));
+    ExportRegel r;
     while (!rs.eof()) {
-        ExportRegel r;
         r.Lied = textOf(rs.value(0));
         r.Uitvoerder = textOf(rs.value(1));
         r.Zijde = rs.value(2).toInt();
         r.NR = rs.value(3).toInt();
-        r.Titel = textOf(rs.value(4));
-        r.SerieNR = textOf(rs.value(5));
+        // The carrier's texts repeat on each of its songs: keep one copy.
+        const QString titel = textOf(rs.value(4));
+        const QString serie = textOf(rs.value(5));
+        if (serie != r.SerieNR || titel != r.Titel) {
+            r.Titel = titel;
+            r.SerieNR = serie;
+        }
         r.Tijd = optionalValue(rs.value(6));
-        r.TypeText = textOf(rs.value(7));
-        r.PlaatsText = textOf(rs.value(8));
+        const QString typeText = textOf(rs.value(7));
+        if (typeText != r.TypeText)
+            r.TypeText = typeText;
+        const QString plaatsText = textOf(rs.value(8));
+        if (plaatsText != r.PlaatsText)
+            r.PlaatsText = plaatsText;
         r.KoopDatum = optionalValue(rs.value(9));
-        rows << r;
+        if (!take(r))
+            return false;
         rs.moveNext();
     }
+    return true;
+}
+
+} // namespace
+
+void ForEachCarrierSong(const QStringList &series, const ExportRowTaker &take)
+{
+    for (qsizetype from = 0; from < series.size(); from += kCarrierBatch)
+        if (!readCarriersSongs(series.mid(from, kCarrierBatch), take))
+            return;
+}
+
+QList<ExportRegel> CarriersSongs(const QStringList &series)
+{
+    QList<ExportRegel> rows;
+    readCarriersSongs(series, [&](const ExportRegel &r) {
+        rows << r;
+        return true;
+    });
     return rows;
 }
 
@@ -83,6 +117,15 @@ QList<ExportRegel> CarrierSongs(const QString &serie) { return CarriersSongs({se
 QList<ExportRegel> GatherSelection(const FRMKlanto &window)
 {
     QList<ExportRegel> rows;
+    ForEachSelectedRow(window, [&](const ExportRegel &r) {
+        rows << r;
+        return true;
+    });
+    return rows;
+}
+
+void ForEachSelectedRow(const FRMKlanto &window, const ExportRowTaker &take)
+{
     switch (CurrentExportPage(window)) {
     case ExportPage::Songs: {
         // The carrier's own row of the carriers list gives type, place and date.
@@ -115,7 +158,8 @@ QList<ExportRegel> GatherSelection(const FRMKlanto &window)
             row.TypeText = typeText;
             row.PlaatsText = plaatsText;
             row.KoopDatum = ParseDatum(datum);
-            rows << row;
+            if (!take(row))
+                return;
         }
         break;
     }
@@ -125,11 +169,10 @@ QList<ExportRegel> GatherSelection(const FRMKlanto &window)
         for (int r = 0; r < titels->rowCount(); ++r)
             if (titels->isRowSelected(r))
                 series << titels->text(r, 1);
-        rows = CarriersSongs(series);
+        ForEachCarrierSong(series, take);
         break;
     }
     case ExportPage::Other:
         break;
     }
-    return rows;
 }

@@ -4,6 +4,7 @@
 #include "exchange/exchange_row.h"
 
 #include <QList>
+#include <functional>
 
 class FRMKlanto;
 
@@ -23,3 +24,13 @@ QList<ExportRegel> GatherSelection(const FRMKlanto &window);
 QList<ExportRegel> CarrierSongs(const QString &serie);
 // The songs of several carriers, carrier after carrier in the order given.
 QList<ExportRegel> CarriersSongs(const QStringList &series);
+
+// Takes one row at a time; false stops the reading.
+using ExportRowTaker = std::function<bool(const ExportRegel &)>;
+
+// GatherSelection's rows in its order, handed over as they are read: the
+// carriers page reads a batch of carriers at a time, so a selection of every
+// carrier never stands in memory at once.
+void ForEachSelectedRow(const FRMKlanto &window, const ExportRowTaker &take);
+// CarriersSongs's rows, a batch of carriers per query.
+void ForEachCarrierSong(const QStringList &series, const ExportRowTaker &take);

@@ -1,5 +1,6 @@
 #include "exchange/workbook_export.h"
 
+#include "exchange/export_busy.h"
 #include "exchange/selection.h"
 #include "exchange/workbook.h"
 #include "exchange/workbook_layout.h"
@@ -88,25 +89,38 @@ void ExportXls(const QString &fileName)
         return;
     SheetContent sheet;
     if (QFileInfo::exists(fileName)) {
-        if (DetectWorkbookFormat(fileName) != WorkbookFormat::Xlsx) {
-            tell(830, fileName);
+        int refusal = 0;
+        {
+            const ExportBusy busy;
+            if (DetectWorkbookFormat(fileName) != WorkbookFormat::Xlsx)
+                refusal = 830;
+            else if (std::optional<SheetContent> read = ReadWorkbook(fileName); !read)
+                refusal = 832;
+            else if (!InExchangeLayout(*read))
+                refusal = 830;
+            else
+                sheet = std::move(*read);
+        }
+        if (refusal) {
+            tell(refusal, fileName);
             return;
         }
-        const std::optional<SheetContent> read = ReadWorkbook(fileName);
-        if (!read) {
-            tell(832, fileName);
-            return;
-        }
-        if (!InExchangeLayout(*read)) {
-            tell(830, fileName);
-            return;
-        }
-        sheet = *read;
     }
-    const QList<ExportRegel> rows = GatherSelection(*window);
-    const AppendResult result = AppendExchangeRows(sheet, headerTexts(), rows, rowLimit);
+    AppendResult result;
+    {
+        // The rows go into the sheet as they are read; none are gathered.
+        const ExportBusy busy;
+        ExchangeRowAppender appender(sheet, headerTexts(), rowLimit);
+        ForEachSelectedRow(*window, [&](const ExportRegel &r) { return appender.add(r); });
+        result = appender.result();
+    }
     if (result.full)
         platform::MsgBox(GetTaalTekst({113}));
-    if (!replaceWith(fileName, sheet))
+    bool replaced = false;
+    {
+        const ExportBusy busy;
+        replaced = replaceWith(fileName, sheet);
+    }
+    if (!replaced)
         tell(833, fileName);
 }

@@ -47,35 +47,47 @@ bool InExchangeLayout(const SheetContent &sheet)
     return true;
 }
 
-AppendResult AppendExchangeRows(SheetContent &sheet, const QStringList &header, const QList<ExportRegel> &rows,
-                                int rowLimit)
+ExchangeRowAppender::ExchangeRowAppender(SheetContent &sheet, const QStringList &header, int rowLimit)
+    : sheet(sheet), rowLimit(rowLimit), timeFormat(QString::fromLatin1(kTimeFormat)),
+      dateFormat(QString::fromLatin1(kDateFormat))
 {
-    AppendResult result;
     if (rowEmpty(sheet, 0))
         for (int col = 0; col < header.size() && col < 10; ++col)
             setText(sheet, 0, col, header.at(col));
-    int next = qMax(sheet.lastRow(), 0) + 1;
-    for (const ExportRegel &r : rows) {
-        if (next >= rowLimit) {
-            result.full = true;
-            break;
-        }
-        setText(sheet, next, 0, r.Lied);
-        setText(sheet, next, 1, r.Uitvoerder);
-        sheet.set(next, 2, SheetCell::ofNumber(r.Zijde));
-        sheet.set(next, 3, SheetCell::ofNumber(r.NR));
-        setText(sheet, next, 4, r.Titel);
-        setText(sheet, next, 5, r.SerieNR);
-        if (r.Tijd)
-            sheet.set(next, 6, SheetCell::ofDateTime(*r.Tijd, QString::fromLatin1(kTimeFormat)));
-        setText(sheet, next, 7, r.TypeText);
-        setText(sheet, next, 8, r.PlaatsText);
-        if (r.KoopDatum)
-            sheet.set(next, 9, SheetCell::ofDateTime(*r.KoopDatum, QString::fromLatin1(kDateFormat)));
-        ++next;
-        ++result.written;
+    next = qMax(sheet.lastRow(), 0) + 1;
+}
+
+bool ExchangeRowAppender::add(const ExportRegel &r)
+{
+    if (next >= rowLimit) {
+        done.full = true;
+        return false;
     }
-    return result;
+    setText(sheet, next, 0, r.Lied);
+    setText(sheet, next, 1, r.Uitvoerder);
+    sheet.set(next, 2, SheetCell::ofNumber(r.Zijde));
+    sheet.set(next, 3, SheetCell::ofNumber(r.NR));
+    setText(sheet, next, 4, r.Titel);
+    setText(sheet, next, 5, r.SerieNR);
+    if (r.Tijd)
+        sheet.set(next, 6, SheetCell::ofDateTime(*r.Tijd, timeFormat));
+    setText(sheet, next, 7, r.TypeText);
+    setText(sheet, next, 8, r.PlaatsText);
+    if (r.KoopDatum)
+        sheet.set(next, 9, SheetCell::ofDateTime(*r.KoopDatum, dateFormat));
+    ++next;
+    ++done.written;
+    return true;
+}
+
+AppendResult AppendExchangeRows(SheetContent &sheet, const QStringList &header, const QList<ExportRegel> &rows,
+                                int rowLimit)
+{
+    ExchangeRowAppender appender(sheet, header, rowLimit);
+    for (const ExportRegel &r : rows)
+        if (!appender.add(r))
+            break;
+    return appender.result();
 }
 
 QList<int> ExchangeDataRows(const SheetContent &sheet)

@@ -19,6 +19,27 @@ struct AppendResult {
     int written = 0;
     bool full = false; // rows were left over for want of room
 };
+// Adds rows one at a time, as AppendExchangeRows does, so the rows need not
+// be gathered first.
+class ExchangeRowAppender {
+public:
+    // Writes the header into row 1 when that row is empty.
+    ExchangeRowAppender(SheetContent &sheet, const QStringList &header, int rowLimit = kWorkbookRowLimit);
+    // The row below the last used row; false (and full) when rowLimit leaves
+    // no room for it.
+    bool add(const ExportRegel &row);
+    const AppendResult &result() const { return done; }
+
+private:
+    SheetContent &sheet;
+    int rowLimit;
+    int next;
+    AppendResult done;
+    // One copy of each format for every cell that carries it.
+    const QString timeFormat;
+    const QString dateFormat;
+};
+
 // Writes the header into row 1 when that row is empty, then the rows below
 // the last used row, as long as rows stay within rowLimit.
 AppendResult AppendExchangeRows(SheetContent &sheet, const QStringList &header, const QList<ExportRegel> &rows,

@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace {
 
 QStringList tenWith(const QString &value)
@@ -170,6 +172,38 @@ private slots:
         QFETCH(QString, date);
         QCOMPARE(TijdForm(ParseTijd(text)), time);
         QCOMPARE(DatumForm(ParseDatum(text)), date);
+    }
+
+    // The forms a whole export shares read the separators once; they must
+    // write what the one-row forms write, rounding and odd values included.
+    void formsReadOnce_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("0.57 of a day") << 0.57;
+        QTest::newRow("1.005 days") << 1.005;
+        QTest::newRow("half a second rounds up") << (3600.0 + 0.5) / 86400.0;
+        QTest::newRow("just below a whole day") << 86399.6 / 86400.0;
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("before 1899-12-30 with a time") << -1.25;
+        QTest::newRow("a purchase date") << 36525.0;
+        QTest::newRow("date and time") << 45291.999994;
+        QTest::newRow("year below 1000") << -400000.0;
+        QTest::newRow("beyond year 9999") << 3000000.0;
+        QTest::newRow("beyond any date") << 1e300;
+        QTest::newRow("not a number") << std::nan("");
+    }
+
+    void formsReadOnce()
+    {
+        QFETCH(double, value);
+        const ExchangeForms forms;
+        QCOMPARE(forms.tijd(value), TijdForm(value));
+        QCOMPARE(forms.datum(value), DatumForm(value));
+        QCOMPARE(forms.tijd(std::nullopt), QString());
+        QCOMPARE(forms.datum(std::nullopt), QString());
+        ExportRegel row{QStringLiteral("L"), QStringLiteral("U"), -2, 7, QStringLiteral("T"), QStringLiteral("S"),
+                        value, QStringLiteral("CD"), QStringLiteral("K"), value};
+        QCOMPARE(forms.fields(row), ExchangeFields(row));
     }
 
     void numbers()

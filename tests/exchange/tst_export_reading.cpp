@@ -7,7 +7,25 @@
 #include "exchange/workbook.h"
 #include "exchange/workbook_export.h"
 
+#include <QGuiApplication>
 #include <QTreeWidget>
+
+namespace {
+
+// Whether the hourglass stood while each message was shown.
+struct CursorAtMessages : platform::MessageHandler {
+    QStringList texts;
+    QList<bool> busy;
+    int message(const platform::MessageRequest &request) override
+    {
+        texts << request.text;
+        busy << (QGuiApplication::overrideCursor() != nullptr);
+        return platform::vbOK;
+    }
+    std::optional<QString> input(const platform::InputRequest &) override { return std::nullopt; }
+};
+
+} // namespace
 
 using namespace exchangetest;
 
@@ -140,6 +158,65 @@ private slots:
             exportTo(file);
         }
         QCOMPARE(readAll(file), expectedCsv());
+    }
+
+    // However an export ends, the pointer is given back; the user reads its
+    // messages with the usual pointer.
+    void hourglassGivenBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<int>("text");
+        QTest::newRow("csv into a missing folder") << "missing/out.csv" << QByteArray() << 833;
+        QTest::newRow("workbook into a missing folder") << "missing/out.xlsx" << QByteArray() << 833;
+        QTest::newRow("workbook over a file of another kind") << "other.xlsx" << QByteArray("a,b\r\n") << 830;
+    }
+
+    void hourglassGivenBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, existing);
+        QFETCH(int, text);
+        const QString file = folder_ + QLatin1Char('/') + name;
+        if (!existing.isNull()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(existing);
+        }
+        CursorAtMessages watcher;
+        platform::setMessageHandler(&watcher);
+        exportTo(file);
+        platform::setMessageHandler(&answers_);
+        QCOMPARE(watcher.texts.size(), 1);
+        QVERIFY(watcher.texts.first().startsWith(GetTaalTekst({text})));
+        QCOMPARE(watcher.busy, QList<bool>{false});
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // Reading that fails midway: the error goes on, the pointer comes back
+    // and no file is left half written.
+    void failedReading_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("csv") << "out.csv";
+        QTest::newRow("workbook") << "out.xlsx";
+    }
+
+    void failedReading()
+    {
+        QFETCH(QString, name);
+        const QString file = folder_ + QLatin1Char('/') + name;
+        OpenCatalogusDB().execute(QStringLiteral("ALTER TABLE \"Types\" RENAME TO \"TypesGone\""));
+        bool thrown = false;
+        try {
+            exportTo(file);
+        } catch (const std::exception &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(!QFile::exists(file));
+        OpenCatalogusDB().execute(QStringLiteral("ALTER TABLE \"TypesGone\" RENAME TO \"Types\""));
     }
 };
 

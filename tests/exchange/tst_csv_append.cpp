@@ -1,0 +1,144 @@
+// Lines appended as the rows are read: the bytes of a file written in one
+// go, and the file left as it was when writing or reading fails.
+
+#include "tests/exchange/locale_pin.h"
+
+#include "exchange/csv_dialect.h"
+#include "exchange/csv_export.h"
+#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+namespace {
+
+// Enough rows to fill the write buffer several times over.
+QList<ExportRegel> manyRows(int n)
+{
+    QList<ExportRegel> rows;
+    for (int i = 0; i < n; ++i)
+        rows << ExportRegel{QStringLiteral("Lied %1, \"deel\"").arg(i), QStringLiteral("Uitvoerder é"), 1 + i % 2,
+                            i % 30, QStringLiteral("Drager"), QStringLiteral("S-%1").arg(i / 15),
+                            i % 7 ? std::optional<double>((i % 3600) / 86400.0 + 0.57) : std::nullopt,
+                            QStringLiteral("CD"), QStringLiteral("Kast"),
+                            i % 5 ? std::optional<double>(36000.0 + i % 900) : std::nullopt};
+    return rows;
+}
+
+QByteArray linesOf(const QList<ExportRegel> &rows, bool songsPage)
+{
+    QByteArray out;
+    for (const ExportRegel &r : rows)
+        out += CsvLine(ExchangeFields(r), songsPage).toUtf8() + "\r\n";
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestCsvAppend : public QObject {
+    Q_OBJECT
+
+    QString folder_;
+
+private slots:
+    void init() { folder_ = testsupport::environment().newFolder(QStringLiteral("a-%1").arg(QTest::currentTestFunction())); }
+
+    // What stood in the file stays; a last line without its end gets one.
+    void bytesAsInOneGo_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("lead");
+        QTest::addColumn<bool>("songsPage");
+        QTest::newRow("new file") << QByteArray() << QByteArray(kUtf8Bom) << false;
+        QTest::newRow("ends with its line end") << QByteArray("\xEF\xBB\xBFx\r\n") << QByteArray() << true;
+        QTest::newRow("last line open") << QByteArray("\xEF\xBB\xBFx") << QByteArray("\r\n") << false;
+    }
+
+    void bytesAsInOneGo()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, lead);
+        QFETCH(bool, songsPage);
+        const QString path = folder_ + QStringLiteral("/out.csv");
+        if (!before.isEmpty())
+            writeFile(path, before);
+        const QList<ExportRegel> rows = manyRows(40000);
+        QVERIFY(AppendCsvLines(path, rows, songsPage));
+        const QByteArray expected = before + lead + linesOf(rows, songsPage);
+        QVERIFY(expected.size() > 3 * (1 << 20));
+        QCOMPARE(exchangetest::readAll(path), expected);
+    }
+
+    // Reading that fails after lines went to disk takes them back: an
+    // existing file keeps its bytes, a new one is not left behind.
+    void failedReadingLeavesTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("existing file") << QByteArray("\xEF\xBB\xBFoud,regel\r\n");
+        QTest::newRow("empty file") << QByteArray("");
+        QTest::newRow("no file") << QByteArray();
+    }
+
+    void failedReadingLeavesTheFile()
+    {
+        QFETCH(QByteArray, before);
+        const QString path = folder_ + QStringLiteral("/out.csv");
+        if (!before.isNull())
+            writeFile(path, before);
+        const QList<ExportRegel> rows = manyRows(40000);
+        int taken = 0;
+        bool thrown = false;
+        try {
+            AppendCsvLines(
+                path,
+                [&](const std::function<bool(const ExportRegel &)> &take) {
+                    for (const ExportRegel &r : rows) {
+                        take(r);
+                        ++taken;
+                    }
+                    throw std::runtime_error("reading failed");
+                },
+                false);
+        } catch (const std::runtime_error &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(taken, rows.size());
+        QCOMPARE(QFile::exists(path), !before.isNull());
+        if (!before.isNull())
+            QCOMPARE(exchangetest::readAll(path), before);
+    }
+
+    // A full disk: false, and the reading stops at the first failed write.
+    void failedWritingStopsTheReading()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        const QList<ExportRegel> rows = manyRows(40000);
+        int taken = 0;
+        const bool written = AppendCsvLines(
+            QStringLiteral("/dev/full"),
+            [&](const std::function<bool(const ExportRegel &)> &take) {
+                for (const ExportRegel &r : rows) {
+                    ++taken;
+                    if (!take(r))
+                        return;
+                }
+            },
+            false);
+        QVERIFY(!written);
+        QVERIFY(taken < rows.size());
+    }
+};
+
+PLATORIX_TEST_MAIN(TestCsvAppend)
+#include "tst_csv_append.moc"
