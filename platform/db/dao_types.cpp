@@ -314,8 +314,13 @@ double toDateValue(const QDateTime &dateTime)
 
 namespace {
 // Whole days and seconds into the day, the seconds rounded and carried into the day.
-void splitDate(double value, qint64 &days, int &seconds)
+// False for values no calendar holds (not a number, or beyond any date a QDate can hold).
+bool splitDate(double value, qint64 &days, int &seconds)
 {
+    days = 0;
+    seconds = 0;
+    if (!std::isfinite(value) || std::fabs(value) > 1e12)
+        return false;
     double whole = std::trunc(value);
     double fraction = std::fabs(value - whole);
     qint64 secs = qint64(std::llround(fraction * 86400.0));
@@ -325,6 +330,7 @@ void splitDate(double value, qint64 &days, int &seconds)
         days += value < 0 ? -1 : 1;
     }
     seconds = int(secs);
+    return true;
 }
 } // namespace
 
@@ -332,7 +338,8 @@ QDate dateOf(double value)
 {
     qint64 days = 0;
     int seconds = 0;
-    splitDate(value, days, seconds);
+    if (!splitDate(value, days, seconds))
+        return {};
     return kEpoch.addDays(days);
 }
 
@@ -340,7 +347,8 @@ QTime timeOf(double value)
 {
     qint64 days = 0;
     int seconds = 0;
-    splitDate(value, days, seconds);
+    if (!splitDate(value, days, seconds))
+        return {};
     return QTime(0, 0).addSecs(seconds);
 }
 

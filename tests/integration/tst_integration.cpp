@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -674,8 +675,20 @@ private slots:
         other.setProcessChannelMode(QProcess::ForwardedChannels);
         other.start(qEnvironmentVariable("PLATORIX_BIN_DIR") + QStringLiteral("/platorix"), {catalogue_});
         QVERIFY(other.waitForStarted());
-        // Its start has the catalogue once it holds the catalogue's lock; a slow machine may take long.
-        QTRY_VERIFY_WITH_TIMEOUT(holdsLock(other.processId(), catalogue_) || other.state() != QProcess::Running, 60000);
+        // Its start holds the catalogue's lock briefly for the check, then for good once it has
+        // opened it: wait until the lock has stayed for two seconds (a slow machine may take long).
+        QElapsedTimer held;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (other.state() != QProcess::Running)
+                    return true;
+                if (!holdsLock(other.processId(), catalogue_))
+                    held.invalidate();
+                else if (!held.isValid())
+                    held.start();
+                return held.isValid() && held.elapsed() >= 2000;
+            }(),
+            90000);
         QCOMPARE(other.state(), QProcess::Running);
 
         answers_.answer(platform::vbOK);

@@ -1001,6 +1001,13 @@ private slots:
         QCOMPARE(timeOf(-1.25), QTime(6, 0));
         QCOMPARE(dateTimeOf(36925.75), QDateTime(QDate(2001, 2, 3), QTime(18, 0)));
         QCOMPARE(timeOf(toDateValue(QTime(0, 3, 30)) * 2), QTime(0, 7, 0));
+        QCOMPARE(dateOf(1.005), QDate(1899, 12, 31));
+        QCOMPARE(timeOf(1.005), QTime(0, 7, 12));
+        // Values no calendar holds give no date rather than a wrapped-around one.
+        for (double beyond : {1e300, -1e300, std::nan(""), std::numeric_limits<double>::infinity()}) {
+            QVERIFY(!dateOf(beyond).isValid());
+            QVERIFY(!timeOf(beyond).isValid());
+        }
         QCOMPARE(currencyToStorage(0.1 + 0.2), qint64(3000));
         QCOMPARE(currencyFromStorage(123456), 12.3456);
     }
