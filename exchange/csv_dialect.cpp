@@ -1,5 +1,6 @@
 #include "exchange/csv_dialect.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 
 namespace {
@@ -46,56 +47,121 @@ QString CsvLine(const QStringList &tenFields, bool trailingComma)
     return line;
 }
 
+namespace {
+
+struct RecordScan {
+    bool found = false;  // false: the text ends before the record is known
+    qsizetype end = -1;  // end of the record's text
+    qsizetype next = -1; // where the next record begins
+};
+
+// The record that starts at start. When the text may go on (atEnd false), a
+// record is only known once its line end is seen outside quotes; a CR as the
+// last character could still be the first half of CR LF.
+RecordScan scanRecord(const QString &text, qsizetype start, bool atEnd)
+{
+    qsizetype i = start;
+    bool fieldStart = true;
+    bool inQuotes = false;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (inQuotes) {
+            if (c == kQuote) {
+                if (i + 1 < text.size() && text.at(i + 1) == kQuote)
+                    ++i;
+                else if (i + 1 == text.size() && !atEnd)
+                    return {};
+                else
+                    inQuotes = false;
+            }
+            ++i;
+            continue;
+        }
+        if (isLineEnd(c)) {
+            if (!atEnd && c == QLatin1Char('\r') && i + 1 == text.size())
+                return {};
+            return {true, i, pastLineEnd(text, i)};
+        }
+        if (c == kComma)
+            fieldStart = true;
+        else if (c == kQuote && fieldStart)
+            inQuotes = true, fieldStart = false;
+        else if (!isBlank(c))
+            fieldStart = false;
+        ++i;
+    }
+    if (!atEnd)
+        return {};
+    if (inQuotes) {
+        // Never closed: the record is its own first line only.
+        qsizetype j = start;
+        while (j < text.size() && !isLineEnd(text.at(j)))
+            ++j;
+        return {true, j, j < text.size() ? pastLineEnd(text, j) : j};
+    }
+    return {true, text.size(), text.size()};
+}
+
+} // namespace
+
 QStringList SplitCsvRecords(const QString &text)
 {
     QStringList records;
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype i = start;
-        bool fieldStart = true;
-        bool inQuotes = false;
-        qsizetype end = -1;  // end of the record's text
-        qsizetype next = -1; // where the next record begins
-        while (i < text.size()) {
-            const QChar c = text.at(i);
-            if (inQuotes) {
-                if (c == kQuote) {
-                    if (i + 1 < text.size() && text.at(i + 1) == kQuote)
-                        ++i;
-                    else
-                        inQuotes = false;
-                }
-                ++i;
-                continue;
-            }
-            if (isLineEnd(c)) {
-                end = i;
-                next = pastLineEnd(text, i);
-                break;
-            }
-            if (c == kComma)
-                fieldStart = true;
-            else if (c == kQuote && fieldStart)
-                inQuotes = true, fieldStart = false;
-            else if (!isBlank(c))
-                fieldStart = false;
-            ++i;
-        }
-        if (end < 0 && inQuotes) {
-            // Never closed: the record is its own first line only.
-            qsizetype j = start;
-            while (j < text.size() && !isLineEnd(text.at(j)))
-                ++j;
-            end = j;
-            next = j < text.size() ? pastLineEnd(text, j) : j;
-        } else if (end < 0) {
-            end = text.size();
-            next = text.size();
-        }
-        records << text.mid(start, end - start);
-        start = next;
+        const RecordScan scan = scanRecord(text, start, true);
+        records << text.mid(start, scan.end - start);
+        start = scan.next;
     }
     return records;
+}
+
+CsvRecordReader::CsvRecordReader(QIODevice &source) : source_(source) {}
+
+bool CsvRecordReader::fill()
+{
+    if (sourceDone_)
+        return false;
+    if (pos_ > 0) {
+        buffer_.remove(0, pos_);
+        pos_ = 0;
+    }
+    if (first_) {
+        first_ = false;
+        if (source_.peek(3) == QByteArray(kUtf8Bom))
+            source_.skip(3);
+    }
+    // Whole byte lines, so each is decoded on its own as the whole-text
+    // decoding does, and a CR LF never falls apart between two fills.
+    // Growing by what is held keeps a long record's rescans linear.
+    constexpr qsizetype kBlock = 64 * 1024;
+    const qsizetype target = buffer_.size() + qMax(kBlock, buffer_.size());
+    while (buffer_.size() < target) {
+        const QByteArray line = source_.readLine();
+        if (line.isEmpty()) {
+            sourceDone_ = true;
+            break;
+        }
+        AppendExchangeLine(buffer_, line);
+    }
+    return true;
+}
+
+bool CsvRecordReader::next(QString &record)
+{
+    for (;;) {
+        if (pos_ >= buffer_.size() && !fill())
+            return false;
+        if (pos_ >= buffer_.size() && sourceDone_)
+            return false;
+        const RecordScan scan = scanRecord(buffer_, pos_, sourceDone_);
+        if (scan.found) {
+            record = buffer_.mid(pos_, scan.end - pos_);
+            pos_ = scan.next;
+            return true;
+        }
+        fill();
+    }
 }
 
 CsvFields SplitCsvFields(const QString &record)
@@ -155,7 +221,7 @@ CsvFields SplitCsvFields(const QString &record)
     return out;
 }
 
-QString DecodeWindows1252(const QByteArray &bytes)
+QString DecodeWindows1252(QByteArrayView bytes)
 {
     static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -170,20 +236,27 @@ QString DecodeWindows1252(const QByteArray &bytes)
     return out;
 }
 
+void AppendExchangeLine(QString &out, QByteArrayView line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(line);
+    out += utf8.hasError() ? DecodeWindows1252(line) : decoded;
+}
+
 QString DecodeExchangeText(const QByteArray &bytes)
 {
-    QByteArray data = bytes;
+    // A view, not a copy: dropping the mark from a copy would duplicate the
+    // whole file.
+    QByteArrayView data(bytes);
     if (data.startsWith(kUtf8Bom))
-        data.remove(0, 3);
+        data = data.sliced(3);
     QString out;
+    out.reserve(data.size());
     qsizetype start = 0;
     while (start < data.size()) {
         qsizetype end = data.indexOf('\n', start);
         end = end < 0 ? data.size() : end + 1;
-        const QByteArray line = data.mid(start, end - start);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = utf8.decode(line);
-        out += utf8.hasError() ? DecodeWindows1252(line) : decoded;
+        AppendExchangeLine(out, data.sliced(start, end - start));
         start = end;
     }
     return out;

@@ -9,6 +9,7 @@
 // in, each line is UTF-8 when it is valid UTF-8 and Windows-1252 otherwise.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,26 @@ QString CsvLine(const QStringList &tenFields, bool trailingComma);
 // Line ends: CR LF, LF or CR alone.
 QStringList SplitCsvRecords(const QString &text);
 
+// The records of a file, read a block at a time: the same records that
+// SplitCsvRecords gives for the file's DecodeExchangeText, without holding
+// the file. A record whose quote is never closed holds the rest of the file
+// in memory until the end is reached, as it must to know that.
+class QIODevice;
+class CsvRecordReader {
+public:
+    explicit CsvRecordReader(QIODevice &source);
+    // False at the end of the source.
+    bool next(QString &record);
+
+private:
+    bool fill();
+    QIODevice &source_;
+    QString buffer_;
+    qsizetype pos_ = 0;
+    bool first_ = true;
+    bool sourceDone_ = false;
+};
+
 struct CsvFields {
     QStringList fields; // always ten; missing ones empty
     bool complete = true; // false when a quoted field has no closing quote
@@ -38,6 +59,8 @@ CsvFields SplitCsvFields(const QString &record);
 // The whole file's text: a leading byte-order mark dropped, each line
 // decoded on its own (UTF-8, else Windows-1252).
 QString DecodeExchangeText(const QByteArray &bytes);
-QString DecodeWindows1252(const QByteArray &bytes);
+QString DecodeWindows1252(QByteArrayView bytes);
+// Appends one line of bytes, decoded as DecodeExchangeText decodes a line.
+void AppendExchangeLine(QString &out, QByteArrayView line);
 
 inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";

@@ -15,10 +15,14 @@
 #include "shared/taal.h"
 
 #include <QComboBox>
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSet>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -100,15 +104,17 @@ bool EngineFailure(const std::exception &e)
 // Stores the records a batch per transaction: one commit per row made an
 // import crawl. When the engine fails inside a batch, the batch is undone
 // and stored again row by row, each row on its own as before, so the log
-// tells of exactly the rows that are not stored. saveState returns what
-// puts the import's own state back as it was before the batch.
-void StoreInBatches(qsizetype count, const RecordImport &importOne,
+// tells of exactly the rows that are not stored. loadBatch makes the next
+// records (at most its argument) the batch and gives their count, 0 at the
+// end; importOne is called with indexes into the batch. saveState returns
+// what puts the import's own state back as it was before the batch.
+constexpr qsizetype kBatch = 1000;
+void StoreInBatches(const std::function<qsizetype(qsizetype)> &loadBatch, const RecordImport &importOne,
                     const std::function<std::function<void()>()> &saveState, ImportLog &log)
 {
-    constexpr qsizetype kBatch = 1000;
     dao::Database &db = OpenCatalogusDB();
-    for (qsizetype from = 0; from < count; from += kBatch) {
-        const qsizetype to = qMin(count, from + kBatch);
+    for (qsizetype to = loadBatch(kBatch); to > 0; to = loadBatch(kBatch)) {
+        constexpr qsizetype from = 0;
         const std::function<void()> restore = saveState();
         QStringList entries, newTypes;
         bool failed = false;
@@ -144,6 +150,24 @@ void StoreInBatches(qsizetype count, const RecordImport &importOne,
 
 void SetLogShower(LogShower s) { shower() = std::move(s); }
 
+namespace {
+
+// A first line of column names, as other programs write above their rows:
+// its side and number hold words, not numbers. Any other line with such
+// fields is a song of side 0 and number 0 and stays one.
+bool IsHeaderLine(const QString &record)
+{
+    const CsvFields split = SplitCsvFields(record);
+    if (!split.complete)
+        return false;
+    const auto isWord = [](const QString &field) {
+        return !field.isEmpty() && std::none_of(field.begin(), field.end(), [](QChar c) { return c.isDigit(); });
+    };
+    return isWord(split.fields.at(2)) && isWord(split.fields.at(3));
+}
+
+} // namespace
+
 void ImportCsv(const QString &path)
 {
     QFile file(path);
@@ -151,8 +175,30 @@ void ImportCsv(const QString &path)
         tellUnreadable(path);
         return;
     }
-    const QStringList records = SplitCsvRecords(DecodeExchangeText(file.readAll()));
-    file.close();
+    // The source is read a batch at a time while the log is written; a
+    // source that is the log itself is read whole before the log empties it.
+    QBuffer whole;
+    QIODevice *source = &file;
+    const QString logPath = QDir::current().absoluteFilePath(QString::fromLatin1(kLogFileName));
+    if (QFileInfo(path).canonicalFilePath() == QFileInfo(logPath).canonicalFilePath()) {
+        whole.setData(file.readAll());
+        whole.open(QIODevice::ReadOnly);
+        file.close();
+        source = &whole;
+    }
+    CsvRecordReader reader(*source);
+    QStringList records;
+    bool firstRecord = true;
+    const auto loadBatch = [&](qsizetype most) {
+        records.clear();
+        QString record;
+        while (records.size() < most && reader.next(record)) {
+            if (std::exchange(firstRecord, false) && IsHeaderLine(record))
+                continue;
+            records << record;
+        }
+        return records.size();
+    };
 
     ImportLog log(QDir::currentPath());
     EnsureDefaultPlace();
@@ -232,7 +278,7 @@ void ImportCsv(const QString &path)
         return failed;
     };
 
-    StoreInBatches(records.size(), importRecord, [&]() -> std::function<void()> {
+    StoreInBatches(loadBatch, importRecord, [&]() -> std::function<void()> {
         return [&, type = previousType, serie = previousSerie] {
             previousType = type;
             previousSerie = serie;
@@ -261,9 +307,10 @@ void ImportXls(const QString &path)
     EnsureDefaultPlace();
     const QString invalid = GetTaalTekst({836});
     const QString notStored = GetTaalTekst({837});
+    qsizetype first = 0, next = 0; // the batch within rows
     const auto importRow = [&](qsizetype index, QStringList &entries, QStringList &newTypes) {
         Q_UNUSED(newTypes);
-        const int row = rows.at(index);
+        const int row = rows.at(first + index);
         if (failed.contains(row))
             return false;
         const std::optional<ExportRegel> r = ExchangeRowFromSheet(*sheet, row);
@@ -291,7 +338,12 @@ void ImportXls(const QString &path)
         }
         return false;
     };
-    StoreInBatches(rows.size(), importRow, [&]() -> std::function<void()> {
+    const auto loadBatch = [&](qsizetype most) {
+        first = next;
+        next = qMin(rows.size(), first + most);
+        return next - first;
+    };
+    StoreInBatches(loadBatch, importRow, [&]() -> std::function<void()> {
         return [&, serie = CurSerieNR] { CurSerieNR = serie; };
     }, log);
     finishImport(log);

@@ -7,6 +7,7 @@
 #include "platform/db/dao_types.h"
 #include "tests/support/test_support.h"
 
+#include <QBuffer>
 #include <QLocale>
 
 #include <cmath>
@@ -139,6 +140,42 @@ private slots:
                  (QStringList{"a,1", "\"b\r\nc\",2", "\"open,3", "d,4", "e,5"}));
         QCOMPARE(SplitCsvRecords(QString()), QStringList());
         QCOMPARE(SplitCsvRecords(QStringLiteral("\r\n\r\n")), (QStringList{"", ""}));
+    }
+
+    // Read a block at a time, a file gives the records it gives read whole,
+    // also where a record, a CR LF or a quote pair crosses a block's end.
+    void recordReader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray fill(70000, 'x'); // beyond one block
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a UTF-8 mark only") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("small, every kind of line end")
+            << QByteArray("\xEF\xBB\xBF" "a,1\n\"b\r\nc\",2\r\n\"open,3\nd,4\re\r\n\r\nf,5");
+        QTest::newRow("old and new encodings by line") << QByteArray("\xC3\xA9,1\r\n\xE9,2\r\n") + fill + "\r\n\xE9\r\n";
+        QTest::newRow("a quoted field over many blocks")
+            << QByteArray("a,1\r\n\"") + fill + "\r\n" + fill + "\r\n\"\"" + fill + "\",2\r\nz,3\r\n";
+        QTest::newRow("a quote never closed, long file after it")
+            << QByteArray("\"open,1\r\n") + (fill + "\r\n").repeated(3) + "\"\"\r\nend";
+        QTest::newRow("CR alone over a block's end") << (fill + "\r").repeated(4) + "\n";
+        QByteArray many;
+        for (int i = 0; i < 20000; ++i)
+            many += "Song " + QByteArray::number(i) + ",\"P, \"\"q\"\"\",1," + QByteArray::number(i % 300) + "\r\n";
+        QTest::newRow("twenty thousand lines") << many;
+    }
+
+    void recordReader()
+    {
+        QFETCH(QByteArray, bytes);
+        QBuffer source(&bytes);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        CsvRecordReader reader(source);
+        QStringList got;
+        QString record;
+        while (reader.next(record))
+            got << record;
+        QCOMPARE(got, SplitCsvRecords(DecodeExchangeText(bytes)));
+        QVERIFY(!reader.next(record));
     }
 
     void decoding()

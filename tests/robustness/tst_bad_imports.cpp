@@ -251,16 +251,44 @@ private slots:
         QCOMPARE(readBytes(path), QByteArray("Caf\xE9,Na\xEFve,1,1,Cr\xE8me,S-LAT,,CD,Zolder,\r\n"));
     }
 
-    // A first line of column names is not a song.
-    void csvWithOnlyItsHeader()
+    // A first line of column names is not a song; the same words further
+    // down are a line like any other (side and number 0).
+    void csvHeader_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("added"); // catalogue rows the import adds
+
+        const QByteArray header = "Lied,Uitvoerder,Zijde,NR,Titel,SerieNR,Tijd,Soort,Plaats,Datum\r\n";
+        const QByteArray song = "Song,Performer,1,2,Title,S-9,,CD,Zolder,\r\n";
+        QTest::newRow("only the header") << header << QStringList();
+        QTest::newRow("quoted, after a UTF-8 mark, no line end")
+            << QByteArray("\xEF\xBB\xBF\"Title\",\"Artist\",\"Side\",\"No.\",\"Album\",\"Serial\",\"Time\",\"Type\","
+                          "\"Place\",\"Date\"")
+            << QStringList();
+        QTest::newRow("header, then a song") << header + song << QStringList{QStringLiteral("S-9|1|2|Song")};
+        QTest::newRow("a song, then the header")
+            << song + header << QStringList{QStringLiteral("S-9|1|2|Song"), QStringLiteral("SERIENR|0|0|Lied")};
+    }
+
+    void csvHeader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, added);
         const QString path = folder_ + QStringLiteral("/header.csv");
-        writeBytes(path, "Lied,Uitvoerder,Zijde,NR,Titel,SerieNR,Tijd,Soort,Plaats,Datum\r\n");
+        writeBytes(path, bytes);
         const QStringList stateBefore = catalogueState();
         chooseAndImport(QStringLiteral("header.csv"), {});
-        QEXPECT_FAIL("", "a header line is stored as a song of side 0, number 0 (the import reads a side that is no "
-                         "number as 0)", Continue);
-        QCOMPARE(catalogueState(), stateBefore);
+        QCOMPARE(answers_.texts(), (QStringList{english({318, 338}), english({337})}));
+        QVERIFY(logs_.isEmpty());
+        const QStringList state = catalogueState();
+        const auto songs = [](const QStringList &rows) {
+            return std::count_if(rows.begin(), rows.end(), [](const QString &r) { return r.count(QLatin1Char('|')) == 3; });
+        };
+        QCOMPARE(songs(state), songs(stateBefore) + added.size());
+        for (const QString &row : added)
+            QVERIFY2(state.contains(row), qPrintable(row));
+        if (added.isEmpty())
+            QCOMPARE(state, stateBefore);
         expectWindowGoesOn();
     }
 
