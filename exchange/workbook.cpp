@@ -821,7 +821,9 @@ std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes)
             return std::nullopt;
         const quint32 row = u32();
         const quint32 column = u32();
-        if (row > quint32(std::numeric_limits<int>::max()) || column > quint32(std::numeric_limits<int>::max()))
+        // The reader sends nothing beyond a legacy sheet; a row far beyond
+        // would have the import walk billions of empty rows.
+        if (row >= xlscells::kMaxRows || column >= xlscells::kMaxColumns)
             return std::nullopt;
         switch (kind) {
         case xlscells::Number:

@@ -1,8 +1,7 @@
 // A legacy workbook of any bytes as the import reads it: the reader
-// program's reading (run here in-process, so FreeXL's own faults still show)
-// and the import's decoding of what the reader wrote. An input that is not
-// a legacy workbook is taken as the reader's output itself, so the decoding
-// also meets output no reader wrote (a crashed or cut-off child).
+// program's reading (here in-process, so FreeXL's own faults still show)
+// and the import's decoding of what the reader wrote, which must always
+// decode. The decoding of output no reader wrote is workbook_cells.
 
 #include "exchange/workbook.h"
 #include "exchange/xls_reader/xls_cells.h"
@@ -17,23 +16,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzsupport::init();
-    QByteArray cells;
-    static const QByteArray legacy("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    const QByteArrayView bytes(data, qsizetype(size));
-    if (bytes.startsWith(legacy)) {
-        const QString path = fuzzsupport::freshFolder() + QStringLiteral("/Import.xls");
-        fuzzsupport::writeFile(path, data, size);
-        cells = xlscells::ReadXlsCells(QFile::encodeName(path));
-        if (cells.isEmpty())
-            return 0;
-        if (!DecodeXlsCells(cells)) {
-            std::fprintf(stderr, "workbook_xls: the reader's output does not decode\n");
-            std::abort();
-        }
-    } else {
-        cells = bytes.toByteArray();
+    const QString path = fuzzsupport::freshFolder() + QStringLiteral("/Import.xls");
+    fuzzsupport::writeFile(path, data, size);
+    if (DetectWorkbookFormat(path) != WorkbookFormat::Xls)
+        return 0;
+    const QByteArray cells = xlscells::ReadXlsCells(QFile::encodeName(path));
+    if (cells.isEmpty())
+        return 0;
+    const std::optional<SheetContent> sheet = DecodeXlsCells(cells);
+    if (!sheet) {
+        std::fprintf(stderr, "workbook_xls: the reader's output does not decode\n");
+        std::abort();
     }
-    if (const std::optional<SheetContent> sheet = DecodeXlsCells(cells))
-        fuzzworkbook::checkRows("workbook_xls", *sheet);
+    fuzzworkbook::checkRows("workbook_xls", *sheet);
     return 0;
 }

@@ -7,7 +7,6 @@
 #include <freexl.h>
 
 #include <cstring>
-#include <limits>
 
 namespace xlscells {
 namespace {
@@ -69,7 +68,7 @@ QByteArray encode(const void *handle)
         || freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0
         || freexl_select_active_worksheet(handle, 0) != FREEXL_OK
         || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK
-        || rows > unsigned(std::numeric_limits<int>::max()))
+        || rows > kMaxRows || columns > kMaxColumns)
         return {};
     QByteArray out(kMagic, 4);
     putU32(out, count);

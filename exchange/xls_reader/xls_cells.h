@@ -21,6 +21,11 @@ enum Kind : uint8_t {
     DateTime = 4, // days since 1899-12-30, shown as a time
 };
 
+// The most any legacy (BIFF) worksheet holds; the reader refuses a file
+// claiming more.
+inline constexpr uint32_t kMaxRows = 65536;
+inline constexpr uint32_t kMaxColumns = 256;
+
 // The encoded cells of the file's first worksheet; empty when FreeXL cannot
 // read it (or it is ciphered, or has no sheet).
 QByteArray ReadXlsCells(const QByteArray &fileName);

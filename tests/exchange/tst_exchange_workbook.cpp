@@ -308,7 +308,7 @@ private slots:
                                    .number(1, 1, 3, 1.005)
                                    .number(3, 1, 9, 35859)
                                    .number(4, 1, 6, 185 / 86400.0)
-                                   .textCell(70000, 255, "Zoë")
+                                   .textCell(65535, 255, "Zoë")
                                    .ended();
         const auto sheet = DecodeXlsCells(out);
         QVERIFY(sheet);
@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(sheet->cell(1, 9).numberFormat, QString::fromLatin1(kDateFormat));
         QCOMPARE(sheet->cell(1, 6).number, 185 / 86400.0);
         QCOMPARE(sheet->cell(1, 6).numberFormat, QString::fromLatin1(kTimeFormat));
-        QCOMPARE(sheet->cell(70000, 255).text, QStringLiteral("Zoë"));
+        QCOMPARE(sheet->cell(65535, 255).text, QStringLiteral("Zoë"));
     }
 
     // What a reader that crashed, was cut off or wrote something else
@@ -341,8 +341,9 @@ private slots:
         QTest::newRow("unknown kind") << ReaderOutput(good).number(9, 2, 0, 1).ended();
         QTest::newRow("text past the end") << ReaderOutput(good).cell(2, 2, 0).u32(100).open() + "abc" + QByteArray(1, '\0');
         QTest::newRow("name past the end") << QByteArray("PXL1\x01\0\0\0\x32\0\0\0ab", 14);
-        QTest::newRow("row beyond a sheet") << ReaderOutput(good).textCell(0x80000000u, 0, "x").ended();
-        QTest::newRow("column beyond a sheet") << ReaderOutput(good).textCell(0, 0xFFFFFFFFu, "x").ended();
+        QTest::newRow("row beyond a legacy sheet") << ReaderOutput(good).textCell(65536, 0, "x").ended();
+        QTest::newRow("row beyond any sheet") << ReaderOutput(good).textCell(0x80000000u, 0, "x").ended();
+        QTest::newRow("column beyond a legacy sheet") << ReaderOutput(good).textCell(0, 256, "x").ended();
         QTest::newRow("no sheets") << ReaderOutput(0).ended();
     }
 
