@@ -702,7 +702,8 @@ std::optional<SheetContent> readXls(const QString &path)
     child.start();
     if (!child.waitForStarted(int(deadline.remainingTime())))
         return std::nullopt;
-    if (!child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())))) {
+    // False as well when it has already ended.
+    if (!child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))) && child.state() != QProcess::NotRunning) {
         child.kill();
         child.waitForFinished();
         return std::nullopt;
