@@ -1,15 +1,19 @@
 #include "exchange/workbook.h"
 
+#include "exchange/xls_reader/xls_cells.h"
 #include "platform/db/dao_types.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QDate>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -18,6 +22,8 @@
 #include <xlsxwriter.h>
 
 #include <array>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -657,81 +663,54 @@ SheetContent fromOrcus(Factory &f)
     return content;
 }
 
-double serialFromText(const QString &text)
+// Far above what the largest legacy sheet (65536 rows) takes to read.
+constexpr int kXlsReadLimitMs = 60000;
+
+// FreeXL reads past its buffers on crafted files: it runs in a program of
+// its own, and whatever goes wrong there only makes the workbook unreadable.
+QString xlsReaderProgram()
 {
-    // FreeXL: "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS".
-    const QString t = text.trimmed();
-    double days = 0;
-    QString timePart = t;
-    if (t.size() >= 10 && t.at(4) == QLatin1Char('-')) {
-        const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-        days = d.isValid() ? double(QDate(1899, 12, 30).daysTo(d)) : 0;
-        timePart = t.mid(11);
+    const QString name = QStringLiteral("platorix-xls-reader");
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath();
+    // Tests and tools run from other folders of the build.
+    const QString binDir = qEnvironmentVariable("PLATORIX_BIN_DIR");
+    if (!binDir.isEmpty())
+        folders << binDir;
+    for (const QString &folder : std::as_const(folders)) {
+        const QFileInfo program(folder + QLatin1Char('/') + name);
+        if (program.isFile() && program.isExecutable())
+            return program.absoluteFilePath();
     }
-    const QStringList hms = timePart.split(QLatin1Char(':'));
-    if (hms.size() == 3)
-        days += (hms[0].toInt() * 3600.0 + hms[1].toInt() * 60.0 + hms[2].toDouble()) / 86400.0;
-    return days;
+    return {};
 }
 
 std::optional<SheetContent> readXls(const QString &path)
 {
-    const void *handle = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
+    const QString program = xlsReaderProgram();
+    if (program.isEmpty()) {
+        qWarning("platorix-xls-reader is missing");
         return std::nullopt;
     }
-    SheetContent content;
-    unsigned int count = 0;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    unsigned int password = 0;
-    // A workbook saved with a password opens, but its cells are ciphered.
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) != FREEXL_OK || password == FREEXL_BIFF_OBFUSCATED
-        || freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0
-        || freexl_select_active_worksheet(handle, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-        freexl_close(handle);
+    QProcess child;
+    child.setProgram(program);
+    child.setArguments({QFileInfo(path).absoluteFilePath()});
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    const QDeadlineTimer deadline(kXlsReadLimitMs);
+    child.start();
+    if (!child.waitForStarted(int(deadline.remainingTime())))
+        return std::nullopt;
+    // False as well when it has already ended.
+    if (!child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))) && child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
         return std::nullopt;
     }
-    content.sheetCount = int(count);
-    const char *sheetName = nullptr;
-    if (freexl_get_worksheet_name(handle, 0, &sheetName) == FREEXL_OK && sheetName)
-        content.sheetName = QString::fromUtf8(sheetName);
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                continue;
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                content.set(int(r), int(c), SheetCell::ofNumber(v.value.int_value));
-                break;
-            case FREEXL_CELL_DOUBLE:
-                content.set(int(r), int(c), SheetCell::ofNumber(v.value.double_value));
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-                content.set(int(r), int(c), SheetCell::ofText(QString::fromUtf8(v.value.text_value)));
-                break;
-            case FREEXL_CELL_DATE:
-                content.set(int(r), int(c), SheetCell::ofDateTime(serialFromText(QString::fromUtf8(v.value.text_value)),
-                                                                  QString::fromLatin1(kDateFormat)));
-                break;
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                content.set(int(r), int(c), SheetCell::ofDateTime(serialFromText(QString::fromUtf8(v.value.text_value)),
-                                                                  QString::fromLatin1(kTimeFormat)));
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    freexl_close(handle);
-    return content;
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    return DecodeXlsCells(child.readAllStandardOutput());
 }
 
 // liborcus sizes its buffer for an entry by what the zip's directory
@@ -790,6 +769,89 @@ WorkbookFormat DetectWorkbookFormat(const QString &path)
         qWarning("detect %s: %s", qPrintable(path), e.what());
     }
     return WorkbookFormat::Unknown;
+}
+
+std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes)
+{
+    qsizetype at = 0;
+    const auto have = [&](qsizetype n) { return n >= 0 && n <= bytes.size() - at; };
+    const auto u32 = [&] {
+        quint32 v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= quint32(uchar(bytes[at + i])) << (8 * i);
+        at += 4;
+        return v;
+    };
+    const auto number = [&] {
+        quint64 bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits |= quint64(uchar(bytes[at + i])) << (8 * i);
+        at += 8;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    };
+    // Nullopt when the text runs past the end.
+    const auto text = [&]() -> std::optional<QString> {
+        if (!have(4))
+            return std::nullopt;
+        const quint32 n = u32();
+        if (!have(qsizetype(n)))
+            return std::nullopt;
+        const QString t = QString::fromUtf8(bytes.sliced(at, qsizetype(n)));
+        at += qsizetype(n);
+        return t;
+    };
+    if (!have(8) || bytes.first(4) != QByteArrayView(xlscells::kMagic, 4))
+        return std::nullopt;
+    at = 4;
+    SheetContent content;
+    const quint32 count = u32();
+    if (count == 0 || count > quint32(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    content.sheetCount = int(count);
+    const auto name = text();
+    if (!name)
+        return std::nullopt;
+    content.sheetName = *name;
+    while (have(1)) {
+        const auto kind = xlscells::Kind(uchar(bytes[at++]));
+        if (kind == xlscells::End)
+            return at == bytes.size() ? std::optional(std::move(content)) : std::nullopt;
+        if (!have(8))
+            return std::nullopt;
+        const quint32 row = u32();
+        const quint32 column = u32();
+        // The reader sends nothing beyond a legacy sheet; a row far beyond
+        // would have the import walk billions of empty rows.
+        if (row >= xlscells::kMaxRows || column >= xlscells::kMaxColumns)
+            return std::nullopt;
+        switch (kind) {
+        case xlscells::Number:
+        case xlscells::Date:
+        case xlscells::DateTime: {
+            if (!have(8))
+                return std::nullopt;
+            const double v = number();
+            if (kind == xlscells::Number)
+                content.set(int(row), int(column), SheetCell::ofNumber(v));
+            else
+                content.set(int(row), int(column),
+                            SheetCell::ofDateTime(v, QString::fromLatin1(kind == xlscells::Date ? kDateFormat : kTimeFormat)));
+            break;
+        }
+        case xlscells::Text: {
+            const auto t = text();
+            if (!t)
+                return std::nullopt;
+            content.set(int(row), int(column), SheetCell::ofText(*t));
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt; // no end mark: the reader stopped short
 }
 
 std::optional<SheetContent> ReadWorkbook(const QString &path)

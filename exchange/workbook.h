@@ -3,6 +3,7 @@
 // read from .xlsx and .ods (liborcus) or .xls (FreeXL), written as .xlsx
 // (libxlsxwriter). Widget-free.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -42,6 +43,10 @@ WorkbookFormat DetectWorkbookFormat(const QString &path);
 
 // The first worksheet of the file; nullopt when it cannot be read.
 std::optional<SheetContent> ReadWorkbook(const QString &path);
+
+// The first worksheet of a legacy workbook from what its reader program
+// wrote (exchange/xls_reader/xls_cells.h); nullopt for anything malformed.
+std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes);
 
 // Whether a number format code shows a date or a time (quoted text,
 // escapes and colours left out; the built-in ids 14 to 22 and 45 to 47).

@@ -1,5 +1,6 @@
-// Workbooks: the layout, reading .xlsx (inline strings too), .ods and .xls,
-// writing .xlsx, rows placed after the last used row, the row cap.
+// Workbooks: the layout, reading .xlsx (inline strings too), .ods and .xls
+// (through its reader program), writing .xlsx, rows placed after the last
+// used row, the row cap.
 
 #include "tests/exchange/locale_pin.h"
 
@@ -10,6 +11,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <cstring>
 
 namespace {
 
@@ -60,6 +64,67 @@ ExportRegel song(const QString &lied, int nr, std::optional<double> tijd = std::
 
 const QStringList kHeader{"Lied", "Uitvoerder", "Zijde", "Nr.", "Titel", "Serienummer", "Tijd", "Soort", "Plaats",
                           "Aankoopdatum"};
+
+// What the legacy workbook reader writes, built by hand.
+class ReaderOutput {
+public:
+    explicit ReaderOutput(quint32 sheets = 1, const QByteArray &name = "Blad1") : bytes_("PXL1")
+    {
+        u32(sheets);
+        text(name);
+    }
+    ReaderOutput &u32(quint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes_.append(char(v >> (8 * i)));
+        return *this;
+    }
+    ReaderOutput &text(const QByteArray &t)
+    {
+        u32(quint32(t.size()));
+        bytes_.append(t);
+        return *this;
+    }
+    ReaderOutput &cell(uchar kind, quint32 row, quint32 column)
+    {
+        bytes_.append(char(kind));
+        return u32(row).u32(column);
+    }
+    ReaderOutput &number(uchar kind, quint32 row, quint32 column, double v)
+    {
+        cell(kind, row, column);
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int i = 0; i < 8; ++i)
+            bytes_.append(char(bits >> (8 * i)));
+        return *this;
+    }
+    ReaderOutput &textCell(quint32 row, quint32 column, const QByteArray &t)
+    {
+        cell(2, row, column);
+        return text(t);
+    }
+    QByteArray open() const { return bytes_; }
+    QByteArray ended() const { return bytes_ + QByteArray(1, '\0'); }
+
+private:
+    QByteArray bytes_;
+};
+
+// Points the search for the reader program at another folder while alive.
+class ReaderFolder {
+public:
+    explicit ReaderFolder(const QString &folder) : before_(qgetenv("PLATORIX_BIN_DIR"))
+    {
+        qputenv("PLATORIX_BIN_DIR", QFile::encodeName(folder));
+    }
+    ~ReaderFolder() { qputenv("PLATORIX_BIN_DIR", before_); }
+    ReaderFolder(const ReaderFolder &) = delete;
+    ReaderFolder &operator=(const ReaderFolder &) = delete;
+
+private:
+    QByteArray before_;
+};
 
 } // namespace
 
@@ -231,6 +296,119 @@ private slots:
         QVERIFY(second);
         QCOMPARE(second->NR, 2);
         QVERIFY(!second->Tijd);
+    }
+
+    // Every value the reader sends arrives as it was read: numbers bit for
+    // bit, dates and times with their formats, texts as UTF-8.
+    void readerOutputDecodes()
+    {
+        const QByteArray out = ReaderOutput(2, "Blad één")
+                                   .textCell(0, 0, "Lied")
+                                   .number(1, 1, 2, 0.57)
+                                   .number(1, 1, 3, 1.005)
+                                   .number(3, 1, 9, 35859)
+                                   .number(4, 1, 6, 185 / 86400.0)
+                                   .textCell(65535, 255, "Zoë")
+                                   .ended();
+        const auto sheet = DecodeXlsCells(out);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->sheetCount, 2);
+        QCOMPARE(sheet->sheetName, QStringLiteral("Blad één"));
+        QCOMPARE(sheet->cells.size(), size_t(6));
+        QCOMPARE(sheet->cell(0, 0).text, QStringLiteral("Lied"));
+        QCOMPARE(sheet->cell(1, 2).kind, SheetCell::Number);
+        QCOMPARE(sheet->cell(1, 2).number, 0.57);
+        QCOMPARE(sheet->cell(1, 3).number, 1.005);
+        QCOMPARE(sheet->cell(1, 9).kind, SheetCell::DateTime);
+        QCOMPARE(sheet->cell(1, 9).number, 35859.0);
+        QCOMPARE(sheet->cell(1, 9).numberFormat, QString::fromLatin1(kDateFormat));
+        QCOMPARE(sheet->cell(1, 6).number, 185 / 86400.0);
+        QCOMPARE(sheet->cell(1, 6).numberFormat, QString::fromLatin1(kTimeFormat));
+        QCOMPARE(sheet->cell(65535, 255).text, QStringLiteral("Zoë"));
+    }
+
+    // What a reader that crashed, was cut off or wrote something else
+    // leaves behind is no sheet at all, never part of one.
+    void malformedReaderOutput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const ReaderOutput good = ReaderOutput().textCell(0, 0, "Lied").number(1, 1, 2, 0.57);
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("another mark") << QByteArray("PXL2") + good.ended().mid(4);
+        QTest::newRow("no end mark") << good.open();
+        QTest::newRow("number cut short") << good.open().chopped(3);
+        QTest::newRow("bytes after the end mark") << good.ended() + "x";
+        QTest::newRow("unknown kind") << ReaderOutput(good).number(9, 2, 0, 1).ended();
+        QTest::newRow("text past the end") << ReaderOutput(good).cell(2, 2, 0).u32(100).open() + "abc" + QByteArray(1, '\0');
+        QTest::newRow("name past the end") << QByteArray("PXL1\x01\0\0\0\x32\0\0\0ab", 14);
+        QTest::newRow("row beyond a legacy sheet") << ReaderOutput(good).textCell(65536, 0, "x").ended();
+        QTest::newRow("row beyond any sheet") << ReaderOutput(good).textCell(0x80000000u, 0, "x").ended();
+        QTest::newRow("column beyond a legacy sheet") << ReaderOutput(good).textCell(0, 256, "x").ended();
+        QTest::newRow("no sheets") << ReaderOutput(0).ended();
+    }
+
+    void malformedReaderOutput()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!DecodeXlsCells(bytes));
+    }
+
+    // Crafted legacy workbooks on which FreeXL reads past its buffers: the
+    // import calls them unreadable and reading goes on.
+    void craftedLegacyWorkbook_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("string read past its record") << fixture("overread_1.xls");
+        QTest::newRow("string read past its record, second form") << fixture("overread_2.xls");
+    }
+
+    void craftedLegacyWorkbook()
+    {
+        QFETCH(QString, file);
+        QCOMPARE(DetectWorkbookFormat(file), WorkbookFormat::Xls);
+        QVERIFY(!ReadWorkbook(file));
+        const auto sample = ReadWorkbook(fixture("sample.xls"));
+        QVERIFY(sample);
+        QCOMPARE(sample->cell(1, 0).text, QStringLiteral("Inline song"));
+    }
+
+    // Whatever becomes of the reader program, the workbook is unreadable
+    // unless it ended well and its output is whole.
+    void readerProgramFails_data()
+    {
+        QTest::addColumn<QString>("script"); // $1 is the file; out.bin a whole output
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("ends well") << QStringLiteral("cat \"$(dirname \"$0\")/out.bin\"") << true;
+        QTest::newRow("crashes after writing") << QStringLiteral("cat \"$(dirname \"$0\")/out.bin\"; kill -SEGV $$")
+                                               << false;
+        QTest::newRow("fails after writing") << QStringLiteral("cat \"$(dirname \"$0\")/out.bin\"; exit 1") << false;
+        QTest::newRow("cut off") << QStringLiteral("head -c 20 \"$(dirname \"$0\")/out.bin\"") << false;
+        QTest::newRow("writes nothing") << QStringLiteral("exit 0") << false;
+        QTest::newRow("missing") << QString() << false;
+    }
+
+    void readerProgramFails()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, reads);
+        const QByteArray out = ReaderOutput().textCell(0, 0, "Lied").number(1, 1, 2, 0.57).ended();
+        {
+            QFile f(folder_ + QStringLiteral("/out.bin"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(out);
+        }
+        if (!script.isEmpty()) {
+            QFile f(folder_ + QStringLiteral("/platorix-xls-reader"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+        }
+        const ReaderFolder readerFolder(folder_);
+        const auto sheet = ReadWorkbook(fixture("sample.xls"));
+        QCOMPARE(bool(sheet), reads);
+        if (reads)
+            QCOMPARE(sheet->cell(1, 2).number, 0.57);
     }
 
     void notAWorkbook()

@@ -1,0 +1,33 @@
+#pragma once
+// The cells of a legacy workbook's first worksheet as the reader program
+// sends them to the catalogue: "PXL1", u32 sheet count, u32 length and the
+// sheet's name (UTF-8), then per cell a kind byte, u32 row, u32 column and
+// its value (u64 bits of a double, or u32 length and UTF-8 text), ended by
+// a zero byte. Integers are little-endian.
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace xlscells {
+
+inline constexpr char kMagic[] = "PXL1";
+
+enum Kind : uint8_t {
+    End = 0,
+    Number = 1,
+    Text = 2,
+    Date = 3,     // days since 1899-12-30, shown as a date
+    DateTime = 4, // days since 1899-12-30, shown as a time
+};
+
+// The most any legacy (BIFF) worksheet holds; the reader refuses a file
+// claiming more.
+inline constexpr uint32_t kMaxRows = 65536;
+inline constexpr uint32_t kMaxColumns = 256;
+
+// The encoded cells of the file's first worksheet; empty when FreeXL cannot
+// read it (or it is ciphered, or has no sheet).
+QByteArray ReadXlsCells(const QByteArray &fileName);
+
+} // namespace xlscells
