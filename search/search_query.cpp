@@ -6,6 +6,7 @@
 #include "platform/text/collation.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <charconv>
@@ -283,9 +284,26 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
     const int total = rs.recordCount();
     out.reserve(total);
     SearchResult r;
+    // Most cells repeat (a carrier's texts on each of its songs, performers,
+    // sides, times): the rows share one copy of each text, which halves what a
+    // large result holds.
+    QSet<QString> pool;
+    const auto shared = [&pool](QString &text) {
+        if (text.isEmpty())
+            return;
+        if (const auto it = pool.constFind(text); it != pool.cend())
+            text = *it;
+        else
+            pool.insert(text);
+    };
     for (; !rs.eof(); rs.moveNext()) {
         readResult(rs, r);
-        out.append(ResultRowData{ResultCells(r, format), r.serie, r.zijde, r.nr});
+        QStringList cells = ResultCells(r, format);
+        for (QString &cell : cells)
+            shared(cell);
+        QString serie = r.serie;
+        shared(serie);
+        out.append(ResultRowData{std::move(cells), std::move(serie), r.zijde, r.nr});
         if (progress && out.size() % 1024 == 0)
             progress(int(out.size()), total);
     }
