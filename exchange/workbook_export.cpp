@@ -70,10 +70,18 @@ bool replaceWith(const QString &fileName, const SheetContent &sheet)
         target.exists() ? QFile::permissions(fileName)
                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QFile::setPermissions(tempName, permissions);
+    // On disk before it takes the workbook's name: a power cut must leave the old workbook or the whole new one.
+    if (::fsync(temp.handle()) != 0)
+        return false;
     if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return false;
     temp.setAutoRemove(false);
     platform::steps::reach("workbook: renamed");
+    if (const int dir = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return true;
 }
 
