@@ -91,7 +91,7 @@ const QString kPlaces = QStringLiteral("SELECT \"PlaatsText\" FROM \"Plaatsen\""
 
 // A query's rows as texts; what the merge makes of side and number (whole
 // numbers) is what a song row is compared by.
-QStringList rowsOf(dao::Database &db, const QString &sql)
+QStringList rowsOf(dao::Database &db, const QString &sql, bool isSongs)
 {
     dao::Recordset rs = db.openRecordset(sql);
     QStringList rows;
@@ -99,13 +99,30 @@ QStringList rowsOf(dao::Database &db, const QString &sql)
         QStringList cells;
         for (int i = 0; i < rs.fieldCount(); ++i) {
             const QVariant v = rs.value(i);
-            const bool number = sql == kSongs && (i == 1 || i == 2);
+            const bool number = isSongs && (i == 1 || i == 2);
             cells << (v.isNull() ? QStringLiteral("<null>") : number ? QString::number(v.toInt()) : v.toString());
         }
         rows << cells.join(QChar(0x1f));
         rs.moveNext();
     }
     return rows;
+}
+
+QStringList rowsOf(dao::Database &db, const QString &sql)
+{
+    return rowsOf(db, sql, sql == kSongs);
+}
+
+// A damaged source can hold one text in its table and another in an index,
+// and the engine answers a plain query from either: the merge may bring
+// what the table holds, so both count as the source's.
+QStringList sourceRowsOf(dao::Database &db, const QString &sql)
+{
+    QString tableOnly = sql;
+    const qsizetype from = tableOnly.indexOf(QStringLiteral(" FROM \""));
+    const qsizetype end = tableOnly.indexOf(QLatin1Char('"'), from + 7);
+    tableOnly.insert(end + 1, QStringLiteral(" NOT INDEXED"));
+    return rowsOf(db, sql) + rowsOf(db, tableOnly, sql == kSongs);
 }
 
 struct Snapshot {
@@ -125,7 +142,7 @@ void compare(const QStringList &before, const QStringList &after, const std::opt
     QStringList rest = after;
     for (const QString &row : before)
         if (!rest.removeOne(row)) {
-            std::fprintf(stderr, "catalogue_import: %s lost\n", what);
+            std::fprintf(stderr, "catalogue_import: %s lost: %s\n", what, row.toUtf8().toHex(' ').constData());
             std::abort();
         }
     if (!allowed)
@@ -133,7 +150,7 @@ void compare(const QStringList &before, const QStringList &after, const std::opt
     const QSet<QString> whole(allowed->begin(), allowed->end());
     for (const QString &row : rest)
         if (!whole.contains(row)) {
-            std::fprintf(stderr, "catalogue_import: %s not of the source\n", what);
+            std::fprintf(stderr, "catalogue_import: %s not of the source: %s\n", what, row.toUtf8().toHex(' ').constData());
             std::abort();
         }
 }
@@ -187,10 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                sourceTypes = QStringList(), sourcePlaces = QStringList();
     try {
         if (std::optional<SourceCatalogue> source = OpenSourceCatalogue(sourcePath)) {
-            sourceSongs = tryRows([&] { return rowsOf(source->db, kSongs); });
-            sourceCarriers = tryRows([&] { return rowsOf(source->db, kCarriers); });
-            sourceTypes = tryRows([&] { return rowsOf(source->db, kTypes); });
-            sourcePlaces = tryRows([&] { return rowsOf(source->db, kPlaces); });
+            sourceSongs = tryRows([&] { return sourceRowsOf(source->db, kSongs); });
+            sourceCarriers = tryRows([&] { return sourceRowsOf(source->db, kCarriers); });
+            sourceTypes = tryRows([&] { return sourceRowsOf(source->db, kTypes); });
+            sourcePlaces = tryRows([&] { return sourceRowsOf(source->db, kPlaces); });
             count = MergeFromCatalogue(source->db);
         }
     } catch (const dao::Error &) {
