@@ -686,7 +686,9 @@ QString xlsReaderProgram()
     return {};
 }
 
-std::optional<SheetContent> readXls(const QString &path)
+// The reader program's output for the file, empty when anything goes wrong
+// there: a crash, an abort, a failure, or no end within the time.
+std::optional<QByteArray> runReader(const QStringList &arguments)
 {
     const QString program = xlsReaderProgram();
     if (program.isEmpty()) {
@@ -695,7 +697,7 @@ std::optional<SheetContent> readXls(const QString &path)
     }
     QProcess child;
     child.setProgram(program);
-    child.setArguments({QFileInfo(path).absoluteFilePath()});
+    child.setArguments(arguments);
     child.setStandardInputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
     const QDeadlineTimer deadline(kXlsReadLimitMs);
@@ -710,7 +712,13 @@ std::optional<SheetContent> readXls(const QString &path)
     }
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
-    return DecodeXlsCells(child.readAllStandardOutput());
+    return child.readAllStandardOutput();
+}
+
+std::optional<SheetContent> readXls(const QString &path)
+{
+    const auto out = runReader({QFileInfo(path).absoluteFilePath()});
+    return out ? DecodeXlsCells(*out) : std::nullopt;
 }
 
 // liborcus sizes its buffer for an entry by what the zip's directory
@@ -854,7 +862,134 @@ std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes)
     return std::nullopt; // no end mark: the reader stopped short
 }
 
+namespace {
+
+constexpr char kSheetMagic[] = "PXW1";
+constexpr quint32 kSheetMaxRows = 1048576;
+constexpr quint32 kSheetMaxColumns = 16384;
+
+void putU32(QByteArray &out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+void putText(QByteArray &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    putU32(out, quint32(utf8.size()));
+    out.append(utf8);
+}
+
+} // namespace
+
+QByteArray EncodeSheet(const SheetContent &content)
+{
+    QByteArray out(kSheetMagic, 4);
+    out.append(char(content.hasFormula ? 1 : 0));
+    putU32(out, quint32(content.sheetCount));
+    putText(out, content.sheetName);
+    for (const auto &[at, c] : content.cells) {
+        if (c.kind == SheetCell::Empty)
+            continue;
+        out.append(char(c.kind));
+        putU32(out, quint32(at.first));
+        putU32(out, quint32(at.second));
+        quint64 bits = 0;
+        std::memcpy(&bits, &c.number, sizeof bits);
+        putU32(out, quint32(bits & 0xFFFFFFFFu));
+        putU32(out, quint32(bits >> 32));
+        putText(out, c.text);
+        putText(out, c.numberFormat);
+    }
+    out.append(char(0));
+    return out;
+}
+
+std::optional<SheetContent> DecodeSheet(QByteArrayView bytes)
+{
+    qsizetype at = 0;
+    const auto have = [&](qsizetype n) { return n >= 0 && n <= bytes.size() - at; };
+    const auto u32 = [&] {
+        quint32 v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= quint32(uchar(bytes[at + i])) << (8 * i);
+        at += 4;
+        return v;
+    };
+    const auto text = [&]() -> std::optional<QString> {
+        if (!have(4))
+            return std::nullopt;
+        const quint32 n = u32();
+        if (!have(qsizetype(n)))
+            return std::nullopt;
+        const QString t = QString::fromUtf8(bytes.sliced(at, qsizetype(n)));
+        at += qsizetype(n);
+        return t;
+    };
+    if (!have(9) || bytes.first(4) != QByteArrayView(kSheetMagic, 4))
+        return std::nullopt;
+    at = 4;
+    SheetContent content;
+    const uchar formula = uchar(bytes[at++]);
+    if (formula > 1)
+        return std::nullopt;
+    content.hasFormula = formula == 1;
+    const quint32 count = u32();
+    if (count > quint32(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    content.sheetCount = int(count);
+    const auto name = text();
+    if (!name)
+        return std::nullopt;
+    content.sheetName = *name;
+    while (have(1)) {
+        const uchar kind = uchar(bytes[at++]);
+        if (kind == 0)
+            return at == bytes.size() ? std::optional(std::move(content)) : std::nullopt;
+        if (kind > SheetCell::Error || !have(16))
+            return std::nullopt;
+        const quint32 row = u32();
+        const quint32 column = u32();
+        // A row far beyond the largest sheet would have the import walk
+        // billions of empty rows.
+        if (row >= kSheetMaxRows || column >= kSheetMaxColumns)
+            return std::nullopt;
+        const quint64 low = u32();
+        const quint64 bits = low | quint64(u32()) << 32;
+        SheetCell c;
+        c.kind = SheetCell::Kind(kind);
+        std::memcpy(&c.number, &bits, sizeof c.number);
+        const auto t = text();
+        if (!t)
+            return std::nullopt;
+        const auto format = text();
+        if (!format)
+            return std::nullopt;
+        c.text = *t;
+        c.numberFormat = *format;
+        content.set(int(row), int(column), c);
+    }
+    return std::nullopt; // no end mark: the reader stopped short
+}
+
 std::optional<SheetContent> ReadWorkbook(const QString &path)
+{
+    switch (DetectWorkbookFormat(path)) {
+    case WorkbookFormat::Xls:
+        return readXls(path);
+    case WorkbookFormat::Xlsx:
+    case WorkbookFormat::Ods: {
+        const auto out = runReader({QStringLiteral("--workbook"), QFileInfo(path).absoluteFilePath()});
+        return out ? DecodeSheet(*out) : std::nullopt;
+    }
+    case WorkbookFormat::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
 {
     try {
         switch (DetectWorkbookFormat(path)) {

@@ -41,8 +41,24 @@ enum class WorkbookFormat { Unknown, Xlsx, Ods, Xls };
 // What the file holds, told by its content, not its name.
 WorkbookFormat DetectWorkbookFormat(const QString &path);
 
-// The first worksheet of the file; nullopt when it cannot be read.
+// The first worksheet of the file; nullopt when it cannot be read. Every
+// format is read by the reader program, so a library that aborts on a
+// crafted file only makes that file unreadable.
 std::optional<SheetContent> ReadWorkbook(const QString &path);
+
+// ReadWorkbook's reading of .xlsx and .ods in this process (the reader
+// program runs it); .xls still goes through the reader program.
+std::optional<SheetContent> ReadWorkbookInProcess(const QString &path);
+
+// A sheet as the reader program sends it for .xlsx and .ods: "PXW1", u8
+// formula seen, u32 sheet count, the sheet's name, then per cell a kind
+// byte (SheetCell::Kind, never Empty), u32 row, u32 column, u64 bits of its
+// number, its text and its number format, ended by a zero byte. Texts are
+// u32 length and UTF-8; integers little-endian.
+QByteArray EncodeSheet(const SheetContent &content);
+// Nullopt for anything malformed or beyond the largest sheet (1048576 rows,
+// 16384 columns).
+std::optional<SheetContent> DecodeSheet(QByteArrayView bytes);
 
 // The first worksheet of a legacy workbook from what its reader program
 // wrote (exchange/xls_reader/xls_cells.h); nullopt for anything malformed.

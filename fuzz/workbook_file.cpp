@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzsupport::writeFile(path, data, size);
     if (DetectWorkbookFormat(path) == WorkbookFormat::Xls)
         return 0;
-    if (const std::optional<SheetContent> sheet = ReadWorkbook(path))
+    if (const std::optional<SheetContent> sheet = ReadWorkbookInProcess(path))
         fuzzworkbook::checkRows("workbook_file", *sheet);
     return 0;
 }

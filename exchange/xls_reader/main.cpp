@@ -1,19 +1,42 @@
 // platorix-xls-reader FILE: writes the cells of the legacy workbook's first
-// worksheet to standard output (see xls_cells.h). Exit 0 when read, 1 when
-// not, 2 on a wrong call.
+// worksheet to standard output (see xls_cells.h).
+// platorix-xls-reader --workbook FILE: the same for an .xlsx or .ods file,
+// in EncodeSheet's form (exchange/workbook.h).
+// Exit 0 when read, 1 when not, 2 on a wrong call.
 
+#include "exchange/workbook.h"
 #include "exchange/xls_reader/xls_cells.h"
 
-#include <cstdio>
+#include <QFile>
 
-int main(int argc, char **argv)
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int write(const QByteArray &cells)
 {
-    if (argc != 2)
-        return 2;
-    const QByteArray cells = xlscells::ReadXlsCells(QByteArray(argv[1]));
     if (cells.isEmpty())
         return 1;
     if (std::fwrite(cells.constData(), 1, size_t(cells.size()), stdout) != size_t(cells.size()) || std::fflush(stdout) != 0)
         return 1;
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--workbook") == 0) {
+        const QString path = QFile::decodeName(argv[2]);
+        // A legacy file here would start this program again.
+        const WorkbookFormat format = DetectWorkbookFormat(path);
+        if (format != WorkbookFormat::Xlsx && format != WorkbookFormat::Ods)
+            return 1;
+        const std::optional<SheetContent> sheet = ReadWorkbookInProcess(path);
+        return sheet ? write(EncodeSheet(*sheet)) : 1;
+    }
+    if (argc != 2)
+        return 2;
+    return write(xlscells::ReadXlsCells(QByteArray(argv[1])));
 }

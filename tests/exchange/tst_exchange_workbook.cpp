@@ -372,6 +372,115 @@ private slots:
         QCOMPARE(sample->cell(1, 0).text, QStringLiteral("Inline song"));
     }
 
+    // liborcus aborts on crafted .xlsx files: the reader program dies
+    // instead of the catalogue, and the next workbook still reads.
+    void craftedWorkbook_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xml parser past its buffer") << fixture("parser_overrun.xlsx");
+    }
+
+    void craftedWorkbook()
+    {
+        QFETCH(QString, file);
+        QCOMPARE(DetectWorkbookFormat(file), WorkbookFormat::Xlsx);
+        QVERIFY(!ReadWorkbook(file));
+        const auto good = ReadWorkbook(fixture("inline.xlsx"));
+        QVERIFY(good);
+        QCOMPARE(good->cell(1, 0).text, QStringLiteral("Inline song"));
+    }
+
+    // Through the reader program a workbook reads as it does in process.
+    void sameThroughTheReader_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << fixture("inline.xlsx");
+        QTest::newRow("ods") << fixture("sample.ods");
+    }
+
+    void sameThroughTheReader()
+    {
+        QFETCH(QString, file);
+        const auto direct = ReadWorkbookInProcess(file);
+        const auto viaReader = ReadWorkbook(file);
+        QVERIFY(direct);
+        QVERIFY(viaReader);
+        QCOMPARE(viaReader->sheetCount, direct->sheetCount);
+        QCOMPARE(viaReader->sheetName, direct->sheetName);
+        QCOMPARE(viaReader->hasFormula, direct->hasFormula);
+        QCOMPARE(viaReader->cells.size(), direct->cells.size());
+        for (const auto &[at, c] : direct->cells) {
+            const SheetCell &r = viaReader->cell(at.first, at.second);
+            QCOMPARE(describe(r), describe(c));
+            QCOMPARE(r.numberFormat, c.numberFormat);
+        }
+    }
+
+    void sheetEncodingKeepsEveryValue()
+    {
+        SheetContent sheet;
+        sheet.sheetCount = 3;
+        sheet.hasFormula = true;
+        sheet.sheetName = QStringLiteral("Blad één");
+        sheet.set(0, 0, SheetCell::ofText(QStringLiteral("Zoë")));
+        sheet.set(1, 2, SheetCell::ofNumber(0.57));
+        SheetCell money = SheetCell::ofNumber(1.005);
+        money.numberFormat = QStringLiteral("#,##0.00");
+        sheet.set(1, 3, money);
+        sheet.set(1, 6, SheetCell::ofDateTime(185 / 86400.0, QStringLiteral("[h]:mm:ss")));
+        sheet.set(2, 1, SheetCell{SheetCell::Boolean, {}, 1, {}});
+        sheet.set(2, 2, SheetCell{SheetCell::Error, {}, 0, {}});
+        sheet.set(1048575, 16383, SheetCell::ofText(QStringLiteral("last")));
+        const auto back = DecodeSheet(EncodeSheet(sheet));
+        QVERIFY(back);
+        QCOMPARE(back->sheetCount, 3);
+        QVERIFY(back->hasFormula);
+        QCOMPARE(back->sheetName, sheet.sheetName);
+        QCOMPARE(back->cells.size(), sheet.cells.size());
+        QCOMPARE(back->cell(1, 2).number, 0.57);
+        QCOMPARE(back->cell(1, 3).number, 1.005);
+        QCOMPARE(back->cell(1, 3).numberFormat, QStringLiteral("#,##0.00"));
+        QCOMPARE(back->cell(1, 6).kind, SheetCell::DateTime);
+        QCOMPARE(back->cell(1, 6).number, 185 / 86400.0);
+        QCOMPARE(back->cell(1, 6).numberFormat, QStringLiteral("[h]:mm:ss"));
+        QCOMPARE(back->cell(2, 1).kind, SheetCell::Boolean);
+        QCOMPARE(back->cell(2, 2).kind, SheetCell::Error);
+        QCOMPARE(back->cell(0, 0).text, QStringLiteral("Zoë"));
+        QCOMPARE(back->cell(1048575, 16383).text, QStringLiteral("last"));
+    }
+
+    void malformedSheetEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        SheetContent sheet;
+        sheet.sheetCount = 1;
+        sheet.set(0, 0, SheetCell::ofText(QStringLiteral("Lied")));
+        sheet.set(1, 2, SheetCell::ofNumber(0.57));
+        const QByteArray good = EncodeSheet(sheet);
+        SheetContent tooLow = sheet;
+        tooLow.set(1048576, 0, SheetCell::ofText(QStringLiteral("x")));
+        SheetContent tooWide = sheet;
+        tooWide.set(0, 16384, SheetCell::ofText(QStringLiteral("x")));
+        QByteArray unknownKind = good;
+        // The first cell's kind: after the mark, the formula byte, the count and the empty name.
+        unknownKind[13] = char(SheetCell::Error + 1);
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("legacy mark") << QByteArray("PXL1") + good.mid(4);
+        QTest::newRow("no end mark") << good.chopped(1);
+        QTest::newRow("cut short") << good.chopped(5);
+        QTest::newRow("bytes after the end mark") << good + "x";
+        QTest::newRow("unknown kind") << unknownKind;
+        QTest::newRow("row beyond any sheet") << EncodeSheet(tooLow);
+        QTest::newRow("column beyond any sheet") << EncodeSheet(tooWide);
+    }
+
+    void malformedSheetEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(DecodeSheet(EncodeSheet(SheetContent{})));
+        QVERIFY(!DecodeSheet(bytes));
+    }
+
     // Whatever becomes of the reader program, the workbook is unreadable
     // unless it ended well and its output is whole.
     void readerProgramFails_data()
