@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const char *const kinds[] = {".cue", ".toc", ".nrg"};
     const QString path = imageFolder() + QStringLiteral("/disc") + QLatin1String(kinds[data[0] % 3]);
     fuzzsupport::writeFile(path, data + 1, size - 1);
-    const cddb::Toc toc = cddb::readToc(path);
+    const cddb::Toc toc = cddb::readTocInProcess(path);
     QFile::remove(path);
 
     const QString text = cddb::tocText(toc);

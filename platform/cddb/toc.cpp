@@ -1,6 +1,9 @@
 #include "platform/cddb/toc.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 
 #include <cdio/cdio.h>
@@ -36,9 +39,79 @@ void quietLibrary()
     cdio_log_set_handler(ignoreLog);
 }
 
+QString tocReaderProgram()
+{
+    const QString name = QStringLiteral("platorix-toc-reader");
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath();
+    // Tests and tools run from other folders of the build.
+    const QString binDir = qEnvironmentVariable("PLATORIX_BIN_DIR");
+    if (!binDir.isEmpty())
+        folders << binDir;
+    for (const QString &folder : std::as_const(folders)) {
+        const QFileInfo program(folder + QLatin1Char('/') + name);
+        if (program.isFile() && program.isExecutable())
+            return program.absoluteFilePath();
+    }
+    return {};
+}
+
+// What readTocInProcess can return, nothing else.
+bool soundToc(const Toc &toc)
+{
+    if (toc.isEmpty())
+        return true;
+    if (toc.size() < 2 || trackCount(toc) > kMaxTracks)
+        return false;
+    for (qsizetype i = 1; i < toc.size(); ++i)
+        if (toc.at(i) <= toc.at(i - 1))
+            return false;
+    return true;
+}
+
 } // namespace
 
 Toc readToc(const QString &source)
+{
+    // A drive is a device, not a file: nothing crafted to read there.
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return readTocInProcess(source);
+    return readTocInChild(source);
+}
+
+Toc readTocInChild(const QString &path, int limitMs)
+{
+    const QString program = tocReaderProgram();
+    if (program.isEmpty()) {
+        qWarning("platorix-toc-reader is missing");
+        return {};
+    }
+    QProcess child;
+    child.setProgram(program);
+    child.setArguments({QFileInfo(path).absoluteFilePath()});
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    const QDeadlineTimer deadline(limitMs);
+    child.start();
+    if (!child.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime()))))
+        return {};
+    // False as well when it has already ended.
+    if (!child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))) && child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+        return {};
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    const QString text = QString::fromLatin1(child.readAllStandardOutput());
+    const Toc toc = parseTocText(text);
+    if (tocText(toc) != text || !soundToc(toc))
+        return {};
+    return toc;
+}
+
+Toc readTocInProcess(const QString &source)
 {
     quietLibrary();
     CdioHandle h;

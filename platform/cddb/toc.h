@@ -18,7 +18,21 @@ inline constexpr int kMaxTracks = 99;
 // drive), the disc image a cue sheet (a path ending in ".cue") describes, or
 // another image libcdio reads (cdrdao .toc, Nero .nrg).
 // Empty when there is no disc, no audio track or the table cannot be read.
+// An image file is read by platorix-toc-reader: libcdio writes past its
+// buffers on crafted cue sheets, and that must not reach this process.
 Toc readToc(const QString &source);
+
+// Far above what reading an image takes.
+inline constexpr int kTocReadLimitMs = 30000;
+
+// readToc for an image file through the reader program found beside the
+// running program or in PLATORIX_BIN_DIR; empty when it is missing, fails,
+// outlasts limitMs or writes anything but a sound table.
+Toc readTocInChild(const QString &path, int limitMs = kTocReadLimitMs);
+
+// readToc with libcdio in this process: for drives, the reader program
+// itself and fuzzing.
+Toc readTocInProcess(const QString &source);
 
 // The CD drives libcdio finds, as device paths.
 QStringList cdDrives();

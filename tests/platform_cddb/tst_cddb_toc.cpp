@@ -6,7 +6,30 @@
 #include "tests/platform_cddb/fake_cddb.h"
 #include "tests/support/test_support.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
 using namespace cddb;
+
+namespace {
+
+// Points the search for the reader program at another folder while alive.
+class ReaderFolder {
+public:
+    explicit ReaderFolder(const QString &folder) : before_(qgetenv("PLATORIX_BIN_DIR"))
+    {
+        qputenv("PLATORIX_BIN_DIR", QFile::encodeName(folder));
+    }
+    ~ReaderFolder() { qputenv("PLATORIX_BIN_DIR", before_); }
+    ReaderFolder(const ReaderFolder &) = delete;
+    ReaderFolder &operator=(const ReaderFolder &) = delete;
+
+private:
+    QByteArray before_;
+};
+
+} // namespace
 
 class TstCddbToc : public QObject {
     Q_OBJECT
@@ -58,6 +81,59 @@ private slots:
         const Toc toc = readToc(cue);
         QCOMPARE(toc.value(0), start + 150);
         QCOMPARE(trackSeconds(toc), QList<int>{10});
+    }
+
+    // libcdio writes past its heap blocks reading this sheet and the process
+    // aborts; the reader program takes the blow.
+    void crashingCueSheet()
+    {
+        const QString cue =
+            qEnvironmentVariable("PLATORIX_SOURCE_DIR") + QStringLiteral("/tests/platform_cddb/fixtures/heap_overrun.cue");
+        QVERIFY(QFileInfo(cue).isFile());
+        QVERIFY(readToc(cue).isEmpty());
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("after"));
+        QCOMPARE(readToc(fakecddb::writeCue(dir, QStringLiteral("disc"), {0}, 750)), (Toc{150, 900}));
+    }
+
+    void readerProgram_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<Toc>("toc");
+        QTest::newRow("ends well") << QStringLiteral("printf '150 900 1025'") << Toc{150, 900, 1025};
+        QTest::newRow("no table") << QStringLiteral("exit 0") << Toc{};
+        QTest::newRow("crashes after writing") << QStringLiteral("printf '150 900'; kill -SEGV $$") << Toc{};
+        QTest::newRow("fails after writing") << QStringLiteral("printf '150 900'; exit 1") << Toc{};
+        QTest::newRow("too slow") << QStringLiteral("printf '150 900'; exec sleep 30") << Toc{};
+        QTest::newRow("not only numbers") << QStringLiteral("printf '150 900 x'") << Toc{};
+        QTest::newRow("a line end") << QStringLiteral("echo '150 900'") << Toc{};
+        QTest::newRow("lead-out only") << QStringLiteral("printf '150'") << Toc{};
+        QTest::newRow("offsets going back") << QStringLiteral("printf '900 150 1025'") << Toc{};
+        QTest::newRow("lead-out not after the tracks") << QStringLiteral("printf '150 900 900'") << Toc{};
+        QTest::newRow("100 tracks") << QStringLiteral("seq -s ' ' 150 250 | tr -d '\\n'") << Toc{};
+        QTest::newRow("missing") << QString() << Toc{};
+    }
+    void readerProgram()
+    {
+        QFETCH(QString, script);
+        QFETCH(Toc, toc);
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("reader-%1").arg(QTest::currentDataTag()));
+        if (!script.isEmpty()) {
+            QFile f(dir + QStringLiteral("/platorix-toc-reader"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+        }
+        const QString image = dir + QStringLiteral("/disc.nrg");
+        {
+            QFile f(image);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const ReaderFolder readerFolder(dir);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(readTocInChild(image, 2000), toc);
+        QVERIFY(clock.elapsed() < 10000);
     }
 
     void leadOutOnly()
