@@ -2,12 +2,10 @@
 
 #include "exchange/xls_reader/xls_cells.h"
 #include "platform/db/dao_types.h"
+#include "platform/process/reader_program.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QDate>
 #include <QFile>
 #include <QHash>
@@ -666,53 +664,11 @@ SheetContent fromOrcus(Factory &f)
 // Far above what the largest legacy sheet (65536 rows) takes to read.
 constexpr int kXlsReadLimitMs = 60000;
 
-// FreeXL reads past its buffers on crafted files: it runs in a program of
-// its own, and whatever goes wrong there only makes the workbook unreadable.
-QString xlsReaderProgram()
-{
-    const QString name = QStringLiteral("platorix-xls-reader");
-    QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
-    // Tests and tools run from other folders of the build.
-    const QString binDir = qEnvironmentVariable("PLATORIX_BIN_DIR");
-    if (!binDir.isEmpty())
-        folders << binDir;
-    for (const QString &folder : std::as_const(folders)) {
-        const QFileInfo program(folder + QLatin1Char('/') + name);
-        if (program.isFile() && program.isExecutable())
-            return program.absoluteFilePath();
-    }
-    return {};
-}
-
-// The reader program's output for the file, empty when anything goes wrong
-// there: a crash, an abort, a failure, or no end within the time.
+// FreeXL reads past its buffers and liborcus aborts on crafted files: they run
+// in a program of their own.
 std::optional<QByteArray> runReader(const QStringList &arguments)
 {
-    const QString program = xlsReaderProgram();
-    if (program.isEmpty()) {
-        qWarning("platorix-xls-reader is missing");
-        return std::nullopt;
-    }
-    QProcess child;
-    child.setProgram(program);
-    child.setArguments(arguments);
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
-    const QDeadlineTimer deadline(kXlsReadLimitMs);
-    child.start();
-    if (!child.waitForStarted(int(deadline.remainingTime())))
-        return std::nullopt;
-    // False as well when it has already ended.
-    if (!child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))) && child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-        return std::nullopt;
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return std::nullopt;
-    return child.readAllStandardOutput();
+    return platform::runReaderProgram(QStringLiteral("platorix-xls-reader"), arguments, kXlsReadLimitMs);
 }
 
 std::optional<SheetContent> readXls(const QString &path)

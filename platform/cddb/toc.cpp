@@ -1,9 +1,8 @@
 #include "platform/cddb/toc.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "platform/process/reader_program.h"
+
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 
 #include <cdio/cdio.h>
@@ -39,24 +38,6 @@ void quietLibrary()
     cdio_log_set_handler(ignoreLog);
 }
 
-QString tocReaderProgram()
-{
-    const QString name = QStringLiteral("platorix-toc-reader");
-    QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
-    // Tests and tools run from other folders of the build.
-    const QString binDir = qEnvironmentVariable("PLATORIX_BIN_DIR");
-    if (!binDir.isEmpty())
-        folders << binDir;
-    for (const QString &folder : std::as_const(folders)) {
-        const QFileInfo program(folder + QLatin1Char('/') + name);
-        if (program.isFile() && program.isExecutable())
-            return program.absoluteFilePath();
-    }
-    return {};
-}
-
 // What readTocInProcess can return, nothing else.
 bool soundToc(const Toc &toc)
 {
@@ -82,29 +63,11 @@ Toc readToc(const QString &source)
 
 Toc readTocInChild(const QString &path, int limitMs)
 {
-    const QString program = tocReaderProgram();
-    if (program.isEmpty()) {
-        qWarning("platorix-toc-reader is missing");
+    const auto out = platform::runReaderProgram(QStringLiteral("platorix-toc-reader"),
+                                                {QFileInfo(path).absoluteFilePath()}, limitMs);
+    if (!out)
         return {};
-    }
-    QProcess child;
-    child.setProgram(program);
-    child.setArguments({QFileInfo(path).absoluteFilePath()});
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
-    const QDeadlineTimer deadline(limitMs);
-    child.start();
-    if (!child.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime()))))
-        return {};
-    // False as well when it has already ended.
-    if (!child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))) && child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-        return {};
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return {};
-    const QString text = QString::fromLatin1(child.readAllStandardOutput());
+    const QString text = QString::fromLatin1(*out);
     const Toc toc = parseTocText(text);
     if (tocText(toc) != text || !soundToc(toc))
         return {};
