@@ -9,7 +9,6 @@
 #include "platform/treeview/tree_view.h"
 #include "shared/text_util.h"
 
-#include <QSet>
 
 namespace {
 
@@ -45,33 +44,69 @@ QStringList AlphabetGroups()
     return groups;
 }
 
-QString AlphabetGroup(const QString &name)
+namespace {
+
+// The group of an already trimmed name as one character: 'A' to 'Z', '0'
+// for the digits, '?' for the rest, 0 for an empty name. Spares a text per
+// name where a group is filled.
+QChar groupLetter(QStringView trimmed)
 {
-    const QString trimmed = TrimBlanks(name);
     if (trimmed.isEmpty())
         return {};
-    QChar c = trimmed.at(0).toUpper();
+    const QChar c = trimmed.at(0).toUpper();
     if (c.unicode() >= '0' && c.unicode() <= '9')
-        return QStringLiteral("0-9");
+        return QLatin1Char('0');
     if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-        return QString(c);
+        return c;
     // A letter with a mark goes with the letter it is written on.
-    if (c.isLetter()) {
+    if (c.isLetter() && c.decompositionTag() == QChar::Canonical) {
         const QString base = c.decomposition();
-        if (!base.isEmpty() && c.decompositionTag() == QChar::Canonical) {
+        if (!base.isEmpty()) {
             const QChar b = base.at(0).toUpper();
             if (b.unicode() >= 'A' && b.unicode() <= 'Z')
-                return QString(b);
+                return b;
         }
     }
-    return QStringLiteral("?");
+    return QLatin1Char('?');
 }
+
+QString groupText(QChar letter)
+{
+    if (letter.isNull())
+        return {};
+    if (letter == QLatin1Char('0'))
+        return QStringLiteral("0-9");
+    return QString(letter);
+}
+
+QString nameKeyOfTrimmed(const QString &trimmed)
+{
+    // Most names are Latin-1, whose capitals are one character each (but for
+    // ß, which becomes SS): no text-wide case mapping needed.
+    QString key(trimmed.size() + 1, Qt::Uninitialized);
+    QChar *out = key.data();
+    *out++ = QLatin1Char('N');
+    for (const QChar c : trimmed) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            *out++ = QChar(u >= 'a' && u <= 'z' ? char16_t(u - ('a' - 'A')) : u);
+        else if (u < 0x100 && u != 0xDF)
+            *out++ = c.toUpper();
+        else
+            return QStringLiteral("N") + trimmed.toUpper();
+    }
+    return key;
+}
+
+} // namespace
+
+QString AlphabetGroup(const QString &name) { return groupText(groupLetter(TrimBlanks(name))); }
 
 QString RootKey() { return QStringLiteral("R"); }
 
 QString GroupKey(const QString &group) { return QStringLiteral("G") + group; }
 
-QString NameKey(const QString &name) { return QStringLiteral("N") + TrimBlanks(name).toUpper(); }
+QString NameKey(const QString &name) { return nameKeyOfTrimmed(TrimBlanks(name)); }
 
 void FRMKlanto::VulAlfabetBoom(platform::TreeView *tree, const QString &rootText)
 {
@@ -136,16 +171,15 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
     } else {
         ranges.append(Range{});
     }
-    QSet<QString> seen;
+    // Gathered and added in one go; a name whose key is taken (a spelling
+    // read earlier) adds nothing, as the tree refuses a key in use.
+    const QChar wantedLetter = groupLetter(wanted);
+    QList<platform::TreeView::NewNode> found;
     const auto addName = [&](const QString &stored) {
         const QString name = TrimBlanks(stored);
-        if (name.isEmpty() || AlphabetGroup(name) != wanted)
+        if (name.isEmpty() || groupLetter(name) != wantedLetter)
             return;
-        const QString key = NameKey(name);
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            tree->addNode(group, key, name, name);
-        }
+        found.append({nameKeyOfTrimmed(name), name, name});
     };
     for (const Range &r : ranges) {
         QString where;
@@ -162,14 +196,15 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
         // instead of one per song. A name stored in one spelling is that
         // spelling; one stored in several (case, ignorable marks) is read
         // song by song in index order, as only that finds its first spelling
-        // of each kind.
+        // of each kind. Byte-wise least and greatest spelling tell the two
+        // apart without the temporary table a distinct count builds per name.
         dao::Recordset names = OpenCatalogusDB().openRecordset(
-            QStringLiteral("SELECT \"%1\", count(DISTINCT \"%1\" COLLATE BINARY) FROM \"Klanto\"%2"
-                           " GROUP BY \"%1\" ORDER BY \"%1\"")
+            QStringLiteral("SELECT min(\"%1\" COLLATE BINARY), min(\"%1\" COLLATE BINARY) IS NOT max(\"%1\" COLLATE BINARY)"
+                           " FROM \"Klanto\"%2 GROUP BY \"%1\" ORDER BY \"%1\"")
                 .arg(f.name, where),
             params);
         for (; !names.eof(); names.moveNext()) {
-            if (names.value(1).toLongLong() <= 1) {
+            if (!names.value(1).toBool()) {
                 addName(textOf(names.value(0)));
                 continue;
             }
@@ -180,6 +215,7 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
                 addName(textOf(spellings.value(0)));
         }
     }
+    tree->addNodes(group, found);
     group->setExpanded(true);
 }
 

@@ -48,6 +48,31 @@ int Collator::compareUtf8(const char *a, int lengthA, const char *b, int lengthB
     return ucol_strcollUTF8(collator_.get(), a, lengthA, b, lengthB, &status);
 }
 
+QByteArray Collator::sortKey(QStringView text) const
+{
+    if (!collator_) {
+        // UTF-16 code units high byte first order as compare()'s fallback.
+        QByteArray key(text.size() * 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            key[2 * i] = char(text.at(i).unicode() >> 8);
+            key[2 * i + 1] = char(text.at(i).unicode() & 0xFF);
+        }
+        return key;
+    }
+    static const UChar none = 0;
+    const UChar *src = text.isEmpty() ? &none : reinterpret_cast<const UChar *>(text.utf16());
+    const auto length = int32_t(text.size());
+    QByteArray key(qMax<qsizetype>(64, text.size() * 4), Qt::Uninitialized);
+    int32_t need = ucol_getSortKey(collator_.get(), src, length, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
+    if (need > key.size()) {
+        key.resize(need);
+        need = ucol_getSortKey(collator_.get(), src, length, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
+    }
+    // Without the closing zero byte; no other byte of a key is zero.
+    key.truncate(qMax(0, need - 1));
+    return key;
+}
+
 QString Collator::version() const
 {
     if (!collator_)

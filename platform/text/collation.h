@@ -4,6 +4,7 @@
 // locale. ICU rules of a locale at secondary strength: letters and accents
 // count (an accent after its base letter), case and width do not.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -28,6 +29,9 @@ public:
     // Negative, 0 or positive, like strcmp.
     int compare(QStringView a, QStringView b) const;
     int compareUtf8(const char *a, int lengthA, const char *b, int lengthB) const;
+    // Bytes that order as compare() orders their texts (byte by byte, a
+    // prefix first): sorting many texts compares each pair without ICU.
+    QByteArray sortKey(QStringView text) const;
     // ICU's version of the rules, "a.b.c.d"; empty when invalid. Index order
     // depends on it.
     QString version() const;
@@ -43,5 +47,6 @@ private:
 const Collator &listCollator();
 inline int compare(QStringView a, QStringView b) { return listCollator().compare(a, b); }
 inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
+inline QByteArray sortKey(QStringView text) { return listCollator().sortKey(text); }
 
 } // namespace platform::text

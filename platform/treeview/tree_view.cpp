@@ -11,6 +11,42 @@ namespace {
 constexpr int KeyRole = Qt::UserRole;
 constexpr int TagRole = Qt::UserRole + 1;
 constexpr int SortedRole = Qt::UserRole + 2;
+
+// Key and tag held as members: a role each would cost every one of
+// thousands of new nodes a search and an insertion in its role list.
+class KeyedNode final : public QTreeWidgetItem {
+public:
+    KeyedNode(const QString &key, const QString &text, const QString &tag) : key_(key), tag_(tag)
+    {
+        setText(0, text);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == KeyRole)
+            return key_;
+        if (column == 0 && role == TagRole)
+            return tag_;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column != 0 || (role != KeyRole && role != TagRole)) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        QString &field = role == KeyRole ? key_ : tag_;
+        const QString text = value.toString();
+        if (field == text)
+            return;
+        field = text;
+        emitDataChanged();
+    }
+
+private:
+    QString key_, tag_;
+};
 } // namespace
 
 TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
@@ -35,9 +71,7 @@ TreeView::Node *TreeView::addNode(Node *parent, const QString &key, const QStrin
 {
     if (!key.isEmpty() && keys_.contains(key))
         return nullptr;
-    auto *item = new QTreeWidgetItem(QStringList{text});
-    item->setData(0, KeyRole, key);
-    item->setData(0, TagRole, tag);
+    Node *item = makeNode(key, text, tag);
     const int at = insertPosition(parent, text);
     if (parent)
         parent->insertChild(at, item);
@@ -46,6 +80,81 @@ TreeView::Node *TreeView::addNode(Node *parent, const QString &key, const QStrin
     if (!key.isEmpty())
         keys_.insert(key, item);
     return item;
+}
+
+TreeView::Node *TreeView::makeNode(const QString &key, const QString &text, const QString &tag)
+{
+    return new KeyedNode(key, text, tag);
+}
+
+QList<TreeView::Node *> TreeView::addNodes(Node *parent, const QList<NewNode> &nodes)
+{
+    QList<Node *> made(nodes.size(), nullptr);
+    QList<Node *> fresh;
+    fresh.reserve(nodes.size());
+    keys_.reserve(keys_.size() + nodes.size());
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const NewNode &n = nodes.at(i);
+        if (n.key.isEmpty()) {
+            made[i] = makeNode(n.key, n.text, n.tag);
+        } else {
+            // One look-up: a slot the call made is a free key.
+            const qsizetype before = keys_.size();
+            Node *&slot = keys_[n.key];
+            if (keys_.size() == before)
+                continue;
+            slot = made[i] = makeNode(n.key, n.text, n.tag);
+        }
+        fresh.append(made[i]);
+    }
+    if (fresh.isEmpty())
+        return made;
+    const auto insertRun = [this, parent](int at, const QList<Node *> &run) {
+        if (parent)
+            parent->insertChildren(at, run);
+        else
+            insertTopLevelItems(at, run);
+    };
+    const int existing = parent ? parent->childCount() : topLevelItemCount();
+    if (!childrenSorted(parent)) {
+        insertRun(existing, fresh);
+        return made;
+    }
+    // Stable, so equal texts keep the order they came in; each goes after
+    // the equal texts already there, as insertPosition() places it.
+    QList<std::pair<QByteArray, Node *>> keyed;
+    keyed.reserve(fresh.size());
+    for (Node *item : fresh)
+        keyed.append({text::sortKey(item->text(0)), item});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto child = [this, parent](int i) { return parent ? parent->child(i) : topLevelItem(i); };
+    // The existing children stay sorted, so each node's place among them is
+    // at or after the one before it; runs already inserted shift them.
+    int inserted = 0;
+    int lo = 0;
+    QList<Node *> run;
+    int runAt = -1;
+    for (const auto &[sortKey, item] : keyed) {
+        int hi = existing;
+        const QString &text = item->text(0);
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (text::lessThan(text, child(mid + inserted)->text(0)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        if (lo != runAt && !run.isEmpty()) {
+            insertRun(runAt + inserted, run);
+            inserted += int(run.size());
+            run.clear();
+        }
+        runAt = lo;
+        run.append(item);
+    }
+    insertRun(runAt + inserted, run);
+    return made;
 }
 
 void TreeView::forgetKeys(Node *node)

@@ -22,6 +22,15 @@ public:
     // at its place by text when parent keeps its children sorted. An empty
     // key is no key; a key already in use adds nothing and gives nullptr.
     Node *addNode(Node *parent, const QString &key, const QString &text, const QString &tag = {});
+    struct NewNode {
+        QString key, text, tag;
+    };
+    // The same nodes in the same places as addNode() for each in turn, but
+    // inserted in one go per run of neighbours, and a sorted parent's order
+    // found with one collation key per node: a group of thousands of names
+    // would otherwise pay a model insertion each. Gives what addNode() gave
+    // for each, nullptr where a key was in use.
+    QList<Node *> addNodes(Node *parent, const QList<NewNode> &nodes);
     // Removes the node with all its children; their keys become free.
     void removeNode(Node *node);
     // Removes the node's children, keeping the node.
@@ -48,6 +57,7 @@ protected:
 
 private:
     int insertPosition(Node *parent, const QString &text) const;
+    static Node *makeNode(const QString &key, const QString &text, const QString &tag);
     void sortChildren(Node *parent);
     void forgetKeys(Node *node);
 
