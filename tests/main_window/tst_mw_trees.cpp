@@ -146,6 +146,17 @@ private slots:
         QCOMPARE(AlphabetGroup(name), group);
     }
 
+    // A name's key is its trimmed capitals in every script.
+    void nameKeyIsTheTrimmedCapitals()
+    {
+        QStringList names{" abba ", "straße", "ǅemal", "\uFB01ne", "İstanbul", "ıslak", "µ-Ziq", "ÿ", "Ωmega",
+                          "\U0001D41A\U00010428", "Œuvre", "ʼn"};
+        for (char16_t u = 1; u < 0x300; ++u)
+            names << QStringLiteral("a") + QChar(u) + QStringLiteral("b");
+        for (const QString &name : names)
+            QCOMPARE(NameKey(name), QStringLiteral("N") + TrimBlanks(name).toUpper());
+    }
+
     void resetGivesTheBareIndex_data()
     {
         QTest::addColumn<bool>("performers");
