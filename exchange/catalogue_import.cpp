@@ -255,10 +255,10 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
         });
     // The songs are taken from the source a batch at a time as they are
     // stored: a list of every song would hold the whole table. The source's
-    // read stays open until the last song; it is another connection (a copy,
-    // or the file where it is, read-only), whose log readers do not hold up
-    // this catalogue's writes, and nothing waits for the user meanwhile. The
-    // count only sizes the bar.
+    // read stays open until its last song. That holds up no writer: the
+    // source is a copy, or a file in use that keeps a write-ahead log, whose
+    // readers never block writes; and nothing waits for the user meanwhile.
+    // The count only sizes the bar.
     dao::Recordset songRows;
     qsizetype songCount = 0;
     try {
