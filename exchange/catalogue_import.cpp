@@ -234,8 +234,7 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
             progress(int(value), int(maximum));
     };
 
-    // The source is read whole first, so that nothing of it is open while
-    // the open catalogue is written.
+    // Places, types and carriers are read whole first; they are few.
     const auto readPlaces = [&source](const char *sql) {
         return readRows<SourcePlace>(source, QString::fromLatin1(sql), [](const dao::Recordset &rs) {
             return SourcePlace{text(rs.value(0)), rs.value(1).toInt(), rs.value(2)};
@@ -254,20 +253,29 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
                                  rs.value(3).toInt(), rs.value(4).toBool(), rs.value(5).toBool(),
                                  rs.value(6),         rs.value(7)};
         });
-    // The songs stay in the recordset, read whole, and are taken out a batch
-    // at a time: a second list of every song would double the import's memory.
+    // The songs are taken from the source a batch at a time as they are
+    // stored: a list of every song would hold the whole table. The source's
+    // read stays open until its last song. That holds up no writer: the
+    // source is a copy, or a file in use that keeps a write-ahead log, whose
+    // readers never block writes; and nothing waits for the user meanwhile.
+    // The count only sizes the bar.
     dao::Recordset songRows;
+    qsizetype songCount = 0;
     try {
+        songCount = source.openRecordset(QStringLiteral("SELECT count(*) FROM \"Klanto\"")).value(0).toLongLong();
         songRows = source.openRecordset(
             QStringLiteral("SELECT \"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"SerieNR\", \"Tijd\" FROM \"Klanto\""
-                           " ORDER BY rowid"));
+                           " ORDER BY rowid"),
+            {}, dao::RecordsetType::ForwardOnly);
     } catch (const dao::Error &) {
         songRows = dao::Recordset();
+        songCount = 0;
     }
-    const qsizetype songCount = songRows.isOpen() ? songRows.recordCount() : 0;
     const auto nextSongs = [&songRows](qsizetype n) {
         QList<SourceSong> batch;
         batch.reserve(n);
+        if (!songRows.isOpen())
+            return batch;
         for (; batch.size() < n && !songRows.eof(); songRows.moveNext())
             batch << SourceSong{text(songRows.value(0)), songRows.value(1), songRows.value(2).toInt(),
                                 songRows.value(3).toInt(), text(songRows.value(4)), songRows.value(5)};
@@ -352,8 +360,8 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
 
         if (songCount > 0)
             report(0, songCount);
-        for (qsizetype start = 0; start < songCount; start += kSongBatch) {
-            const QList<SourceSong> songs = nextSongs(std::min(kSongBatch, songCount - start));
+        for (qsizetype start = 0;; start += kSongBatch) {
+            const QList<SourceSong> songs = nextSongs(kSongBatch);
             const qsizetype n = songs.size();
             if (n == 0)
                 break;
@@ -388,7 +396,8 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
                     }
                 }
             }
-            report(start + n, songCount);
+            // Songs stored in the source after it was counted are read too.
+            report(start + n, std::max(songCount, start + n));
         }
         db.commitTrans();
     } catch (const dao::Error &e) {

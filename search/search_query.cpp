@@ -258,20 +258,44 @@ void readResult(const dao::Recordset &rs, SearchResult &r)
     r.koopDatum = rs.value(13);
 }
 
+// Rows are taken from the statement one at a time, so a large result never
+// exists twice (the layer's copy beside what is built from it), and progress
+// is heard while the engine reads. The total for progress costs a count first.
+struct ResultReader {
+    ResultReader(dao::Database &db, const SearchStatement &statement, const SearchProgress &progress)
+        : progress(progress)
+    {
+        if (progress)
+            total = db.openRecordset(QStringLiteral("SELECT count(*) FROM (") + statement.sql + QLatin1Char(')'),
+                                     statement.params)
+                        .value(0)
+                        .toInt();
+        rs = db.openRecordset(statement.sql, statement.params, dao::RecordsetType::ForwardOnly);
+    }
+    void read(qsizetype done)
+    {
+        rs.moveNext();
+        // Rows stored between the count and the read go beyond it.
+        if (progress && done % 1024 == 0)
+            progress(int(done), std::max(total, int(done)));
+    }
+    const SearchProgress &progress;
+    int total = 0;
+    dao::Recordset rs;
+};
+
 } // namespace
 
 QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement, const SearchProgress &progress)
 {
-    dao::Recordset rs = db.openRecordset(statement.sql, statement.params);
+    ResultReader reader(db, statement, progress);
     QList<SearchResult> out;
-    const int total = rs.recordCount();
-    out.reserve(total);
-    for (; !rs.eof(); rs.moveNext()) {
+    out.reserve(reader.total);
+    while (!reader.rs.eof()) {
         SearchResult r;
-        readResult(rs, r);
+        readResult(reader.rs, r);
         out.append(std::move(r));
-        if (progress && out.size() % 1024 == 0)
-            progress(int(out.size()), total);
+        reader.read(out.size());
     }
     return out;
 }
@@ -279,10 +303,10 @@ QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statemen
 QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &statement, const CellFormat &format,
                                     const SearchProgress &progress)
 {
-    dao::Recordset rs = db.openRecordset(statement.sql, statement.params);
+    ResultReader reader(db, statement, progress);
+    dao::Recordset &rs = reader.rs;
     QList<ResultRowData> out;
-    const int total = rs.recordCount();
-    out.reserve(total);
+    out.reserve(reader.total);
     SearchResult r;
     // Most cells repeat (a carrier's texts on each of its songs, performers,
     // sides, times): the rows share one copy of each text, which halves what a
@@ -296,7 +320,7 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
         else
             pool.insert(text);
     };
-    for (; !rs.eof(); rs.moveNext()) {
+    while (!rs.eof()) {
         readResult(rs, r);
         QStringList cells = ResultCells(r, format);
         for (QString &cell : cells)
@@ -304,8 +328,7 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
         QString serie = r.serie;
         shared(serie);
         out.append(ResultRowData{std::move(cells), std::move(serie), r.zijde, r.nr});
-        if (progress && out.size() % 1024 == 0)
-            progress(int(out.size()), total);
+        reader.read(out.size());
     }
     return out;
 }

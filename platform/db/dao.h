@@ -160,6 +160,8 @@ struct TableDef {
     const Index &index(const QString &indexName) const;
 };
 
+enum class RecordsetType { Table, Snapshot, ForwardOnly };
+
 class Recordset;
 class Database;
 
@@ -280,8 +282,10 @@ public:
     // insertion order, without a current index.
     Recordset openTable(const QString &table);
     // A read-only recordset over one SELECT, in SQLite's dialect; values only through the
-    // positional parameters (? or ?N). The result is read completely when it opens.
-    Recordset openRecordset(const QString &sql, const QVariantList &params = {});
+    // positional parameters (? or ?N). Snapshot: the result is read completely when it opens.
+    // ForwardOnly: rows are read one at a time as it moves (see Recordset). Table: 3219.
+    Recordset openRecordset(const QString &sql, const QVariantList &params = {},
+                            RecordsetType type = RecordsetType::Snapshot);
     // Runs one statement (UPDATE, INSERT, DELETE, ...) with positional parameters; returns the
     // number of rows it changed. Constraint failures give the same numbers as cursor writes.
     qint64 execute(const QString &sql, const QVariantList &params = {});
@@ -301,7 +305,6 @@ private:
 
 using Bookmark = qint64;
 
-enum class RecordsetType { Table, Snapshot };
 enum class EditMode { None, Edit, AddNew };
 
 // A cursor: a table cursor (openTable) or a read-only SQL recordset (openRecordset).
@@ -329,8 +332,18 @@ enum class EditMode { None, Edit, AddNew };
 //   A move or seek while editing drops the edit.
 // - deleteRecord leaves no current row (3021 on read); moveNext goes to the row after it.
 //
-// SQL recordsets: the whole result, read-only (3027 on writes); fields by name (case-blind,
-// also "Table.Field" for a plain column) or ordinal; duplicate names resolve to the first.
+// SQL recordsets: read-only (3027 on writes); fields by name (case-blind, also "Table.Field"
+// for a plain column) or ordinal; duplicate names resolve to the first.
+// - Snapshot: the whole result, read when it opens; the file is not read again.
+// - ForwardOnly: for reading a large result once, front to back, without holding it: only the
+//   current row exists. Only moveNext (moveFirst, moveLast, movePrevious: 3219);
+//   recordCount() is the number of rows moved onto so far. From opening until eof() (or close,
+//   destruction, the database's close) it holds a read transaction on the file: under WAL,
+//   writers elsewhere go on but no checkpoint can pass it and the -wal file grows; under a
+//   rollback journal no one else can commit. So read it to its end without waiting for the
+//   user in between (no question, no event loop that lets input through). Reaching eof()
+//   ends the read at once, as does an error while moving (which leaves it at eof()). Rows
+//   this connection writes meanwhile into the tables it reads may or may not show: do not.
 //
 // Both: a new recordset stands on its first row (bof() and eof() both true when empty);
 // moving past either end sets bof()/eof(); moving again from there, or moveFirst/moveLast

@@ -236,6 +236,8 @@ struct DatabaseImpl {
 std::shared_ptr<RecordsetImpl> makeTableCursor(const std::shared_ptr<DatabaseImpl> &db, const QString &table);
 std::shared_ptr<RecordsetImpl> makeSnapshot(const std::shared_ptr<DatabaseImpl> &db, const QString &sql,
                                             const QVariantList &params);
+std::shared_ptr<RecordsetImpl> makeForwardOnly(const std::shared_ptr<DatabaseImpl> &db, const QString &sql,
+                                               const QVariantList &params);
 void invalidate(RecordsetImpl &rs);
 
 } // namespace dao::detail

@@ -1720,9 +1720,13 @@ Recordset Database::openTable(const QString &table)
     return Recordset(detail::makeTableCursor(d, table));
 }
 
-Recordset Database::openRecordset(const QString &sql, const QVariantList &params)
+Recordset Database::openRecordset(const QString &sql, const QVariantList &params, RecordsetType type)
 {
     impl(d);
+    if (type == RecordsetType::ForwardOnly)
+        return Recordset(detail::makeForwardOnly(d, sql, params));
+    if (type != RecordsetType::Snapshot)
+        fail(err::InvalidOperation, QStringLiteral("Invalid operation: an SQL recordset is a snapshot or forward-only."));
     return Recordset(detail::makeSnapshot(d, sql, params));
 }
 

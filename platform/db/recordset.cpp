@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace dao {
@@ -943,19 +944,14 @@ std::shared_ptr<RecordsetImpl> makeTableCursor(const std::shared_ptr<DatabaseImp
     return rs;
 }
 
-std::shared_ptr<RecordsetImpl> makeSnapshot(const std::shared_ptr<DatabaseImpl> &db, const QString &sql,
-                                            const QVariantList &params)
+namespace {
+
+// Names and field types of a statement's columns: plain columns of our tables come back as
+// values of their field type; typed[i] says which.
+void describeColumns(DatabaseImpl &db, Stmt &s, RecordsetImpl &rs, QList<Field> &columns, QList<DataType> &types,
+                     QList<bool> &typed)
 {
-    StmtLease lease = db->statement(sql);
-    Stmt &s = *lease;
-    if (!sqlite3_stmt_readonly(s.get()))
-        fail(err::InvalidOperation, QStringLiteral("Invalid operation: a recordset needs a SELECT statement."));
-    s.bindAll(params);
-    auto rs = std::make_shared<Snapshot>(db);
     const int n = sqlite3_column_count(s.get());
-    // Plain columns of our tables come back as values of their field type.
-    QList<DataType> types;
-    QList<bool> typed;
     for (int i = 0; i < n; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(s.get(), i));
         const char *table = sqlite3_column_table_name(s.get(), i);
@@ -963,7 +959,7 @@ std::shared_ptr<RecordsetImpl> makeSnapshot(const std::shared_ptr<DatabaseImpl> 
         Field f(name, DataType::Memo);
         bool known = false;
         if (table && origin) {
-            if (auto info = db->table(QString::fromUtf8(table))) {
+            if (auto info = db.table(QString::fromUtf8(table))) {
                 const auto it = info->fieldByKey.constFind(nameKey(QString::fromUtf8(origin)));
                 if (it != info->fieldByKey.constEnd()) {
                     const Field &def = info->fields.at(*it);
@@ -971,18 +967,119 @@ std::shared_ptr<RecordsetImpl> makeSnapshot(const std::shared_ptr<DatabaseImpl> 
                     f.size = def.size;
                     known = true;
                     const QString qualified = info->name + QLatin1Char('.') + def.name;
-                    if (!rs->foldedNames.contains(nameKey(qualified)))
-                        rs->addName(qualified, i);
+                    if (!rs.foldedNames.contains(nameKey(qualified)))
+                        rs.addName(qualified, i);
                 }
             }
         }
-        rs->names << name;
-        if (!rs->foldedNames.contains(nameKey(name)))
-            rs->addName(name, i);
+        rs.names << name;
+        if (!rs.foldedNames.contains(nameKey(name)))
+            rs.addName(name, i);
         types << f.type;
         typed << known;
-        rs->columns << f;
+        columns << f;
     }
+}
+
+// Computed columns are described by what the first row holds.
+void describeComputed(QList<Field> &columns, const QList<bool> &typed, const QVector<QVariant> &first)
+{
+    for (int i = 0; i < int(columns.size()); ++i) {
+        if (typed.at(i))
+            continue;
+        switch (first.at(i).typeId()) {
+        case QMetaType::LongLong:
+            columns[i].type = DataType::Long;
+            break;
+        case QMetaType::Double:
+            columns[i].type = DataType::Double;
+            break;
+        case QMetaType::QByteArray:
+            columns[i].type = DataType::Binary;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+StmtLease readStatement(DatabaseImpl &db, const QString &sql, const QVariantList &params)
+{
+    StmtLease lease = db.statement(sql);
+    if (!sqlite3_stmt_readonly(lease->get()))
+        fail(err::InvalidOperation, QStringLiteral("Invalid operation: a recordset needs a SELECT statement."));
+    lease->bindAll(params);
+    return lease;
+}
+
+// Rows straight from the statement: only the current row exists, held by the engine until the
+// next step. The lease is the open read; giving it back resets the statement and ends it.
+struct ForwardOnly final : RecordsetImpl {
+    using RecordsetImpl::RecordsetImpl;
+    std::optional<StmtLease> lease;
+    QList<Field> columns;
+    QList<DataType> types;
+    QList<bool> typed;
+    int rowsRead = 0;
+
+    RecordsetType type() const override { return RecordsetType::ForwardOnly; }
+    void release() override
+    {
+        lease.reset();
+        open = false;
+    }
+    void step()
+    {
+        try {
+            if ((*lease)->step()) {
+                ++rowsRead;
+                return;
+            }
+        } catch (...) {
+            lease.reset();
+            throw;
+        }
+        lease.reset();
+    }
+    [[noreturn]] static void backwards()
+    {
+        fail(err::InvalidOperation, QStringLiteral("Invalid operation: a forward-only recordset only moves to the next row."));
+    }
+    void moveFirst() override { backwards(); }
+    void moveLast() override { backwards(); }
+    void movePrevious() override { backwards(); }
+    void moveNext() override
+    {
+        if (!lease)
+            noCurrentRecord();
+        step();
+    }
+    bool bof() override { return rowsRead == 0; }
+    bool eof() override { return !lease; }
+    int recordCount() override { return rowsRead; }
+    QVariant value(int i) override
+    {
+        checkOrdinal(i);
+        if (!lease)
+            noCurrentRecord();
+        const QVariant raw = (*lease)->column(i);
+        return typed.at(i) ? fromStorage(types.at(i), raw) : raw;
+    }
+    QList<Field> fields() const override { return columns; }
+};
+
+} // namespace
+
+std::shared_ptr<RecordsetImpl> makeSnapshot(const std::shared_ptr<DatabaseImpl> &db, const QString &sql,
+                                            const QVariantList &params)
+{
+    StmtLease lease = readStatement(*db, sql, params);
+    Stmt &s = *lease;
+    auto rs = std::make_shared<Snapshot>(db);
+    QList<DataType> types;
+    QList<bool> typed;
+    describeColumns(*db, s, *rs, rs->columns, types, typed);
+    const int n = int(types.size());
     while (s.step()) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) {
@@ -991,23 +1088,24 @@ std::shared_ptr<RecordsetImpl> makeSnapshot(const std::shared_ptr<DatabaseImpl> 
         }
         rs->rows << row;
     }
-    // Computed columns: describe them by what the first row holds.
-    for (int i = 0; i < n; ++i) {
-        if (typed.at(i) || rs->rows.isEmpty())
-            continue;
-        switch (rs->rows.first().at(i).typeId()) {
-        case QMetaType::LongLong:
-            rs->columns[i].type = DataType::Long;
-            break;
-        case QMetaType::Double:
-            rs->columns[i].type = DataType::Double;
-            break;
-        case QMetaType::QByteArray:
-            rs->columns[i].type = DataType::Binary;
-            break;
-        default:
-            break;
-        }
+    if (!rs->rows.isEmpty())
+        describeComputed(rs->columns, typed, rs->rows.first());
+    db->registerRecordset(rs);
+    return rs;
+}
+
+std::shared_ptr<RecordsetImpl> makeForwardOnly(const std::shared_ptr<DatabaseImpl> &db, const QString &sql,
+                                               const QVariantList &params)
+{
+    auto rs = std::make_shared<ForwardOnly>(db);
+    rs->lease.emplace(readStatement(*db, sql, params));
+    describeColumns(*db, **rs->lease, *rs, rs->columns, rs->types, rs->typed);
+    rs->step();
+    if (rs->lease) {
+        QVector<QVariant> first(rs->columns.size());
+        for (int i = 0; i < int(first.size()); ++i)
+            first[i] = (*rs->lease)->column(i);
+        describeComputed(rs->columns, rs->typed, first);
     }
     db->registerRecordset(rs);
     return rs;

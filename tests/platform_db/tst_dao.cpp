@@ -173,6 +173,66 @@ Database makeSeekTable(const QString &path, JournalMode journal = JournalMode::W
     return db;
 }
 
+// A table whose values a read can change on the way: accents, Null, and amounts and times
+// that binary cannot hold exactly.
+Database makeValueTable(const QString &path)
+{
+    Database db = ws().createDatabase(path, QString::fromLatin1(dbLangDutch));
+    TableDef t(QStringLiteral("V"));
+    t.appendField(field("Naam", DataType::Text, 40, false, true));
+    t.appendField(field("Prijs", DataType::Currency));
+    t.appendField(field("Maat", DataType::Double));
+    t.appendField(field("Tijd", DataType::Date));
+    t.appendField(field("Ja", DataType::Boolean));
+    t.appendField(field("N", DataType::Long));
+    db.appendTableDef(t);
+    Recordset rs = db.openTable("V");
+    const QVariant null;
+    const QList<QVariantList> rows = {
+        {"Één café", 0.57, 1.005, 1.005, true, 1},
+        {null, null, null, null, null, null},
+        {"", 1.005, 0.57, 0.57, false, 2},
+        {"ÉÉN CAFÉ", -0.57, -1.005, 45000.57, true, 3},
+        {"zoë", 123456789.0057, 1e-300, -1.005, false, 4},
+    };
+    for (const QVariantList &row : rows) {
+        rs.addNew();
+        for (int i = 0; i < row.size(); ++i)
+            rs.setValue(i, row.at(i));
+        rs.update();
+    }
+    return db;
+}
+
+// Every row of a recordset with each value's type, read front to back.
+QList<QVariantList> readAll(Recordset &rs)
+{
+    QList<QVariantList> rows;
+    for (; !rs.eof(); rs.moveNext()) {
+        QVariantList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << rs.value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+// Whether a connection of its own can fold the whole log into the file and empty it: not
+// while any read of the file is open.
+bool checkpointPasses(const QString &path)
+{
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &raw) != SQLITE_OK)
+        return false;
+    // Until it has read something, a connection does not know the file keeps a log.
+    int logFrames = -1;
+    int rc = sqlite3_exec(raw, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, nullptr);
+    sqlite3_close(raw);
+    return rc == SQLITE_OK && logFrames == 0;
+}
+
 QStringList walk(Recordset &rs, bool forward)
 {
     QStringList ids;
@@ -1556,12 +1616,7 @@ private slots:
         other.execute(QStringLiteral("INSERT INTO T(Id, Num) VALUES(?, ?)"), {"w1", 50});
         QCOMPARE(other.openRecordset(countSql, {QVariant(10)}).value(0).toInt(), 4);
         other.close();
-        sqlite3 *raw = nullptr;
-        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
-        int logFrames = -1, checkpointed = -1;
-        QCOMPARE(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed),
-                 SQLITE_OK);
-        sqlite3_close(raw);
+        QVERIFY(checkpointPasses(path));
         QCOMPARE(db.openRecordset(countSql, {QVariant(10)}).value(0).toInt(), 4);
 
         auto handlesOnFile = [&] {
@@ -1576,6 +1631,178 @@ private slots:
         db.close();
         QCOMPARE(handlesOnFile(), 0);
         QCOMPARE(errorOf([&] { a.moveNext(); }), int(err::ObjectClosed));
+    }
+
+    void forwardOnlyReadsAsSnapshot_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("typed fields in stored order")
+            << QStringLiteral("SELECT * FROM V ORDER BY rowid") << QVariantList{} << 5;
+        QTest::newRow("collated order, accents and case tied")
+            << QStringLiteral("SELECT Naam, V.N AS nr FROM V ORDER BY Naam DESC, N") << QVariantList{} << 5;
+        QTest::newRow("computed columns, parameters")
+            << QStringLiteral("SELECT N * ?, Maat + 0, upper(Naam), Prijs > ? FROM V ORDER BY rowid")
+            << QVariantList{2, 0.57} << 5;
+        QTest::newRow("collated parameter") << QStringLiteral("SELECT N FROM V WHERE Naam = ?")
+                                            << QVariantList{QStringLiteral("één Café")} << 2;
+        QTest::newRow("empty result") << QStringLiteral("SELECT * FROM V WHERE N > ?") << QVariantList{99} << 0;
+    }
+
+    void forwardOnlyReadsAsSnapshot()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(int, rows);
+        Database db = makeValueTable(newPath("forward.db"));
+        Recordset snapshot = db.openRecordset(sql, params);
+        Recordset forward = db.openRecordset(sql, params, RecordsetType::ForwardOnly);
+        QCOMPARE(forward.type(), RecordsetType::ForwardOnly);
+        QCOMPARE(forward.fieldNames(), snapshot.fieldNames());
+        QCOMPARE(forward.bof(), snapshot.bof());
+        QCOMPARE(forward.eof(), snapshot.eof());
+        const QList<Field> a = forward.fields();
+        const QList<Field> b = snapshot.fields();
+        QCOMPARE(a.size(), b.size());
+        for (int i = 0; i < a.size(); ++i) {
+            QCOMPARE(a.at(i).name, b.at(i).name);
+            QCOMPARE(a.at(i).type, b.at(i).type);
+        }
+        if (rows > 0)
+            QCOMPARE(forward.value(forward.fieldNames().constLast()), snapshot.value(snapshot.fieldNames().constLast()));
+        const QList<QVariantList> got = readAll(forward);
+        const QList<QVariantList> want = readAll(snapshot);
+        QCOMPARE(got.size(), rows);
+        QCOMPARE(forward.recordCount(), rows);
+        for (int r = 0; r < rows; ++r)
+            for (int i = 0; i < want.at(r).size(); ++i) {
+                // Equal values of another type would read differently further up.
+                QCOMPARE(got.at(r).at(i).typeId(), want.at(r).at(i).typeId());
+                QCOMPARE(got.at(r).at(i), want.at(r).at(i));
+            }
+        if (sql.contains(QLatin1String("SELECT *"))) {
+            Recordset again = db.openRecordset(sql, params, RecordsetType::ForwardOnly);
+            if (rows > 0)
+                QCOMPARE(again.value("Prijs"), QVariant(0.57));
+        }
+    }
+
+    void forwardOnlyMoves()
+    {
+        Database db = makeSeekTable(newPath("moves.db"));
+        const QString sql = QStringLiteral("SELECT Id FROM T ORDER BY Num, Id");
+        Recordset rs = db.openRecordset(sql, {}, RecordsetType::ForwardOnly);
+        QVERIFY(!rs.bof());
+        QCOMPARE(rs.recordCount(), 1);
+        QCOMPARE(errorOf([&] { rs.moveFirst(); }), int(err::InvalidOperation));
+        QCOMPARE(errorOf([&] { rs.movePrevious(); }), int(err::InvalidOperation));
+        QCOMPARE(errorOf([&] { rs.moveLast(); }), int(err::InvalidOperation));
+        QCOMPARE(errorOf([&] { rs.edit(); }), int(err::ReadOnly));
+        QCOMPARE(errorOf([&] { rs.addNew(); }), int(err::ReadOnly));
+        QCOMPARE(errorOf([&] { rs.seek(u"=", {1}); }), int(err::NotSupported));
+        QCOMPARE(errorOf([&] { rs.value(1); }), int(err::ItemNotFound));
+        QCOMPARE(rs.value("id").toString(), QStringLiteral("r6")); // Null sorts first
+
+        // The same text read twice at once, and as a snapshot meanwhile, each from its own place.
+        Recordset twin = db.openRecordset(sql, {}, RecordsetType::ForwardOnly);
+        QStringList ids, twinIds;
+        for (; !rs.eof(); rs.moveNext()) {
+            ids << rs.value(0).toString();
+            if (!twin.eof()) {
+                twinIds << twin.value(0).toString();
+                twin.moveNext();
+                if (!twin.eof()) {
+                    twinIds << twin.value(0).toString();
+                    twin.moveNext();
+                }
+            }
+            QCOMPARE(db.openRecordset(sql).recordCount(), 7);
+        }
+        const QStringList order{"r6", "r3", "r5", "r1", "r2", "r4", "r7"};
+        QCOMPARE(ids, order);
+        QCOMPARE(twinIds, order);
+        QCOMPARE(rs.recordCount(), 7);
+        QVERIFY(!rs.bof());
+        QCOMPARE(errorOf([&] { rs.value(0); }), int(err::NoCurrentRecord));
+        QCOMPARE(errorOf([&] { rs.moveNext(); }), int(err::NoCurrentRecord));
+
+        Recordset empty = db.openRecordset("SELECT Id FROM T WHERE Num > ?", {1000}, RecordsetType::ForwardOnly);
+        QVERIFY(empty.bof());
+        QVERIFY(empty.eof());
+        QCOMPARE(empty.recordCount(), 0);
+        QCOMPARE(errorOf([&] { empty.moveNext(); }), int(err::NoCurrentRecord));
+        QCOMPARE(errorOf([&] { db.openRecordset("DELETE FROM T", {}, RecordsetType::ForwardOnly); }),
+                 int(err::InvalidOperation));
+        QCOMPARE(errorOf([&] { db.openRecordset("SELECT Id FROM T", {}, RecordsetType::Table); }),
+                 int(err::InvalidOperation));
+    }
+
+    void forwardOnlyReleasesItsRead_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("destroyed early") << QStringLiteral("destroy");
+        QTest::newRow("closed early") << QStringLiteral("close");
+        QTest::newRow("read to its end, still held") << QStringLiteral("end");
+        QTest::newRow("its database closed") << QStringLiteral("database");
+    }
+
+    void forwardOnlyReleasesItsRead()
+    {
+        QFETCH(QString, how);
+        const QString path = newPath("release.db");
+        Database db = makeSeekTable(path);
+        std::optional<Recordset> rs = db.openRecordset("SELECT Id FROM T ORDER BY rowid", {}, RecordsetType::ForwardOnly);
+        rs->moveNext();
+        // Written after the read began: the log cannot be emptied under it.
+        Database other = ws().openDatabase(path);
+        other.execute("INSERT INTO T(Id, Num) VALUES(?, ?)", {"w1", 50});
+        QVERIFY(!checkpointPasses(path));
+        if (how == QLatin1String("destroy")) {
+            rs.reset();
+        } else if (how == QLatin1String("close")) {
+            rs->close();
+            QCOMPARE(errorOf([&] { rs->moveNext(); }), int(err::ObjectClosed));
+        } else if (how == QLatin1String("end")) {
+            int n = 1;
+            for (; !rs->eof(); rs->moveNext())
+                ++n;
+            QCOMPARE(n, 7); // the row written meanwhile is not in this read
+        } else {
+            db.close();
+            QCOMPARE(errorOf([&] { rs->moveNext(); }), int(err::ObjectClosed));
+        }
+        QVERIFY(checkpointPasses(path));
+        if (db.isOpen())
+            QCOMPARE(db.openRecordset("SELECT count(*) FROM T").value(0).toInt(), 8);
+    }
+
+    void forwardOnlyErrorOnTheWay()
+    {
+        const QString path = newPath("midway.db");
+        Database db = makeSeekTable(path);
+        // The fifth row's value overflows while it is computed, after four rows were read.
+        const QString sql = QStringLiteral(
+            "SELECT Id, CASE WHEN Id = ? THEN abs(-9223372036854775807 - 1) ELSE Num END FROM T ORDER BY rowid");
+        const int refused = errorOf([&] { db.openRecordset(sql, {"r5"}); });
+        QVERIFY(refused != 0);
+        Recordset rs = db.openRecordset(sql, {"r5"}, RecordsetType::ForwardOnly);
+        QStringList ids;
+        const int error = errorOf([&] {
+            for (; !rs.eof(); rs.moveNext())
+                ids << rs.value(0).toString();
+        });
+        QCOMPARE(error, refused);
+        QCOMPARE(ids, (QStringList{"r1", "r2", "r3", "r4"}));
+        QVERIFY(rs.eof());
+        QCOMPARE(errorOf([&] { rs.value(0); }), int(err::NoCurrentRecord));
+        QCOMPARE(errorOf([&] { rs.moveNext(); }), int(err::NoCurrentRecord));
+        db.execute("INSERT INTO T(Id, Num) VALUES(?, ?)", {"w1", 50});
+        QVERIFY(checkpointPasses(path));
+        // On the first row it fails as it opens; the statement is fit for use again after either.
+        QCOMPARE(errorOf([&] { db.openRecordset(sql, {"r1"}, RecordsetType::ForwardOnly); }), refused);
+        Recordset whole = db.openRecordset(sql, {"none"}, RecordsetType::ForwardOnly);
+        QCOMPARE(readAll(whole).size(), 8);
     }
 
     void collationChangeRebuildsIndexes()

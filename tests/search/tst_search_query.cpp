@@ -11,6 +11,7 @@
 #include "tests/support/test_support.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 
 using namespace searchfix;
 
@@ -260,6 +261,29 @@ private slots:
         for (int r = 0; r < list.rowCount(); ++r)
             expected << list.text(r, 3).toInt();
         QCOMPARE(ResultOrder(cells, column, Qt::SortOrder(order)), expected);
+    }
+
+    // Progress is heard while rows arrive, against the number of rows the
+    // conditions find (counted with their values), not the whole table.
+    void progressWhileRowsArrive()
+    {
+        dao::Database &db = CatalogusDB;
+        db.beginTrans();
+        const auto undo = qScopeGuard([&] { db.rollback(); });
+        for (int i = 1; i <= 2500; ++i)
+            db.execute(QStringLiteral("INSERT INTO \"Klanto\" (\"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"SerieNR\")"
+                                      " VALUES (?, ?, 7, ?, 'C3')"),
+                       {QStringLiteral("Bulk %1").arg(i), QStringLiteral("Nobody"), i});
+        const BuiltSearch built = BuildSearchStatement(rows({{1, text(OpEqual, "bulk*")}}), kYes);
+        QVERIFY(built.statement);
+        QList<QPair<int, int>> heard;
+        const QList<ResultRowData> found =
+            ReadResultRows(db, *built.statement, CellFormat(kYes, QStringLiteral("Nee")),
+                           [&](int done, int total) { heard.append({done, total}); });
+        QCOMPARE(found.size(), 2500);
+        QCOMPARE(heard, (QList<QPair<int, int>>{{1024, 2500}, {2048, 2500}}));
+        QCOMPARE(found.first().cells.first(), QStringLiteral("Bulk 1"));
+        QCOMPARE(found.last().cells.first(), QStringLiteral("Bulk 2500"));
     }
 
     void likePatterns()
