@@ -366,6 +366,20 @@ private slots:
         list.setTextColor(0, 1, QColor());
         QVERIFY(!list.textColor(0, 1).isValid());
 
+        // A text the row came with, changed, coloured and emptied: the view
+        // shows what the list reads.
+        list.addRow({"x", "first", "c"});
+        list.setTextColor(1, 1, Qt::blue);
+        QCOMPARE(list.text(1, 1), QString("first"));
+        list.setText(1, 1, "changed");
+        list.setText(1, 2, "");
+        QCOMPARE(list.text(1, 1), QString("changed"));
+        QCOMPARE(list.text(1, 2), QString());
+        QCOMPARE(list.model()->index(1, 1).data().toString(), QString("changed"));
+        QCOMPARE(list.model()->index(1, 0).data().toString(), QString("x"));
+        QCOMPARE(list.textColor(1, 1), QColor(Qt::blue));
+        list.removeRow(1);
+
         list.addRow({"second"});
         list.removeRow(0);
         QCOMPARE(list.rowCount(), 1);
