@@ -195,7 +195,7 @@ void FRMKlanto::VulPlaatLijst(QString serieNr)
         PendingRows rows(Plaat);
         // All songs of the carrier, whatever the case of their serial number:
         // the catalogue itself ties them to it without regard to case.
-        const auto sameCarrier = [this](const QString &serie) {
+        const auto sameCarrier = [](const QString &serie) {
             return serie == CurSerieNR || serie.compare(CurSerieNR, Qt::CaseInsensitive) == 0;
         };
         while (!songs.eof() && sameCarrier(textOf(songs.value(0)))) {
