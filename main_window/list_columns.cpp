@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_state.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
+#include "main_window/sort_after_fill.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
 #include "shared/sort_arrow.h"
@@ -102,6 +103,9 @@ void FRMKlanto::ShowFirstCarrier()
 void FRMKlanto::InitialSorts()
 {
     for (platform::ListView *list : {Titels, ListLiedjes, ListPerformers}) {
+        // Sorted once, when the order is settled: the descending order in
+        // between would otherwise sort the whole list twice for nothing.
+        const SortAfterFill once(list);
         list->setSortOrder(Qt::DescendingOrder);
         if (list == Titels)
             Titels_ColumnClick(0);

@@ -5,7 +5,6 @@
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/list_format.h"
-#include "main_window/sort_after_fill.h"
 #include "platform/listview/list_view.h"
 #include "shared/taal.h"
 
@@ -29,6 +28,25 @@ bool flagOf(const QVariant &v) { return !v.isNull() && v.toBool(); }
 struct OverrideCursor {
     OverrideCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+// Rows made before they join the list and added in one insertion, also when
+// a fill ends early: what was read by then is shown, as it was row by row.
+class PendingRows {
+public:
+    explicit PendingRows(platform::ListView *list) : list_(list) {}
+    ~PendingRows() { list_->addRows(rows_); }
+    PendingRows(const PendingRows &) = delete;
+    PendingRows &operator=(const PendingRows &) = delete;
+    QTreeWidgetItem *add(const QStringList &cells)
+    {
+        rows_.append(platform::ListView::newRow(cells));
+        return rows_.last();
+    }
+
+private:
+    platform::ListView *list_;
+    QList<QTreeWidgetItem *> rows_;
 };
 
 // A cell that matches a title: equal to it, or beginning with it followed by
@@ -89,7 +107,7 @@ void FRMKlanto::VulTitelLijst()
     // Few types and places serve many carriers: each is looked up once per fill.
     QHash<qint64, QString> typeTexts;
     QHash<double, QString> placeTexts;
-    const SortAfterFill sortAfterFill(Titels);
+    PendingRows rows(Titels);
 
     cd.moveFirst();
     while (!cd.eof()) {
@@ -145,9 +163,9 @@ void FRMKlanto::VulTitelLijst()
             }
         }
         cells << total << DatumSortKey(koop) << count << sides;
-        const int row = Titels->addRow(cells);
+        QTreeWidgetItem *row = rows.add(cells);
         if (colour.isValid())
-            Titels->setTextColor(row, 8, colour);
+            row->setForeground(8, colour);
         cd.moveNext();
     }
 }
@@ -166,23 +184,30 @@ void FRMKlanto::VulPlaatLijst(QString serieNr)
     const QString carrier = textOf(cd.value(QStringLiteral("SerieNR")));
     const OverrideCursor busy;
 
-    dao::Recordset &songs = OpenCursor(RsKlanto);
-    songs.setIndex(QStringLiteral("Serie_Zijde_NR"));
-    songs.seek(u"=", {serieNr});
-    if (!songs.noMatch()) {
-        CurSerieNR = textOf(songs.value(QStringLiteral("SerieNR")));
+    // The songs as a cursor on Serie_Zijde_NR reads them from a seek on the
+    // serial number: index order, ties in insertion order.
+    dao::Recordset songs = OpenCatalogusDB().openRecordset(
+        QStringLiteral("SELECT \"SerieNR\", \"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"Tijd\" FROM \"Klanto\""
+                       " WHERE \"SerieNR\" = ? ORDER BY \"SerieNR\", \"Zijde\", \"NR\", rowid"),
+        {serieNr});
+    if (!songs.eof()) {
+        CurSerieNR = textOf(songs.value(0));
+        PendingRows rows(Plaat);
         // All songs of the carrier, whatever the case of their serial number:
         // the catalogue itself ties them to it without regard to case.
-        while (!songs.eof() && textOf(songs.value(QStringLiteral("SerieNR"))).compare(CurSerieNR, Qt::CaseInsensitive) == 0) {
-            const QVariant zijde = songs.value(QStringLiteral("Zijde"));
-            const QVariant nr = songs.value(QStringLiteral("NR"));
-            const int row = Plaat->addRow(
-                {textOf(songs.value(QStringLiteral("Lied"))), textOf(songs.value(QStringLiteral("Uitvoerder"))),
+        const auto sameCarrier = [](const QString &serie) {
+            return serie == CurSerieNR || serie.compare(CurSerieNR, Qt::CaseInsensitive) == 0;
+        };
+        while (!songs.eof() && sameCarrier(textOf(songs.value(0)))) {
+            const QVariant zijde = songs.value(3);
+            const QVariant nr = songs.value(4);
+            QTreeWidgetItem *row = rows.add(
+                {textOf(songs.value(1)), textOf(songs.value(2)),
                  RechtsUitlijnen(zijde.isNull() ? QString() : QString::number(zijde.toLongLong()), 4),
                  RechtsUitlijnen(nr.isNull() ? QString() : QString::number(nr.toLongLong()), 4),
-                 TijdCell(songs.value(QStringLiteral("Tijd")))});
-            Plaat->rowItem(row)->setData(0, kPlaatZijdeRole, zijde);
-            Plaat->rowItem(row)->setData(0, kPlaatNrRole, nr);
+                 TijdCell(songs.value(5))});
+            row->setData(0, kPlaatZijdeRole, zijde);
+            row->setData(0, kPlaatNrRole, nr);
             songs.moveNext();
         }
     } else {

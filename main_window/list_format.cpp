@@ -34,6 +34,14 @@ double dateValue(const QVariant &v)
     return v.toDouble();
 }
 
+// n (0 to 99) as two digits. Written by hand: QString::arg cost more than
+// the rest of a list row.
+void appendTwoDigits(QString &out, qint64 n)
+{
+    out += QLatin1Char(char('0' + n / 10));
+    out += QLatin1Char(char('0' + n % 10));
+}
+
 } // namespace
 
 QChar DateSeparator() { return separatorIn(QLocale::system().dateFormat(QLocale::ShortFormat), QLatin1Char('/')); }
@@ -44,8 +52,9 @@ QString RechtsUitlijnen(const QString &s, int n)
 {
     if (n <= 0)
         return {};
-    const QString padded = QString(n, QLatin1Char(' ')) + s;
-    return padded.right(n);
+    if (s.size() >= n)
+        return s.right(n);
+    return QString(n - s.size(), QLatin1Char(' ')) + s;
 }
 
 QString PrijsCell(const QVariant &prijs)
@@ -73,6 +82,17 @@ QString DatumCell(const QVariant &datum)
         return QStringLiteral(" ");
     const QDate d = dao::dateOf(dateValue(datum));
     const QChar sep = DateSeparator();
+    if (d.year() >= 1000 && d.year() <= 9999) {
+        QString out;
+        out.reserve(10);
+        appendTwoDigits(out, d.day());
+        out += sep;
+        appendTwoDigits(out, d.month());
+        out += sep;
+        appendTwoDigits(out, d.year() / 100);
+        appendTwoDigits(out, d.year() % 100);
+        return out;
+    }
     return QStringLiteral("%1%2%3%4%5")
         .arg(d.day(), 2, 10, QLatin1Char('0'))
         .arg(sep)
@@ -85,7 +105,17 @@ QString DatumSortKey(const QVariant &datum)
 {
     if (isEmptyValue(datum))
         return {};
-    return dao::dateOf(dateValue(datum)).toString(QStringLiteral("yyyyMMdd"));
+    const QDate d = dao::dateOf(dateValue(datum));
+    if (d.year() >= 1000 && d.year() <= 9999) {
+        QString out;
+        out.reserve(8);
+        appendTwoDigits(out, d.year() / 100);
+        appendTwoDigits(out, d.year() % 100);
+        appendTwoDigits(out, d.month());
+        appendTwoDigits(out, d.day());
+        return out;
+    }
+    return d.toString(QStringLiteral("yyyyMMdd"));
 }
 
 QString TijdText(double value)
@@ -96,12 +126,14 @@ QString TijdText(double value)
     if (seconds < 0)
         seconds += 86400;
     const QChar sep = TimeSeparator();
-    return QStringLiteral("%1%2%3%4%5")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(sep)
-        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(sep)
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    QString out;
+    out.reserve(8);
+    appendTwoDigits(out, seconds / 3600);
+    out += sep;
+    appendTwoDigits(out, (seconds / 60) % 60);
+    out += sep;
+    appendTwoDigits(out, seconds % 60);
+    return out;
 }
 
 QString TijdCell(const QVariant &tijd)

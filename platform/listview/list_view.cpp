@@ -6,7 +6,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform {
 
@@ -22,16 +24,29 @@ Qt::Alignment alignmentFlags(int alignment)
 }
 
 // Takes its alignment from the column and its order from the list, so a
-// later change of either needs no walk over the rows.
+// later change of either needs no walk over the rows. Holds the texts it was
+// made with itself: the item's own store keeps a list of values per cell,
+// which for a large list costs more memory, and time to fill it, than the
+// texts.
 class ListRow final : public QTreeWidgetItem {
 public:
-    explicit ListRow(const QStringList &cells) : QTreeWidgetItem(cells, QTreeWidgetItem::UserType) {}
+    explicit ListRow(const QStringList &cells) : QTreeWidgetItem(QTreeWidgetItem::UserType), cells_(cells) {}
 
     QVariant data(int column, int role) const override
     {
-        if (role == Qt::TextAlignmentRole) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            // A text set later on the row wins over the one it came with.
+            if (QVariant set = QTreeWidgetItem::data(column, role); set.isValid())
+                return set;
+            return column >= 0 && column < cells_.size() ? QVariant(cells_.at(column)) : QVariant();
+        case Qt::TextAlignmentRole:
             if (const auto *list = qobject_cast<const ListView *>(treeWidget()))
                 return QVariant::fromValue(alignmentFlags(list->columnAlignment(column)));
+            break;
+        default:
+            break;
         }
         return QTreeWidgetItem::data(column, role);
     }
@@ -42,6 +57,9 @@ public:
             return list->rowLessThan(*this, other);
         return QTreeWidgetItem::operator<(other);
     }
+
+private:
+    QStringList cells_;
 };
 
 } // namespace
@@ -192,6 +210,43 @@ int ListView::addRow(const QStringList &cells)
     const int row = sorted_ ? insertPosition(*item) : topLevelItemCount();
     insertTopLevelItem(row, item);
     return row;
+}
+
+QTreeWidgetItem *ListView::newRow(const QStringList &cells) { return new ListRow(cells); }
+
+void ListView::addRows(const QList<QTreeWidgetItem *> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (!sorted_) {
+        insertTopLevelItems(topLevelItemCount(), rows);
+        return;
+    }
+    if (topLevelItemCount() > 0) {
+        for (QTreeWidgetItem *item : rows)
+            insertTopLevelItem(insertPosition(*item), item);
+        return;
+    }
+    // Stable, as one insertion after another would leave equal texts in the
+    // order given. Each key is compared as read once, not copied per compare.
+    const int column = effectiveKeyColumn(sortKey_);
+    struct Keyed {
+        QString key;
+        QTreeWidgetItem *item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (QTreeWidgetItem *item : rows)
+        keyed.push_back({item->text(column), item});
+    const bool ascending = sortOrder_ == Qt::AscendingOrder;
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
+        return ascending ? text::lessThan(a.key, b.key) : text::lessThan(b.key, a.key);
+    });
+    QList<QTreeWidgetItem *> ordered;
+    ordered.reserve(rows.size());
+    for (const Keyed &k : keyed)
+        ordered.append(k.item);
+    insertTopLevelItems(0, ordered);
 }
 
 void ListView::removeRow(int row)
@@ -365,11 +420,27 @@ bool ListView::rowLessThan(const QTreeWidgetItem &a, const QTreeWidgetItem &b) c
 
 void ListView::sort()
 {
-    if (columnCount() == 0 || rowCount() < 2)
+    // A stable sort leaves rows already in order where they are; checking
+    // costs one compare a row instead of a full sort.
+    if (columnCount() == 0 || rowCount() < 2 || inSortOrder())
         return;
     // The model's stable sort keeps the selection and the current row; its
     // column argument is only range-checked, the order comes from rowLessThan.
     model()->sort(0, sortOrder_);
+}
+
+bool ListView::inSortOrder() const
+{
+    const int column = effectiveKeyColumn(sortKey_);
+    const bool ascending = sortOrder_ == Qt::AscendingOrder;
+    QString previous = rowCount() > 0 ? topLevelItem(0)->text(column) : QString();
+    for (int r = 1; r < rowCount(); ++r) {
+        QString next = topLevelItem(r)->text(column);
+        if (ascending ? text::lessThan(next, previous) : text::lessThan(previous, next))
+            return false;
+        previous = std::move(next);
+    }
+    return true;
 }
 
 int ListView::insertPosition(const QTreeWidgetItem &item) const

@@ -53,6 +53,12 @@ public:
     // While the list is sorted the row lands at its place in the order;
     // otherwise at the end. Returns the row index it got.
     int addRow(const QStringList &cells);
+    // A row not yet in the list, for filling item data and colours before
+    // addRows: changes to an item outside the list notify no view.
+    static QTreeWidgetItem *newRow(const QStringList &cells);
+    // Adds rows made by newRow (the list owns them) as addRow would one by
+    // one, in one insertion; a sorted list that was empty sorts them first.
+    void addRows(const QList<QTreeWidgetItem *> &rows);
     void removeRow(int row);
     void clearRows();
 
@@ -104,6 +110,8 @@ public:
     void setColumnSortKey(int column, int keyColumn);
     // Reorders the rows now by the sort key and order, sorted or not.
     void sort();
+    // Whether the rows stand in the order sort() would give them.
+    bool inSortOrder() const;
 
     // Less-than of two rows under the current sort key (ascending sense).
     bool rowLessThan(const QTreeWidgetItem &a, const QTreeWidgetItem &b) const;

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QTreeWidgetItem>
 
 namespace {
 
@@ -151,6 +152,17 @@ private slots:
         QTest::newRow("song time null") << TijdCell(QVariant()) << "";
         QTest::newRow("3 min 5 s") << TijdCell(mwfix::tijd(0, 3, 5)) << time("00", "03", "05");
         QTest::newRow("no purchase date key") << DatumSortKey(QVariant()) << "";
+        // Times and dates pass through a double: 0.57 and 1.005 days are not held exactly.
+        QTest::newRow("0.57 day") << TijdText(0.57) << time("13", "40", "48");
+        QTest::newRow("1.005 days, the whole day dropped") << TijdText(1.005) << time("00", "07", "12");
+        QTest::newRow("just before midnight") << TijdText(86399.4 / 86400) << time("23", "59", "59");
+        QTest::newRow("rounds up to midnight") << TijdText(86399.6 / 86400) << time("00", "00", "00");
+        QTest::newRow("date with a time of day") << DatumCell(mwfix::datum(2024, 2, 29).toDouble() + 0.57)
+                                                 << date("29", "02", "2024");
+        QTest::newRow("date key with a time of day") << DatumSortKey(mwfix::datum(2024, 2, 29).toDouble() + 0.57)
+                                                     << "20240229";
+        QTest::newRow("date before year 1000") << DatumCell(mwfix::datum(987, 6, 5)) << date("05", "06", "0987");
+        QTest::newRow("date key before year 1000") << DatumSortKey(mwfix::datum(987, 6, 5)) << "09870605";
     }
     void cellForms()
     {
@@ -203,6 +215,44 @@ private slots:
         w().VulPlaatLijst("CD-001");
         QCOMPARE(columnOf(w().Plaat, 0),
                  (QStringList{"Come Together", "Something", "Octopus's Garden", "Here Comes the Sun", "Bonus"}));
+    }
+
+    void songsInKeyOrderWithStoredValues()
+    {
+        // Stored out of order, under three spellings of the serial number; the
+        // first in key order gives the spelling that becomes current.
+        dao::Database &db = OpenCatalogusDB();
+        const QString insert = "INSERT INTO \"Klanto\" (\"SerieNR\", \"Zijde\", \"NR\", \"Lied\", \"Uitvoerder\","
+                               " \"Tijd\") VALUES (?, ?, ?, ?, ?, ?)";
+        db.execute(insert, {"MC-7", 2, 1, "B1", QVariant(), 1.005});
+        db.execute(insert, {"MC-7", 1, 10, "A10", "Ten", QVariant()});
+        db.execute(insert, {"Mc-7", 12, 12345, "Long", "", 0.0});
+        db.execute(insert, {"mc-7", 1, 2, "A2", "Two", 0.57});
+        db.execute(insert, {"mc-7", 1, 1, "A1", "One", mwfix::tijd(0, 3, 5)});
+        CurSerieNR = "CD-001";
+        w().VulPlaatLijst("MC-7");
+        QCOMPARE(CurSerieNR, QString("mc-7"));
+        QCOMPARE(w().L[99]->text(), QString("Empty tape"));
+        QCOMPARE(w().Plaat->rowCount(), 5);
+        QCOMPARE(rowOf(w().Plaat, 0), (QStringList{"A1", "One", "   1", "   1", time("00", "03", "05")}));
+        QCOMPARE(rowOf(w().Plaat, 1), (QStringList{"A2", "Two", "   1", "   2", time("13", "40", "48")}));
+        QCOMPARE(rowOf(w().Plaat, 2), (QStringList{"A10", "Ten", "   1", "  10", ""}));
+        QCOMPARE(rowOf(w().Plaat, 3), (QStringList{"B1", "", "   2", "   1", time("00", "07", "12")}));
+        QCOMPARE(rowOf(w().Plaat, 4), (QStringList{"Long", "", "  12", "2345", ""}));
+
+        // Each row keeps side and number as a cursor on the songs reads them.
+        dao::Recordset songs = db.openTable("Klanto");
+        songs.setIndex("Serie_Zijde_NR");
+        songs.seek(u"=", {"MC-7"});
+        for (int row = 0; row < w().Plaat->rowCount(); ++row, songs.moveNext()) {
+            QVERIFY(!songs.eof());
+            const QTreeWidgetItem *item = w().Plaat->rowItem(row);
+            for (const auto &[role, field] : {std::pair{kPlaatZijdeRole, "Zijde"}, std::pair{kPlaatNrRole, "NR"}}) {
+                const QVariant stored = songs.value(field);
+                QCOMPARE(item->data(0, role), stored);
+                QCOMPARE(item->data(0, role).typeId(), stored.typeId());
+            }
+        }
     }
 
     void typesAndPlacesInNameOrder()

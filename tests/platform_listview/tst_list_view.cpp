@@ -168,6 +168,69 @@ private slots:
         if (!sortedWhileAdding)
             list.setSorted(true);
         QCOMPARE(column(list, 1), expected);
+
+        // Rows added in one go land as if added one by one: into an empty
+        // list, and the later half into one that holds the first half.
+        if (!sortedWhileAdding)
+            return;
+        for (const qsizetype split : {qsizetype(0), keys.size() / 2}) {
+            ListView batch;
+            batch.addColumn("Row", 1000);
+            batch.addColumn("Key", 1000);
+            batch.setSortKey(1);
+            batch.setSortOrder(Qt::SortOrder(order));
+            batch.setSorted(true);
+            QList<QTreeWidgetItem *> rows;
+            for (int i = 0; i < keys.size(); ++i) {
+                if (i < split)
+                    batch.addRow({QString::number(i), keys.at(i)});
+                else
+                    rows << ListView::newRow({QString::number(i), keys.at(i)});
+            }
+            batch.addRows(rows);
+            QCOMPARE(column(batch, 1), expected);
+            QCOMPARE(column(batch, 0), column(list, 0));
+        }
+    }
+
+    void rowsAddedInOneGoToAnUnsortedList()
+    {
+        ListView list;
+        list.addColumn("Key", 1000);
+        list.addRow({"b"});
+        QTreeWidgetItem *a = ListView::newRow({"a"});
+        a->setData(0, Qt::UserRole, 7);
+        a->setForeground(0, QColor(255, 0, 0));
+        list.addRows({ListView::newRow({"c"}), a});
+        QCOMPARE(column(list, 0), (QStringList{"b", "c", "a"}));
+        QCOMPARE(list.rowItem(2)->data(0, Qt::UserRole), QVariant(7));
+        QCOMPARE(list.textColor(2, 0), QColor(255, 0, 0));
+        list.addRows({});
+        QCOMPARE(list.rowCount(), 3);
+    }
+
+    // Sorting a list that is in order already changes nothing: rows, selection
+    // and current row stay, equal texts included.
+    void sortingAListInOrder()
+    {
+        ListView list;
+        list.addColumn("Key", 1000);
+        list.setMultiSelect(true);
+        for (const char *key : {"a", "B", "b", "c"})
+            list.addRow({key});
+        list.setRowSelected(2, true);
+        list.setCurrentRow(2);
+        QSignalSpy moved(list.model(), &QAbstractItemModel::layoutChanged);
+        list.setSorted(true);
+        QCOMPARE(column(list, 0), (QStringList{"a", "B", "b", "c"}));
+        QCOMPARE(list.selectedRows(), QList<int>{2});
+        QCOMPARE(list.currentRow(), 2);
+        QVERIFY(list.inSortOrder());
+        list.setSortOrder(Qt::DescendingOrder);
+        QVERIFY(list.inSortOrder());
+        QCOMPARE(column(list, 0), (QStringList{"c", "B", "b", "a"}));
+        QCOMPARE(list.selectedRows(), QList<int>{2});
+        QCOMPARE(moved.count(), 1);
     }
 
     // The catalogue's order (Dutch rules, case ignored, accents after their
@@ -215,6 +278,17 @@ private slots:
             for (const QString &key : keys)
                 list.addRow({key});
             list.setSorted(true);
+            QCOMPARE(column(list, 0), expected);
+        }
+        {
+            ListView list;
+            list.addColumn("Titel", 1000);
+            list.setSortOrder(Qt::SortOrder(order));
+            list.setSorted(true);
+            QList<QTreeWidgetItem *> rows;
+            for (const QString &key : keys)
+                rows << ListView::newRow({key});
+            list.addRows(rows);
             QCOMPARE(column(list, 0), expected);
         }
         // The alphabet trees keep their children in the same order.
@@ -291,6 +365,20 @@ private slots:
         QVERIFY(!list.textColor(0, 0).isValid());
         list.setTextColor(0, 1, QColor());
         QVERIFY(!list.textColor(0, 1).isValid());
+
+        // A text the row came with, changed, coloured and emptied: the view
+        // shows what the list reads.
+        list.addRow({"x", "first", "c"});
+        list.setTextColor(1, 1, Qt::blue);
+        QCOMPARE(list.text(1, 1), QString("first"));
+        list.setText(1, 1, "changed");
+        list.setText(1, 2, "");
+        QCOMPARE(list.text(1, 1), QString("changed"));
+        QCOMPARE(list.text(1, 2), QString());
+        QCOMPARE(list.model()->index(1, 1).data().toString(), QString("changed"));
+        QCOMPARE(list.model()->index(1, 0).data().toString(), QString("x"));
+        QCOMPARE(list.textColor(1, 1), QColor(Qt::blue));
+        list.removeRow(1);
 
         list.addRow({"second"});
         list.removeRow(0);
