@@ -1140,12 +1140,16 @@ void compactLocked(const QString &source, const QString &sourceAbs, const QStrin
         const QString fault = wholeFileFault(db, targetAbs);
         if (!fault.isEmpty())
             fail(err::Generic, QStringLiteral("The compacted copy '%1' is damaged: %2").arg(targetAbs, fault));
+        // Synced once below, as a whole: a copy lost half-way is never used.
+        exec(db, QStringLiteral("PRAGMA synchronous=OFF"));
         if (journalWal)
             query1(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         closeQuietly(db);
         db = nullptr;
         fsyncPath(targetAbs, false);
-        fsyncPath(QFileInfo(targetAbs).absolutePath(), true);
+        // A reserved copy gets its final name by a rename, and its folder is synced after that.
+        if (!reserved)
+            fsyncPath(QFileInfo(targetAbs).absolutePath(), true);
     } catch (...) {
         closeQuietly(db);
         QFile::remove(targetAbs);
