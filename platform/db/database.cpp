@@ -10,10 +10,13 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -725,8 +728,10 @@ struct KeyValue {
         }
     }
 
-    quint64 hash(quint64 h) const
+    // The value alone; a row's columns shared by several indexes are digested once.
+    quint64 digest() const
     {
+        quint64 h = 0;
         auto step = [&h](quint64 v) {
             h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
             h *= 0xff51afd7ed558ccdULL;
@@ -747,6 +752,13 @@ struct KeyValue {
     }
 };
 
+// Order-dependent: an entry (a, b) differs from (b, a).
+quint64 combine(quint64 h, quint64 digest)
+{
+    h ^= digest + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdULL;
+}
+
 quint64 finalMix(quint64 h)
 {
     h ^= h >> 33;
@@ -758,11 +770,22 @@ quint64 finalMix(quint64 h)
 struct IndexColumn {
     QString name;
     bool descending = false;
-    const platform::text::Collator *collator = nullptr; // none: binary
+    QString collation; // empty: binary
 };
 
-// Negative, 0 or positive as the index orders a and b.
-int compareKeys(const KeyValue &a, const KeyValue &b, const IndexColumn &column)
+// Collators by collation name, for one thread: a collator is never shared between threads.
+using Collators = std::map<QString, std::unique_ptr<platform::text::Collator>>;
+
+const platform::text::Collator *collatorFor(Collators &collators, const QString &collation)
+{
+    auto &c = collators[collation];
+    if (!c)
+        c = std::make_unique<platform::text::Collator>(collation.mid(3));
+    return c->isValid() ? c.get() : nullptr;
+}
+
+// Negative, 0 or positive as the index orders a and b (collator none: binary).
+int compareKeys(const KeyValue &a, const KeyValue &b, bool descending, const platform::text::Collator *collator)
 {
     int c = 0;
     if (a.kind != b.kind)
@@ -770,11 +793,11 @@ int compareKeys(const KeyValue &a, const KeyValue &b, const IndexColumn &column)
     else if (a.kind == 1)
         c = a.whole && b.whole ? (a.integer < b.integer ? -1 : a.integer > b.integer)
                                : (a.real < b.real ? -1 : a.real > b.real);
-    else if (a.kind == 2 && column.collator)
-        c = column.collator->compareUtf8(a.bytes.data(), int(a.bytes.size()), b.bytes.data(), int(b.bytes.size()));
+    else if (a.kind == 2 && collator)
+        c = collator->compareUtf8(a.bytes.data(), int(a.bytes.size()), b.bytes.data(), int(b.bytes.size()));
     else if (a.kind >= 2)
         c = a.bytes.compare(b.bytes);
-    return column.descending ? -c : c;
+    return descending ? -c : c;
 }
 
 struct IndexShape {
@@ -816,67 +839,81 @@ TableSums tableSums(sqlite3 *db, const QString &table, const QList<const IndexSh
     }
     Stmt s(db, QStringLiteral("SELECT %1, rowid FROM %2 NOT INDEXED").arg(columns.join(QLatin1Char(',')), quoted(table)));
     const int rowidAt = int(columns.size());
-    std::vector<KeyValue> row(size_t(rowidAt) + 1);
+    KeyValue value;
+    std::vector<quint64> digests(size_t(rowidAt) + 1);
     TableSums out;
     out.sums.assign(indexes.size(), 0);
     while (s.step()) {
-        for (int c = 0; c <= rowidAt; ++c)
-            row[size_t(c)].read(s.get(), c);
+        for (int c = 0; c <= rowidAt; ++c) {
+            value.read(s.get(), c);
+            digests[size_t(c)] = value.digest();
+        }
         for (size_t i = 0; i < positions.size(); ++i) {
             quint64 h = 0;
             for (int at : positions[i])
-                h = row[size_t(at)].hash(h);
-            out.sums[i] += finalMix(row[size_t(rowidAt)].hash(h));
+                h = combine(h, digests[size_t(at)]);
+            out.sums[i] += finalMix(combine(h, digests[size_t(rowidAt)]));
         }
         ++out.rows;
     }
     return out;
 }
 
-// Reads index in its own order: the same hash sum and count as its table, entries in order,
-// no two equal keys in a unique index (a key holding Null is never equal). Returns the fault.
-QString indexFault(sqlite3 *db, const IndexShape &index, quint64 expected, qint64 rows)
+// What one read of an index in its own order found: its hash sum and count (to meet its
+// table's), or the fault in its order or uniqueness.
+struct IndexRead {
+    quint64 sum = 0;
+    qint64 entries = 0;
+    QString fault;
+};
+
+// Entries in order, no two equal keys in a unique index (a key holding Null is never equal).
+IndexRead readIndex(sqlite3 *db, const IndexShape &index, Collators &collators)
 {
     // A covering scan of the index forced by name: its b-tree's own order, never a sort.
     Stmt s(db, QStringLiteral("SELECT %1, rowid FROM %2 INDEXED BY %3")
                    .arg(keyList(index), quoted(index.table), quoted(index.name)));
     const int keys = int(index.columns.size());
+    std::vector<const platform::text::Collator *> collatorOf;
+    for (const IndexColumn &c : index.columns)
+        collatorOf.push_back(c.collation.isEmpty() ? nullptr : collatorFor(collators, c.collation));
     std::vector<KeyValue> previous(size_t(keys) + 1), current(size_t(keys) + 1);
-    quint64 sum = 0;
-    qint64 entries = 0;
+    IndexRead out;
     while (s.step()) {
         quint64 h = 0;
         for (int c = 0; c <= keys; ++c) {
             current[size_t(c)].read(s.get(), c);
-            h = current[size_t(c)].hash(h);
+            h = combine(h, current[size_t(c)].digest());
         }
-        sum += finalMix(h);
-        if (entries > 0) {
+        out.sum += finalMix(h);
+        if (out.entries > 0) {
             int order = 0;
             bool holdsNull = false;
             for (int c = 0; c < keys && order == 0; ++c) {
-                order = compareKeys(previous[size_t(c)], current[size_t(c)], index.columns.at(c));
+                order = compareKeys(previous[size_t(c)], current[size_t(c)], index.columns.at(c).descending,
+                                    collatorOf[size_t(c)]);
                 holdsNull = holdsNull || current[size_t(c)].kind == 0;
             }
-            if (order == 0 && index.unique && !holdsNull)
-                return QStringLiteral("non-unique entry in index %1").arg(index.name);
+            if (order == 0 && index.unique && !holdsNull) {
+                out.fault = QStringLiteral("non-unique entry in index %1").arg(index.name);
+                return out;
+            }
             if (order == 0)
                 order = previous[size_t(keys)].integer < current[size_t(keys)].integer ? -1 : 1;
-            if (order > 0)
-                return QStringLiteral("index %1 is out of order").arg(index.name);
+            if (order > 0) {
+                out.fault = QStringLiteral("index %1 is out of order").arg(index.name);
+                return out;
+            }
         }
         std::swap(previous, current);
-        ++entries;
+        ++out.entries;
     }
-    if (entries != rows || sum != expected)
-        return QStringLiteral("index %1 does not match table %2").arg(index.name, index.table);
-    return QString();
+    return out;
 }
 
 // The shape of a plain index of a rowid table on columns of a text collation we can compare;
 // nothing for any other (the engine's own check takes those).
-std::optional<IndexShape> plainIndexShape(sqlite3 *db, const QString &name, const QString &table,
-                                          std::map<QString, std::unique_ptr<platform::text::Collator>> &collators)
+std::optional<IndexShape> plainIndexShape(sqlite3 *db, const QString &name, const QString &table, Collators &collators)
 {
     IndexShape shape;
     shape.name = name;
@@ -904,12 +941,9 @@ std::optional<IndexShape> plainIndexShape(sqlite3 *db, const QString &name, cons
         column.descending = info.columnInt(2) != 0;
         const QString collation = info.columnText(3);
         if (collation.startsWith(QLatin1String("px_"))) {
-            auto &c = collators[collation];
-            if (!c)
-                c = std::make_unique<platform::text::Collator>(collation.mid(3));
-            if (!c->isValid())
+            if (!collatorFor(collators, collation))
                 return std::nullopt;
-            column.collator = c.get();
+            column.collation = collation;
         } else if (collation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0) {
             return std::nullopt;
         }
@@ -920,27 +954,109 @@ std::optional<IndexShape> plainIndexShape(sqlite3 *db, const QString &name, cons
     return shape;
 }
 
-// What the engine's full check finds wrong with the file, or nothing. The same proof, but the
-// full check looks every row up in each of its indexes, a dozen collated comparisons a row:
-// here each index is read once in its own order against a hash of its table's rows.
-QString wholeFileFault(sqlite3 *db)
+QString engineCheck(sqlite3 *db, const QString &pragma)
 {
-    auto engineCheck = [db](const QString &pragma) {
-        Stmt s(db, pragma);
-        QStringList lines;
-        while (s.step())
-            lines << s.columnText(0);
-        return lines.join(QLatin1Char('\n'));
-    };
-    if (query1(db, QStringLiteral("PRAGMA encoding")).toString() != QLatin1String("UTF-8")) {
-        const QString all = engineCheck(QStringLiteral("PRAGMA integrity_check"));
-        return all == QLatin1String("ok") ? QString() : all;
+    Stmt s(db, pragma);
+    QStringList lines;
+    while (s.step())
+        lines << s.columnText(0);
+    const QString all = lines.join(QLatin1Char('\n'));
+    return all == QLatin1String("ok") ? QString() : all;
+}
+
+// One independent read of the copy: an engine check, one table's sums or one index's read.
+struct ProofPart {
+    QString pragma;
+    QString table;
+    QList<const IndexShape *> indexes; // whose sums the table read gives
+    const IndexShape *index = nullptr;
+    size_t tablePart = 0; // an index read: the part holding its table's sums
+    bool done = false;
+    QString fault;
+    TableSums sums;
+    IndexRead read;
+};
+
+void runPart(sqlite3 *db, ProofPart &part, Collators &collators) noexcept
+{
+    try {
+        if (!part.pragma.isEmpty()) {
+            part.fault = engineCheck(db, part.pragma);
+        } else if (part.index) {
+            part.read = readIndex(db, *part.index, collators);
+            part.fault = part.read.fault;
+        } else {
+            part.sums = tableSums(db, part.table, part.indexes);
+        }
+    } catch (const Error &e) {
+        part.fault = e.text();
+    } catch (const std::exception &e) {
+        part.fault = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        part.fault = QStringLiteral("the check stopped");
     }
-    // Pages, cells, free list, Null and CHECK rules of every row.
-    const QString structure = engineCheck(QStringLiteral("PRAGMA quick_check"));
-    if (structure != QLatin1String("ok"))
-        return structure;
-    std::map<QString, std::unique_ptr<platform::text::Collator>> collators;
+    part.done = true;
+}
+
+// A connection for parts of the proof. Not a read-only one: its quick_check would skip the
+// CHECK rules. Nothing may write through it either.
+sqlite3 *openProofConnection(const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        closeQuietly(db);
+        return nullptr;
+    }
+    registerFunctions(db);
+    return db;
+}
+
+// The parts read a file nobody else can reach yet: a few threads read it, each on a connection
+// of its own. Parts start in their order; after a fault no further part starts.
+void runParts(const QString &path, std::vector<ProofPart> &parts)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const QByteArray name = path.toUtf8();
+    auto work = [&] {
+        sqlite3 *db = openProofConnection(name);
+        if (!db)
+            return;
+        Collators collators;
+        while (!failed) {
+            const size_t i = next++;
+            if (i >= parts.size())
+                break;
+            runPart(db, parts[i], collators);
+            if (!parts[i].fault.isEmpty())
+                failed = true;
+        }
+        closeQuietly(db);
+    };
+    const size_t workers = std::min<size_t>({parts.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // fewer threads, same parts
+        }
+    }
+    work();
+    for (std::thread &t : threads)
+        t.join();
+}
+
+// What the engine's full check finds wrong with the file at path (open as db), or nothing.
+// The same proof, but the full check looks every row up in each of its indexes, a dozen
+// collated comparisons a row: here each index is read once in its own order against a hash
+// of its table's rows.
+QString wholeFileFault(sqlite3 *db, const QString &path)
+{
+    if (query1(db, QStringLiteral("PRAGMA encoding")).toString() != QLatin1String("UTF-8"))
+        return engineCheck(db, QStringLiteral("PRAGMA integrity_check"));
+    Collators collators;
     QList<IndexShape> ours;
     QSet<QString> engineTables;
     {
@@ -953,19 +1069,37 @@ QString wholeFileFault(sqlite3 *db)
                 engineTables.insert(table);
         }
     }
-    for (const QString &table : std::as_const(engineTables)) {
-        const QString fault = engineCheck(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(table)));
-        if (fault != QLatin1String("ok"))
-            return fault;
-    }
+    std::vector<ProofPart> parts;
+    // Pages, cells, free list, Null and CHECK rules of every row: the longest part, so first.
+    parts.emplace_back().pragma = QStringLiteral("PRAGMA quick_check");
+    for (const QString &table : std::as_const(engineTables))
+        parts.emplace_back().pragma = QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(table));
     QMap<QString, QList<const IndexShape *>> byTable;
     for (const IndexShape &index : std::as_const(ours))
         byTable[index.table].append(&index);
     for (auto it = byTable.cbegin(); it != byTable.cend(); ++it) {
-        const TableSums sums = tableSums(db, it.key(), it.value());
-        for (qsizetype i = 0; i < it.value().size(); ++i)
-            if (const QString fault = indexFault(db, *it.value().at(i), sums.sums[size_t(i)], sums.rows); !fault.isEmpty())
-                return fault;
+        const size_t tablePart = parts.size();
+        ProofPart &sums = parts.emplace_back();
+        sums.table = it.key();
+        sums.indexes = it.value();
+        for (const IndexShape *index : it.value()) {
+            ProofPart &read = parts.emplace_back();
+            read.index = index;
+            read.tablePart = tablePart;
+        }
+    }
+    runParts(path, parts);
+    for (const ProofPart &part : parts) {
+        if (!part.done)
+            return QStringLiteral("the check did not finish");
+        if (!part.fault.isEmpty())
+            return part.fault;
+        if (!part.index)
+            continue;
+        const ProofPart &table = parts[part.tablePart];
+        const qsizetype at = table.indexes.indexOf(part.index);
+        if (part.read.entries != table.sums.rows || part.read.sum != table.sums.sums[size_t(at)])
+            return QStringLiteral("index %1 does not match table %2").arg(part.index->name, part.index->table);
     }
     return QString();
 }
@@ -982,6 +1116,9 @@ void compactLocked(const QString &source, const QString &sourceAbs, const QStrin
         auto impl = openConnection(source, sourceAbs, false);
         journalWal = impl->wal;
         try {
+            // The engine's default page cache (2 MB): with the 16 MB of our connections the
+            // copy was written markedly slower.
+            exec(impl->db, QStringLiteral("PRAGMA cache_size=-2000"));
             run(impl->db, QStringLiteral("VACUUM INTO ?"), {targetAbs});
         } catch (...) {
             QFile::remove(targetAbs);
@@ -1000,15 +1137,19 @@ void compactLocked(const QString &source, const QString &sourceAbs, const QStrin
             throwSqlite(db, rc);
         registerFunctions(db); // the check compares index keys by the file's collation
         // The copy replaces the only catalogue a user has: prove it whole first.
-        const QString fault = wholeFileFault(db);
+        const QString fault = wholeFileFault(db, targetAbs);
         if (!fault.isEmpty())
             fail(err::Generic, QStringLiteral("The compacted copy '%1' is damaged: %2").arg(targetAbs, fault));
+        // Synced once below, as a whole: a copy lost half-way is never used.
+        exec(db, QStringLiteral("PRAGMA synchronous=OFF"));
         if (journalWal)
             query1(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         closeQuietly(db);
         db = nullptr;
         fsyncPath(targetAbs, false);
-        fsyncPath(QFileInfo(targetAbs).absolutePath(), true);
+        // A reserved copy gets its final name by a rename, and its folder is synced after that.
+        if (!reserved)
+            fsyncPath(QFileInfo(targetAbs).absolutePath(), true);
     } catch (...) {
         closeQuietly(db);
         QFile::remove(targetAbs);
