@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
+#include "platform/process/reader_program.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/program_end.h"
 #include "shared/taal.h"
@@ -10,7 +11,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace fuzzsupport {
 
@@ -55,6 +59,20 @@ void init()
         QDir().mkpath(path);
         qputenv(var, QFile::encodeName(path));
     }
+    if (qEnvironmentVariableIsEmpty("PLATORIX_BIN_DIR"))
+        qputenv("PLATORIX_BIN_DIR", PLATORIX_FUZZ_BIN_DIR);
+    // This process read its sanitizer options when it started; only the
+    // readers it starts see these.
+    QString reports = qEnvironmentVariable("PLATORIX_FUZZ_CHILD_REPORTS");
+    if (reports.isEmpty())
+        reports = root + QStringLiteral("/child-reports");
+    QDir().mkpath(reports);
+    for (const auto &[var, file] : {std::pair{"ASAN_OPTIONS", "/asan"}, std::pair{"UBSAN_OPTIONS", "/ubsan"}}) {
+        QByteArray options = qgetenv(var);
+        if (!options.isEmpty())
+            options += ':';
+        qputenv(var, options + "log_path=" + QFile::encodeName(reports) + file);
+    }
     qunsetenv("MDB");
     qunsetenv("QUARN");
     static int argc = 1;
@@ -65,6 +83,15 @@ void init()
     platform::setMessageHandler(&answers);
     setTextSource(std::make_shared<NumberTexts>());
     platform::setProgramEndHandler([](int code) { throw ProgramEnded{code}; });
+}
+
+void requireReaderProgram(const QString &name)
+{
+    if (platform::readerProgram(name).isEmpty()) {
+        std::fprintf(stderr, "fuzz: %s is not in %s; build it first\n", qPrintable(name),
+                     qPrintable(qEnvironmentVariable("PLATORIX_BIN_DIR")));
+        std::exit(2);
+    }
 }
 
 QString freshFolder()

@@ -17,8 +17,17 @@ namespace fuzzsupport {
 
 // Once per process: a temporary HOME/XDG/TMP, a core application, a message
 // handler that answers every box with its default button, a text source that
-// knows every number, and program ends that throw ProgramEnded.
+// knows every number, and program ends that throw ProgramEnded. Reader
+// programs are looked for in this build's bin folder unless PLATORIX_BIN_DIR
+// names another, and a sanitized reader writes its reports into
+// PLATORIX_FUZZ_CHILD_REPORTS (else a temporary folder): a library fault in
+// the child is the refusal the user sees, not a finding of this process.
 void init();
+
+// Once: the reader program the target's path starts must be found, or every
+// input would only be refused as unreadable and nothing would be fuzzed.
+// Ends the process when it is missing.
+void requireReaderProgram(const QString &name);
 
 // A folder of this process, emptied on every call.
 QString freshFolder();

@@ -1,8 +1,9 @@
-// The workbook import's reading of a file of any bytes (xlsx or ods, told by
-// content): the first worksheet, its data rows, the check of each row's
-// cells and the rows' values. Legacy workbooks are read in a program of
-// their own; workbook_xls fuzzes its reading and what the import makes of
-// its output.
+// The workbook import's reading of a file of any bytes, as the import reads
+// it: the reader program reads the file in a child (a library fault there
+// only makes the file unreadable), this process decodes what it wrote, then
+// the first worksheet's data rows, the check of each row's cells and the
+// rows' values. Legacy workbooks have workbook_xls; the decoding of output
+// no reader wrote is workbook_cells.
 
 #include "exchange/workbook.h"
 #include "fuzz/workbook_rows.h"
@@ -10,12 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzzsupport::init();
+    fuzzworkbook::init();
     const QString path = fuzzsupport::freshFolder() + QStringLiteral("/Import.xlsx");
     fuzzsupport::writeFile(path, data, size);
     if (DetectWorkbookFormat(path) == WorkbookFormat::Xls)
         return 0;
-    if (const std::optional<SheetContent> sheet = ReadWorkbookInProcess(path))
+    if (const std::optional<SheetContent> sheet = ReadWorkbook(path))
         fuzzworkbook::checkRows("workbook_file", *sheet);
     return 0;
 }

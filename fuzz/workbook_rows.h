@@ -1,14 +1,43 @@
 #pragma once
-// What both workbook targets do with a sheet that was read: every data row
-// is checked, and the rows that pass are turned into exchange rows.
+// What the workbook targets share: the reader program's start, and what the
+// import does with a sheet that was read (every data row is checked, the rows
+// that pass are turned into exchange rows).
 
 #include "exchange/workbook.h"
 #include "exchange/workbook_layout.h"
+#include "fuzz/fuzz_support.h"
+
+#include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace fuzzworkbook {
+
+[[noreturn]] inline void fail(const char *target, const char *what)
+{
+    std::fprintf(stderr, "%s: %s\n", target, what);
+    std::abort();
+}
+
+// Once: the reader program is there and reads a sound workbook, so a refusal
+// later is the input's, not a broken set-up's.
+inline void init()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    fuzzsupport::init();
+    fuzzsupport::requireReaderProgram(QStringLiteral("platorix-xls-reader"));
+    SheetContent sheet;
+    sheet.set(0, 0, SheetCell::ofText(QStringLiteral("serial")));
+    sheet.set(1, 1, SheetCell::ofNumber(0.57));
+    const QString path = QDir::tempPath() + QStringLiteral("/sound.xlsx");
+    const std::optional<SheetContent> read = WriteXlsx(path, sheet) ? ReadWorkbook(path) : std::nullopt;
+    if (!read || read->cell(1, 1).number != 0.57)
+        fail("workbook", "the reader program does not read a sound workbook");
+}
 
 inline void checkRows(const char *target, const SheetContent &sheet)
 {

@@ -45,6 +45,10 @@ bool soundToc(const Toc &toc)
         return true;
     if (toc.size() < 2 || trackCount(toc) > kMaxTracks)
         return false;
+    // The disc id holds the disc's seconds in 16 bits; offsets beyond them
+    // would only overflow the length sums.
+    if (toc.first() < 0 || toc.last() > kMaxDiscFrames)
+        return false;
     for (qsizetype i = 1; i < toc.size(); ++i)
         if (toc.at(i) <= toc.at(i - 1))
             return false;
@@ -65,9 +69,12 @@ Toc readTocInChild(const QString &path, int limitMs)
 {
     const auto out = platform::runReaderProgram(QStringLiteral("platorix-toc-reader"),
                                                 {QFileInfo(path).absoluteFilePath()}, limitMs);
-    if (!out)
-        return {};
-    const QString text = QString::fromLatin1(*out);
+    return out ? tocFromReaderOutput(*out) : Toc{};
+}
+
+Toc tocFromReaderOutput(const QByteArray &output)
+{
+    const QString text = QString::fromLatin1(output);
     const Toc toc = parseTocText(text);
     if (tocText(toc) != text || !soundToc(toc))
         return {};

@@ -3,6 +3,7 @@
 // the frame offset (75 frames a second, the 2-second pregap included) of
 // each track's start, then the lead-out.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -13,6 +14,9 @@ using Toc = QList<int>;
 inline constexpr int kFramesPerSecond = 75;
 // The protocol's own limit on tracks of one disc.
 inline constexpr int kMaxTracks = 99;
+// The last offset a table read from an image may hold: the disc id's
+// 16-bit count of seconds.
+inline constexpr int kMaxDiscFrames = 0xFFFF * kFramesPerSecond;
 
 // Reads the disc in a CD drive (a device path; empty: the system's default
 // drive), the disc image a cue sheet (a path ending in ".cue") describes, or
@@ -29,6 +33,10 @@ inline constexpr int kTocReadLimitMs = 30000;
 // running program or in PLATORIX_BIN_DIR; empty when it is missing, fails,
 // outlasts limitMs or writes anything but a sound table.
 Toc readTocInChild(const QString &path, int limitMs = kTocReadLimitMs);
+
+// The table the reader program wrote; empty unless the output is exactly a
+// table's text form and the table is sound.
+Toc tocFromReaderOutput(const QByteArray &output);
 
 // readToc with libcdio in this process: for drives, the reader program
 // itself and fuzzing.

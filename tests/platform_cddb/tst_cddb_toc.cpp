@@ -109,6 +109,10 @@ private slots:
         QTest::newRow("lead-out only") << QStringLiteral("printf '150'") << Toc{};
         QTest::newRow("offsets going back") << QStringLiteral("printf '900 150 1025'") << Toc{};
         QTest::newRow("lead-out not after the tracks") << QStringLiteral("printf '150 900 900'") << Toc{};
+        QTest::newRow("an offset below zero") << QStringLiteral("printf -- '-150 900'") << Toc{};
+        QTest::newRow("lead-out at the disc id's limit") << QStringLiteral("printf '150 4915125'") << Toc{150, 4915125};
+        QTest::newRow("lead-out beyond it") << QStringLiteral("printf '150 4915126'") << Toc{};
+        QTest::newRow("offsets far apart") << QStringLiteral("printf '0 2147483647'") << Toc{};
         QTest::newRow("100 tracks") << QStringLiteral("seq -s ' ' 150 250 | tr -d '\\n'") << Toc{};
         QTest::newRow("missing") << QString() << Toc{};
     }
