@@ -134,10 +134,16 @@ private:
 // A statement of the connection's cache, lent out for one use: released, it is reset with
 // its bindings cleared, so it holds no read transaction and no old values. A statement that is
 // lent out already (a use inside a use) gives a fresh one, finalized after that use.
+struct ColumnsDescription; // made by the recordsets
+
 struct CachedStmt {
     Stmt stmt;
     bool busy = false;
     quint64 lastUse = 0;
+    // What the statement's columns are, kept while the connection's schema epoch is the same.
+    std::shared_ptr<const ColumnsDescription> columns;
+    quint64 columnsEpoch = 0;
+    int columnsPrepared = -1;
 };
 
 class StmtLease {
@@ -161,6 +167,7 @@ public:
 
     Stmt &operator*() { return cached_ ? cached_->stmt : own_; }
     Stmt *operator->() { return &**this; }
+    CachedStmt *cached() const { return cached_.get(); }
 
 private:
     std::shared_ptr<CachedStmt> cached_;
@@ -221,11 +228,14 @@ struct DatabaseImpl {
     void forgetSchema()
     {
         tableCache.clear();
+        ++schemaEpoch;
         schemaStampKnown = false;
     }
     void checkSchema();
     QHash<QString, std::shared_ptr<const internal::TableInfo>> tableCache;
     qint64 tableCacheSchema = -1;
+    // Bumped whenever the table descriptions are dropped: what was derived from them is stale.
+    quint64 schemaEpoch = 1;
     bool schemaStampKnown = false;
     Stamp schemaStamp;
 

@@ -488,6 +488,7 @@ void DatabaseImpl::checkSchema()
     const qint64 schema = version->columnInt(0);
     if (schema != tableCacheSchema) {
         tableCache.clear();
+        ++schemaEpoch;
         tableCacheSchema = schema;
     }
     schemaStamp = now;

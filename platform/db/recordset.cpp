@@ -944,13 +944,29 @@ std::shared_ptr<RecordsetImpl> makeTableCursor(const std::shared_ptr<DatabaseImp
     return rs;
 }
 
-namespace {
+} // namespace detail
 
 // Names and field types of a statement's columns: plain columns of our tables come back as
 // values of their field type; typed[i] says which.
-void describeColumns(DatabaseImpl &db, Stmt &s, RecordsetImpl &rs, QList<Field> &columns, QList<DataType> &types,
-                     QList<bool> &typed)
+struct internal::ColumnsDescription {
+    QStringList names;
+    QHash<QString, int> exactNames;
+    QHash<QString, int> foldedNames;
+    QList<Field> columns;
+    QList<DataType> types;
+    QList<bool> typed;
+};
+
+namespace detail {
+namespace {
+
+std::shared_ptr<const ColumnsDescription> describe(DatabaseImpl &db, Stmt &s)
 {
+    auto d = std::make_shared<ColumnsDescription>();
+    const auto addName = [&d](const QString &name, int i) {
+        d->exactNames.insert(name, i);
+        d->foldedNames.insert(nameKey(name), i);
+    };
     const int n = sqlite3_column_count(s.get());
     for (int i = 0; i < n; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(s.get(), i));
@@ -967,18 +983,47 @@ void describeColumns(DatabaseImpl &db, Stmt &s, RecordsetImpl &rs, QList<Field> 
                     f.size = def.size;
                     known = true;
                     const QString qualified = info->name + QLatin1Char('.') + def.name;
-                    if (!rs.foldedNames.contains(nameKey(qualified)))
-                        rs.addName(qualified, i);
+                    if (!d->foldedNames.contains(nameKey(qualified)))
+                        addName(qualified, i);
                 }
             }
         }
-        rs.names << name;
-        if (!rs.foldedNames.contains(nameKey(name)))
-            rs.addName(name, i);
-        types << f.type;
-        typed << known;
-        columns << f;
+        d->names << name;
+        if (!d->foldedNames.contains(nameKey(name)))
+            addName(name, i);
+        d->types << f.type;
+        d->typed << known;
+        d->columns << f;
     }
+    return d;
+}
+
+// Describing costs more than reading a few rows, so a kept statement keeps its description
+// until the connection drops its table descriptions (a schema change here or elsewhere) or
+// the engine prepares it again.
+void describeColumns(DatabaseImpl &db, StmtLease &lease, RecordsetImpl &rs, QList<Field> &columns,
+                     QList<DataType> &types, QList<bool> &typed)
+{
+    db.checkSchema();
+    CachedStmt *cached = lease.cached();
+    std::shared_ptr<const ColumnsDescription> d;
+    const int prepared = sqlite3_stmt_status(lease->get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (cached && cached->columns && cached->columnsEpoch == db.schemaEpoch && cached->columnsPrepared == prepared) {
+        d = cached->columns;
+    } else {
+        d = describe(db, *lease);
+        if (cached) {
+            cached->columns = d;
+            cached->columnsEpoch = db.schemaEpoch;
+            cached->columnsPrepared = prepared;
+        }
+    }
+    rs.names = d->names;
+    rs.exactNames = d->exactNames;
+    rs.foldedNames = d->foldedNames;
+    columns = d->columns;
+    types = d->types;
+    typed = d->typed;
 }
 
 // Computed columns are described by what the first row holds.
@@ -1078,9 +1123,12 @@ std::shared_ptr<RecordsetImpl> makeSnapshot(const std::shared_ptr<DatabaseImpl> 
     auto rs = std::make_shared<Snapshot>(db);
     QList<DataType> types;
     QList<bool> typed;
-    describeColumns(*db, s, *rs, rs->columns, types, typed);
+    // Described after the first step: a kept statement is prepared again there when the
+    // schema changed, and "*" may then stand for other columns.
+    bool more = s.step();
+    describeColumns(*db, lease, *rs, rs->columns, types, typed);
     const int n = int(types.size());
-    while (s.step()) {
+    for (; more; more = s.step()) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) {
             const QVariant raw = s.column(i);
@@ -1099,13 +1147,16 @@ std::shared_ptr<RecordsetImpl> makeForwardOnly(const std::shared_ptr<DatabaseImp
 {
     auto rs = std::make_shared<ForwardOnly>(db);
     rs->lease.emplace(readStatement(*db, sql, params));
-    describeColumns(*db, **rs->lease, *rs, rs->columns, rs->types, rs->typed);
-    rs->step();
-    if (rs->lease) {
+    const bool row = (**rs->lease).step(); // before describing, as for a snapshot
+    describeColumns(*db, *rs->lease, *rs, rs->columns, rs->types, rs->typed);
+    if (row) {
+        ++rs->rowsRead;
         QVector<QVariant> first(rs->columns.size());
         for (int i = 0; i < int(first.size()); ++i)
             first[i] = (*rs->lease)->column(i);
         describeComputed(rs->columns, rs->typed, first);
+    } else {
+        rs->lease.reset();
     }
     db->registerRecordset(rs);
     return rs;

@@ -1551,6 +1551,13 @@ private slots:
             Recordset rs = db.openTable("T");
             rs.setIndex("Uitv");
             db.openRecordset("SELECT Num FROM T").close();
+            db.openRecordset("SELECT * FROM T").close();
+        };
+        const auto columnsOfAll = [&db](RecordsetType type) {
+            QStringList names;
+            for (const Field &f : db.openRecordset("SELECT * FROM T", {}, type).fields())
+                names << f.name;
+            return names;
         };
         warm();
         Recordset openBefore = db.openTable("Spare");
@@ -1571,6 +1578,12 @@ private slots:
         QVERIFY(db.openTable("T").hasField("Extra"));
         // Known as the field, not guessed from the value.
         QCOMPARE(db.openRecordset("SELECT Extra FROM T").fields().at(0).type, DataType::Date);
+        // A statement read before the change describes its columns anew.
+        for (RecordsetType type : {RecordsetType::Snapshot, RecordsetType::ForwardOnly}) {
+            QVERIFY(columnsOfAll(type).contains(QStringLiteral("Extra")));
+            Recordset all = db.openRecordset("SELECT * FROM T", {}, type);
+            QCOMPARE(all.fields().constLast().type, DataType::Date);
+        }
 
         warm();
         other.execute(QStringLiteral("DROP TABLE Spare"));
@@ -1583,8 +1596,11 @@ private slots:
         db.beginTrans();
         db.appendField("T", field("Brief", DataType::Long));
         QVERIFY(db.openTable("T").hasField("Brief"));
+        QVERIFY(columnsOfAll(RecordsetType::Snapshot).contains(QStringLiteral("Brief")));
         db.rollback();
         QVERIFY(!db.openTable("T").hasField("Brief"));
+        QVERIFY(!columnsOfAll(RecordsetType::Snapshot).contains(QStringLiteral("Brief")));
+        QVERIFY(!columnsOfAll(RecordsetType::ForwardOnly).contains(QStringLiteral("Brief")));
         QVERIFY(!db.tableDef("T").hasField("Brief"));
     }
 
