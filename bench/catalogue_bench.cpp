@@ -654,9 +654,12 @@ void benchCatalogue(const QString &path, const QString &binDir)
             settle();
         });
         f.measure();
+        // The fill shows the carrier's title above its songs: both rows are read.
         f.sqlMs = timeMs([&] {
-            for (const QByteArray &s : series)
+            for (const QByteArray &s : series) {
+                raw.rows("SELECT \"SerieNR\", \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = ?", {s});
                 raw.rows(kSongsOfCarrierSql, {s});
+            }
         });
         f.note = QStringLiteral("%1 songs last").arg(window->Plaat->rowCount());
         print(f);

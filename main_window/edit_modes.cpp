@@ -175,11 +175,18 @@ void FRMKlanto::ResetEditors()
             for (int p : disabled)
                 Tab->setPageEnabled(p, false);
         };
-        if (RsPlaatsen.recordCount() == 0)
+        // Whether a table has a row at all; counting the carriers would read them all, on
+        // every carrier shown.
+        const auto empty = [](const char *table) {
+            return OpenCatalogusDB()
+                .openRecordset(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(QLatin1String(table)))
+                .eof();
+        };
+        if (empty("Plaatsen"))
             steer(3, {0, 1, 2});
-        else if (RsTypes.recordCount() == 0)
+        else if (empty("Types"))
             steer(2, {0, 1});
-        else if (RsCdInfo.recordCount() == 0)
+        else if (empty("CdInfo"))
             steer(1, {0});
     }
     lstKiesUitvoerder->hide();

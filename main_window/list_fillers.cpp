@@ -189,7 +189,7 @@ void FRMKlanto::VulPlaatLijst(QString serieNr)
     dao::Recordset songs = OpenCatalogusDB().openRecordset(
         QStringLiteral("SELECT \"SerieNR\", \"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"Tijd\" FROM \"Klanto\""
                        " WHERE \"SerieNR\" = ? ORDER BY \"SerieNR\", \"Zijde\", \"NR\", rowid"),
-        {serieNr});
+        {serieNr}, dao::RecordsetType::ForwardOnly);
     if (!songs.eof()) {
         CurSerieNR = textOf(songs.value(0));
         PendingRows rows(Plaat);
@@ -198,14 +198,15 @@ void FRMKlanto::VulPlaatLijst(QString serieNr)
         const auto sameCarrier = [](const QString &serie) {
             return serie == CurSerieNR || serie.compare(CurSerieNR, Qt::CaseInsensitive) == 0;
         };
+        const QString blanks(4, QLatin1Char(' '));
+        const QChar timeSeparator = TimeSeparator();
         while (!songs.eof() && sameCarrier(textOf(songs.value(0)))) {
             const QVariant zijde = songs.value(3);
             const QVariant nr = songs.value(4);
             QTreeWidgetItem *row = rows.add(
                 {textOf(songs.value(1)), textOf(songs.value(2)),
-                 RechtsUitlijnen(zijde.isNull() ? QString() : QString::number(zijde.toLongLong()), 4),
-                 RechtsUitlijnen(nr.isNull() ? QString() : QString::number(nr.toLongLong()), 4),
-                 TijdCell(songs.value(5))});
+                 zijde.isNull() ? blanks : RechtsUitlijnen(zijde.toLongLong(), 4),
+                 nr.isNull() ? blanks : RechtsUitlijnen(nr.toLongLong(), 4), TijdCell(songs.value(5), timeSeparator)});
             row->setData(0, kPlaatZijdeRole, zijde);
             row->setData(0, kPlaatNrRole, nr);
             songs.moveNext();

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QTime>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -55,6 +56,21 @@ QString RechtsUitlijnen(const QString &s, int n)
     if (s.size() >= n)
         return s.right(n);
     return QString(n - s.size(), QLatin1Char(' ')) + s;
+}
+
+QString RechtsUitlijnen(qint64 number, int n)
+{
+    if (n <= 0)
+        return {};
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const int length = int(end - digits);
+    const int take = std::min(length, n);
+    QString out(n, QLatin1Char(' '));
+    QChar *data = out.data();
+    for (int i = 0; i < take; ++i)
+        data[n - take + i] = QLatin1Char(digits[length - take + i]);
+    return out;
 }
 
 QString PrijsCell(const QVariant &prijs)
@@ -118,14 +134,15 @@ QString DatumSortKey(const QVariant &datum)
     return d.toString(QStringLiteral("yyyyMMdd"));
 }
 
-QString TijdText(double value)
+QString TijdText(double value) { return TijdText(value, TimeSeparator()); }
+
+QString TijdText(double value, QChar sep)
 {
     // Seconds of the day, rounded; what lies beyond whole days is dropped.
     qint64 seconds = std::llround(value * 86400.0);
     seconds %= 86400;
     if (seconds < 0)
         seconds += 86400;
-    const QChar sep = TimeSeparator();
     QString out;
     out.reserve(8);
     appendTwoDigits(out, seconds / 3600);
@@ -136,12 +153,14 @@ QString TijdText(double value)
     return out;
 }
 
-QString TijdCell(const QVariant &tijd)
+QString TijdCell(const QVariant &tijd) { return TijdCell(tijd, TimeSeparator()); }
+
+QString TijdCell(const QVariant &tijd, QChar sep)
 {
     if (isEmptyValue(tijd))
         return {};
     const double value = dateValue(tijd);
-    return value > 0 ? TijdText(value) : QString();
+    return value > 0 ? TijdText(value, sep) : QString();
 }
 
 QString TijdLocale(const QVariant &tijd)

@@ -8,6 +8,8 @@
 
 // n blanks followed by s, cut to its rightmost n characters.
 QString RechtsUitlijnen(const QString &s, int n);
+// The same for a number's digits, in one allocation.
+QString RechtsUitlijnen(qint64 number, int n);
 
 // The carriers list's price: " " for an empty price or 0; otherwise at least
 // three integer digits and two decimals with the locale's decimal separator,
@@ -22,8 +24,10 @@ QString DatumSortKey(const QVariant &datum);
 
 // "hh:mm:ss" with the locale's time separator; whole days are dropped.
 QString TijdText(double value);
+QString TijdText(double value, QChar separator); // for a fill that reads the separator once
 // The songs list's time: "hh:mm:ss" when the time is above zero, else empty.
 QString TijdCell(const QVariant &tijd);
+QString TijdCell(const QVariant &tijd, QChar separator);
 // The title tree's time: the locale's own time form; empty for no time.
 QString TijdLocale(const QVariant &tijd);
 

@@ -239,9 +239,12 @@ void ListView::addRows(const QList<QTreeWidgetItem *> &rows)
     for (QTreeWidgetItem *item : rows)
         keyed.push_back({item->text(column), item});
     const bool ascending = sortOrder_ == Qt::AscendingOrder;
-    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
+    const auto before = [ascending](const Keyed &a, const Keyed &b) {
         return ascending ? text::lessThan(a.key, b.key) : text::lessThan(b.key, a.key);
-    });
+    };
+    // Rows mostly come in the list's order already; one pass tells.
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before))
+        std::stable_sort(keyed.begin(), keyed.end(), before);
     QList<QTreeWidgetItem *> ordered;
     ordered.reserve(rows.size());
     for (const Keyed &k : keyed)

@@ -8,6 +8,7 @@
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
 
+#include <limits>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -147,6 +148,13 @@ private slots:
         QTest::newRow("price -5") << PrijsCell(-5) << "-005" + dp() + "00";
         QTest::newRow("count of 10000 songs") << RechtsUitlijnen("12345", 4) << "2345";
         QTest::newRow("side 1 in 4") << RechtsUitlijnen("1", 4) << "   1";
+        // The number form writes what the text form of its digits gives.
+        for (const qint64 n : {qint64(0), qint64(1), qint64(-5), qint64(9999), qint64(12345), qint64(-1234),
+                               std::numeric_limits<qint64>::min()})
+            for (const int width : {2, 4})
+                QTest::addRow("number %lld in %d", n, width)
+                    << RechtsUitlijnen(n, width) << RechtsUitlijnen(QString::number(n), width);
+        QTest::newRow("number in 0") << RechtsUitlijnen(qint64(7), 0) << "";
         QTest::newRow("25 hours") << TijdText(25.0 / 24) << time("01", "00", "00");
         QTest::newRow("song time zero") << TijdCell(0.0) << "";
         QTest::newRow("song time null") << TijdCell(QVariant()) << "";

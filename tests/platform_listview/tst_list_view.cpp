@@ -149,6 +149,12 @@ private slots:
             << QStringList{"  5", " 10", " 12", "100"};
         QTest::newRow("empty text first") << QStringList{"b", "", "a"} << int(Qt::AscendingOrder) << true
                                           << QStringList{"", "a", "b"};
+        // Rows that come in order already, ties included, stay as they came.
+        QTest::newRow("in order already, ties in adding order")
+            << QStringList{"", "Alpha", "alpha", "b", "B", "b "} << int(Qt::AscendingOrder) << true
+            << QStringList{"", "Alpha", "alpha", "b", "B", "b "};
+        QTest::newRow("in descending order already") << QStringList{"c", "B", "b", "a"} << int(Qt::DescendingOrder)
+                                                     << true << QStringList{"c", "B", "b", "a"};
     }
     void sorting()
     {
