@@ -98,37 +98,13 @@ QStringList ExchangeFields(const ExportRegel &row)
             row.SerieNR, TijdForm(row.Tijd), row.TypeText,        row.PlaatsText, DatumForm(row.KoopDatum)};
 }
 
-namespace {
-
-void appendTwoDigits(QString &out, int n)
-{
-    out += QLatin1Char(char('0' + n / 10));
-    out += QLatin1Char(char('0' + n % 10));
-}
-
-} // namespace
-
 ExchangeForms::ExchangeForms() : timeSeparator(TimeSeparator()), dateSeparator(DateSeparator()) {}
 
 QString ExchangeForms::tijd(const std::optional<double> &tijd) const
 {
     if (!tijd)
         return {};
-    // As TijdText: seconds of the day, rounded, whole days dropped.
-    const double scaled = *tijd * 86400.0;
-    if (!std::isfinite(scaled) || std::fabs(scaled) > 9.0e18)
-        return TijdText(*tijd);
-    qint64 seconds = std::llround(scaled) % 86400;
-    if (seconds < 0)
-        seconds += 86400;
-    QString out;
-    out.reserve(8);
-    appendTwoDigits(out, int(seconds / 3600));
-    out += timeSeparator;
-    appendTwoDigits(out, int(seconds / 60 % 60));
-    out += timeSeparator;
-    appendTwoDigits(out, int(seconds % 60));
-    return out;
+    return TijdText(*tijd, timeSeparator);
 }
 
 QString ExchangeForms::datum(const std::optional<double> &datum) const
@@ -140,9 +116,9 @@ QString ExchangeForms::datum(const std::optional<double> &datum) const
         return DatumForm(datum);
     QString out;
     out.reserve(10);
-    appendTwoDigits(out, d.day());
+    AppendTwoDigits(out, d.day());
     out += dateSeparator;
-    appendTwoDigits(out, d.month());
+    AppendTwoDigits(out, d.month());
     out += dateSeparator;
     out += QString::number(d.year());
     return out;

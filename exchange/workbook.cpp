@@ -735,28 +735,35 @@ WorkbookFormat DetectWorkbookFormat(const QString &path)
     return WorkbookFormat::Unknown;
 }
 
-std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes)
-{
+namespace {
+
+// The little-endian fields of a reader program's output; each read is checked
+// with have() first.
+struct OutputReader {
+    QByteArrayView bytes;
     qsizetype at = 0;
-    const auto have = [&](qsizetype n) { return n >= 0 && n <= bytes.size() - at; };
-    const auto u32 = [&] {
+
+    bool have(qsizetype n) const { return n >= 0 && n <= bytes.size() - at; }
+    uchar byte() { return uchar(bytes[at++]); }
+    quint32 u32()
+    {
         quint32 v = 0;
         for (int i = 0; i < 4; ++i)
             v |= quint32(uchar(bytes[at + i])) << (8 * i);
         at += 4;
         return v;
-    };
-    const auto number = [&] {
-        quint64 bits = 0;
-        for (int i = 0; i < 8; ++i)
-            bits |= quint64(uchar(bytes[at + i])) << (8 * i);
-        at += 8;
+    }
+    double number()
+    {
+        const quint64 low = u32();
+        const quint64 bits = low | quint64(u32()) << 32;
         double v;
         std::memcpy(&v, &bits, sizeof v);
         return v;
-    };
+    }
     // Nullopt when the text runs past the end.
-    const auto text = [&]() -> std::optional<QString> {
+    std::optional<QString> text()
+    {
         if (!have(4))
             return std::nullopt;
         const quint32 n = u32();
@@ -765,27 +772,34 @@ std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes)
         const QString t = QString::fromUtf8(bytes.sliced(at, qsizetype(n)));
         at += qsizetype(n);
         return t;
-    };
-    if (!have(8) || bytes.first(4) != QByteArrayView(xlscells::kMagic, 4))
+    }
+};
+
+} // namespace
+
+std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes)
+{
+    OutputReader in{bytes};
+    if (!in.have(8) || bytes.first(4) != QByteArrayView(xlscells::kMagic, 4))
         return std::nullopt;
-    at = 4;
+    in.at = 4;
     SheetContent content;
-    const quint32 count = u32();
+    const quint32 count = in.u32();
     if (count == 0 || count > quint32(std::numeric_limits<int>::max()))
         return std::nullopt;
     content.sheetCount = int(count);
-    const auto name = text();
+    const auto name = in.text();
     if (!name)
         return std::nullopt;
     content.sheetName = *name;
-    while (have(1)) {
-        const auto kind = xlscells::Kind(uchar(bytes[at++]));
+    while (in.have(1)) {
+        const auto kind = xlscells::Kind(in.byte());
         if (kind == xlscells::End)
-            return at == bytes.size() ? std::optional(std::move(content)) : std::nullopt;
-        if (!have(8))
+            return in.at == bytes.size() ? std::optional(std::move(content)) : std::nullopt;
+        if (!in.have(8))
             return std::nullopt;
-        const quint32 row = u32();
-        const quint32 column = u32();
+        const quint32 row = in.u32();
+        const quint32 column = in.u32();
         // The reader sends nothing beyond a legacy sheet; a row far beyond
         // would have the import walk billions of empty rows.
         if (row >= xlscells::kMaxRows || column >= xlscells::kMaxColumns)
@@ -794,9 +808,9 @@ std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes)
         case xlscells::Number:
         case xlscells::Date:
         case xlscells::DateTime: {
-            if (!have(8))
+            if (!in.have(8))
                 return std::nullopt;
-            const double v = number();
+            const double v = in.number();
             if (kind == xlscells::Number)
                 content.set(int(row), int(column), SheetCell::ofNumber(v));
             else
@@ -805,7 +819,7 @@ std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes)
             break;
         }
         case xlscells::Text: {
-            const auto t = text();
+            const auto t = in.text();
             if (!t)
                 return std::nullopt;
             content.set(int(row), int(column), SheetCell::ofText(*t));
@@ -864,62 +878,42 @@ QByteArray EncodeSheet(const SheetContent &content)
 
 std::optional<SheetContent> DecodeSheet(QByteArrayView bytes)
 {
-    qsizetype at = 0;
-    const auto have = [&](qsizetype n) { return n >= 0 && n <= bytes.size() - at; };
-    const auto u32 = [&] {
-        quint32 v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= quint32(uchar(bytes[at + i])) << (8 * i);
-        at += 4;
-        return v;
-    };
-    const auto text = [&]() -> std::optional<QString> {
-        if (!have(4))
-            return std::nullopt;
-        const quint32 n = u32();
-        if (!have(qsizetype(n)))
-            return std::nullopt;
-        const QString t = QString::fromUtf8(bytes.sliced(at, qsizetype(n)));
-        at += qsizetype(n);
-        return t;
-    };
-    if (!have(9) || bytes.first(4) != QByteArrayView(kSheetMagic, 4))
+    OutputReader in{bytes};
+    if (!in.have(9) || bytes.first(4) != QByteArrayView(kSheetMagic, 4))
         return std::nullopt;
-    at = 4;
+    in.at = 4;
     SheetContent content;
-    const uchar formula = uchar(bytes[at++]);
+    const uchar formula = in.byte();
     if (formula > 1)
         return std::nullopt;
     content.hasFormula = formula == 1;
-    const quint32 count = u32();
+    const quint32 count = in.u32();
     if (count > quint32(std::numeric_limits<int>::max()))
         return std::nullopt;
     content.sheetCount = int(count);
-    const auto name = text();
+    const auto name = in.text();
     if (!name)
         return std::nullopt;
     content.sheetName = *name;
-    while (have(1)) {
-        const uchar kind = uchar(bytes[at++]);
+    while (in.have(1)) {
+        const uchar kind = in.byte();
         if (kind == 0)
-            return at == bytes.size() ? std::optional(std::move(content)) : std::nullopt;
-        if (kind > SheetCell::Error || !have(16))
+            return in.at == bytes.size() ? std::optional(std::move(content)) : std::nullopt;
+        if (kind > SheetCell::Error || !in.have(16))
             return std::nullopt;
-        const quint32 row = u32();
-        const quint32 column = u32();
+        const quint32 row = in.u32();
+        const quint32 column = in.u32();
         // A row far beyond the largest sheet would have the import walk
         // billions of empty rows.
         if (row >= kSheetMaxRows || column >= kSheetMaxColumns)
             return std::nullopt;
-        const quint64 low = u32();
-        const quint64 bits = low | quint64(u32()) << 32;
         SheetCell c;
         c.kind = SheetCell::Kind(kind);
-        std::memcpy(&c.number, &bits, sizeof c.number);
-        const auto t = text();
+        c.number = in.number();
+        const auto t = in.text();
         if (!t)
             return std::nullopt;
-        const auto format = text();
+        const auto format = in.text();
         if (!format)
             return std::nullopt;
         c.text = *t;

@@ -35,14 +35,6 @@ double dateValue(const QVariant &v)
     return v.toDouble();
 }
 
-// n (0 to 99) as two digits. Written by hand: QString::arg cost more than
-// the rest of a list row.
-void appendTwoDigits(QString &out, qint64 n)
-{
-    out += QLatin1Char(char('0' + n / 10));
-    out += QLatin1Char(char('0' + n % 10));
-}
-
 } // namespace
 
 QChar DateSeparator() { return separatorIn(QLocale::system().dateFormat(QLocale::ShortFormat), QLatin1Char('/')); }
@@ -56,6 +48,13 @@ QString RechtsUitlijnen(const QString &s, int n)
     if (s.size() >= n)
         return s.right(n);
     return QString(n - s.size(), QLatin1Char(' ')) + s;
+}
+
+// Written by hand: QString::arg cost more than the rest of a list row.
+void AppendTwoDigits(QString &out, qint64 n)
+{
+    out += QLatin1Char(char('0' + n / 10));
+    out += QLatin1Char(char('0' + n % 10));
 }
 
 QString RechtsUitlijnen(qint64 number, int n)
@@ -101,12 +100,12 @@ QString DatumCell(const QVariant &datum)
     if (d.year() >= 1000 && d.year() <= 9999) {
         QString out;
         out.reserve(10);
-        appendTwoDigits(out, d.day());
+        AppendTwoDigits(out, d.day());
         out += sep;
-        appendTwoDigits(out, d.month());
+        AppendTwoDigits(out, d.month());
         out += sep;
-        appendTwoDigits(out, d.year() / 100);
-        appendTwoDigits(out, d.year() % 100);
+        AppendTwoDigits(out, d.year() / 100);
+        AppendTwoDigits(out, d.year() % 100);
         return out;
     }
     return QStringLiteral("%1%2%3%4%5")
@@ -125,10 +124,10 @@ QString DatumSortKey(const QVariant &datum)
     if (d.year() >= 1000 && d.year() <= 9999) {
         QString out;
         out.reserve(8);
-        appendTwoDigits(out, d.year() / 100);
-        appendTwoDigits(out, d.year() % 100);
-        appendTwoDigits(out, d.month());
-        appendTwoDigits(out, d.day());
+        AppendTwoDigits(out, d.year() / 100);
+        AppendTwoDigits(out, d.year() % 100);
+        AppendTwoDigits(out, d.month());
+        AppendTwoDigits(out, d.day());
         return out;
     }
     return d.toString(QStringLiteral("yyyyMMdd"));
@@ -145,11 +144,11 @@ QString TijdText(double value, QChar sep)
         seconds += 86400;
     QString out;
     out.reserve(8);
-    appendTwoDigits(out, seconds / 3600);
+    AppendTwoDigits(out, seconds / 3600);
     out += sep;
-    appendTwoDigits(out, (seconds / 60) % 60);
+    AppendTwoDigits(out, (seconds / 60) % 60);
     out += sep;
-    appendTwoDigits(out, seconds % 60);
+    AppendTwoDigits(out, seconds % 60);
     return out;
 }
 

@@ -10,6 +10,8 @@
 QString RechtsUitlijnen(const QString &s, int n);
 // The same for a number's digits, in one allocation.
 QString RechtsUitlijnen(qint64 number, int n);
+// n, from 0 to 99, as two digits.
+void AppendTwoDigits(QString &out, qint64 n);
 
 // The carriers list's price: " " for an empty price or 0; otherwise at least
 // three integer digits and two decimals with the locale's decimal separator,

@@ -346,56 +346,19 @@ QString PriceText(const QVariant &prijs, const QLocale &locale)
     return locale.toString(prijs.toDouble(), 'g', 15);
 }
 
-namespace {
-
-// The number's text right-aligned in width characters and cut to its last
-// ones, as RechtsUitlijnen gives it, in one allocation (a list may hold 100,000 of them).
-QString rightAligned(qint64 v, int width)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    const int length = int(end - digits);
-    const int take = std::min(length, width);
-    QString out(width, QLatin1Char(' '));
-    QChar *data = out.data();
-    for (int i = 0; i < take; ++i)
-        data[width - take + i] = QLatin1Char(digits[length - take + i]);
-    return out;
-}
-
-void appendTwoDigits(QString &out, qint64 v)
-{
-    out += QChar(u'0' + char16_t(v / 10 % 10));
-    out += QChar(u'0' + char16_t(v % 10));
-}
-
-} // namespace
-
 QStringList ResultCells(const SearchResult &r, const CellFormat &f)
 {
     const auto number = [](const QVariant &v, int width) {
-        return v.isNull() ? QString() : rightAligned(v.toLongLong(), width);
+        return v.isNull() ? QString() : RechtsUitlijnen(v.toLongLong(), width);
     };
-    QString tijd;
-    if (!r.tijd.isNull()) {
-        tijd.reserve(8);
-        // Seconds of the day; whole days are dropped.
-        qint64 seconds = std::llround(r.tijd.toDouble() * 86400.0) % 86400;
-        if (seconds < 0)
-            seconds += 86400;
-        appendTwoDigits(tijd, seconds / 3600);
-        tijd += f.timeSeparator;
-        appendTwoDigits(tijd, seconds / 60 % 60);
-        tijd += f.timeSeparator;
-        appendTwoDigits(tijd, seconds % 60);
-    }
+    const QString tijd = r.tijd.isNull() ? QString() : TijdText(r.tijd.toDouble(), f.timeSeparator);
     QString datum;
     if (!r.koopDatum.isNull()) {
         datum.reserve(10);
         const QDate d = dao::dateOf(r.koopDatum.toDouble());
-        appendTwoDigits(datum, d.day());
+        AppendTwoDigits(datum, d.day());
         datum += f.dateSeparator;
-        appendTwoDigits(datum, d.month());
+        AppendTwoDigits(datum, d.month());
         datum += f.dateSeparator;
         datum += QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
     }

@@ -100,62 +100,29 @@ QList<int> plaatRowsOf(platform::ListView *plaat, qint64 zijde, qint64 nr)
     return rows;
 }
 
-// A result row as the list's own rows are (alignment from its column, order
-// from the list), holding its cells and keys itself: one small object a row
-// instead of a stored value for every cell and role.
-class ResultRow final : public QTreeWidgetItem {
+// A list row that also holds its song's keys: one small object a row instead
+// of a stored value for every cell and role.
+class ResultRow final : public platform::ListRow {
 public:
     explicit ResultRow(const ResultRowData &row)
-        : QTreeWidgetItem(QTreeWidgetItem::UserType), cells_(row.cells), serie_(row.serie), zijde_(row.zijde),
-          nr_(row.nr)
+        : platform::ListRow(row.cells), serie_(row.serie), zijde_(row.zijde), nr_(row.nr)
     {
     }
 
     QVariant data(int column, int role) const override
     {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            // A text set later on the row wins over the one it came with.
-            if (QVariant set = QTreeWidgetItem::data(column, role); set.isValid())
-                return set;
-            return column >= 0 && column < cells_.size() ? QVariant(cells_.at(column)) : QVariant();
-        case Qt::TextAlignmentRole:
-            if (const auto *list = qobject_cast<const platform::ListView *>(treeWidget())) {
-                switch (list->columnAlignment(column)) {
-                case platform::AlignRight: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-                case platform::AlignCentre: return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
-                default: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-                }
+        if (column == 0) {
+            switch (role) {
+            case kResultSerieRole: return serie_;
+            case kResultZijdeRole: return zijde_;
+            case kResultNrRole: return nr_;
+            default: break;
             }
-            break;
-        case kResultSerieRole:
-            if (column == 0)
-                return serie_;
-            break;
-        case kResultZijdeRole:
-            if (column == 0)
-                return zijde_;
-            break;
-        case kResultNrRole:
-            if (column == 0)
-                return nr_;
-            break;
-        default:
-            break;
         }
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        if (const auto *list = qobject_cast<const platform::ListView *>(treeWidget()))
-            return list->rowLessThan(*this, other);
-        return QTreeWidgetItem::operator<(other);
+        return platform::ListRow::data(column, role);
     }
 
 private:
-    QStringList cells_;
     QString serie_;
     QVariant zijde_;
     QVariant nr_;

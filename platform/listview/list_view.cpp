@@ -23,46 +23,35 @@ Qt::Alignment alignmentFlags(int alignment)
     }
 }
 
-// Takes its alignment from the column and its order from the list, so a
-// later change of either needs no walk over the rows. Holds the texts it was
-// made with itself: the item's own store keeps a list of values per cell,
-// which for a large list costs more memory, and time to fill it, than the
-// texts.
-class ListRow final : public QTreeWidgetItem {
-public:
-    explicit ListRow(const QStringList &cells) : QTreeWidgetItem(QTreeWidgetItem::UserType), cells_(cells) {}
-
-    QVariant data(int column, int role) const override
-    {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            // A text set later on the row wins over the one it came with.
-            if (QVariant set = QTreeWidgetItem::data(column, role); set.isValid())
-                return set;
-            return column >= 0 && column < cells_.size() ? QVariant(cells_.at(column)) : QVariant();
-        case Qt::TextAlignmentRole:
-            if (const auto *list = qobject_cast<const ListView *>(treeWidget()))
-                return QVariant::fromValue(alignmentFlags(list->columnAlignment(column)));
-            break;
-        default:
-            break;
-        }
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        if (const auto *list = qobject_cast<const ListView *>(treeWidget()))
-            return list->rowLessThan(*this, other);
-        return QTreeWidgetItem::operator<(other);
-    }
-
-private:
-    QStringList cells_;
-};
-
 } // namespace
+
+ListRow::ListRow(const QStringList &cells) : QTreeWidgetItem(QTreeWidgetItem::UserType), cells_(cells) {}
+
+QVariant ListRow::data(int column, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        // A text set later on the row wins over the one it came with.
+        if (QVariant set = QTreeWidgetItem::data(column, role); set.isValid())
+            return set;
+        return column >= 0 && column < cells_.size() ? QVariant(cells_.at(column)) : QVariant();
+    case Qt::TextAlignmentRole:
+        if (const auto *list = qobject_cast<const ListView *>(treeWidget()))
+            return QVariant::fromValue(alignmentFlags(list->columnAlignment(column)));
+        break;
+    default:
+        break;
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+bool ListRow::operator<(const QTreeWidgetItem &other) const
+{
+    if (const auto *list = qobject_cast<const ListView *>(treeWidget()))
+        return list->rowLessThan(*this, other);
+    return QTreeWidgetItem::operator<(other);
+}
 
 ListView::ListView(QWidget *parent) : QTreeWidget(parent)
 {

@@ -17,6 +17,21 @@
 
 namespace platform {
 
+// A row of a ListView: takes its alignment from the column and its order from
+// the list, so a later change of either needs no walk over the rows. Holds the
+// texts it was made with itself: the item's own store keeps a list of values
+// per cell, which for a large list costs more memory, and time to fill it,
+// than the texts. A text set later on the row wins over the one it came with.
+class ListRow : public QTreeWidgetItem {
+public:
+    explicit ListRow(const QStringList &cells);
+    QVariant data(int column, int role) const override;
+    bool operator<(const QTreeWidgetItem &other) const override;
+
+private:
+    QStringList cells_;
+};
+
 class ListView : public QTreeWidget, public ListContents {
     Q_OBJECT
 

@@ -111,21 +111,6 @@ private:
     QByteArray bytes_;
 };
 
-// Points the search for the reader program at another folder while alive.
-class ReaderFolder {
-public:
-    explicit ReaderFolder(const QString &folder) : before_(qgetenv("PLATORIX_BIN_DIR"))
-    {
-        qputenv("PLATORIX_BIN_DIR", QFile::encodeName(folder));
-    }
-    ~ReaderFolder() { qputenv("PLATORIX_BIN_DIR", before_); }
-    ReaderFolder(const ReaderFolder &) = delete;
-    ReaderFolder &operator=(const ReaderFolder &) = delete;
-
-private:
-    QByteArray before_;
-};
-
 } // namespace
 
 class TestExchangeWorkbook : public QObject {
@@ -513,7 +498,7 @@ private slots:
             f.close();
             QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
         }
-        const ReaderFolder readerFolder(folder_);
+        const testsupport::ReaderFolder readerFolder(folder_);
         const auto sheet = ReadWorkbook(fixture("sample.xls"));
         QCOMPARE(bool(sheet), reads);
         if (reads)

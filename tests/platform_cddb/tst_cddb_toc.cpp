@@ -12,25 +12,6 @@
 
 using namespace cddb;
 
-namespace {
-
-// Points the search for the reader program at another folder while alive.
-class ReaderFolder {
-public:
-    explicit ReaderFolder(const QString &folder) : before_(qgetenv("PLATORIX_BIN_DIR"))
-    {
-        qputenv("PLATORIX_BIN_DIR", QFile::encodeName(folder));
-    }
-    ~ReaderFolder() { qputenv("PLATORIX_BIN_DIR", before_); }
-    ReaderFolder(const ReaderFolder &) = delete;
-    ReaderFolder &operator=(const ReaderFolder &) = delete;
-
-private:
-    QByteArray before_;
-};
-
-} // namespace
-
 class TstCddbToc : public QObject {
     Q_OBJECT
 
@@ -133,7 +114,7 @@ private slots:
             QFile f(image);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        const ReaderFolder readerFolder(dir);
+        const testsupport::ReaderFolder readerFolder(dir);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(readTocInChild(image, 2000), toc);

@@ -4,6 +4,7 @@
 #include "platform/ui/message_service.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QList>
 #include <QQueue>
 #include <QString>
@@ -12,6 +13,21 @@
 #include <memory>
 
 namespace testsupport {
+
+// Points the search for the reader programs at another folder while alive.
+class ReaderFolder {
+public:
+    explicit ReaderFolder(const QString &folder) : before_(qgetenv("PLATORIX_BIN_DIR"))
+    {
+        qputenv("PLATORIX_BIN_DIR", QFile::encodeName(folder));
+    }
+    ~ReaderFolder() { qputenv("PLATORIX_BIN_DIR", before_); }
+    ReaderFolder(const ReaderFolder &) = delete;
+    ReaderFolder &operator=(const ReaderFolder &) = delete;
+
+private:
+    QByteArray before_;
+};
 
 // Points HOME, the XDG folders and TMP/TMPDIR into a fresh temporary folder
 // for the whole test process, so no test touches the real home.
