@@ -447,6 +447,34 @@ private slots:
         QVERIFY(!posted(*server_));
     }
 
+    // Without an e-mail address nothing can be submitted, but the editor
+    // still opens and what is typed there stays for storing.
+    void unknownDiscWithoutEmailAddress()
+    {
+        cddb::Settings s = cdlookup::LoadLookupSettings();
+        s.email.clear();
+        cdlookup::SaveLookupSettings(s, false);
+        server_->handler = [](const Request &) { return ok(lines({"202 No match found"})); };
+        int shown = 0;
+        cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int) {
+            ++shown;
+            rec.artist = QStringLiteral("Band");
+            rec.title = QStringLiteral("Zonder Adres");
+            rec.trackTitles = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+            return cdlookup::kSubmitFlag;
+        });
+        answers_->answer(platform::vbYes);
+        auto w = window();
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        QCOMPARE(shown, 1);
+        QVERIFY(!posted(*server_));
+        QCOMPARE(answers_->texts(), (QStringList{GetTaalTekst({312, 313}), GetTaalTekst({cdlookup::kTextEmailFirst})}));
+        QCOMPARE(titles(*w), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(w->TTitel->text(), QStringLiteral("Zonder Adres"));
+        QVERIFY(w->Toevoegen->isEnabled());
+    }
+
     // Enter only ends typing in a box; Submit refuses an unfilled record and
     // says what is missing, the editor staying open with what was typed.
     void editorSubmitsOnlyWhatIsFilled()
