@@ -21,12 +21,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -68,6 +70,26 @@ int typedCharacter(const QKeyEvent *e)
     return c < 0x20 ? 0 : c;
 }
 
+// What the user is told when a source gave no table.
+QString TocProblemText(const cddb::TocRead &read)
+{
+    const QString file = QLatin1Char(' ') + QDir::toNativeSeparators(read.file);
+    switch (read.problem) {
+    case cddb::TocProblem::Missing:
+        return tekst({kTextFileNotFound}) + file;
+    case cddb::TocProblem::NotRegular:
+        return tekst({kTextNotRegularFile}) + file;
+    case cddb::TocProblem::Unreadable:
+        return tekst({kTextImageUnreadable}) + file;
+    case cddb::TocProblem::NoAudio:
+        return tekst({kTextImageNoAudio}) + file;
+    case cddb::TocProblem::None:
+    case cddb::TocProblem::NoDisc:
+        break;
+    }
+    return tekst({311});
+}
+
 } // namespace
 
 template <typename F>
@@ -85,6 +107,7 @@ CDDBAdd::CDDBAdd(QWidget *owner) : QDialog(owner)
     client_ = std::make_unique<cddb::Client>(options_);
     buildControls();
     buildMenus();
+    watch(content_);
 }
 
 CDDBAdd::~CDDBAdd()
@@ -200,6 +223,18 @@ void CDDBAdd::buildControls()
     rowsArea_ = new QWidget(Frame1);
     rowsArea_->setObjectName(QStringLiteral("Rows"));
     rowsArea_->setGeometry(1, 1, VScroll1->x() - 1, Frame1->height() - 2);
+
+    lstKiesUitvoerder = new QListWidget(c);
+    lstKiesUitvoerder->setObjectName(QStringLiteral("lstKiesUitvoerder"));
+    lstKiesUitvoerder->setFocusPolicy(Qt::ClickFocus);
+    lstKiesUitvoerder->hide();
+
+    // Tab follows the fields as they stand: the carrier fields row by row,
+    // the drive and the buttons, then the rows of the grid (addRow).
+    QWidget *order[] = {Tipe, TTitel, TPrijs, Plaats, TZijde, TSN, CMulti, CReeks, DTP->checkBox(), DTP->dateEdit(),
+                        Drive, DriveKies, LeesDisk[0], LeesDisk[1], Toevoegen, Einde};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     addRow();
 
     // What a user sees first: the drive, the buttons and an empty frame.
@@ -219,6 +254,13 @@ void CDDBAdd::buildControls()
     connect(Toevoegen, &QPushButton::clicked, this, [this] { handle([this] { Toevoegen_Click(); }); });
     connect(Einde, &QPushButton::clicked, this, [this] { handle([this] { Einde_Click(); }); });
     connect(CMulti, &QCheckBox::stateChanged, this, [this] { handle([this] { CMulti_Click(); }); });
+    // A title typed for a disc whose lookup brought none makes it storable.
+    connect(TTitel, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!text.isEmpty() && !TTitel->isHidden())
+            Toevoegen->setEnabled(true);
+    });
+    connect(lstKiesUitvoerder, &QListWidget::itemActivated, this,
+            [this] { handle([this] { lstKiesUitvoerder_DblClick(); }); });
     connect(VScroll1, &QScrollBar::valueChanged, this, [this] { platform::guarded([this] { VScroll1_Change(); }); });
     connect(DriveKies, &QToolButton::clicked, this, [this] {
         handle([this] {
@@ -281,18 +323,18 @@ void CDDBAdd::addRow()
     r.tijd->setTimeRange(QTime(0, 0), QTime(9, 59, 59));
     for (QWidget *w : {static_cast<QWidget *>(r.lied), static_cast<QWidget *>(r.performer),
                        static_cast<QWidget *>(r.tijd)})
-        w->installEventFilter(this);
+        watch(w);
     installSelectAllOnFocus(r.lied);
     installSelectAllOnFocus(r.performer);
     connect(r.performer, &QLineEdit::textChanged, this, [this, k] {
         platform::guarded([this, k] { Performer_Change(k); });
     });
-    if (!rows_.empty()) {
-        setTabOrder(rows_.back().tijd, r.lied);
+    if (!rows_.empty())
         r.performer->setEnabled(CMulti->isChecked());
-    }
+    setTabOrder(rows_.empty() ? static_cast<QWidget *>(Einde) : rows_.back().tijd, r.lied);
     setTabOrder(r.lied, r.performer);
     setTabOrder(r.performer, r.tijd);
+    setTabOrder(r.tijd, VScroll1);
     rows_.push_back(r);
     placeRow(k, k * kRowStep);
 }
@@ -321,8 +363,9 @@ int CDDBAdd::rowOf(const QObject *control) const
     return 0;
 }
 
-void CDDBAdd::HideFields()
+void CDDBAdd::removeRows()
 {
+    lstKiesUitvoerder->hide();
     while (rows_.size() > 1) {
         Row r = rows_.back();
         rows_.pop_back();
@@ -337,6 +380,11 @@ void CDDBAdd::HideFields()
                        static_cast<QWidget *>(first.performer), static_cast<QWidget *>(first.tijd)})
         w->setVisible(false);
     rowCount_ = 0;
+}
+
+void CDDBAdd::HideFields()
+{
+    removeRows();
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8})
         L2[i]->setVisible(false);
     for (QWidget *w : {static_cast<QWidget *>(Tipe), static_cast<QWidget *>(Plaats), static_cast<QWidget *>(CMulti),
@@ -378,6 +426,8 @@ void CDDBAdd::LoadDiscInfo(const cddb::DiscRecord *record)
 
     const QList<TrackRow> rows = RowsFor(toc, record);
     const int n = int(rows.size());
+    // A new disc starts at its first row, whatever the last one was scrolled to.
+    VScroll1->setValue(0);
     while (int(rows_.size()) < n)
         addRow();
     rowCount_ = n;
@@ -395,7 +445,7 @@ void CDDBAdd::LoadDiscInfo(const cddb::DiscRecord *record)
         Tijd(i)->setDisplayFormat(tr.seconds >= 3600 ? QStringLiteral("h:mm:ss") : QStringLiteral("mm:ss"));
         Tijd(i)->setTime(timeOfSeconds(i <= kMaxLengths ? tr.seconds : 0));
     }
-    VScroll1->setMaximum(ScrollMaximumFor(n, VScroll1->maximum()));
+    VScroll1->setMaximum(ScrollMaximumFor(n));
 }
 
 // ---- Set-up -----------------------------------------------------------------
@@ -539,11 +589,11 @@ struct BusyScope {
 void CDDBAdd::GetToc()
 {
     const QString device = Drive->currentText().trimmed();
-    cddb::Toc toc;
+    cddb::TocRead read;
     {
         BusyScope scope([this](bool on) { setBusy(on); });
         // A drive may take seconds to spin up; the window keeps painting.
-        QThread *reader = QThread::create([&toc, device] { toc = cddb::readToc(device); });
+        QThread *reader = QThread::create([&read, device] { read = cddb::readDisc(device); });
         QEventLoop loop;
         connect(reader, &QThread::finished, &loop, &QEventLoop::quit);
         reader->start();
@@ -552,10 +602,10 @@ void CDDBAdd::GetToc()
         reader->wait();
         delete reader;
     }
-    DiscToc = cddb::tocText(toc);
+    DiscToc = cddb::tocText(read.toc);
     if (DiscToc.isEmpty()) {
-        MsgBox(tekst({311}));
-        HideFields();
+        MsgBox(TocProblemText(read));
+        removeRows();
     }
 }
 
@@ -587,6 +637,7 @@ void CDDBAdd::emptyRecordForDisc()
     }
     r.discId = cddb::discIdText(toc);
     record_ = r;
+    recordRead_.reset();
     recordDiscId_ = r.discId;
 }
 
@@ -610,6 +661,7 @@ void CDDBAdd::ZoekGegevens()
             return;
         }
         record_ = r.record;
+        recordRead_ = r.record;
         recordDiscId_ = id;
         LoadDiscInfo(&*record_);
     };
@@ -631,7 +683,10 @@ void CDDBAdd::ZoekGegevens()
             Submit();
             LoadDiscInfo(recordForDisc());
         } else {
-            HideFields();
+            // Not offering the disc to the service is no reason not to
+            // catalogue it: its rows, to be filled in here.
+            emptyRecordForDisc();
+            LoadDiscInfo(&*record_);
         }
         return;
     case cddb::QueryStatus::Multiple:
@@ -655,24 +710,42 @@ void CDDBAdd::Submit()
     const cddb::Toc toc = cddb::parseTocText(DiscToc);
     if (cddb::trackCount(toc) <= 0)
         return;
+    emptyRecordForDisc();
+    QString category;
+    const int flags = EditDisc(*record_, category, EditorEdit, this);
+    record_->category = category;
+    if (flags & kSubmitFlag)
+        sendRecord(toc, category, true);
+}
+
+void CDDBAdd::sendRecord(const cddb::Toc &toc, const QString &category, bool tellSubmitted)
+{
     if (!options_.email.contains(QLatin1Char('@'))) {
         MsgBox(tekst({kTextEmailFirst}));
         return;
     }
-    emptyRecordForDisc();
-    QString category;
-    const int flags = EditDisc(*record_, category, EditorEdit, this);
-    if (!(flags & kSubmitFlag))
+    const cddb::Unfilled unfilled = cddb::unfilledEntries(*record_, cddb::trackCount(toc));
+    if (unfilled.any()) {
+        MsgBox(UnfilledMessage(unfilled), platform::vbOKOnly | platform::vbExclamation);
         return;
+    }
+    cddb::DiscRecord sent = *record_;
+    // A changed entry goes out one revision higher, or servers refuse it as
+    // the entry they hold.
+    sent.revision = cddb::submissionRevision(recordRead_ ? &*recordRead_ : nullptr, sent);
     cddb::SubmitResult r;
     {
         BusyScope scope([this](bool on) { setBusy(on); });
-        r = client_->submit(*record_, toc, category);
+        r = client_->submit(sent, toc, category.isEmpty() ? QStringLiteral("misc") : category);
     }
-    if (r.ok)
-        MsgBox(QStringLiteral("Disc was submitted."));
-    else
+    if (!r.ok) {
         MsgBox(tekst({kTextSubmitFailed}) + QLatin1Char(' ') + r.error, platform::vbOKOnly | platform::vbExclamation);
+        return;
+    }
+    record_->revision = sent.revision;
+    recordRead_ = *record_;
+    if (tellSubmitted)
+        MsgBox(QStringLiteral("Disc was submitted."));
 }
 
 void CDDBAdd::LeesDisk_Click(int index)
@@ -731,6 +804,7 @@ void CDDBAdd::Gracenote_Click(int index)
             }
             if (r.ok) {
                 record_ = r.record;
+                recordRead_ = r.record;
                 recordDiscId_ = id;
             }
         }
@@ -743,20 +817,9 @@ void CDDBAdd::Gracenote_Click(int index)
         emptyRecordForDisc();
     QString category = record_->category;
     const int flags = EditDisc(*record_, category, mode, this);
-    if ((flags & kSubmitFlag) && mode != EditorView) {
-        if (!options_.email.contains(QLatin1Char('@'))) {
-            MsgBox(tekst({kTextEmailFirst}));
-            return;
-        }
-        cddb::SubmitResult r;
-        {
-            BusyScope scope([this](bool on) { setBusy(on); });
-            r = client_->submit(*record_, toc, category.isEmpty() ? QStringLiteral("misc") : category);
-        }
-        if (!r.ok)
-            MsgBox(tekst({kTextSubmitFailed}) + QLatin1Char(' ') + r.error,
-                   platform::vbOKOnly | platform::vbExclamation);
-    }
+    record_->category = category;
+    if ((flags & kSubmitFlag) && mode != EditorView)
+        sendRecord(toc, category, false);
 }
 
 // ---- Grid editing --------------------------------------------------------------------
@@ -777,6 +840,7 @@ void CDDBAdd::ZetControls()
 
 void CDDBAdd::VScroll1_Change()
 {
+    lstKiesUitvoerder->hide();
     for (int i = 1; i <= int(rows_.size()); ++i)
         placeRow(i, ControlTag(Tijd(i)).toInt());
 }
@@ -837,7 +901,39 @@ void CDDBAdd::Performer_Change(int k)
     }
     FRMKlanto *w = MainWindow();
     if (w && w->SelectUitvoerders && w->SelectUitvoerders->isChecked() && Performer(k)->hasFocus())
-        ShowUitvoerderSuggesties(Performer(k));
+        showSuggestions(k);
+}
+
+void CDDBAdd::showSuggestions(int k)
+{
+    QLineEdit *box = Performer(k);
+    suggestionRow_ = k;
+    ShowUitvoerderSuggesties(box, lstKiesUitvoerder);
+    if (lstKiesUitvoerder->count() == 0) {
+        lstKiesUitvoerder->hide();
+        return;
+    }
+    // Under the box, or above it where the window ends first.
+    const QRect at(box->mapTo(content_, QPoint(0, 0)), box->size());
+    const int rows = qMin(int(lstKiesUitvoerder->count()), 8);
+    const int height = rows * lstKiesUitvoerder->sizeHintForRow(0) + 2 * lstKiesUitvoerder->frameWidth();
+    int top = at.bottom() + 1;
+    if (top + height > content_->height())
+        top = qMax(0, at.top() - height);
+    lstKiesUitvoerder->setGeometry(at.left(), top, at.width(), height);
+    lstKiesUitvoerder->raise();
+}
+
+void CDDBAdd::lstKiesUitvoerder_DblClick()
+{
+    QListWidgetItem *item = lstKiesUitvoerder->currentItem();
+    const int k = suggestionRow_;
+    if (!item || k < 1 || k > rowCount_)
+        return;
+    lstKiesUitvoerder->hide();
+    Performer(k)->setText(item->text());
+    if (Performer(k)->isEnabled())
+        Performer(k)->setFocus(Qt::OtherFocusReason);
 }
 
 void CDDBAdd::Performer_GotFocus(int k)
@@ -1060,12 +1156,34 @@ void CDDBAdd::Toevoegen_Click()
 
 // ---- Events --------------------------------------------------------------------------------
 
+void CDDBAdd::watch(QWidget *control)
+{
+    control->installEventFilter(this);
+    for (QWidget *part : control->findChildren<QWidget *>())
+        part->installEventFilter(this);
+}
+
+bool CDDBAdd::isWindowShortcut(const QKeyEvent *event) const
+{
+    const QKeySequence key(event->keyCombination());
+    for (const QAction *a : {Split[0], Split[1], Split[2], Wissel})
+        if (a && !a->shortcut().isEmpty() && a->shortcut() == key)
+            return true;
+    return false;
+}
+
 bool CDDBAdd::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    // The window's menu keys come before a box's own binding of the same key
+    // (Ctrl+U would empty a line box).
+    if (type == QEvent::ShortcutOverride && isWindowShortcut(static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
     if (busy_)
         return QDialog::eventFilter(watched, event);
     bool consumed = false;
-    const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress) {
         auto *e = static_cast<QKeyEvent *>(event);
         platform::guarded([&] {
@@ -1087,6 +1205,9 @@ bool CDDBAdd::eventFilter(QObject *watched, QEvent *event)
         return consumed;
     }
     if (type == QEvent::FocusIn) {
+        if (watched != lstKiesUitvoerder
+            && (suggestionRow_ < 1 || suggestionRow_ > rowCount_ || watched != Performer(suggestionRow_)))
+            lstKiesUitvoerder->hide();
         if (const int k = rowOf(watched)) {
             platform::guarded([&] {
                 if (watched == Performer(k))

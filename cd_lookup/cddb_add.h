@@ -23,6 +23,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -60,6 +61,8 @@ public:
     QFrame *Frame1 = nullptr;
     QScrollBar *VScroll1 = nullptr;
     std::array<QLabel *, 11> L2{}; // no L2[9]
+    // The performer suggestions, under the performer box being typed in.
+    QListWidget *lstKiesUitvoerder = nullptr;
 
     QMenuBar *Menu = nullptr;
     QMenu *Bestand = nullptr;
@@ -110,6 +113,8 @@ public:
     void CMulti_Click();
     void Performer_Change(int k);
     void Performer_GotFocus(int k);
+    // Puts the chosen suggestion into the performer box it was shown for.
+    void lstKiesUitvoerder_DblClick();
 
     // ---- Carrier fields ----------------------------------------------------------
     void TSN_LostFocus();
@@ -144,6 +149,13 @@ private:
     void buildControls();
     void buildMenus();
     void addRow();
+    // Removes rows 2 and up and hides row 1; the carrier fields stay.
+    void removeRows();
+    void watch(QWidget *control);
+    bool isWindowShortcut(const QKeyEvent *event) const;
+    void showSuggestions(int k);
+    // Submits the held record for the disc of toc and says what came of it.
+    void sendRecord(const cddb::Toc &toc, const QString &category, bool tellSubmitted);
     void placeRow(int k, int top);
     int rowOf(const QObject *control) const;
     bool gridKey(int k, QObject *watched, QKeyEvent *event);
@@ -165,11 +177,15 @@ private:
     cddb::Settings options_;
     std::unique_ptr<cddb::Client> client_;
     std::optional<cddb::DiscRecord> record_;
+    // The held record as the server sent it (or as it was last submitted);
+    // none for a record begun here.
+    std::optional<cddb::DiscRecord> recordRead_;
     QString recordDiscId_;     // the disc the record was chosen for
     QString titelFromRecord_;  // the carrier title a record put in TTitel
     int busy_ = 0;
     bool performerBusy_ = false;
     bool copying_ = false;
+    int suggestionRow_ = 0; // the row lstKiesUitvoerder was filled for
     QWidget *content_ = nullptr;
     QWidget *rowsArea_ = nullptr;
     QString caption_;

@@ -1,5 +1,7 @@
 #include "cd_lookup/grid_rules.h"
 
+#include "editing/carrier_rules.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -90,11 +92,7 @@ int PagedScroll(int top, int value, int maximum)
     return value;
 }
 
-int ScrollMaximumFor(int rows, int previous)
-{
-    const qint64 m = qint64(rows) * kRowStep + 500;
-    return m > kScrollMaximum ? previous : int(m);
-}
+int ScrollMaximumFor(int rows) { return rows * kRowStep + 500; }
 
 bool FirstOffsetTooLarge(const QString &tocText)
 {
@@ -126,14 +124,15 @@ QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record)
 
 QString PriceText(double price)
 {
-    QString s = QString::number(price, 'f', 2);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s;
+    // The carrier editor's cents and digits ("12.", ".57"), written as this
+    // box writes a price: a zero before a bare point, no point at the end.
+    QString text = PrijsEditText(price);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point == 0 || (point == 1 && text.startsWith(QLatin1Char('-'))))
+        text.insert(point, QLatin1Char('0'));
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 double PriceOf(const QString &text)

@@ -14,7 +14,6 @@ namespace cdlookup {
 inline constexpr int kRowStep = 330;        // twips between rows
 inline constexpr int kFrameHeight = 5895;   // twips: the paging step
 inline constexpr int kScrollHeight = 5775;  // twips
-inline constexpr int kScrollMaximum = 32767;
 inline constexpr int kLiedLength = 40;
 inline constexpr int kSerieLength = 30;
 inline constexpr int kTitelLength = 50;
@@ -46,8 +45,8 @@ int CentredScroll(std::optional<int> tag, int maximum);
 // The scroll value after a key in a control whose top in the frame is top:
 // a frame up when above, a frame down when below, clamped.
 int PagedScroll(int top, int value, int maximum);
-// The scroll bar's maximum for n rows; the previous one when out of range.
-int ScrollMaximumFor(int rows, int previous);
+// The scroll bar's maximum for n rows: the last row can always be reached.
+int ScrollMaximumFor(int rows);
 
 // True when the first number of a table of contents is above the limit.
 bool FirstOffsetTooLarge(const QString &tocText);

@@ -75,6 +75,22 @@ std::optional<int> ChooseMatch(const QList<cddb::Match> &matches, QWidget *owner
     return list->currentRow();
 }
 
+QString UnfilledMessage(const cddb::Unfilled &unfilled)
+{
+    QStringList lines{tekst(kTextNotSubmitted)};
+    if (unfilled.artist)
+        lines << QStringLiteral("- ") + tekst(kTextNoDiscArtist);
+    if (unfilled.title)
+        lines << QStringLiteral("- ") + tekst(kTextNoDiscTitle);
+    if (!unfilled.tracks.isEmpty()) {
+        QStringList numbers;
+        for (int n : unfilled.tracks)
+            numbers << QString::number(n);
+        lines << QStringLiteral("- ") + tekst(kTextNoTrackTitles) + QLatin1Char(' ') + numbers.join(QStringLiteral(", "));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 int EditDisc(cddb::DiscRecord &record, QString &category, int mode, QWidget *owner)
 {
     if (editorHook())
@@ -109,21 +125,55 @@ int EditDisc(cddb::DiscRecord &record, QString &category, int mode, QWidget *own
     if (readOnly)
         tracks->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(tracks);
-    QPushButton *submit = readOnly ? nullptr : new QPushButton(tekst(kTextSubmit), &d);
-    layout->addLayout(buttonRow(&d, submit, new QPushButton(tekst(kTextClose), &d)));
-    d.resize(560, 480);
-    if (d.exec() != QDialog::Accepted)
-        return 0;
-    record.artist = artist->text().trimmed();
-    record.title = title->text().trimmed();
-    record.year = year->text().trimmed();
-    category = cat->currentText();
-    for (int i = 0; i < record.trackTitles.size(); ++i) {
-        record.trackTitles[i] = tracks->item(i, 0) ? tracks->item(i, 0)->text() : QString();
-        if (i < record.trackArtists.size())
-            record.trackArtists[i] = tracks->item(i, 1) ? tracks->item(i, 1)->text() : QString();
+
+    // The record as the editor shows it now.
+    const auto edited = [&] {
+        cddb::DiscRecord r = record;
+        r.artist = artist->text().trimmed();
+        r.title = title->text().trimmed();
+        r.year = year->text().trimmed();
+        for (int i = 0; i < r.trackTitles.size(); ++i) {
+            r.trackTitles[i] = tracks->item(i, 0) ? tracks->item(i, 0)->text() : QString();
+            if (i < r.trackArtists.size())
+                r.trackArtists[i] = tracks->item(i, 1) ? tracks->item(i, 1)->text() : QString();
+        }
+        return r;
+    };
+    // OK keeps the edits, Cancel (and Esc) drops them; submitting is its own
+    // button, and Enter, which only ends typing in a box, presses none.
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    int flags = 0;
+    QList<QPushButton *> buttons;
+    if (!readOnly) {
+        auto *submit = new QPushButton(tekst(kTextSubmit), &d);
+        QObject::connect(submit, &QPushButton::clicked, &d, [&] {
+            const cddb::Unfilled unfilled = cddb::unfilledEntries(edited(), int(record.trackTitles.size()));
+            if (unfilled.any()) {
+                platform::MsgBox(UnfilledMessage(unfilled), platform::vbOKOnly | platform::vbExclamation);
+                return;
+            }
+            flags = kSubmitFlag;
+            d.accept();
+        });
+        auto *ok = new QPushButton(tekst(kTextOk), &d);
+        QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+        buttons << submit << ok;
     }
-    return kSubmitFlag;
+    auto *cancel = new QPushButton(tekst(readOnly ? kTextClose : kTextCancel), &d);
+    QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    buttons << cancel;
+    for (QPushButton *b : std::as_const(buttons)) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+    d.resize(560, 480);
+    if (d.exec() != QDialog::Accepted || readOnly)
+        return 0;
+    record = edited();
+    category = cat->currentText();
+    return flags;
 }
 
 bool EditLookupSettings(QWidget *owner)

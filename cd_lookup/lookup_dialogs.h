@@ -21,11 +21,16 @@ enum EditorMode { EditorView = 1, EditorEdit = 2, EditorNew = 8 };
 inline constexpr int kSubmitFlag = 256;
 
 // Shows record (category: its lookup category) in the editor; in Edit and
-// New the user may change it. Returns flags: kSubmitFlag when the user
-// asked to submit it.
+// New the user may change it. OK and Submit leave the edits in record (and
+// category), Cancel leaves both as they were. Returns flags: kSubmitFlag
+// when the user asked to submit it, which the editor refuses while entries
+// are unfilled.
 int EditDisc(cddb::DiscRecord &record, QString &category, int mode, QWidget *owner);
 using DiscEditorAnswerer = std::function<int(cddb::DiscRecord &, QString &, int)>;
 void setDiscEditorAnswerer(DiscEditorAnswerer answerer); // nullptr: the dialog
+
+// What a submission still lacks, one line each, for a message box.
+QString UnfilledMessage(const cddb::Unfilled &unfilled);
 
 // The server settings; true when the user changed them.
 bool EditLookupSettings(QWidget *owner);

@@ -82,12 +82,13 @@ QStringList PerformersOfTitle(const QString &titel)
     return offered;
 }
 
-void ShowUitvoerderSuggesties(QLineEdit *box)
+void ShowUitvoerderSuggesties(QLineEdit *box, QListWidget *list)
 {
     FRMKlanto *w = MainWindow();
     if (!box || !w || box->text().isEmpty() || !w->SelectUitvoerders->isChecked())
         return;
-    QListWidget *list = w->lstKiesUitvoerder;
+    if (!list)
+        list = w->lstKiesUitvoerder;
     list->clear();
     const QStringList performers = PerformersBeginningWith(box->text());
     if (performers.isEmpty())

@@ -9,11 +9,13 @@
 #include <optional>
 
 class QLineEdit;
+class QListWidget;
 class QWidget;
 
-// Fills the main window's suggestion list with the known performers that
-// begin with the box's text (while SelectUitvoerders is checked).
-void ShowUitvoerderSuggesties(QLineEdit *box);
+// Fills the main window's suggestion list (or list, shown where the box is
+// typed in) with the known performers that begin with the box's text
+// (while SelectUitvoerders is checked).
+void ShowUitvoerderSuggesties(QLineEdit *box, QListWidget *list = nullptr);
 
 // When performerBox is empty or "??": the performers of the songs titled as
 // songBox; one is filled in, several are offered in the chooser.

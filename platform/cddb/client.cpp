@@ -240,6 +240,10 @@ SubmitResult Client::submit(const DiscRecord &record, const Toc &toc, const QStr
         r.error = QStringLiteral("no usable table of contents");
         return r;
     }
+    if (unfilledEntries(record, trackCount(toc)).any()) {
+        r.error = QStringLiteral("the artist, the title and every track title are needed to submit");
+        return r;
+    }
     const QByteArray body =
         writeXmcd(record, toc, settings_.clientName + QLatin1Char(' ') + settings_.clientVersion);
     const QList<std::pair<QByteArray, QByteArray>> headers{

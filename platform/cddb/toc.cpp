@@ -38,7 +38,8 @@ void quietLibrary()
     cdio_log_set_handler(ignoreLog);
 }
 
-// What readTocInProcess can return, nothing else.
+} // namespace
+
 bool soundToc(const Toc &toc)
 {
     if (toc.isEmpty())
@@ -53,16 +54,6 @@ bool soundToc(const Toc &toc)
         if (toc.at(i) <= toc.at(i - 1))
             return false;
     return true;
-}
-
-} // namespace
-
-Toc readToc(const QString &source)
-{
-    // A drive is a device, not a file: nothing crafted to read there.
-    if (source.isEmpty() || !QFileInfo(source).isFile())
-        return readTocInProcess(source);
-    return readTocInChild(source);
 }
 
 Toc readTocInChild(const QString &path, int limitMs)

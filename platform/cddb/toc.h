@@ -18,12 +18,31 @@ inline constexpr int kMaxTracks = 99;
 // 16-bit count of seconds.
 inline constexpr int kMaxDiscFrames = 0xFFFF * kFramesPerSecond;
 
+// Why a source gave no table.
+enum class TocProblem {
+    None,
+    NoDisc,     // no audio disc in the drive, or no such drive
+    Missing,    // the image, or a file its sheet names, is not there
+    NotRegular, // ... is a folder, FIFO, socket or device
+    Unreadable, // ... cannot be read, or is no image this reader follows
+    NoAudio,    // the image holds no audio track
+};
+
+struct TocRead {
+    Toc toc;
+    TocProblem problem = TocProblem::None;
+    QString file; // the file the problem is with; empty for a drive
+};
+
 // Reads the disc in a CD drive (a device path; empty: the system's default
 // drive), the disc image a cue sheet (a path ending in ".cue") describes, or
-// another image libcdio reads (cdrdao .toc, Nero .nrg).
-// Empty when there is no disc, no audio track or the table cannot be read.
-// An image file is read by platorix-toc-reader: libcdio writes past its
-// buffers on crafted cue sheets, and that must not reach this process.
+// another image libcdio reads (cdrdao .toc, Nero .nrg). Cue sheets are read
+// here (cue_sheet.h); another image is read by platorix-toc-reader: libcdio
+// writes past its buffers on crafted images, and that must not reach this
+// process. Files the user names are read only when they are regular files.
+TocRead readDisc(const QString &source);
+// Its table alone: empty when there is no disc, no audio track or the table
+// cannot be read.
 Toc readToc(const QString &source);
 
 // Far above what reading an image takes.
@@ -33,6 +52,10 @@ inline constexpr int kTocReadLimitMs = 30000;
 // running program or in PLATORIX_BIN_DIR; empty when it is missing, fails,
 // outlasts limitMs or writes anything but a sound table.
 Toc readTocInChild(const QString &path, int limitMs = kTocReadLimitMs);
+
+// A table a reader may hand on: empty, or at most kMaxTracks tracks in
+// ascending order from 0, the lead-out after them and within kMaxDiscFrames.
+bool soundToc(const Toc &toc);
 
 // The table the reader program wrote; empty unless the output is exactly a
 // table's text form and the table is sound.

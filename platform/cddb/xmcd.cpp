@@ -188,6 +188,31 @@ void writeKey(QByteArray &out, const QString &key, const QString &value)
 
 } // namespace
 
+bool sameEntry(const DiscRecord &a, const DiscRecord &b)
+{
+    return a.artist == b.artist && a.title == b.title && a.year == b.year && a.genre == b.genre
+        && a.trackTitles == b.trackTitles && a.trackArtists == b.trackArtists && a.extd == b.extd && a.extt == b.extt;
+}
+
+int submissionRevision(const DiscRecord *read, const DiscRecord &record)
+{
+    // An entry without a revision line is at revision 0.
+    if (read && !sameEntry(*read, record))
+        return qMax(0, read->revision) + 1;
+    return record.revision;
+}
+
+Unfilled unfilledEntries(const DiscRecord &record, int tracks)
+{
+    Unfilled u;
+    u.artist = record.artist.trimmed().isEmpty();
+    u.title = record.title.trimmed().isEmpty();
+    for (int i = 0; i < tracks; ++i)
+        if (record.trackTitles.value(i).trimmed().isEmpty())
+            u.tracks << i + 1;
+    return u;
+}
+
 QByteArray writeXmcd(const DiscRecord &record, const Toc &toc, const QString &submittedVia)
 {
     QByteArray out = "# xmcd\n#\n# Track frame offsets:\n";

@@ -5,6 +5,7 @@
 #include "platform/cddb/toc.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,24 @@ DiscRecord parseXmcd(const QString &text);
 
 // DTITLE split at the first " / "; without one, artist and title are alike.
 void splitDiscTitle(const QString &dtitle, QString &artist, QString &title);
+
+// Whether two records hold the same entry: every value a submission writes.
+bool sameEntry(const DiscRecord &a, const DiscRecord &b);
+
+// The revision to submit record with: one above that of the entry it was
+// read as (read) when the user changed it, else its own.
+int submissionRevision(const DiscRecord *read, const DiscRecord &record);
+
+// What a record for a disc of tracks tracks still lacks for a submission:
+// the protocol asks clients not to send entries left unfilled.
+struct Unfilled {
+    bool artist = false;
+    bool title = false;
+    QList<int> tracks; // numbers from 1 of the tracks without a title
+
+    bool any() const { return artist || title || !tracks.isEmpty(); }
+};
+Unfilled unfilledEntries(const DiscRecord &record, int tracks);
 
 // The record as a submission in UTF-8: the comment header with the track
 // offsets and disc length, then the keys. submittedVia names the client.

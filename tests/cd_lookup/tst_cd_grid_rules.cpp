@@ -156,7 +156,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, rows);
         QFETCH(int, expected);
-        QCOMPARE(CentredScroll(row * kRowStep, ScrollMaximumFor(rows, 0)), expected);
+        QCOMPARE(CentredScroll(row * kRowStep, ScrollMaximumFor(rows)), expected);
         QCOMPARE(CentredScroll(std::nullopt, 1000), 0);
     }
 
@@ -190,9 +190,10 @@ private slots:
 
     void scrollMaximum()
     {
-        QCOMPARE(ScrollMaximumFor(3, 0), 3 * 330 + 500);
-        QCOMPARE(ScrollMaximumFor(97, 0), 97 * 330 + 500);
-        QCOMPARE(ScrollMaximumFor(98, 1234), 1234);
+        QCOMPARE(ScrollMaximumFor(3), 3 * 330 + 500);
+        QCOMPARE(ScrollMaximumFor(97), 97 * 330 + 500);
+        // Beyond what the platform's scroll bar held: the last rows stay in reach.
+        QCOMPARE(ScrollMaximumFor(99), 99 * 330 + 500);
     }
 
     void firstOffset_data()
@@ -241,22 +242,31 @@ private slots:
         QCOMPARE(rows.at(2).seconds, 10);
     }
 
+    // Cents as the carrier editor rounds them: half away from zero, from the
+    // stored ten-thousandths (1.005 is 1.01 although its nearest double is
+    // below it).
     void prices_data()
     {
         QTest::addColumn<double>("price");
         QTest::addColumn<QString>("text");
-        QTest::newRow("12.50") << 12.5 << "12.5";
-        QTest::newRow("20.00") << 20.0 << "20";
-        QTest::newRow("0.57") << 0.57 << "0.57";
-        QTest::newRow("1.005 as stored") << 1.01 << "1.01";
-        QTest::newRow("zero") << 0.0 << "0";
+        QTest::addColumn<double>("readBack");
+        QTest::newRow("12.50") << 12.5 << "12.5" << 12.5;
+        QTest::newRow("20.00") << 20.0 << "20" << 20.0;
+        QTest::newRow("0.57") << 0.57 << "0.57" << 0.57;
+        QTest::newRow("1.005") << 1.005 << "1.01" << 1.01;
+        QTest::newRow("1.01") << 1.01 << "1.01" << 1.01;
+        QTest::newRow("2.675") << 2.675 << "2.68" << 2.68;
+        QTest::newRow("0.575") << 0.575 << "0.58" << 0.58;
+        QTest::newRow("zero") << 0.0 << "0" << 0.0;
+        QTest::newRow("below one euro, negative") << -0.5 << "-0.5" << -0.5;
     }
     void prices()
     {
         QFETCH(double, price);
         QFETCH(QString, text);
+        QFETCH(double, readBack);
         QCOMPARE(PriceText(price), text);
-        QCOMPARE(PriceOf(text), price);
+        QCOMPARE(PriceOf(text), readBack);
     }
 
     void priceOfText()

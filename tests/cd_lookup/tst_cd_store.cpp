@@ -281,6 +281,40 @@ private slots:
         QCOMPARE(dao::timeOf(rs.value(0).toDouble()), QTime(1, 12, 5));
     }
 
+    // A song the catalogue refuses after the carrier row was written: the
+    // disc leaves nothing behind, no transaction stays open, and the next
+    // store reaches the file for every other program.
+    void refusedSongUndoesTheDisc_data()
+    {
+        QTest::addColumn<QString>("serie");
+        QTest::newRow("new carrier") << "NIEUW-8";
+        QTest::newRow("existing carrier, Yes") << "OUD-1";
+    }
+    void refusedSongUndoesTheDisc()
+    {
+        QFETCH(QString, serie);
+        const QVariantMap carrierBefore = carrierOf(serie);
+        const QList<QVariantList> songsBefore = songsOf(serie);
+        CatalogusDB.execute(QStringLiteral("CREATE TEMP TRIGGER refuse_song BEFORE INSERT ON \"Klanto\" "
+                                           "WHEN NEW.\"Lied\" = 'Lied 3' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        answers_->answer(platform::vbYes);
+        const StoreResult r = StoreDisc(formFor(serie, 4));
+        QCOMPARE(r.outcome, StoreOutcome::Failed);
+        QVERIFY(answers_->texts().last().startsWith(GetTaalTekst({kTextStoreFailed})));
+        QCOMPARE(CatalogusDB.transactionDepth(), 0);
+        QCOMPARE(RsCdInfo.editMode(), dao::EditMode::None);
+        QCOMPARE(RsKlanto.editMode(), dao::EditMode::None);
+        QCOMPARE(carrierOf(serie), carrierBefore);
+        QCOMPARE(songsOf(serie), songsBefore);
+
+        CatalogusDB.execute(QStringLiteral("DROP TRIGGER refuse_song"));
+        QCOMPARE(StoreDisc(formFor(QStringLiteral("NIEUW-9"), 1)).outcome, StoreOutcome::Stored);
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(cat_->path());
+        dao::Recordset rs = other.openRecordset(QStringLiteral("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = ?"),
+                                                {QStringLiteral("NIEUW-9")});
+        QCOMPARE(rs.recordCount(), 1);
+    }
+
     void lookups()
     {
         const std::optional<StoredCarrier> c = FindCarrier(QStringLiteral("oud-1"));

@@ -17,14 +17,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QPointer>
+#include "main_window/date_picker.h"
 #include "platform/listview/list_view.h"
+
 
 using fakecddb::lines;
 using fakecddb::Request;
@@ -56,6 +62,91 @@ QStringList titles(CDDBAdd &w)
     return t;
 }
 
+// Runs act on the disc editor once it is up (a modal dialog of its own).
+void onEditor(std::function<void(QDialog *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != QLatin1String("DiscEditor"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(d);
+    });
+    poll->start(10);
+}
+
+// Presses the editor's button of that caption; without one the editor is
+// cancelled, so that a test of a missing button ends.
+bool press(QDialog *d, int text)
+{
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+        if (b->text().remove(QLatin1Char('&')) == GetTaalTekst({text}).remove(QLatin1Char('&'))) {
+            b->click();
+            return true;
+        }
+    d->reject();
+    return false;
+}
+
+// The editor's artist, title and year boxes, in that order.
+QList<QLineEdit *> editorBoxes(QDialog *d) { return d->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly); }
+
+bool posted(const fakecddb::Server &s)
+{
+    for (const Request &r : s.requests)
+        if (r.method == "POST")
+            return true;
+    return false;
+}
+
+// Stored songs of a carrier: "NR title / performer".
+QStringList storedSongs(const QString &serie)
+{
+    QStringList out;
+    dao::Recordset rs = CatalogusDB.openRecordset(
+        QStringLiteral("SELECT \"NR\", \"Lied\", \"Uitvoerder\" FROM \"Klanto\" WHERE \"SerieNR\" = ? ORDER BY \"NR\""),
+        {serie});
+    for (; !rs.eof(); rs.moveNext())
+        out << QStringLiteral("%1 %2 / %3").arg(rs.value(0).toInt()).arg(rs.value(1).toString(), rs.value(2).toString());
+    return out;
+}
+
+// The carrier fields a store needs besides the title.
+void fillCarrier(CDDBAdd &w, const QString &serie)
+{
+    w.TSN->setText(serie);
+    w.TZijde->setText(QStringLiteral("1"));
+    w.Tipe->setEditText(QStringLiteral("CD"));
+    w.Plaats->setEditText(QStringLiteral("Kast"));
+}
+
+// A box that binds Ctrl+S, T, U and W for itself, as a line box does Ctrl+U
+// (empty the line) where the desktop's key scheme says so: it claims the key
+// before any shortcut is looked at.
+class BindsMenuKeys : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->modifiers() == Qt::ControlModifier
+                && QList<int>{Qt::Key_S, Qt::Key_T, Qt::Key_U, Qt::Key_W}.contains(key->key()))
+                event->accept();
+        }
+        return false;
+    }
+};
+
+QByteArray postedBody(const fakecddb::Server &s)
+{
+    for (const Request &r : s.requests)
+        if (r.method == "POST")
+            return r.body;
+    return {};
+}
+
 } // namespace
 
 class TstCdWindow : public QObject {
@@ -81,6 +172,20 @@ class TstCdWindow : public QObject {
     {
         auto w = std::make_unique<CDDBAdd>();
         w->Form_Load();
+        return w;
+    }
+
+    // The window on screen and active with the disc of cue read; what the
+    // reading said is answered and forgotten. Null when it does not show.
+    std::unique_ptr<CDDBAdd> shownWith(const QString &cue)
+    {
+        auto w = window();
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            return nullptr;
+        w->Drive->setEditText(cue);
+        w->LeesDisk_Click(0);
+        answers_->clear();
         return w;
     }
 
@@ -255,6 +360,8 @@ private slots:
         QCOMPARE(titles(*w), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     }
 
+    // Not submitting a disc the server does not know still lets the user
+    // catalogue it: the rows of the disc, to fill in here.
     void noMatchDeclined()
     {
         server_->handler = [](const Request &) { return ok(lines({"202 No match found"})); };
@@ -262,9 +369,250 @@ private slots:
         auto w = window();
         w->Drive->setEditText(cueA_);
         w->LeesDisk_Click(0);
-        QVERIFY(w->Lied(1)->isHidden());
-        QVERIFY(w->TTitel->isHidden());
+        QCOMPARE(w->rowCount(), 3);
+        QVERIFY(!w->Lied(3)->isHidden());
+        QCOMPARE(titles(*w), QStringList(3, QString()));
+        QCOMPARE(w->Tijd(2)->time(), QTime(0, 0, 20));
+        QVERIFY(!w->TTitel->isHidden());
         QCOMPARE(server_->requests.size(), 1);
+        QVERIFY(!w->Toevoegen->isEnabled()); // no title yet
+        w->TTitel->setText(QStringLiteral("Zelf Getypt"));
+        QVERIFY(w->Toevoegen->isEnabled());
+        w->Lied(1)->setText(QStringLiteral("Eerste"));
+        fillCarrier(*w, QStringLiteral("ZELF-1"));
+        answers_->clear();
+        w->Toevoegen_Click();
+        QCOMPARE(answers_->texts(), QStringList{GetTaalTekst({318})});
+        QCOMPARE(storedSongs(QStringLiteral("ZELF-1")), QStringList{QStringLiteral("1 Eerste / ")});
+    }
+
+    // A disc the server does not know, typed in the editor and left with OK
+    // (not submitted): the rows and the title show it and it can be stored.
+    // Cancel and Esc leave the editor's typing behind.
+    void unknownDiscFromTheEditor_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("OK") << "ok" << true;
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("Esc") << "esc" << false;
+    }
+    void unknownDiscFromTheEditor()
+    {
+        QFETCH(QString, leave);
+        QFETCH(bool, kept);
+        server_->handler = [](const Request &r) {
+            if (r.method == "POST")
+                return ok("200 OK, submission has been sent.\r\n");
+            return ok(lines({"202 No match found"}));
+        };
+        answers_->answer(platform::vbYes);
+        bool left = false;
+        onEditor([&](QDialog *d) {
+            const QList<QLineEdit *> boxes = editorBoxes(d);
+            QTest::keyClicks(boxes.at(0), QStringLiteral("Nieuwe Band"));
+            QTest::keyClicks(boxes.at(1), QStringLiteral("Eigen Plaat"));
+            auto *tracks = d->findChild<QTableWidget *>();
+            for (int i = 0; i < 3; ++i)
+                tracks->item(i, 0)->setText(QStringLiteral("Nummer %1").arg(i + 1));
+            if (leave == QLatin1String("esc")) {
+                QTest::keyClick(d, Qt::Key_Escape);
+                left = true;
+            } else {
+                left = press(d, leave == QLatin1String("ok") ? cdlookup::kTextOk : cdlookup::kTextCancel);
+            }
+        });
+        auto w = window();
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        QVERIFY(left);
+        QVERIFY(!posted(*server_));
+        QCOMPARE(answers_->texts(), QStringList{GetTaalTekst({312, 313})});
+        QCOMPARE(w->rowCount(), 3);
+        if (!kept) {
+            QCOMPARE(titles(*w), QStringList(3, QString()));
+            QCOMPARE(w->TTitel->text(), QString());
+            return;
+        }
+        QCOMPARE(titles(*w), (QStringList{QStringLiteral("Nummer 1"), QStringLiteral("Nummer 2"), QStringLiteral("Nummer 3")}));
+        QCOMPARE(w->Performer(2)->text(), QStringLiteral("Nieuwe Band"));
+        QCOMPARE(w->TTitel->text(), QStringLiteral("Eigen Plaat"));
+        QVERIFY(w->Toevoegen->isEnabled());
+        fillCarrier(*w, QStringLiteral("NIEUW-7"));
+        w->Toevoegen_Click();
+        QCOMPARE(answers_->texts().last(), GetTaalTekst({318}));
+        QCOMPARE(storedSongs(QStringLiteral("NIEUW-7")),
+                 (QStringList{QStringLiteral("1 Nummer 1 / Nieuwe Band"), QStringLiteral("2 Nummer 2 / Nieuwe Band"),
+                              QStringLiteral("3 Nummer 3 / Nieuwe Band")}));
+        QVERIFY(!posted(*server_));
+    }
+
+    // Without an e-mail address nothing can be submitted, but the editor
+    // still opens and what is typed there stays for storing.
+    void unknownDiscWithoutEmailAddress()
+    {
+        cddb::Settings s = cdlookup::LoadLookupSettings();
+        s.email.clear();
+        cdlookup::SaveLookupSettings(s, false);
+        server_->handler = [](const Request &) { return ok(lines({"202 No match found"})); };
+        int shown = 0;
+        cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int) {
+            ++shown;
+            rec.artist = QStringLiteral("Band");
+            rec.title = QStringLiteral("Zonder Adres");
+            rec.trackTitles = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+            return cdlookup::kSubmitFlag;
+        });
+        answers_->answer(platform::vbYes);
+        auto w = window();
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        QCOMPARE(shown, 1);
+        QVERIFY(!posted(*server_));
+        QCOMPARE(answers_->texts(), (QStringList{GetTaalTekst({312, 313}), GetTaalTekst({cdlookup::kTextEmailFirst})}));
+        QCOMPARE(titles(*w), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(w->TTitel->text(), QStringLiteral("Zonder Adres"));
+        QVERIFY(w->Toevoegen->isEnabled());
+    }
+
+    // Enter only ends typing in a box; Submit refuses an unfilled record and
+    // says what is missing, the editor staying open with what was typed.
+    void editorSubmitsOnlyWhatIsFilled()
+    {
+        server_->handler = [](const Request &r) {
+            if (r.method == "POST")
+                return ok("200 OK, submission has been sent.\r\n");
+            return ok(lines({"202 No match found"}));
+        };
+        answers_->answer(platform::vbYes);
+        bool openAfterEnter = false;
+        bool openAfterSubmit = false;
+        bool submitted = false;
+        onEditor([&](QDialog *d) {
+            const QList<QLineEdit *> boxes = editorBoxes(d);
+            boxes.at(0)->setFocus();
+            QTest::keyClicks(boxes.at(0), QStringLiteral("Some Band"));
+            QTest::keyClick(boxes.at(0), Qt::Key_Return);
+            openAfterEnter = d->isVisible() && !posted(*server_);
+            if (!openAfterEnter)
+                return;
+            auto *tracks = d->findChild<QTableWidget *>();
+            tracks->item(1, 0)->setText(QStringLiteral("Twee"));
+            press(d, cdlookup::kTextSubmit);
+            openAfterSubmit = d->isVisible() && !posted(*server_);
+            if (!openAfterSubmit)
+                return;
+            QCOMPARE(boxes.at(0)->text(), QStringLiteral("Some Band"));
+            boxes.at(1)->setText(QStringLiteral("Some Title"));
+            tracks->item(0, 0)->setText(QStringLiteral("Een"));
+            tracks->item(2, 0)->setText(QStringLiteral("Drie"));
+            submitted = press(d, cdlookup::kTextSubmit);
+        });
+        auto w = window();
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        QVERIFY(openAfterEnter);
+        QVERIFY(openAfterSubmit);
+        QVERIFY(submitted);
+        const QString missing = GetTaalTekst({cdlookup::kTextNotSubmitted}) + QStringLiteral("\n- ")
+                              + GetTaalTekst({cdlookup::kTextNoDiscTitle}) + QStringLiteral("\n- ")
+                              + GetTaalTekst({cdlookup::kTextNoTrackTitles}) + QStringLiteral(" 1, 3");
+        QCOMPARE(answers_->texts(), (QStringList{GetTaalTekst({312, 313}), missing, QStringLiteral("Disc was submitted.")}));
+        const QByteArray body = postedBody(*server_);
+        QVERIFY(body.contains("\nDTITLE=Some Band / Some Title\n"));
+        QVERIFY(body.contains("\nTTITLE2=Drie\n"));
+        QVERIFY(body.contains("# Revision: 0\n"));
+        QCOMPARE(w->TTitel->text(), QStringLiteral("Some Title"));
+    }
+
+    // Whatever asks for a submission, an unfilled record is not sent.
+    void unfilledRecordIsNotSent_data()
+    {
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("tracks");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("nothing") << "" << "" << QStringList(3, QString()) << "2166 2167 2168:1, 2, 3";
+        QTest::newRow("blank artist, one track") << "  " << "T" << QStringList{"a", " ", "c"} << "2166 2168:2";
+        QTest::newRow("fewer tracks than the disc") << "A" << "T" << QStringList{"a", "b"} << "2168:3";
+    }
+    void unfilledRecordIsNotSent()
+    {
+        QFETCH(QString, artist);
+        QFETCH(QString, title);
+        QFETCH(QStringList, tracks);
+        QFETCH(QString, missing);
+        server_->handler = [](const Request &r) {
+            if (r.method == "POST")
+                return ok("200 OK, submission has been sent.\r\n");
+            return ok(lines({"202 No match found"}));
+        };
+        cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int) {
+            rec.artist = artist;
+            rec.title = title;
+            rec.trackTitles = tracks;
+            return cdlookup::kSubmitFlag;
+        });
+        answers_->answer(platform::vbYes);
+        auto w = window();
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        QVERIFY(!posted(*server_));
+        QStringList lines{GetTaalTekst({cdlookup::kTextNotSubmitted})};
+        for (const QString &n : missing.section(QLatin1Char(':'), 0, 0).split(QLatin1Char(' ')))
+            lines << QStringLiteral("- ") + GetTaalTekst({n.toInt()});
+        if (missing.contains(QLatin1Char(':')))
+            lines.last() += QLatin1Char(' ') + missing.section(QLatin1Char(':'), 1);
+        QCOMPARE(answers_->texts(), (QStringList{GetTaalTekst({312, 313}), lines.join(QLatin1Char('\n'))}));
+        // What was typed stays for storing.
+        QCOMPARE(w->TTitel->text(), title);
+    }
+
+    // A changed entry goes to the server one revision above the one read;
+    // an unchanged one keeps it.
+    void revisionOfAChangedEntry_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QByteArray>("revision");
+        QTest::newRow("changed") << true << QByteArray("# Revision: 4\n");
+        QTest::newRow("unchanged") << false << QByteArray("# Revision: 3\n");
+    }
+    void revisionOfAChangedEntry()
+    {
+        QFETCH(bool, change);
+        QFETCH(QByteArray, revision);
+        server_->handler = [](const Request &r) {
+            if (r.method == "POST")
+                return ok("200 OK, submission has been sent.\r\n");
+            if (r.command().startsWith(QLatin1String("cddb query")))
+                return ok(lines({"200 rock 0a001f03 Band A / Plaat A"}));
+            return ok(lines({"210 rock 0a001f03", "# xmcd", "#", "# Revision: 3", "#", "DISCID=0a001f03",
+                             "DTITLE=Band A / Plaat A", "TTITLE0=Een", "TTITLE1=Twee", "TTITLE2=Drie", "."}));
+        };
+        cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int) {
+            if (change)
+                rec.trackTitles[1] = QStringLiteral("Twee (live)");
+            return cdlookup::kSubmitFlag;
+        });
+        auto w = window();
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        w->Gracenote_Click(2);
+        const QByteArray body = postedBody(*server_);
+        QVERIFY(body.contains(revision));
+        QCOMPARE(body.contains("TTITLE1=Twee (live)\n"), change);
+        // What the server now holds is the base of the next change.
+        server_->requests.clear();
+        cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int) {
+            rec.trackTitles[2] = QStringLiteral("Drie (demo)");
+            return cdlookup::kSubmitFlag;
+        });
+        w->Drive->setEditText(cueA_);
+        server_->handler = [](const Request &r) {
+            return r.method == "POST" ? ok("200 OK, submission has been sent.\r\n") : Response{500, "", false, 0, {}};
+        };
+        w->Gracenote_Click(2);
+        QVERIFY(postedBody(*server_).contains(change ? "# Revision: 5\n" : "# Revision: 4\n"));
     }
 
     void longTrackKeepsItsLength()
@@ -322,7 +670,7 @@ private slots:
         auto w = window();
         w->Drive->setEditText(cueA_);
         w->LeesDisk_Click(0);
-        w->Drive->setEditText(QDir::temp().filePath(QStringLiteral("missing.cue")));
+        w->Drive->setEditText(QDir::temp().filePath(QStringLiteral("no-such-drive")));
         w->LeesDisk_Click(0);
         QCOMPARE(answers_->texts(), QStringList{GetTaalTekst({311})});
         QVERIFY(w->Lied(1)->isHidden());
@@ -330,6 +678,84 @@ private slots:
         QVERIFY(w->VScroll1->isHidden());
         QVERIFY(!w->Toevoegen->isEnabled());
         QCOMPARE(w->rowCount(), 0);
+    }
+
+    // The menu's commands read the disc again; without one its rows go, the
+    // carrier fields stay, and so does what Toevoegen can store.
+    void editorMenuWithoutDisc()
+    {
+        auto w = window();
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        QVERIFY(w->Toevoegen->isEnabled());
+        w->Drive->setEditText(QDir::temp().filePath(QStringLiteral("no-such-drive")));
+        w->Gracenote_Click(2);
+        QCOMPARE(answers_->texts(), QStringList{GetTaalTekst({311})});
+        QCOMPARE(w->rowCount(), 0);
+        QVERIFY(w->Lied(1)->isHidden());
+        QVERIFY(!w->TTitel->isHidden());
+        QVERIFY(!w->TSN->isHidden());
+        QVERIFY(!w->L2[0]->isHidden());
+        QVERIFY(w->Toevoegen->isEnabled());
+    }
+
+    // Disc images as people keep them, and images that cannot be read, which
+    // say so in their own words; the window is free again at once.
+    void imagesInTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("message"); // 0: none
+        QTest::addColumn<QString>("file");
+        const QString two = QStringLiteral("disc.cue=text:FILE \"two.bin\" BINARY\n TRACK 01 AUDIO\n INDEX 01 00:00:00\n"
+                                           " TRACK 02 AUDIO\n INDEX 01 00:10:00\n");
+        QTest::newRow("a data file named otherwise")
+            << QStringList{two, QStringLiteral("two.bin=bin:%1").arg(2250 * 2352)} << 2 << 0 << "";
+        QTest::newRow("WAVE files")
+            << QStringList{QStringLiteral("disc.cue=text:FILE 1.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                          "FILE 2.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n"),
+                           QStringLiteral("1.wav=wav:750"), QStringLiteral("2.wav=wav:1500")}
+            << 2 << 0 << "";
+        QTest::newRow("not a sheet") << QStringList{QStringLiteral("disc.cue=text:Nothing to see.\n")} << 0
+                                     << cdlookup::kTextImageUnreadable << "disc.cue";
+        QTest::newRow("a missing data file") << QStringList{two} << 0 << cdlookup::kTextFileNotFound << "two.bin";
+        QTest::newRow("a FIFO") << QStringList{QStringLiteral("disc.cue=fifo")} << 0 << cdlookup::kTextNotRegularFile
+                                << "disc.cue";
+        QTest::newRow("a link to a device") << QStringList{QStringLiteral("disc.cue=link:/dev/zero")} << 0
+                                            << cdlookup::kTextNotRegularFile << "disc.cue";
+        QTest::newRow("data only")
+            << QStringList{QStringLiteral("disc.cue=text:FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"),
+                           QStringLiteral("d.bin=bin:%1").arg(750 * 2352)}
+            << 0 << cdlookup::kTextImageNoAudio << "disc.cue";
+    }
+    void imagesInTheWindow()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, rows);
+        QFETCH(int, message);
+        QFETCH(QString, file);
+        server_->stop();
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("window-%1").arg(QTest::currentDataTag()));
+        QVERIFY(fakecddb::makeFiles(dir, files));
+        auto w = window();
+        w->show();
+        w->Drive->setEditText(dir + QStringLiteral("/disc.cue"));
+        QElapsedTimer clock;
+        clock.start();
+        w->LeesDisk_Click(0);
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(!w->busy());
+        QCOMPARE(w->rowCount(), rows);
+        if (message) {
+            QCOMPARE(answers_->texts(),
+                     QStringList{GetTaalTekst({message}) + QLatin1Char(' ') + dir + QLatin1Char('/') + file});
+            QVERIFY(w->TTitel->isHidden());
+            QVERIFY(!w->Toevoegen->isEnabled());
+        } else {
+            QCOMPARE(w->Tijd(2)->time(), QTime(0, 0, 20));
+        }
+        w->close();
+        QVERIFY(!w->isVisible());
     }
 
     void firstOffsetTooLarge()
@@ -518,6 +944,197 @@ private slots:
         w->CMulti->setChecked(true);
         QVERIFY(w->Performer(2)->isEnabled());
         QCOMPARE(w->Performer(2)->text(), QStringLiteral("Iedereen"));
+    }
+
+    // The window's menu keys act in every box; no box's own binding of the
+    // same key (a line box's Ctrl+U empties it) takes them.
+    void menuKeysInEveryBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("lied");
+        QTest::addColumn<QString>("performer");
+        QTest::newRow("Ctrl+U in a title box") << "Lied" << int(Qt::Key_U) << "B" << "A - x, A";
+        QTest::newRow("Ctrl+S in a title box") << "Lied" << int(Qt::Key_S) << "x, A / B" << "A";
+        QTest::newRow("Ctrl+T in a title box") << "Lied" << int(Qt::Key_T) << "A / B" << "A - x";
+        QTest::newRow("Ctrl+W in a performer box") << "Performer" << int(Qt::Key_W) << "Band" << "A - x, A / B";
+        QTest::newRow("Ctrl+U in a performer box") << "Performer" << int(Qt::Key_U) << "A - x, A / B" << "Band";
+        QTest::newRow("Ctrl+U in a time picker") << "Tijd" << int(Qt::Key_U) << "A - x, A / B" << "Band";
+        QTest::newRow("Ctrl+U in the serial number") << "TSN" << int(Qt::Key_U) << "A - x, A / B" << "Band";
+        QTest::newRow("Ctrl+U in the carrier title") << "TTitel" << int(Qt::Key_U) << "A - x, A / B" << "Band";
+        QTest::newRow("Ctrl+W in the type box") << "Tipe" << int(Qt::Key_W) << "A - x, A / B" << "Band";
+        QTest::newRow("Ctrl+U in the drive box") << "Drive" << int(Qt::Key_U) << "A - x, A / B" << "Band";
+    }
+    void menuKeysInEveryBox()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(QString, lied);
+        QFETCH(QString, performer);
+        server_->stop();
+        auto w = shownWith(cueA_);
+        QVERIFY(w);
+        w->Lied(2)->setText(QStringLiteral("A - x, A / B"));
+        w->Performer(2)->setText(QStringLiteral("Band"));
+        w->TSN->setText(QStringLiteral("SN-1"));
+        w->TTitel->setText(QStringLiteral("Titel"));
+        w->Tipe->setEditText(QStringLiteral("CD"));
+        const QTime time = w->Tijd(2)->time();
+        QWidget *target = box == QLatin1String("Lied")        ? static_cast<QWidget *>(w->Lied(2))
+                        : box == QLatin1String("Performer") ? static_cast<QWidget *>(w->Performer(2))
+                        : box == QLatin1String("Tijd")      ? static_cast<QWidget *>(w->Tijd(2))
+                        : box == QLatin1String("TSN")       ? static_cast<QWidget *>(w->TSN)
+                        : box == QLatin1String("TTitel")    ? static_cast<QWidget *>(w->TTitel)
+                        : box == QLatin1String("Tipe")      ? static_cast<QWidget *>(w->Tipe)
+                                                            : static_cast<QWidget *>(w->Drive);
+        BindsMenuKeys binding;
+        target->installEventFilter(&binding);
+        for (QWidget *part : target->findChildren<QWidget *>())
+            part->installEventFilter(&binding);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(w->Lied(2)->text(), lied);
+        QCOMPARE(w->Performer(2)->text(), performer);
+        QCOMPARE(w->Tijd(2)->time(), time);
+        QCOMPARE(w->TSN->text(), QStringLiteral("SN-1"));
+        QCOMPARE(w->TTitel->text(), QStringLiteral("Titel"));
+        QCOMPARE(w->Tipe->currentText(), QStringLiteral("CD"));
+        QCOMPARE(w->Drive->currentText(), cueA_);
+    }
+
+    // Tab goes through the fields as they stand: the carrier fields row by
+    // row, the drive and the buttons, then the rows of the grid.
+    void tabFollowsTheScreen()
+    {
+        server_->stop();
+        auto w = shownWith(cueA_);
+        QVERIFY(w);
+        w->TTitel->setText(QStringLiteral("Titel"));
+        const QList<QWidget *> expected{w->Tipe,        w->TTitel,   w->TPrijs,      w->Plaats,      w->TZijde,
+                                        w->TSN,         w->CMulti,   w->CReeks,      w->DTP,         w->Drive,
+                                        w->DriveKies,   w->LeesDisk[0], w->LeesDisk[1], w->Toevoegen, w->Einde,
+                                        w->Lied(1),     w->Performer(1), w->Tijd(1), w->Lied(2)};
+        w->Tipe->setFocus();
+        QTRY_VERIFY(w->Tipe->hasFocus());
+        QList<QWidget *> seen;
+        // The date and time pickers take Tab through their own parts first.
+        for (int i = 0; i < 40 && seen.size() < expected.size(); ++i) {
+            QWidget *f = QApplication::focusWidget();
+            // A box's inner editor stands for the box.
+            while (f && !expected.contains(f))
+                f = f->parentWidget();
+            if (seen.isEmpty() || seen.last() != f)
+                seen << f;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    // The performer suggestions show under the box being typed in, in this
+    // window; the main window's list stays as it was.
+    void suggestionsWhereTheUserTypes()
+    {
+        server_->stop();
+        CloseCatalogus();
+        FRMKlanto main;
+        mwfix::show(main, *cat_);
+        main.SelectUitvoerders->setChecked(true);
+        auto w = shownWith(cueA_);
+        QVERIFY(w);
+        QListWidget *list = w->findChild<QListWidget *>(QStringLiteral("lstKiesUitvoerder"));
+        QVERIFY(list);
+        QVERIFY(list->isHidden());
+        w->Performer(2)->setFocus();
+        QTRY_VERIFY(w->Performer(2)->hasFocus());
+        QTest::keyClicks(w->Performer(2), QStringLiteral("ou"));
+        QCOMPARE(w->Performer(2)->text(), QStringLiteral("Ou"));
+        QVERIFY(!list->isHidden());
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("Oude Band"));
+        QVERIFY(main.lstKiesUitvoerder->isHidden());
+        const QPoint box = w->Performer(2)->mapTo(w.get(), QPoint(0, w->Performer(2)->height()));
+        QCOMPARE(list->mapTo(w.get(), QPoint(0, 0)).y(), box.y());
+        QCOMPARE(list->mapTo(w.get(), QPoint(0, 0)).x(), box.x());
+        QCOMPARE(w->Performer(2)->cursorPosition(), 2);
+        const QRect item = list->visualItemRect(list->item(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        QCOMPARE(w->Performer(2)->text(), QStringLiteral("Oude Band"));
+        QVERIFY(list->isHidden());
+        QTRY_VERIFY(w->Performer(2)->hasFocus());
+        // Another box taking the focus puts them away.
+        w->Performer(3)->clear();
+        w->Performer(3)->setFocus();
+        QTRY_VERIFY(w->Performer(3)->hasFocus());
+        QTest::keyClicks(w->Performer(3), QStringLiteral("v"));
+        QVERIFY(!list->isHidden());
+        w->Lied(1)->setFocus();
+        QTRY_VERIFY(list->isHidden());
+        QVERIFY(main.lstKiesUitvoerder->isHidden());
+        mwfix::takeMissedTexts();
+    }
+
+    // A long disc scrolled down, then a short one: the grid starts at its
+    // first row. With 99 tracks every row can be scrolled to.
+    void scrollingFollowsTheRows()
+    {
+        server_->stop();
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("long-discs"));
+        QList<int> starts;
+        for (int i = 0; i < 99; ++i)
+            starts << i * 750;
+        const QString cue99 = fakecddb::writeCue(dir, QStringLiteral("d99"), starts, 99 * 750);
+        const QString cue30 = fakecddb::writeCue(dir, QStringLiteral("d30"), starts.mid(0, 30), 30 * 750);
+        auto w = shownWith(cue30);
+        QVERIFY(w);
+        QCOMPARE(w->rowCount(), 30);
+        w->Lied(30)->setFocus();
+        QTRY_VERIFY(w->VScroll1->value() > 0);
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        QCOMPARE(w->rowCount(), 3);
+        QCOMPARE(w->VScroll1->value(), 0);
+        QCOMPARE(w->Lied(1)->y(), 330 / 15);
+
+        w->Drive->setEditText(cue99);
+        w->LeesDisk_Click(0);
+        QCOMPARE(w->rowCount(), 99);
+        QCOMPARE(w->VScroll1->maximum(), 99 * 330 + 500);
+        w->Lied(1)->setFocus();
+        QTRY_VERIFY(w->Lied(1)->hasFocus());
+        QTest::keyClick(w->Lied(1), Qt::Key_Up);
+        QTRY_VERIFY(w->Lied(99)->hasFocus());
+        const QWidget *rows = w->Lied(99)->parentWidget();
+        QVERIFY(w->Lied(99)->y() >= 0);
+        QVERIFY(w->Lied(99)->geometry().bottom() < rows->height());
+        w->VScroll1->setValue(w->VScroll1->maximum());
+        QVERIFY(w->Lied(99)->geometry().bottom() < rows->height());
+    }
+
+    // A stored price goes into the price box as the carrier editor rounds it.
+    void storedPriceInTheBox_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0.57") << 0.57 << "0.57";
+        QTest::newRow("1.005") << 1.005 << "1.01";
+        QTest::newRow("2.675") << 2.675 << "2.68";
+    }
+    void storedPriceInTheBox()
+    {
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        CatalogusDB.execute(QStringLiteral("UPDATE \"CdInfo\" SET \"Prijs\" = ? WHERE \"SerieNR\" = ?"),
+                            {dao::currencyToStorage(stored), QStringLiteral("OUD-1")});
+        server_->stop();
+        auto w = window();
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        w->TSN->setText(QStringLiteral("OUD-1"));
+        w->TTitel->clear();
+        w->TSN_LostFocus();
+        QCOMPARE(w->TPrijs->text(), shown);
     }
 
     void leavingBoxesRunsTheirRules()

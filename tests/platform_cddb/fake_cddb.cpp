@@ -1,11 +1,14 @@
 #include "tests/platform_cddb/fake_cddb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <sys/stat.h>
 
 namespace fakecddb {
 
@@ -122,6 +125,63 @@ QString writeCue(const QString &folder, const QString &name, const QList<int> &s
         return {};
     f.write(cue);
     return path;
+}
+
+QString writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        return {};
+    return path;
+}
+
+QString writeWave(const QString &path, qint64 frames, qint64 bytesPerSecond)
+{
+    const qint64 data = frames * bytesPerSecond / 75;
+    auto le = [](qint64 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b += char((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    // A chunk before the format, as some writers put one.
+    QByteArray head = "RIFF" + le(4 + 12 + 8 + 16 + 8 + data, 4) + "WAVE" + "LIST" + le(4, 4) + "INFO";
+    head += "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(bytesPerSecond / 4, 4) + le(bytesPerSecond, 4) + le(4, 2)
+          + le(16, 2);
+    head += "data" + le(data, 4);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(head) != head.size()
+        || !f.resize(head.size() + data))
+        return {};
+    return path;
+}
+
+bool makeFiles(const QString &folder, const QStringList &specs)
+{
+    for (const QString &spec : specs) {
+        const QString name = spec.section(QLatin1Char('='), 0, 0);
+        const QString kind = spec.section(QLatin1Char('='), 1).section(QLatin1Char(':'), 0, 0);
+        const QString value = spec.section(QLatin1Char('='), 1).section(QLatin1Char(':'), 1);
+        const QString path = folder + QLatin1Char('/') + name;
+        bool made = false;
+        if (kind == QLatin1String("bin")) {
+            QFile f(path);
+            made = f.open(QIODevice::WriteOnly) && f.resize(value.toLongLong());
+        } else if (kind == QLatin1String("wav") || kind == QLatin1String("wav48")) {
+            made = !writeWave(path, value.toLongLong(), kind == QLatin1String("wav") ? 176400 : 192000).isEmpty();
+        } else if (kind == QLatin1String("text")) {
+            made = !writeText(path, value.toUtf8()).isEmpty();
+        } else if (kind == QLatin1String("fifo")) {
+            made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        } else if (kind == QLatin1String("dir")) {
+            made = QDir().mkpath(path);
+        } else if (kind == QLatin1String("link")) {
+            made = QFile::link(value, path);
+        }
+        if (!made)
+            return false;
+    }
+    return true;
 }
 
 } // namespace fakecddb

@@ -63,4 +63,18 @@ QByteArray lines(const QList<QByteArray> &l);
 QString writeCue(const QString &folder, const QString &name, const QList<int> &starts, qint64 totalFrames,
                  const QList<int> &dataTracks = {});
 
+// Writes text as the file at path (replacing it); returns the path.
+QString writeText(const QString &path, const QByteArray &text);
+
+// Writes a WAVE file at path holding frames CD frames of sound (44.1 kHz,
+// 16 bits, stereo unless bytesPerSecond says otherwise: the data holds the
+// same playing time), sparse; returns the path.
+QString writeWave(const QString &path, qint64 frames, qint64 bytesPerSecond = 176400);
+
+// Makes the files of an image's folder, each spec "name=bin:BYTES" (sparse),
+// "name=wav:FRAMES", "name=wav48:FRAMES" (48 kHz, the same playing time),
+// "name=text:CONTENT", "name=fifo", "name=dir" or "name=link:TARGET".
+// False when one cannot be made.
+bool makeFiles(const QString &folder, const QStringList &specs);
+
 } // namespace fakecddb

@@ -1,6 +1,7 @@
 // Tables of contents from cue-sheet images, disc ids, query lines and the
 // xmcd record format.
 
+#include "platform/cddb/cue_sheet.h"
 #include "platform/cddb/toc.h"
 #include "platform/cddb/xmcd.h"
 #include "tests/platform_cddb/fake_cddb.h"
@@ -10,7 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+
 using namespace cddb;
+
+namespace {
+
+constexpr qint64 kSector = 2352;
+
+} // namespace
 
 class TstCddbToc : public QObject {
     Q_OBJECT
@@ -27,6 +35,145 @@ private slots:
         QCOMPARE(trackSeconds(toc), (QList<int>{10, 1, 0}));
         QCOMPARE(discIdText(toc), QStringLiteral("09000b03"));
         QCOMPARE(queryCommand(toc), QStringLiteral("cddb query 09000b03 3 150 900 988 13"));
+    }
+
+    // Sheets as rippers and burners write them: the data file named as the
+    // sheet says, one WAVE file per track, gaps in the file before.
+    void cueSheets_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<Toc>("toc");
+        const QByteArray threeTracks = "FILE \"two.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                       "  TRACK 02 AUDIO\n    INDEX 01 00:10:00\n  TRACK 03 AUDIO\n    INDEX 01 00:30:00\n";
+        QTest::newRow("a data file named otherwise than the sheet")
+            << threeTracks << QStringList{QStringLiteral("two.bin=bin:%1").arg(2325 * kSector)} << Toc{150, 900, 2400, 2475};
+        QTest::newRow("a data file not a whole number of frames")
+            << threeTracks << QStringList{QStringLiteral("two.bin=bin:%1").arg(2325 * kSector + 2351)}
+            << Toc{150, 900, 2400, 2475};
+        QTest::newRow("one WAVE file per track")
+            << QByteArray("FILE \"01 Een.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                          "FILE \"02 Twee.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                          "FILE \"03 Drie.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n")
+            << QStringList{QStringLiteral("01 Een.wav=wav:750"), QStringLiteral("02 Twee.wav=wav:1500"),
+                           QStringLiteral("03 Drie.wav=wav:75")}
+            << Toc{150, 900, 2400, 2475};
+        QTest::newRow("gaps at the end of the file before")
+            << QByteArray("FILE \"01.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    INDEX 00 00:08:00\n"
+                          "FILE \"02.wav\" WAVE\n    INDEX 01 00:00:00\n")
+            << QStringList{QStringLiteral("01.wav=wav:750"), QStringLiteral("02.wav=wav:1500")} << Toc{150, 900, 2400};
+        QTest::newRow("pregap and postgap outside the file")
+            << QByteArray("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:10:00\n    POSTGAP 00:01:00\n")
+            << QStringList{QStringLiteral("disc.bin=bin:%1").arg(1500 * kSector)} << Toc{150, 1050, 1875};
+        QTest::newRow("a path of the machine it was written on")
+            << QByteArray("FILE \"C:\\Rips\\Plaat\\disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n")
+            << QStringList{QStringLiteral("disc.bin=bin:%1").arg(750 * kSector)} << Toc{150, 900};
+        QTest::newRow("byte-order mark, CRLF, small letters, a name without quotes")
+            << QByteArray("\xEF\xBB\xBFREM COMMENT \"x\"\r\nfile disc.bin binary\r\n  track 01 audio\r\n"
+                          "    title \"Een\"\r\n    index 01 00:00:00\r\n")
+            << QStringList{QStringLiteral("disc.bin=bin:%1").arg(750 * kSector)} << Toc{150, 900};
+        QTest::newRow("a WAVE file at 48 kHz: its playing time")
+            << QByteArray("FILE \"x.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n")
+            << QStringList{QStringLiteral("x.wav=wav48:750")} << Toc{150, 900};
+        QTest::newRow("a data track of 2048-byte frames before the audio")
+            << QByteArray("FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    INDEX 01 00:10:00\n")
+            << QStringList{QStringLiteral("disc.bin=bin:%1").arg(750 * 2048 + 1500 * kSector)} << Toc{150, 900, 2400};
+    }
+    void cueSheets()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QStringList, files);
+        QFETCH(Toc, toc);
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("sheet-%1").arg(QTest::currentDataTag()));
+        QVERIFY(fakecddb::makeFiles(dir, files));
+        const QString cue = fakecddb::writeText(dir + QStringLiteral("/other.cue"), sheet);
+        QCOMPARE(readToc(cue), toc);
+    }
+
+    // What cannot be read says why, at once: nothing waits on a FIFO or
+    // reads a device without end.
+    void cueRefusals_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("file");
+        const QString sheet = QStringLiteral("disc.cue=text:FILE \"%1\" BINARY\n TRACK 01 AUDIO\n INDEX 01 00:00:00\n");
+        QTest::newRow("the sheet is a FIFO") << QStringList{QStringLiteral("disc.cue=fifo")} << int(TocProblem::NotRegular)
+                                             << "disc.cue";
+        QTest::newRow("the sheet leads to a device")
+            << QStringList{QStringLiteral("disc.cue=link:/dev/zero")} << int(TocProblem::NotRegular) << "disc.cue";
+        QTest::newRow("the sheet is a folder") << QStringList{QStringLiteral("disc.cue=dir")} << int(TocProblem::NotRegular)
+                                               << "disc.cue";
+        QTest::newRow("no sheet") << QStringList{} << int(TocProblem::Missing) << "disc.cue";
+        QTest::newRow("it names a FIFO") << QStringList{sheet.arg(QStringLiteral("pipe.bin")), QStringLiteral("pipe.bin=fifo")}
+                                         << int(TocProblem::NotRegular) << "pipe.bin";
+        QTest::newRow("it names a device") << QStringList{sheet.arg(QStringLiteral("/dev/zero"))}
+                                           << int(TocProblem::NotRegular) << "/dev/zero";
+        QTest::newRow("it names a link to a device")
+            << QStringList{sheet.arg(QStringLiteral("zero.bin")), QStringLiteral("zero.bin=link:/dev/zero")}
+            << int(TocProblem::NotRegular) << "zero.bin";
+        QTest::newRow("it names a folder") << QStringList{sheet.arg(QStringLiteral("sub")), QStringLiteral("sub=dir")}
+                                           << int(TocProblem::NotRegular) << "sub";
+        QTest::newRow("it names a missing file") << QStringList{sheet.arg(QStringLiteral("gone.bin"))}
+                                                 << int(TocProblem::Missing) << "gone.bin";
+        QTest::newRow("a WAVE file without sound data")
+            << QStringList{QStringLiteral("disc.cue=text:FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
+                           QStringLiteral("a.wav=text:RIFF\x04\x00\x00\x00WAVE")}
+            << int(TocProblem::Unreadable) << "a.wav";
+        QTest::newRow("an MP3 file") << QStringList{QStringLiteral("disc.cue=text:FILE a.mp3 MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
+                                                    QStringLiteral("a.mp3=bin:4000000")}
+                                     << int(TocProblem::Unreadable) << "a.mp3";
+        QTest::newRow("no sheet at all") << QStringList{QStringLiteral("disc.cue=text:Dear diary,\ntoday I bought a disc.\n")}
+                                         << int(TocProblem::Unreadable) << "disc.cue";
+        QTest::newRow("a track after the end of its file")
+            << QStringList{QStringLiteral("disc.cue=text:FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                          "TRACK 02 AUDIO\nINDEX 01 00:20:00\n"),
+                           QStringLiteral("d.bin=bin:%1").arg(750 * kSector)}
+            << int(TocProblem::Unreadable) << "disc.cue";
+        QTest::newRow("indexes going back")
+            << QStringList{QStringLiteral("disc.cue=text:FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:05:00\n"
+                                          "TRACK 02 AUDIO\nINDEX 01 00:01:00\n"),
+                           QStringLiteral("d.bin=bin:%1").arg(750 * kSector)}
+            << int(TocProblem::Unreadable) << "disc.cue";
+        QTest::newRow("data tracks only")
+            << QStringList{QStringLiteral("disc.cue=text:FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"),
+                           QStringLiteral("d.bin=bin:%1").arg(750 * kSector)}
+            << int(TocProblem::NoAudio) << "disc.cue";
+        QTest::newRow("far too large for a sheet")
+            << QStringList{QStringLiteral("disc.cue=text:") + QStringLiteral("REM x\n").repeated(300000)}
+            << int(TocProblem::Unreadable) << "disc.cue";
+    }
+    void cueRefusals()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, problem);
+        QFETCH(QString, file);
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("refused-%1").arg(QTest::currentDataTag()));
+        QVERIFY(fakecddb::makeFiles(dir, files));
+        QElapsedTimer clock;
+        clock.start();
+        const TocRead read = readDisc(dir + QStringLiteral("/disc.cue"));
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(read.toc.isEmpty());
+        QCOMPARE(int(read.problem), problem);
+        QCOMPARE(read.file, file.startsWith(QLatin1Char('/')) ? file : dir + QLatin1Char('/') + file);
+    }
+
+    void otherSources()
+    {
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("sources"));
+        QVERIFY(fakecddb::makeFiles(dir, {QStringLiteral("pipe.nrg=fifo"), QStringLiteral("empty.nrg=bin:0")}));
+        QCOMPARE(int(readDisc(dir + QStringLiteral("/pipe.nrg")).problem), int(TocProblem::NotRegular));
+        QCOMPARE(int(readDisc(QStringLiteral("/dev/zero")).problem), int(TocProblem::NotRegular));
+        QCOMPARE(int(readDisc(dir).problem), int(TocProblem::NotRegular));
+        QCOMPARE(int(readDisc(dir + QStringLiteral("/gone.toc")).problem), int(TocProblem::Missing));
+        const TocRead empty = readDisc(dir + QStringLiteral("/empty.nrg"));
+        QCOMPARE(int(empty.problem), int(TocProblem::Unreadable));
+        QCOMPARE(empty.file, dir + QStringLiteral("/empty.nrg"));
+        QCOMPARE(int(readDisc(dir + QStringLiteral("/no-such-drive")).problem), int(TocProblem::NoDisc));
     }
 
     void noAudioOrNoDisc()
@@ -119,6 +266,38 @@ private slots:
         clock.start();
         QCOMPARE(readTocInChild(image, 2000), toc);
         QVERIFY(clock.elapsed() < 10000);
+    }
+
+    // Reference ids of the protocol's algorithm: the digit sums taken modulo
+    // 255 (the twenty tracks sum to 310), the length from whole seconds (the
+    // first offset not on a second: 1000 - 2 = 998 s, not 997).
+    void discIds_data()
+    {
+        QTest::addColumn<Toc>("toc");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("twenty tracks")
+            << Toc{150,    17980,  33547,  47980,  64377,  79765,  95500,  110037, 125962, 141330, 157802,
+                   172325, 189075, 204002, 220870, 236372, 251807, 267415, 283665, 299297, 316512}
+            << "37107a14"
+            << "cddb query 37107a14 20 150 17980 33547 47980 64377 79765 95500 110037 125962 141330 157802 172325 "
+               "189075 204002 220870 236372 251807 267415 283665 299297 4220";
+        QTest::newRow("first offset not on a second") << Toc{182, 30100, 75010} << "0703e602"
+                                                      << "cddb query 0703e602 2 182 30100 1000";
+    }
+    void discIds()
+    {
+        QFETCH(Toc, toc);
+        QFETCH(QString, id);
+        QFETCH(QString, query);
+        QCOMPARE(discIdText(toc), id);
+        QCOMPARE(queryCommand(toc), query);
+        // The same disc as an image.
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("id-%1").arg(QTest::currentDataTag()));
+        QList<int> starts;
+        for (qsizetype i = 0; i + 1 < toc.size(); ++i)
+            starts << toc.at(i) - 150;
+        QCOMPARE(readToc(fakecddb::writeCue(dir, QStringLiteral("disc"), starts, toc.last() - 150)), toc);
     }
 
     void leadOutOnly()
