@@ -1,7 +1,11 @@
 #include "main_window/date_picker.h"
 
+#include "platform/ui/qt_translations.h"
+
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QEvent>
 
 DatePicker::DatePicker(QWidget *parent) : QWidget(parent), check_(new QCheckBox(this)), edit_(new QDateEdit(this))
 {
@@ -10,6 +14,7 @@ DatePicker::DatePicker(QWidget *parent) : QWidget(parent), check_(new QCheckBox(
     edit_->setDate(QDate::currentDate());
     edit_->setEnabled(false);
     setFocusProxy(edit_);
+    edit_->calendarWidget()->setLocale(platform::qtLanguageLocale());
     connect(check_, &QCheckBox::toggled, this, [this](bool on) {
         edit_->setEnabled(on);
         emit changed();
@@ -40,6 +45,18 @@ QSize DatePicker::sizeHint() const
     const QSize c = check_->sizeHint();
     const QSize e = edit_->sizeHint();
     return {c.width() + e.width(), qMax(c.height(), e.height())};
+}
+
+void DatePicker::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::LanguageChange:
+        edit_->calendarWidget()->setLocale(platform::qtLanguageLocale());
+        break;
+    default:
+        break;
+    }
 }
 
 void DatePicker::resizeEvent(QResizeEvent *)
