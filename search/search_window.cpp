@@ -218,7 +218,7 @@ void frmZoekSpeciaal::handle(const char *where, F body)
 frmZoekSpeciaal::frmZoekSpeciaal(FRMKlanto &main, QWidget *parent) : QDialog(parent), main_(main)
 {
     setObjectName(QStringLiteral("frmZoekSpeciaal"));
-    setWindowTitle(QStringLiteral("Zoeken speciaal"));
+    setWindowTitle(GetTaalTekst({2171}));
     setModal(true);
     Form_Load();
     qApp->installEventFilter(this);
@@ -402,7 +402,7 @@ void frmZoekSpeciaal::buildResultList()
     ListView1 = new platform::ListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     for (const ResultColumn &c : ResultColumns())
-        ListView1->addColumn(GetTaalTekst({c.headerText}), c.widthTwips, c.alignment);
+        ListView1->addColumn(QString::fromLatin1(c.header), c.widthTwips, c.alignment);
     ListView1->setMultiSelect(true);
     ListView1->setSorted(true);
     setTabOrder(Combo1[14], ListView1); // after every row
@@ -425,8 +425,8 @@ void frmZoekSpeciaal::buildResultList()
             });
 
     Zwevend = new QMenu(this);
-    Export = Zwevend->addAction(QStringLiteral("Export"));
-    Annuleer = Zwevend->addAction(QStringLiteral("Annuleer"));
+    Export = Zwevend->addAction(GetTaalTekst({349}));
+    Annuleer = Zwevend->addAction(GetTaalTekst({9}));
     connect(Export, &QAction::triggered, this,
             [this] { handle("frmZoekSpeciaal.Export_Click", [&] { Export_Click(); }); });
 }

@@ -140,6 +140,8 @@ private slots:
     void loading()
     {
         QCOMPARE(z().windowTitle(), QStringLiteral("Zoeken speciaal"));
+        QCOMPARE(z().Export->text(), QStringLiteral("Exporteren"));
+        QCOMPARE(z().Annuleer->text(), QStringLiteral("Annuleren"));
         QCOMPARE(z().Label1[12]->text(), GetTaalTekst({323}));
         QCOMPARE(z().Combo1[3]->count(), 9);
         QCOMPARE(z().Combo1[3]->itemText(OpBetween), GetTaalTekst({143}));
@@ -162,6 +164,30 @@ private slots:
         QCOMPARE(z().ListView1->sortKey(), 0);
         QCOMPARE(z().ListView1->sortOrder(), Qt::DescendingOrder);
         QVERIFY(!z().Status->isVisible());
+    }
+
+    // Every caption of the window speaks the interface language from the
+    // moment it opens, before any search.
+    void captionsInTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("Dutch") << 0 << QStringList{"Zoeken speciaal", "Exporteren", "Annuleren", "Zoeken"};
+        QTest::newRow("French") << 1 << QStringList{"Recherche spéciale", "Exporter", "Annuler", "Rechercher"};
+        QTest::newRow("English") << 2 << QStringList{"Special search", "Export", "Cancel", "Search"};
+        QTest::newRow("German") << 3 << QStringList{"Spezialsuche", "Exportieren", "Abbrechen", "Suchen"};
+    }
+    void captionsInTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, captions);
+        z_.reset();
+        const int before = TaalNr;
+        TaalNr = language;
+        const auto back = qScopeGuard([&] { TaalNr = before; });
+        open();
+        QCOMPARE((QStringList{z().windowTitle(), z().Export->text(), z().Annuleer->text(), z().ToolButton[1]->text()}),
+                 captions);
     }
 
     void rowsFollowTheirInputs()
@@ -538,30 +564,38 @@ private slots:
         QCOMPARE(z().ListView1->columnWidthTwips(2), 440);
     }
 
-    // The headers are the rows' captions in the window's language.
-    void headersFollowTheLanguage_data()
+    // The headers, their alignment and widths are the window's own design,
+    // the same in every language (the rows' captions are not).
+    void headersAreTheWindowsOwn_data()
     {
         QTest::addColumn<int>("language");
-        QTest::addColumn<QStringList>("some");
-        QTest::newRow("Dutch") << 0 << QStringList{"Lied", "Nr.", "Prijs", "Aankoopdatum"};
-        QTest::newRow("French") << 1 << QStringList{"Chanson", "N°", "Prix", "Date d'achat"};
-        QTest::newRow("English") << 2 << QStringList{"Song", "No.", "Price", "Purchase date"};
-        QTest::newRow("German") << 3 << QStringList{"Lied", "Nr.", "Preis", "Kaufdatum"};
+        for (int taal = 0; taal < 4; ++taal)
+            QTest::addRow("language %d", taal) << taal;
     }
-    void headersFollowTheLanguage()
+    void headersAreTheWindowsOwn()
     {
         QFETCH(int, language);
-        QFETCH(QStringList, some);
         z_.reset();
+        clearStored();
         const int before = TaalNr;
         TaalNr = language;
         const auto back = qScopeGuard([&] { TaalNr = before; });
         open();
-        QCOMPARE((QStringList{z().ListView1->columnText(0), z().ListView1->columnText(3),
-                              z().ListView1->columnText(11), z().ListView1->columnText(13)}),
-                 some);
-        for (const RowDescription &d : RowDescriptions())
-            QCOMPARE(z().ListView1->columnText(d.row - 1), z().Label1[d.row]->text());
+        const QStringList headers{"Lied",  "Uitvoerder", "Zijde", "Nummer",       "Tijd",          "Soortomschrijving",
+                                  "Titel", "Serienummer", "Soort", "Reeks",       "Multi",         "Aankoopprijs",
+                                  "Aankoopplaats", "Aankoopdatum"};
+        const QList<int> widths{1400, 1400, 440, 440, 800, 1500, 1500, 1100, 880, 500, 500, 700, 2000, 800};
+        const QList<int> right{2, 3, 4, 11, 13};
+        const QList<int> centre{9, 10};
+        QCOMPARE(z().ListView1->columnCount(), 14);
+        for (int c = 0; c < 14; ++c) {
+            QCOMPARE(z().ListView1->columnText(c), headers[c]);
+            QCOMPARE(z().ListView1->columnWidthTwips(c), widths[c]);
+            const int alignment = right.contains(c)    ? platform::AlignRight
+                                  : centre.contains(c) ? platform::AlignCentre
+                                                       : platform::AlignLeft;
+            QCOMPARE(z().ListView1->columnAlignment(c), alignment);
+        }
     }
 
     // A search shows the wait cursor and the bar while it runs, and lets the
