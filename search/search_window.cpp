@@ -386,6 +386,9 @@ void frmZoekSpeciaal::buildRows()
         } else {
             DTP1[r] = new DatePicker(this);
             DTP2[r] = new DatePicker(this);
+            // The row's places are fixed: a two-digit year where four do not fit.
+            datePicker(1)->setKeepsItsWidth(true);
+            datePicker(2)->setKeepsItsWidth(true);
             first = DTP1[r];
             second = DTP2[r];
         }
@@ -878,8 +881,12 @@ void frmZoekSpeciaal::Form_Resize()
         const RowPlacement p = PlaceRow(d.row, w);
         place(Label1[d.row], p.label.x(), p.label.y());
         place(Combo1[d.row], p.operatorList.x(), p.operatorList.y());
-        place(valueInput(d.row, 1), p.firstValue.x(), p.firstValue.y());
-        place(valueInput(d.row, 2), p.secondValue.x(), p.secondValue.y());
+        QWidget *first = valueInput(d.row, 1);
+        place(first, p.firstValue.x(), p.firstValue.y());
+        // A first value that needs more than its designed width (a date in
+        // the desktop's font) pushes the second along instead of lying under it.
+        const double firstEnd = p.firstValue.x() + platform::pixelsToTwips(first->width(), this);
+        place(valueInput(d.row, 2), qMax(p.secondValue.x(), firstEnd), p.secondValue.y());
     }
     ListView1->setGeometry(0, pixels(kResultListTop, this), pixels(w, this), pixels(h - kResultListTop - 200, this));
     applyStatusWidth();

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -509,7 +510,11 @@ private slots:
         QCOMPARE(at(z().Combo1[8]), px(7500, 1100));
         QCOMPARE(at(z().Combo2[9]), px(8300, 1500));
         QCOMPARE(at(z().DTP1[5]), px(2300, 2700));
-        QCOMPARE(at(z().DTP2[14]), px(9700, 3500));
+        // The date row's second picker: its place, or just after the first
+        // where that needs more room than designed to show its date.
+        QCOMPARE(at(z().DTP2[14]), QPoint(qMax(px(9700, 3500).x(), z().DTP1[14]->geometry().right() + 1),
+                                          px(9700, 3500).y()));
+        QVERIFY(z().DTP2[14]->x() - px(9700, 3500).x() <= 3);
         QCOMPARE(PlaceRow(8, 12000).firstValue, QPointF(8300, 1100));
         QCOMPARE(PlaceRow(14, 12000).secondValue, QPointF(9700, 3500));
         QCOMPARE(PlaceRow(5, 12000).firstValue, QPointF(2300, 2700));
@@ -520,6 +525,42 @@ private slots:
         z().Form_Resize();
         QCOMPARE(z().sizeTwips().width(), 10500.0);
         QVERIFY(z().sizeTwips().height() >= 5000 && z().sizeTwips().height() < 5016);
+    }
+
+    // The purchase-date pickers keep their places and show their whole date,
+    // with the year in two digits where four do not fit; a two-digit year
+    // typed in is one of the last hundred years.
+    void datePickersShowTheWholeDate()
+    {
+        z().setWindowState(Qt::WindowNoState);
+        z().setSizeTwips({10500, 5000});
+        z().Combo1[14]->setCurrentIndex(OpBetween);
+        z().datePicker(1)->setDate(QDate(2003, 2, 1));
+        z().datePicker(2)->setDate(QDate(2003, 2, 28));
+        z().Form_Resize();
+        QCoreApplication::processEvents();
+        for (int which : {1, 2}) {
+            DatePicker *picker = z().datePicker(which);
+            QVERIFY2(mwfix::showsWholeDate(picker), qPrintable(picker->dateEdit()->text()));
+            QVERIFY(picker->dateEdit()->text().startsWith(which == 1 ? "01-02-" : "28-02-"));
+        }
+        const auto px = [&](double x, double y) {
+            return QPoint(platform::twipsToPixels(x, &z()), platform::twipsToPixels(y, &z()));
+        };
+        QCOMPARE(z().DTP1[14]->pos(), px(5250 + 2300, 3500));
+        // The second follows the first, a few pixels at most from its place,
+        // and the row stays inside the window at its narrowest.
+        QCOMPARE(z().DTP2[14]->x(), qMax(px(5250 + 3700, 0).x(), z().DTP1[14]->geometry().right() + 1));
+        QVERIFY(z().DTP2[14]->x() - px(5250 + 3700, 0).x() <= 3);
+        QVERIFY(z().DTP2[14]->geometry().right() < z().width());
+
+        QApplication::setActiveWindow(&z());
+        QDateEdit *edit = z().datePicker(1)->dateEdit();
+        edit->setFocus();
+        edit->setSelectedSection(QDateTimeEdit::DaySection);
+        const bool shortYear = edit->displayFormat().endsWith("-yy");
+        QTest::keyClicks(edit, shortYear ? "010299" : "01021999");
+        QCOMPARE(z().datePicker(1)->date(), QDate(1999, 2, 1));
     }
 
     // Esc keeps the layout; the next window opens with it, not maximised.
