@@ -8,8 +8,9 @@
 #include "platform/listview/list_view.h"
 #include "platform/listview/twips.h"
 #include "platform/tabs/page_control.h"
+#include "platform/print/page_printer.h"
 #include "platform/ui/message_service.h"
-#include "quarn_x_dll/quarn_x_dll.h"
+#include "printing/page_sheet.h"
 #include "search/search_hooks.h"
 #include "search/search_layout.h"
 #include "shared/input_routines.h"
@@ -811,13 +812,11 @@ void frmZoekSpeciaal::Toolbar_ButtonClick(int position)
     case 3:
         BottonStop();
         break;
-    case 5: {
-        QString error;
-        const auto hr = quarnx::printList(*ListView1, true, -1, &error);
-        if (platform::com::FAILED(hr))
-            platform::MsgBox(error, platform::vbCritical, GetTaalTekst({109}));
+    case 5:
+        // As the main window prints a list: nothing without a printer, and a
+        // failure asks the printing question; the window stays as it was.
+        printing::DrukLijstAf(*ListView1, platform::print::pagePrinter());
         break;
-    }
     case 7:
         for (int c = 0; c < ListView1->columnCount(); ++c)
             if (ListView1->columnWidthTwips(c) < kMinimumColumnTwips)

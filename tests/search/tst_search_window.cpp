@@ -461,6 +461,37 @@ private slots:
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join("|")));
     }
 
+    // As the main window's print: nothing without a printer, not a word; a
+    // failure asks the printing question, never shows an error code; the
+    // window stays as it was.
+    void printingFailures_data()
+    {
+        QTest::addColumn<bool>("printer");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("no printer") << false << QStringList{};
+        QTest::newRow("the printer fails") << true << QStringList{GetTaalTekst({155})};
+    }
+    void printingFailures()
+    {
+        QFETCH(bool, printer);
+        QFETCH(QStringList, told);
+        QCOMPARE(quarnx::ensureRegistered(qEnvironmentVariable("PLATORIX_BIN_DIR")), platform::com::S_OK);
+        searchAll();
+        platform::print::RecordingPrinter recorder;
+        if (!printer)
+            recorder.setDeviceName(QString());
+        recorder.failNext(platform::print::RecordingPrinter::Kind::Text);
+        platform::print::setPagePrinter(&recorder);
+        const auto back = qScopeGuard([] { platform::print::setPagePrinter(nullptr); });
+        answers_.answer(platform::vbNo);
+        z().Toolbar_ButtonClick(5);
+        QCOMPARE(answers_.texts(), told);
+        QCOMPARE(recorder.documentsEnded(), 0);
+        QVERIFY(z().isLoaded());
+        QCOMPARE(z().ListView1->rowCount(), 12);
+        answers_.clear();
+    }
+
     void widenAndClear()
     {
         searchAll();
