@@ -69,8 +69,8 @@ bool deleteSongs(FRMKlanto &w, quarnx::_DLL_Vraagje *question, const QString &fa
             std::uint8_t answer = 0;
             const platform::com::HRESULT hr = question->get_VraagGegevens(&t, &v, &knop, &opties, &answer);
             if (platform::com::FAILED(hr)) {
-                platform::MsgBox(GetTaalTekst({332}) + QLatin1Char(' ') + platform::com::describe(hr),
-                                 platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
+                platform::MsgBox(GetTaalTekst({332, 2173}), platform::vbOKOnly | platform::vbCritical,
+                                 GetTaalTekst({137}));
                 break;
             }
             antwoord = answer;
@@ -168,14 +168,11 @@ void deletePlace(FRMKlanto &w)
 void Wissen_Click(FRMKlanto &w)
 {
     // One question object for the whole run, released when it ends.
-    platform::com::HRESULT hr = 0;
-    QString why;
-    ComPtr<quarnx::_DLL_Vraagje> question =
-        platform::com::createInstance<quarnx::_DLL_Vraagje>(quarnx::CLSID_DLL_Vraagje, &hr, &why);
+    ComPtr<quarnx::_DLL_Vraagje> question = platform::com::createInstance<quarnx::_DLL_Vraagje>(quarnx::CLSID_DLL_Vraagje);
     const QString page = w.Tab->tag();
     if (page == QLatin1String("0")) {
-        const QString failure =
-            GetTaalTekst({332}) + QLatin1Char(' ') + (why.isEmpty() ? platform::com::describe(hr) : why);
+        // Why the library failed is no text for the user: what it means for him is.
+        const QString failure = GetTaalTekst({332, 2173});
         if (!deleteSongs(w, question.get(), failure))
             return;
         w.VulAlfabetBoom(w.TreePerformer, GetTaalTekst({301}));

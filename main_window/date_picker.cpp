@@ -1,15 +1,37 @@
 #include "main_window/date_picker.h"
 
+#include "platform/ui/qt_translations.h"
+
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QEvent>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+namespace {
+
+const QString kFullFormat = QStringLiteral("dd-MM-yyyy");
+const QString kShortFormat = QStringLiteral("dd-MM-yy");
+
+} // namespace
 
 DatePicker::DatePicker(QWidget *parent) : QWidget(parent), check_(new QCheckBox(this)), edit_(new QDateEdit(this))
 {
     edit_->setCalendarPopup(true);
-    edit_->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    edit_->setDisplayFormat(kFullFormat);
     edit_->setDate(QDate::currentDate());
     edit_->setEnabled(false);
     setFocusProxy(edit_);
+    edit_->calendarWidget()->setLocale(platform::qtLanguageLocale());
+    fit();
+    // A two-digit year typed in means one of the last hundred years: the
+    // box itself would keep the century it showed before.
+    connect(edit_, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        if (edit_->displayFormat() == kShortFormat && edit_->hasFocus() && d.year() > QDate::currentDate().year())
+            edit_->setDate(d.addYears(-100));
+    });
     connect(check_, &QCheckBox::toggled, this, [this](bool on) {
         edit_->setEnabled(on);
         emit changed();
@@ -42,9 +64,62 @@ QSize DatePicker::sizeHint() const
     return {c.width() + e.width(), qMax(c.height(), e.height())};
 }
 
+QSize DatePicker::minimumSizeHint() const
+{
+    const int least = widthFor(keepsWidth_ ? kShortFormat : kFullFormat);
+    return {least, sizeHint().height()};
+}
+
+void DatePicker::setKeepsItsWidth(bool keep)
+{
+    keepsWidth_ = keep;
+    fit();
+}
+
+int DatePicker::widthFor(const QString &format) const
+{
+    // The box's frame and drop-down button, as the box lays out its text field.
+    QStyleOptionComboBox opt;
+    opt.initFrom(edit_);
+    opt.editable = true;
+    opt.subControls = QStyle::SC_ComboBoxEditField;
+    opt.rect = QRect(0, 0, 1000, qMax(edit_->height(), edit_->sizeHint().height()));
+    const QRect field = edit_->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, edit_);
+    const int around = opt.rect.width() - field.width();
+    const QString sample = QLocale::c().toString(QDate(2000, 12, 28), format);
+    // The text field keeps two pixels clear on either side of its text.
+    return check_->sizeHint().width() + around + edit_->fontMetrics().horizontalAdvance(sample) + 4;
+}
+
+void DatePicker::fit()
+{
+    // The designed widths were made for a smaller font than the desktop's.
+    setMinimumWidth(minimumSizeHint().width());
+    const QString format = !keepsWidth_ || width() >= widthFor(kFullFormat) ? kFullFormat : kShortFormat;
+    if (edit_->displayFormat() != format)
+        edit_->setDisplayFormat(format);
+}
+
+void DatePicker::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::LanguageChange:
+        edit_->calendarWidget()->setLocale(platform::qtLanguageLocale());
+        break;
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        fit();
+        break;
+    default:
+        break;
+    }
+}
+
 void DatePicker::resizeEvent(QResizeEvent *)
 {
     const int cw = check_->sizeHint().width();
     check_->setGeometry(0, 0, cw, height());
     edit_->setGeometry(cw, 0, qMax(0, width() - cw), height());
+    fit();
 }

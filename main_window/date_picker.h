@@ -26,6 +26,13 @@ public:
     QDateEdit *dateEdit() const { return edit_; }
 
     QSize sizeHint() const override;
+    // The tick box and the whole date in the picker's font: a picker placed
+    // narrower grows to this width.
+    QSize minimumSizeHint() const override;
+    // For a picker among controls of fixed places: it keeps the width it is
+    // given and shows the year in two digits where four do not fit (growing
+    // only when not even those fit). Otherwise it grows to show four.
+    void setKeepsItsWidth(bool keep);
 
 signals:
     // The user or the program changed the date or cleared it.
@@ -33,8 +40,13 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    int widthFor(const QString &format) const;
+    void fit();
+
     QCheckBox *check_;
     QDateEdit *edit_;
+    bool keepsWidth_ = false;
 };

@@ -62,6 +62,24 @@ void KlantoStartWindow::connectMenus()
 
 bool KlantoStartWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == &w_ && askedSize_) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            // The window manager has framed the window since it was sized.
+            if (frame() != sizedFor_)
+                applyAskedSize();
+            break;
+        case QEvent::WindowStateChange:
+            askedSize_.reset();
+            askedPos_.reset();
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == &w_ && event->type() == QEvent::Close) {
         // Closing while the load handler runs would pull the catalogue from
         // under it: the close waits for the load's end.
@@ -148,17 +166,31 @@ platform::ListView *KlantoStartWindow::layoutList(int index)
     return index >= 0 && index < kLayoutListCount ? lists[index] : nullptr;
 }
 
-QRectF KlantoStartWindow::outerBoundsTwips() const
+void KlantoStartWindow::setFrameReader(FrameReader reader) { frameReader_ = std::move(reader); }
+
+QMargins KlantoStartWindow::frame() const
 {
-    const QRect r = w_.frameGeometry();
-    return {platform::pixelsToTwips(r.x(), &w_), platform::pixelsToTwips(r.y(), &w_),
-            platform::pixelsToTwips(r.width(), &w_), platform::pixelsToTwips(r.height(), &w_)};
+    if (frameReader_)
+        return frameReader_(w_);
+    const QRect f = w_.frameGeometry();
+    const QRect g = w_.geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
 }
 
-// Positions are of the frame; sizes are given for the frame too, so the
-// frame's own share is taken off before the window is sized. A shown window
-// may take a new geometry only later, so the values asked for are kept and
-// each one changes only its own part.
+QRectF KlantoStartWindow::outerBoundsTwips() const
+{
+    // The frame's position, the inside's size with the frame around it.
+    const QPoint p = w_.pos();
+    const QSize s = w_.size().grownBy(frame());
+    return {platform::pixelsToTwips(p.x(), &w_), platform::pixelsToTwips(p.y(), &w_),
+            platform::pixelsToTwips(s.width(), &w_), platform::pixelsToTwips(s.height(), &w_)};
+}
+
+// Positions are of the frame, and so are the sizes: Qt sizes a window by its
+// inside, so the frame's share is taken off. A window manager frames a shown
+// window only in its own time, so the outer size asked for is kept and the
+// inside sized again once the frame is known; until then a size taken for
+// the outside would grow the window by its frame at every start.
 void KlantoStartWindow::setOuterLeftTwips(double left)
 {
     QPoint p = askedPos_.value_or(w_.pos());
@@ -177,20 +209,34 @@ void KlantoStartWindow::setOuterTopTwips(double top)
 
 void KlantoStartWindow::setOuterWidthTwips(double width)
 {
-    QSize s = askedSize_.value_or(w_.size());
-    const int frame = w_.frameGeometry().width() - w_.width();
-    s.setWidth(qMax(1, platform::twipsToPixels(width, &w_) - frame));
+    QSize s = askedSize_.value_or(w_.size().grownBy(frame()));
+    s.setWidth(platform::twipsToPixels(width, &w_));
     askedSize_ = s;
-    w_.resize(s);
+    applyAskedSize();
 }
 
 void KlantoStartWindow::setOuterHeightTwips(double height)
 {
-    QSize s = askedSize_.value_or(w_.size());
-    const int frame = w_.frameGeometry().height() - w_.height();
-    s.setHeight(qMax(1, platform::twipsToPixels(height, &w_) - frame));
+    QSize s = askedSize_.value_or(w_.size().grownBy(frame()));
+    s.setHeight(platform::twipsToPixels(height, &w_));
     askedSize_ = s;
-    w_.resize(s);
+    applyAskedSize();
+}
+
+void KlantoStartWindow::applyAskedSize()
+{
+    if (!askedSize_)
+        return;
+    sizedFor_ = frame();
+    const QSize inside = askedSize_->shrunkBy(sizedFor_);
+    w_.resize(qMax(1, inside.width()), qMax(1, inside.height()));
+    if (askedPos_ && w_.pos() != *askedPos_)
+        w_.move(*askedPos_);
+    // Framed: nothing more will change.
+    if (!sizedFor_.isNull()) {
+        askedSize_.reset();
+        askedPos_.reset();
+    }
 }
 
 QSizeF KlantoStartWindow::screenSizeTwips() const
@@ -206,6 +252,7 @@ void KlantoStartWindow::showWindow()
 {
     askedPos_.reset();
     askedSize_.reset();
+    sizedFor_ = QMargins();
     w_.show();
 }
 

@@ -7,6 +7,7 @@
 #include "main_window/recent_files.h"
 #include "main_window/start_up.h"
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QSize>
@@ -31,6 +32,12 @@ public:
     // Replaces the file dialog (tests answer it); nullptr restores it.
     using FileChooser = std::function<std::optional<QString>(CatalogueDialog)>;
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+
+    // The window's frame as the window system tells it now: none until a
+    // window manager has framed the shown window, which it does in its own
+    // time. Replaceable for tests; nullptr restores it.
+    using FrameReader = std::function<QMargins(const QWidget &window)>;
+    void setFrameReader(FrameReader reader);
 
     // StartWindow
     void setLatestPurchaseDate(const QDate &date) override;
@@ -77,13 +84,20 @@ protected:
 
 private:
     void connectMenus();
+    QMargins frame() const;
+    // Sizes the window so that its outside is the size asked for, with the
+    // frame it has now; again when the frame changes until one has come.
+    void applyAskedSize();
 
     FRMKlanto &w_;
     KlantoStart start_;
     FileChooser chooser_;
     bool closeAsked_ = false;
+    FrameReader frameReader_;
+    // What a layout restore asked for: the frame's position, the outer size.
     std::optional<QPoint> askedPos_;
     std::optional<QSize> askedSize_;
+    QMargins sizedFor_;
 };
 
 // Puts the start-up on the window and returns it (owned by the window).

@@ -40,12 +40,15 @@ QString HelpPageFor(const QString &folder, int taal)
 
 void Credits_Click() { platform::MsgBox(CreditsText(), platform::vbOKOnly); }
 
-void Help_Click()
+void OpenHelpPage(const QString &page)
 {
-    const QString page = HelpPageFor(ProgramFolder(), TaalNr);
-    if (!page.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    if (page.isEmpty())
+        return;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        platform::MsgBox(GetTaalTekst({2172}) + QLatin1Char('\n') + QDir::toNativeSeparators(page), platform::vbOKOnly);
 }
+
+void Help_Click() { OpenHelpPage(HelpPageFor(ProgramFolder(), TaalNr)); }
 
 void ShowHelp_Click()
 {

@@ -14,8 +14,10 @@ QString HelpPageFor(const QString &folder, int taal);
 
 // Credits: the message box.
 void Credits_Click();
-// Help: the current language's page from the program's folder, in the
-// desktop's browser; nothing when there is no page.
+// Opens a help page in the desktop's browser; when no browser can be
+// started, says where the page is. Nothing for an empty name (no page).
+void OpenHelpPage(const QString &page);
+// Help: the current language's page from the program's folder.
 void Help_Click();
 // What's-This help of the control that has the focus.
 void ShowHelp_Click();

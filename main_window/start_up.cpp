@@ -148,6 +148,8 @@ void KlantoStart::Form_Load()
 
     WS = &dao::Workspace::defaultWorkspace();
     OpenTaalFile();
+    // The questions before the language is chosen speak the one in force.
+    ApplyQtLanguage();
     ignoringFailure([] { CreateShortcut(); });
 
     if (!commandLineHandled_ && !commandLine_.isEmpty())
@@ -210,6 +212,7 @@ void KlantoStart::Form_Load()
     taal.setTaalMenuChecked(TaalNr, true);
     if (GetTaalTekst({0}).isEmpty())
         TaalNr = 0;
+    ApplyQtLanguage();
 
     window_.applyTaalTeksten();
     window_.refreshLists();

@@ -90,22 +90,51 @@ void DrukLiedjesBlad(PrintJob &job, const QString &heading, const platform::List
     }
 }
 
-void DrukTab(FRMKlanto &w, int index, PagePrinter &p)
+namespace {
+
+// A new list printer for a command; a missing library is a failure like any
+// other (the songs sheet can still go on without it).
+platform::com::ComPtr<quarnx::_DLL_LV_Printer> newListPrinter(PrintJob &job, bool *created)
 {
-    // Without a printer there is nothing to do, not even a question.
-    if (p.deviceName().isEmpty())
-        return;
-    PrintJob job(p);
-    // A new list printer for every command; a missing library is a failure
-    // like any other (the songs sheet can still go on without it).
     platform::com::ComPtr<quarnx::_DLL_LV_Printer> lister;
-    const bool created = job.step([&] {
+    *created = job.step([&] {
         platform::com::HRESULT hr = 0;
         QString error;
         lister = platform::com::createInstance<quarnx::_DLL_LV_Printer>(quarnx::CLSID_DLL_LV_Printer, &hr, &error);
         if (!lister)
             throw std::runtime_error(error.isEmpty() ? platform::com::describe(hr).toStdString() : error.toStdString());
     });
+    return lister;
+}
+
+// Druk(list, all, -1): the list printer ends its own document.
+bool drukLijst(PrintJob &job, quarnx::_DLL_LV_Printer *lister, const platform::ListContents &list, bool all)
+{
+    return job.step([&] {
+        if (!lister)
+            return;
+        quarnx::Variant lv = quarnx::ListViewObject::variant(list);
+        std::int16_t a = all ? -1 : 0;
+        std::int16_t kop = -1;
+        quarnx::Variant result;
+        const platform::com::HRESULT hr = lister->get_Druk(&lv, &a, &kop, &result);
+        if (platform::com::FAILED(hr)) {
+            job.abandonDocument();
+            throw ListPrintFailed(platform::com::describe(hr).toStdString());
+        }
+    });
+}
+
+} // namespace
+
+void DrukTab(FRMKlanto &w, int index, PagePrinter &p)
+{
+    // Without a printer there is nothing to do, not even a question.
+    if (p.deviceName().isEmpty())
+        return;
+    PrintJob job(p);
+    bool created = false;
+    const platform::com::ComPtr<quarnx::_DLL_LV_Printer> lister = newListPrinter(job, &created);
     if (!created)
         return;
 
@@ -114,26 +143,24 @@ void DrukTab(FRMKlanto &w, int index, PagePrinter &p)
         DrukLiedjesBlad(job, w.L[99]->text(), *w.Plaat);
     } else if (const platform::ListView *list = listOfPage(w, page)) {
         const bool all = page != 1 || index == 1;
-        const bool listed = job.step([&] {
-            if (!lister)
-                return;
-            quarnx::Variant lv = quarnx::ListViewObject::variant(*list);
-            std::int16_t a = all ? -1 : 0;
-            std::int16_t kop = -1;
-            quarnx::Variant result;
-            const platform::com::HRESULT hr = lister->get_Druk(&lv, &a, &kop, &result);
-            if (platform::com::FAILED(hr)) {
-                job.abandonDocument();
-                throw ListPrintFailed(platform::com::describe(hr).toStdString());
-            }
-        });
-        if (!listed)
+        if (!drukLijst(job, lister.get(), *list, all))
             return;
     }
     if (job.stopped())
         return;
     platform::MsgBox(GetTaalTekst({35}));
     job.step([&] { p.endDoc(); });
+}
+
+void DrukLijstAf(const platform::ListContents &list, PagePrinter &p)
+{
+    if (p.deviceName().isEmpty())
+        return;
+    PrintJob job(p);
+    bool created = false;
+    const platform::com::ComPtr<quarnx::_DLL_LV_Printer> lister = newListPrinter(job, &created);
+    if (created)
+        drukLijst(job, lister.get(), list, true);
 }
 
 void DrukKies(FRMKlanto &w)

@@ -23,6 +23,11 @@ void DrukLiedjesBlad(PrintJob &job, const QString &heading, const platform::List
 // a printer.
 void DrukTab(FRMKlanto &window, int index, platform::print::PagePrinter &printer);
 
+// Every row of a list through a new list printer, as DrukTab prints a list
+// page but without its closing message (the search window's print). Nothing
+// happens without a printer; a failure asks whether to go on printing.
+void DrukLijstAf(const platform::ListContents &list, platform::print::PagePrinter &printer);
+
 // Qt's print dialog; the printer chosen stays the program's printer.
 void DrukKies(FRMKlanto &window);
 

@@ -398,20 +398,20 @@ const std::array<ResultColumn, 14> &ResultColumns()
 {
     using namespace platform;
     static const std::array<ResultColumn, 14> columns{{
-        {300, AlignLeft, 1400},   // song
-        {181, AlignLeft, 1400},   // performer
-        {205, AlignRight, 440},   // side
-        {133, AlignRight, 440},   // number
-        {304, AlignRight, 800},   // time
-        {93, AlignLeft, 1500},    // type description
-        {174, AlignLeft, 1500},   // carrier title
-        {322, AlignLeft, 1100},   // serial number
-        {305, AlignLeft, 880},    // type
-        {306, AlignCentre, 500},  // series
-        {307, AlignCentre, 500},  // several performers
-        {323, AlignRight, 700},   // price
-        {324, AlignLeft, 2000},   // place
-        {50, AlignRight, 800},    // purchase date
+        {"Lied", AlignLeft, 1400},
+        {"Uitvoerder", AlignLeft, 1400},
+        {"Zijde", AlignRight, 440},
+        {"Nummer", AlignRight, 440},
+        {"Tijd", AlignRight, 800},
+        {"Soortomschrijving", AlignLeft, 1500},
+        {"Titel", AlignLeft, 1500},
+        {"Serienummer", AlignLeft, 1100},
+        {"Soort", AlignLeft, 880},
+        {"Reeks", AlignCentre, 500},
+        {"Multi", AlignCentre, 500},
+        {"Aankoopprijs", AlignRight, 700},
+        {"Aankoopplaats", AlignLeft, 2000},
+        {"Aankoopdatum", AlignRight, 800},
     }};
     return columns;
 }

@@ -109,11 +109,11 @@ inline QStringList ResultCells(const SearchResult &result, const QString &yesTex
 // (in either direction), as the list's own sort orders them.
 QList<int> ResultOrder(const QList<QStringList> &cells, int column, Qt::SortOrder order);
 
-// The result list's columns: header text number (the caption of the row
-// that searches the column), alignment (platform::ColumnAlignment) and
-// width in twips.
+// The result list's columns: header, alignment (platform::ColumnAlignment)
+// and width in twips. The headers are the window's own, the same in every
+// language.
 struct ResultColumn {
-    int headerText;
+    const char *header;
     int alignment;
     int widthTwips;
 };

@@ -8,8 +8,9 @@
 #include "platform/listview/list_view.h"
 #include "platform/listview/twips.h"
 #include "platform/tabs/page_control.h"
+#include "platform/print/page_printer.h"
 #include "platform/ui/message_service.h"
-#include "quarn_x_dll/quarn_x_dll.h"
+#include "printing/page_sheet.h"
 #include "search/search_hooks.h"
 #include "search/search_layout.h"
 #include "shared/input_routines.h"
@@ -218,7 +219,7 @@ void frmZoekSpeciaal::handle(const char *where, F body)
 frmZoekSpeciaal::frmZoekSpeciaal(FRMKlanto &main, QWidget *parent) : QDialog(parent), main_(main)
 {
     setObjectName(QStringLiteral("frmZoekSpeciaal"));
-    setWindowTitle(QStringLiteral("Zoeken speciaal"));
+    setWindowTitle(GetTaalTekst({2171}));
     setModal(true);
     Form_Load();
     qApp->installEventFilter(this);
@@ -386,6 +387,9 @@ void frmZoekSpeciaal::buildRows()
         } else {
             DTP1[r] = new DatePicker(this);
             DTP2[r] = new DatePicker(this);
+            // The row's places are fixed: a two-digit year where four do not fit.
+            datePicker(1)->setKeepsItsWidth(true);
+            datePicker(2)->setKeepsItsWidth(true);
             first = DTP1[r];
             second = DTP2[r];
         }
@@ -402,7 +406,7 @@ void frmZoekSpeciaal::buildResultList()
     ListView1 = new platform::ListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     for (const ResultColumn &c : ResultColumns())
-        ListView1->addColumn(GetTaalTekst({c.headerText}), c.widthTwips, c.alignment);
+        ListView1->addColumn(QString::fromLatin1(c.header), c.widthTwips, c.alignment);
     ListView1->setMultiSelect(true);
     ListView1->setSorted(true);
     setTabOrder(Combo1[14], ListView1); // after every row
@@ -425,8 +429,8 @@ void frmZoekSpeciaal::buildResultList()
             });
 
     Zwevend = new QMenu(this);
-    Export = Zwevend->addAction(QStringLiteral("Export"));
-    Annuleer = Zwevend->addAction(QStringLiteral("Annuleer"));
+    Export = Zwevend->addAction(GetTaalTekst({349}));
+    Annuleer = Zwevend->addAction(GetTaalTekst({9}));
     connect(Export, &QAction::triggered, this,
             [this] { handle("frmZoekSpeciaal.Export_Click", [&] { Export_Click(); }); });
 }
@@ -808,13 +812,11 @@ void frmZoekSpeciaal::Toolbar_ButtonClick(int position)
     case 3:
         BottonStop();
         break;
-    case 5: {
-        QString error;
-        const auto hr = quarnx::printList(*ListView1, true, -1, &error);
-        if (platform::com::FAILED(hr))
-            platform::MsgBox(error, platform::vbCritical, GetTaalTekst({109}));
+    case 5:
+        // As the main window prints a list: nothing without a printer, and a
+        // failure asks the printing question; the window stays as it was.
+        printing::DrukLijstAf(*ListView1, platform::print::pagePrinter());
         break;
-    }
     case 7:
         for (int c = 0; c < ListView1->columnCount(); ++c)
             if (ListView1->columnWidthTwips(c) < kMinimumColumnTwips)
@@ -878,8 +880,12 @@ void frmZoekSpeciaal::Form_Resize()
         const RowPlacement p = PlaceRow(d.row, w);
         place(Label1[d.row], p.label.x(), p.label.y());
         place(Combo1[d.row], p.operatorList.x(), p.operatorList.y());
-        place(valueInput(d.row, 1), p.firstValue.x(), p.firstValue.y());
-        place(valueInput(d.row, 2), p.secondValue.x(), p.secondValue.y());
+        QWidget *first = valueInput(d.row, 1);
+        place(first, p.firstValue.x(), p.firstValue.y());
+        // A first value that needs more than its designed width (a date in
+        // the desktop's font) pushes the second along instead of lying under it.
+        const double firstEnd = p.firstValue.x() + platform::pixelsToTwips(first->width(), this);
+        place(valueInput(d.row, 2), qMax(p.secondValue.x(), firstEnd), p.secondValue.y());
     }
     ListView1->setGeometry(0, pixels(kResultListTop, this), pixels(w, this), pixels(h - kResultListTop - 200, this));
     applyStatusWidth();

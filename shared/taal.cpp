@@ -1,5 +1,6 @@
 #include "shared/taal.h"
 
+#include "platform/ui/qt_translations.h"
 #include "shared/regkeys.h"
 #include "shared/text_util.h"
 
@@ -76,6 +77,19 @@ int DesktopLanguageNumber()
     return 2;
 }
 
+QString QtLanguageCode(int taal)
+{
+    switch (taal) {
+    case 0: return QStringLiteral("nl");
+    case 1: return QStringLiteral("fr");
+    case 2: return QStringLiteral("en");
+    case 3: return QStringLiteral("de");
+    default: return {};
+    }
+}
+
+void ApplyQtLanguage() { platform::setQtLanguage(QtLanguageCode(TaalNr)); }
+
 void InitTaal(TaalWindow &window)
 {
     if (GetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal")).isEmpty()) {
@@ -127,6 +141,7 @@ void SetTaal(int taal, TaalWindow &window)
             window.setTaalMenuChecked(taal, true);
     });
     TaalNr = taal;
+    ApplyQtLanguage();
     ignoringFailure([&] { window.applyTaalTeksten(); });
     SetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal"), QString::number(TaalNr));
 }

@@ -60,6 +60,14 @@ void LoadTaalMenu(TaalWindow &window);
 // Switches the program to a language and remembers it.
 void SetTaal(int taal, TaalWindow &window);
 
+// Qt's own texts (dialog buttons, file and print dialogs, context menus,
+// calendars) in the language TaalNr selects; English where Qt has no
+// translation for it.
+void ApplyQtLanguage();
+// The language code of a language number: 0 "nl", 1 "fr", 2 "en", 3 "de";
+// empty for the others, which the language file names only by their name.
+QString QtLanguageCode(int taal);
+
 // The language number for the desktop's language: nl_NL 0, fr_FR 1,
 // de_DE 3, anything else 2. Read from LANGUAGE, LC_ALL, LC_MESSAGES, LANG.
 int DesktopLanguageNumber();

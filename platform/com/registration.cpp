@@ -57,6 +57,8 @@ QString typeLibFileKey(const TypeLibraryInfo &lib)
 
 HRESULT registerServer(const TypeLibraryInfo &lib, const QString &serverFile, QString *error)
 {
+    // Some fifty entries: one write of the settings file, not one each.
+    platform::registry::Batch batch;
     Store s = Store::forEnvironment();
     const QString file = canonical(serverFile);
     const QString libid = lib.libid.toString();
@@ -85,7 +87,7 @@ HRESULT registerServer(const TypeLibraryInfo &lib, const QString &serverFile, QS
             && s.createKey(CR, key + QStringLiteral("\\Programmable")) && put(s, progId, QString(), progId)
             && put(s, progId + QStringLiteral("\\CLSID"), QString(), cls.clsid.toString());
     }
-    if (!ok) {
+    if (!ok || !batch.commit()) {
         fail(error, QStringLiteral("cannot write the class entries under HKEY_CLASSES_ROOT"));
         return SELFREG_E_CLASS;
     }
@@ -94,6 +96,7 @@ HRESULT registerServer(const TypeLibraryInfo &lib, const QString &serverFile, QS
 
 HRESULT unregisterServer(const TypeLibraryInfo &lib, const QString &serverFile, QString *error)
 {
+    platform::registry::Batch batch;
     Store s = Store::forEnvironment();
     const QString file = canonical(serverFile);
     bool ok = true;
@@ -125,7 +128,7 @@ HRESULT unregisterServer(const TypeLibraryInfo &lib, const QString &serverFile, 
         if (s.keyExists(CR, libKey) && s.subkeys(CR, libKey).isEmpty())
             s.deleteKey(CR, libKey);
     }
-    if (!ok) {
+    if (!ok || !batch.commit()) {
         fail(error, QStringLiteral("cannot remove the entries under HKEY_CLASSES_ROOT"));
         return SELFREG_E_CLASS;
     }

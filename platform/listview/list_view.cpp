@@ -460,10 +460,19 @@ void ListView::keyPressEvent(QKeyEvent *event)
     emit keyDown(event->key(), event->modifiers());
     if (!event->text().isEmpty())
         emit keyPress(event->text().at(0));
-    const QTreeWidgetItem *before = currentItem();
+    // Only compared, never followed: a handler may remove the rows.
+    QList<QTreeWidgetItem *> before = selectedItems();
     QTreeWidget::keyPressEvent(event);
-    if (currentItem() && currentItem() != before)
-        emit itemClick(currentRow());
+    QList<QTreeWidgetItem *> after = selectedItems();
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    // A selection the keyboard changed raises the click of the row the key
+    // acted on, once; moving the focus alone (Ctrl+arrow) changes nothing.
+    if (after != before) {
+        const int row = currentItem() ? currentRow() : after.isEmpty() ? -1 : rowOf(after.first());
+        if (row >= 0)
+            emit itemClick(row);
+    }
 }
 
 void ListView::mouseReleaseEvent(QMouseEvent *event)

@@ -134,7 +134,8 @@ public:
 signals:
     // A click on a column header; the column's 0-based index.
     void columnClick(int column);
-    // A row clicked with the mouse, or made current with the keyboard.
+    // A row clicked with the mouse, or a selection the keyboard changed (the
+    // row it reached), once per key. Not for a selection set by code.
     void itemClick(int row);
     // A double-click anywhere in the list.
     void dblClick();

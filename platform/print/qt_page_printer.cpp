@@ -102,7 +102,7 @@ QString QtPagePrinter::deviceName() const
 {
     refreshDevice();
     if (printer_.outputFormat() == QPrinter::PdfFormat)
-        return userChoice_ ? printer_.outputFileName() : pdfBase_;
+        return userChoice_ ? chosenPdf_ : pdfBase_;
     return printer_.printerName();
 }
 
@@ -148,18 +148,29 @@ double QtPagePrinter::averageCharWidth(const Font &font) const
 
 QString QtPagePrinter::nextPdfFile()
 {
-    const QString base = userChoice_ ? printer_.outputFileName() : pdfBase_;
+    const QString base = userChoice_ ? chosenPdf_ : pdfBase_;
     if (base != countedBase_) {
         countedBase_ = base;
         pdfCount_ = 0;
     }
-    ++pdfCount_;
-    if (pdfCount_ == 1)
-        return base;
     const QFileInfo info(base);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString stem = suffix.isEmpty() ? base : base.left(base.size() - suffix.size());
-    return stem + QLatin1Char('-') + QString::number(pdfCount_) + suffix;
+    for (;;) {
+        ++pdfCount_;
+        const QString name = pdfCount_ == 1 ? base : stem + QLatin1Char('-') + QString::number(pdfCount_) + suffix;
+        // The file the user chose in the print dialog (which asked before
+        // replacing it) is his; every other name is taken only while no
+        // file has it, so a print never replaces what an earlier run or
+        // another program left there. Made at once, so the name stays ours.
+        if (userChoice_ && pdfCount_ == 1)
+            return name;
+        QFile claim(name);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (claim.error() != QFileDevice::OpenError || !QFileInfo::exists(name))
+            return name; // not for want of a free name: the print reports it
+    }
 }
 
 void QtPagePrinter::beginDocument(Orientation orientation)
@@ -167,7 +178,7 @@ void QtPagePrinter::beginDocument(Orientation orientation)
     refreshDevice();
     currentFile_.clear();
     if (printer_.outputFormat() == QPrinter::PdfFormat) {
-        if ((userChoice_ ? printer_.outputFileName() : pdfBase_).isEmpty())
+        if ((userChoice_ ? chosenPdf_ : pdfBase_).isEmpty())
             throw PrintError("no output file for the PDF printer");
         currentFile_ = nextPdfFile();
         printer_.setOutputFileName(currentFile_);
@@ -179,6 +190,8 @@ void QtPagePrinter::beginDocument(Orientation orientation)
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(&printer_)) {
         painter_.reset();
+        if (!currentFile_.isEmpty() && QFileInfo(currentFile_).size() == 0)
+            QFile::remove(currentFile_); // the name claimed for it
         const QString what = currentFile_.isEmpty() ? printer_.printerName() : currentFile_;
         throw PrintError(QStringLiteral("cannot print to %1").arg(what).toStdString());
     }
@@ -244,6 +257,9 @@ bool QtPagePrinter::choosePrinter(QWidget *parent)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     userChoice_ = true;
+    // Each document's own file name goes into the printer: the choice is kept apart.
+    chosenPdf_ = printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : QString();
+    countedBase_.clear();
     return true;
 }
 

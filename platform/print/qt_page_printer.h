@@ -8,8 +8,10 @@
 //    without a printer, tests);
 // 3. else the system's default printer; with none, the device name is
 //    empty and a document cannot begin.
-// Several documents to one PDF setting within a run go to "name.pdf",
-// "name-2.pdf", "name-3.pdf", ... so none overwrites another.
+// Several documents to one PDF setting go to "name.pdf", "name-2.pdf",
+// "name-3.pdf", ..., each to the next name no file has yet: a print never
+// replaces a file this run did not write (an earlier run's, another
+// program's). Only the file chosen in the print dialog is written as chosen.
 
 #include "platform/print/page_printer.h"
 
@@ -64,6 +66,7 @@ private:
     QString forcedPdf_;
     mutable QString pdfBase_;
     bool userChoice_ = false;
+    QString chosenPdf_; // the PDF file chosen in the print dialog
     int pdfCount_ = 0;
     QString countedBase_;
     QString currentFile_;

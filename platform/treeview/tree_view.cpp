@@ -256,9 +256,16 @@ void TreeView::sortChildren(Node *parent)
 
 void TreeView::keyPressEvent(QKeyEvent *event)
 {
+    // Only compared, never followed: the handler may remove the nodes.
+    const QList<QTreeWidgetItem *> before = selectedItems();
     QTreeWidget::keyPressEvent(event);
+    // A node the keyboard selected is chosen as a click chooses it, once.
+    const QList<QTreeWidgetItem *> after = selectedItems();
+    const bool moved = after != before && !after.isEmpty();
     const bool choose = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
-    if (choose && currentItem())
+    if (moved)
+        emit nodeClick(after.first());
+    else if (choose && currentItem())
         emit nodeClick(currentItem());
 }
 

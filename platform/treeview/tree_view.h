@@ -49,7 +49,9 @@ public:
     bool childrenSorted(const Node *parent) const;
 
 signals:
-    // A node clicked with the mouse, or chosen with Enter or Space.
+    // A node clicked with the mouse, selected with the keyboard (arrow keys,
+    // Home, End, typing its first letters), or chosen with Enter or Space;
+    // once per key. Not for a node selected by code.
     void nodeClick(QTreeWidgetItem *node);
 
 protected:

@@ -213,7 +213,7 @@ private slots:
     }
 
     // Without the question dialog's class no song may go: the failure is
-    // told and the songs stay.
+    // told in the interface language and the songs stay.
     void withoutTheQuestionNothingGoes()
     {
         open();
@@ -223,7 +223,8 @@ private slots:
         editing::Wissen_Click(w());
         QCOMPARE(platform::com::runRegistrationEntry(library, false), platform::com::S_OK);
         QCOMPARE(answers_.messages().size(), 1);
-        QVERIFY(answers_.texts().first().startsWith("Verwijderen is mislukt: "));
+        // In words the user reads, without the component layer's code.
+        QCOMPARE(answers_.texts().first(), GetTaalTekst({332, 2173}));
         QCOMPARE(songsLeft().size(), 3);
         QCOMPARE(w().Plaat->rowCount(), 3);
     }

@@ -2,13 +2,16 @@
 
 #include "shared/taal.h"
 
+#include "main_window/date_picker.h"
 #include "main_window/first_display.h"
 #include "main_window/frm_klanto.h"
 #include "platform/db/dao_types.h"
 #include "shared/taal_file.h"
 #include "tests/support/test_support.h"
 
+#include <QDateEdit>
 #include <QDir>
+#include <QLineEdit>
 
 namespace mwfix {
 
@@ -148,6 +151,13 @@ QString takeMissedTexts()
         numbers.append(QString::number(n));
     clearMissedTextNumbers();
     return numbers.isEmpty() ? QString() : QStringLiteral("missing texts: ") + numbers.join(QStringLiteral(", "));
+}
+
+bool showsWholeDate(const DatePicker *picker)
+{
+    const QLineEdit *edit = picker->dateEdit()->findChild<QLineEdit *>();
+    // A line edit keeps two pixels clear on either side of its text.
+    return edit && edit->fontMetrics().horizontalAdvance(edit->text()) + 4 <= edit->contentsRect().width();
 }
 
 } // namespace mwfix

@@ -9,6 +9,7 @@
 #include <QTime>
 #include <QVariant>
 
+class DatePicker;
 class FRMKlanto;
 
 namespace mwfix {
@@ -74,5 +75,9 @@ void buildSample(Catalogue &c);
 // The text numbers the window asked for that the language in force lacks,
 // as "missing texts: 12, 35" (empty when none); the record starts afresh.
 QString takeMissedTexts();
+
+// Whether a date picker's box shows its whole text: the text and the edit's
+// own margins within the edit inside the box.
+bool showsWholeDate(const DatePicker *picker);
 
 } // namespace mwfix

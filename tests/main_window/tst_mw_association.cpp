@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 using namespace startfix;
@@ -222,6 +223,24 @@ private slots:
         for (const QString &page : pages)
             touch(folder + QLatin1Char('/') + page);
         QCOMPARE(HelpPageFor(folder, taal), opened.isEmpty() ? QString() : folder + QLatin1Char('/') + opened);
+    }
+
+    // Without a browser to start, the user is told where the page is.
+    void helpPageWithoutAViewer()
+    {
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("program"));
+        touch(folder + QStringLiteral("/Klanto_0.html"));
+        // No program the desktop could start is found.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", testsupport::environment().newFolder(QStringLiteral("empty")).toLocal8Bit());
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        OpenHelpPage(HelpPageFor(folder, 0));
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(answers_.messages().first().text, GetTaalTekst({2172}) + "\n" + folder + "/Klanto_0.html");
+        answers_.clear();
+        // No page at all: nothing to say, as before.
+        OpenHelpPage(HelpPageFor(testsupport::environment().newFolder(QStringLiteral("bare")), 0));
+        QVERIFY(answers_.messages().isEmpty());
     }
 
     void shippedHelpPages()

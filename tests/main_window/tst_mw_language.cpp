@@ -2,20 +2,29 @@
 
 #include "main_window/date_picker.h"
 #include "main_window/frm_klanto.h"
+#include "main_window/klanto_start_window.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
+#include "platform/ui/message_service.h"
+#include "platform/ui/qt_translations.h"
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTimeEdit>
+#include <QTimer>
 
 namespace {
 
@@ -41,6 +50,28 @@ QStringList snapshot(FRMKlanto &w)
             s << "tooltip " + field->objectName() + " " + field->toolTip();
     s.sort();
     return s;
+}
+
+// The buttons of the modal dialog that `open` shows, as the user reads them
+// (shortcut marks left out); the dialog is then cancelled.
+QStringList dialogButtons(const std::function<void()> &open)
+{
+    QStringList texts;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        look.stop();
+        if (auto *box = dialog->findChild<QDialogButtonBox *>())
+            for (QAbstractButton *b : box->buttons())
+                texts << b->text().remove(QLatin1Char('&'));
+        dialog->reject();
+    });
+    look.start();
+    open();
+    return texts;
 }
 
 // The texts of the language file, less some numbers.
@@ -164,6 +195,50 @@ private slots:
         QCOMPARE(snapshot(w()), english);
         SetTaal(0, w());
         QCOMPARE(snapshot(w()), dutch);
+    }
+
+    // Qt's own buttons and dialogs follow the language menu; a language Qt
+    // has no translation for keeps them in English.
+    void qtDialogsSpeakTheLanguage_data()
+    {
+        QTest::addColumn<int>("taal");
+        QTest::addColumn<QStringList>("question");
+        QTest::addColumn<QStringList>("fileDialog");
+        QTest::addColumn<QString>("january");
+        QTest::newRow("Dutch") << 0 << QStringList{"Ja", "Nee"} << QStringList{"Opslaan", "Annuleren"} << "januari";
+        QTest::newRow("French") << 1 << QStringList{"Oui", "Non"} << QStringList{"Enregistrer", "Annuler"}
+                                << "janvier";
+        QTest::newRow("English") << 2 << QStringList{"Yes", "No"} << QStringList{"Save", "Cancel"} << "January";
+        QTest::newRow("German") << 3 << QStringList{"Ja", "Nein"} << QStringList{"Speichern", "Abbrechen"}
+                                << "Januar";
+        QTest::newRow("no translation") << 5 << QStringList{"Yes", "No"} << QStringList{"Save", "Cancel"}
+                                        << "January";
+    }
+    void qtDialogsSpeakTheLanguage()
+    {
+        QFETCH(int, taal);
+        QFETCH(QStringList, question);
+        QFETCH(QStringList, fileDialog);
+        QFETCH(QString, january);
+        const QString code = QtLanguageCode(taal);
+        if (!code.isEmpty() && code != "en"
+            && !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" + code + ".qm"))
+            QSKIP("Qt's translation for this language is not installed (qt6-translations-l10n)");
+        KlantoStartWindow *adapter = InstallStartUp(w(), QString(), QDir::currentPath());
+        // From another language, so the switch itself is what is seen.
+        SetTaal(taal == 2 ? 0 : 2, w());
+        SetTaal(taal, w());
+        platform::setMessageHandler(nullptr);
+        const QStringList asked = dialogButtons([] { platform::MsgBox("?", platform::vbYesNo); });
+        const QStringList chooser =
+            dialogButtons([adapter] { adapter->chooseCatalogueFile(CatalogueDialog::New); });
+        platform::setMessageHandler(&answers_);
+        QCOMPARE(asked, question);
+        QCOMPARE(chooser, fileDialog);
+        // The purchase date's calendar names the months in the language too.
+        QCOMPARE(w().DTPKoopDatum->dateEdit()->calendarWidget()->locale().monthName(1), january);
+        TaalNr = 0;
+        ApplyQtLanguage();
     }
 
     void missingTextsLeaveTheLiteralPieces()

@@ -8,10 +8,12 @@
 #include "platform/listview/twips.h"
 #include "platform/tabs/page_control.h"
 #include "platform/treeview/tree_view.h"
+#include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -140,6 +142,35 @@ private slots:
                 QVERIFY(list->geometry().bottom() < page.bottom() - 1);
             }
         }
+    }
+
+    // The purchase date shows its whole date in the desktop's font, growing
+    // past its designed width where that is too narrow, in any font size.
+    void thePurchaseDateShowsTheWholeDate_data()
+    {
+        QTest::addColumn<int>("pointsMore");
+        QTest::newRow("the program's font") << 0;
+        QTest::newRow("a larger font") << 3;
+    }
+    void thePurchaseDateShowsTheWholeDate()
+    {
+        QFETCH(int, pointsMore);
+        FRMKlanto w;
+        w.Tab->setCurrentPage(1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DatePicker *picker = w.DTPKoopDatum;
+        QFont font = picker->font();
+        font.setPointSize(font.pointSize() + pointsMore);
+        picker->setFont(font);
+        picker->show();
+        picker->setDate(QDate(2003, 12, 28));
+        w.resize(w.width() + 1, w.height());
+        QCoreApplication::processEvents();
+        QCOMPARE(picker->dateEdit()->text(), QStringLiteral("28-12-2003"));
+        QVERIFY2(mwfix::showsWholeDate(picker), qPrintable(QString::number(picker->width())));
+        // Its place is the design's.
+        QCOMPARE(picker->x(), platform::twipsToPixels(w.twipsRect(picker).left(), &w));
     }
 
     void pageControl()

@@ -9,6 +9,8 @@
 #include "tests/main_window/fixture.h"
 #include "tests/main_window/start_up_support.h"
 
+#include <QMoveEvent>
+
 #include <array>
 
 using namespace startfix;
@@ -229,6 +231,51 @@ private slots:
         QCOMPARE(w.frameGeometry(), frame);
         QCOMPARE(positions(w.Titels), titels);
         QCOMPARE(w.Titels->columnWidthTwips(0), 4500);
+    }
+
+    // A window manager frames a shown window in its own time: a restore that
+    // comes before the frame still leaves the frame where and as large as it
+    // was stored, so ten starts leave the window as it was.
+    void tenStartsUnderAWindowManager_data()
+    {
+        QTest::addColumn<bool>("framedLate");
+        QTest::newRow("framed after the restore") << true;
+        QTest::newRow("framed at once") << false;
+    }
+    void tenStartsUnderAWindowManager()
+    {
+        QFETCH(bool, framedLate);
+        mwfix::openLanguageFile();
+        const QMargins openbox(1, 24, 1, 1);
+        QRectF first;
+        for (int run = 0; run < 10; ++run) {
+            FRMKlanto w;
+            KlantoStartWindow *adapter = InstallStartUp(w, QString(), QDir::currentPath());
+            bool framed = !framedLate;
+            adapter->setFrameReader([&](const QWidget &) { return framed ? openbox : QMargins(); });
+            w.SetUpLists();
+            if (run == 0) {
+                w.show();
+                w.resize(700, 500);
+                w.move(30, 45);
+                framed = true;
+            } else {
+                RestoreLayout(*adapter);
+                // The frame arrives, and with it the window's move.
+                framed = true;
+                QMoveEvent moved(w.pos(), w.pos());
+                QCoreApplication::sendEvent(&w, &moved);
+            }
+            const QRectF outer = adapter->outerBoundsTwips();
+            if (run == 0)
+                first = outer;
+            QCOMPARE(outer, first);
+            QCOMPARE(w.size(), QSize(700, 500));
+            SaveLayout(*adapter);
+        }
+        // What was stored is the frame's outside.
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "Width").toInt(), (700 + 2) * 15);
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn\\klanto", "Height").toInt(), (500 + 25) * 15);
     }
 };
 

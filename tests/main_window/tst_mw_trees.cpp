@@ -324,6 +324,26 @@ private slots:
         QCOMPARE(w().TreePerformer->nodeCount(), before);
     }
 
+    // The arrow keys walk the tree as clicks do: each node reached lists its
+    // songs, a group reached again is emptied.
+    void theKeyboardWalksTheTree()
+    {
+        w().Tab->setCurrentPage(4);
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        TreeView *t = w().TreePerformer;
+        click(t, GroupKey("T"));
+        t->setCurrentItem(t->node(GroupKey("T")));
+        QCOMPARE(w().ListPerformers->rowCount(), 0);
+        QTest::keyClick(t, Qt::Key_Down);
+        QCOMPARE(t->currentItem()->text(0), QStringLiteral("The Beatles"));
+        QCOMPARE(w().ListPerformers->rowCount(), 5);
+        QTest::keyClick(t, Qt::Key_Up);
+        QCOMPARE(t->currentItem(), t->node(GroupKey("T")));
+        QCOMPARE(t->node(GroupKey("T"))->childCount(), 0);
+        QCOMPARE(w().ListPerformers->rowCount(), 0);
+    }
+
     void aPerformersSongs()
     {
         click(w().TreePerformer, GroupKey("T"));

@@ -526,6 +526,52 @@ private slots:
         QCOMPARE(keyDown.last().at(1).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::ShiftModifier));
         QCOMPARE(keyPress.count(), 1);
     }
+
+    // The item click follows the selection the keyboard changes, once per
+    // key; a selection set by code, or a key that moves only the focus,
+    // raises none.
+    void keyboardSelection_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::newRow("down") << int(Qt::Key_Down) << 0 << QList<int>{2} << QList<int>{2};
+        QTest::newRow("shift+down adds a row") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << QList<int>{1, 2}
+                                               << QList<int>{2};
+        QTest::newRow("ctrl+down moves the focus only") << int(Qt::Key_Down) << int(Qt::ControlModifier)
+                                                        << QList<int>{1} << QList<int>{};
+        QTest::newRow("ctrl+space drops the selected row") << int(Qt::Key_Space) << int(Qt::ControlModifier)
+                                                           << QList<int>{} << QList<int>{1};
+        QTest::newRow("end") << int(Qt::Key_End) << 0 << QList<int>{3} << QList<int>{3};
+        QTest::newRow("first letter") << int(Qt::Key_R) << 0 << QList<int>{2} << QList<int>{2};
+        QTest::newRow("a key that selects nothing") << int(Qt::Key_F5) << 0 << QList<int>{1} << QList<int>{};
+    }
+    void keyboardSelection()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, clicks);
+        ListView list;
+        list.addColumn("A", 1500);
+        for (const char *t : {"a0", "r1", "r2", "z3"})
+            list.addRow({t});
+        list.setMultiSelect(true);
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy itemClick(&list, &ListView::itemClick);
+        list.setCurrentRow(1);
+        list.setRowSelected(1, true);
+        QCOMPARE(itemClick.count(), 0);
+        QTest::keyClick(&list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(list.selectedRows(), selected);
+        QList<int> raised;
+        for (const QList<QVariant> &args : itemClick)
+            raised << args.at(0).toInt();
+        QCOMPARE(raised, clicks);
+    }
 };
 
 PLATORIX_TEST_MAIN(TestListView)

@@ -4,6 +4,7 @@
 #include "tests/support/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QProcess>
 #include <QPrinterInfo>
@@ -307,6 +308,38 @@ private slots:
         QCOMPARE(p.lastOutputFile(), dir + "/out-2.pdf");
         QVERIFY(run("pdftotext", {file, "-"}).contains("Hallo"));
         QVERIFY(run("pdftotext", {dir + "/out-2.pdf", "-"}).contains("Tweede"));
+    }
+
+    // A new run starts numbering again, but never over a file it did not
+    // write: an earlier run's prints and other files keep their contents.
+    void pdfNeverReplacesAnotherRunsFile()
+    {
+        const QString dir = testsupport::environment().newFolder("pdf");
+        const auto write = [](const QString &file, const QByteArray &text) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write(dir + "/out.pdf", "an earlier run's cover");
+        write(dir + "/out-3.pdf", "someone else's");
+        setPdfSetting(dir + "/out.pdf");
+        QtPagePrinter p;
+        for (const char *text : {"Eerste", "Tweede"}) {
+            p.print(text);
+            p.endDoc();
+        }
+        QCOMPARE(p.lastOutputFile(), dir + "/out-4.pdf");
+        QVERIFY(run("pdftotext", {dir + "/out-2.pdf", "-"}).contains("Eerste"));
+        QVERIFY(run("pdftotext", {dir + "/out-4.pdf", "-"}).contains("Tweede"));
+        for (const auto &[file, text] : {std::pair{"/out.pdf", "an earlier run's cover"}, {"/out-3.pdf", "someone else's"}}) {
+            QFile f(dir + file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray(text));
+        }
+        // A document given up leaves no file behind, not even its claimed name.
+        p.print("Derde");
+        p.killDoc();
+        QVERIFY(!QFileInfo::exists(dir + "/out-5.pdf"));
     }
 
     void pdfFailureIsReported()

@@ -1,8 +1,11 @@
-// Nodes added in one go stand where adding them one by one puts them.
+// Nodes added in one go stand where adding them one by one puts them; the
+// keyboard chooses nodes as the mouse does.
 
 #include "platform/text/collation.h"
 #include "platform/treeview/tree_view.h"
 #include "tests/support/test_support.h"
+
+#include <QSignalSpy>
 
 using platform::TreeView;
 
@@ -162,6 +165,52 @@ private slots:
 
     // The batch orders by collation keys: they must order every pair as the
     // comparison does, ties included.
+    // A node the keyboard selects raises the node click once, as a click
+    // does; a node selected by code and a key that selects nothing raise none.
+    void keyboardChoosesNodes_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("chosen"); // empty: no node click
+        QTest::newRow("down") << "A" << int(Qt::Key_Down) << 0 << "B";
+        QTest::newRow("up") << "B" << int(Qt::Key_Up) << 0 << "A";
+        QTest::newRow("end") << "A" << int(Qt::Key_End) << 0 << "C";
+        QTest::newRow("home") << "C" << int(Qt::Key_Home) << 0 << "root";
+        QTest::newRow("right into the children") << "B" << int(Qt::Key_Right) << 0 << "";
+        QTest::newRow("first letter") << "A" << int(Qt::Key_C) << 0 << "C";
+        QTest::newRow("enter chooses the node") << "B" << int(Qt::Key_Return) << 0 << "B";
+        QTest::newRow("down at the last node") << "C" << int(Qt::Key_Down) << 0 << "";
+        QTest::newRow("ctrl+down moves the one selection too") << "A" << int(Qt::Key_Down)
+                                                               << int(Qt::ControlModifier) << "B";
+        QTest::newRow("shift alone") << "A" << int(Qt::Key_Shift) << 0 << "";
+    }
+    void keyboardChoosesNodes()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, chosen);
+        TreeView tree;
+        TreeView::Node *root = tree.addNode(nullptr, "root", "root");
+        for (const char *letter : {"A", "B", "C"})
+            tree.addNode(root, letter, letter);
+        tree.addNode(tree.node("B"), "B1", "B1");
+        tree.expandItem(root);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QSignalSpy clicks(&tree, &TreeView::nodeClick);
+        tree.setCurrentItem(tree.node(from));
+        QCOMPARE(clicks.count(), 0);
+        QTest::keyClick(&tree, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (chosen.isEmpty()) {
+            QCOMPARE(clicks.count(), 0);
+        } else {
+            QCOMPARE(clicks.count(), 1);
+            QCOMPARE(TreeView::key(clicks.at(0).at(0).value<QTreeWidgetItem *>()), chosen);
+        }
+    }
+
     void sortKeysOrderAsTheComparison()
     {
         const QStringList texts{"", " ", "  a", "a", "A", "Ab", "ab", "Abc", "Édith", "Edith", "edith", "\u00ADDave",

@@ -13,6 +13,7 @@
 #include "tests/support/test_support.h"
 
 #include <QAction>
+#include <QRegularExpression>
 
 using namespace printfix;
 using printing::Sleeve;
@@ -144,6 +145,10 @@ private slots:
         QVERIFY(first.contains("123  Big"));
         QVERIFY(second.contains("01  Zero time"));
         const QStringList all = first + second;
+        // A song without a time, or with the 0 an import stores for an empty
+        // one, leaves the time column empty.
+        QVERIFY2(!all.contains(tijdOf(0, 0, 0)), qPrintable(all.join('|')));
+        QCOMPARE(all.filter(QRegularExpression("^\\d\\d.\\d\\d.\\d\\d$")), (QStringList{tijdOf(0, 3, 7)}));
         QVERIFY(!all.join('|').contains("Side zero"));
         QVERIFY(!all.join('|').contains("Hundred"));
         QCOMPARE(answers_.messages().size(), 1);

@@ -1,6 +1,7 @@
 #include "platform/listview/list_view.h"
 #include "platform/print/recording_printer.h"
 #include "platform/registry/registry_store.h"
+#include "quarn_x_dll/classes.h"
 #include "quarn_x_dll/quarn_x_dll.h"
 #include "tests/support/test_support.h"
 
@@ -243,6 +244,22 @@ private slots:
         QVERIFY2(error.contains("does not exist"), qPrintable(error));
         QCOMPARE(quarnx::ensureRegistered(binDir()), S_OK);
         QCOMPARE(classRegistration(CLSID_DLL_LV_Printer)->serverFile, library());
+    }
+
+    // The library's fifty-odd entries go into the settings file in one
+    // write, and out of it in one.
+    void registrationIsOneWrite()
+    {
+        const TypeLibraryInfo &lib = quarnx::embeddedTypeLibrary();
+        const quint64 before = Store::fileWrites();
+        QCOMPARE(registerServer(lib, library()), S_OK);
+        QCOMPARE(Store::fileWrites() - before, quint64(1));
+        QCOMPARE(classRegistration(CLSID_DLL_Vraagje)->serverFile, library());
+        QCOMPARE(classRegistration(CLSID_DLL_LV_Printer)->threadingModel, QStringLiteral("Apartment"));
+        const quint64 registered = Store::fileWrites();
+        QCOMPARE(unregisterServer(lib, library()), S_OK);
+        QCOMPARE(Store::fileWrites() - registered, quint64(1));
+        QVERIFY(!classRegistration(CLSID_DLL_Vraagje));
     }
 
     void canUnloadNow()

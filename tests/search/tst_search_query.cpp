@@ -127,6 +127,8 @@ private slots:
         QTest::newRow("date outside, first unticked") << rows({{14, dated(OpOutside, QDate(), QDate(2001, 2, 4))}})
                                                       << kB2;
         QTest::newRow("date <> excludes no date") << rows({{14, dated(OpNotEqual, QDate(2001, 2, 3))}}) << kB2;
+        QTest::newRow("date >, first unticked") << rows({{14, dated(OpGreater, QDate())}}) << QStringList{};
+        QTest::newRow("date <=, first unticked") << rows({{14, dated(OpLessOrEqual, QDate())}}) << QStringList{};
         // Lists: the chosen name as it stands, and empty descriptions.
         QTest::newRow("type CD* is that name") << rows({{9, listed(OpEqual, 1, "CD*")}}) << kC3;
         QTest::newRow("place like either") << rows({{13, listed(OpLikeEither, 0, "?", 2, "Zolder")}}) << kB2 + kC3;
@@ -143,6 +145,33 @@ private slots:
         QFETCH(SearchRows, rows);
         QFETCH(QStringList, found);
         QCOMPARE(keysOf(search(rows)), sorted(found));
+    }
+
+    // A whole second as the song editor stores it (a fraction of a day) is
+    // found by that second, also where the fraction times 86,400 lands just
+    // below the whole number, as it does for about one second in fifteen.
+    void timesAsTheEditorStoresThem()
+    {
+        mwfix::Catalogue times(QStringLiteral("Times"));
+        QList<mwfix::Song> songs;
+        QList<int> below;
+        for (int second = 0; second < 600; ++second) {
+            const QVariant stored = mwfix::tijd(0, second / 60, second % 60);
+            if (stored.toDouble() * 86400 < second)
+                below << second;
+            songs << mwfix::Song{1, second + 1, QStringLiteral("S%1").arg(second), QStringLiteral("P"), stored};
+        }
+        QVERIFY(below.size() > 10);
+        times.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+        times.carrier({QStringLiteral("T"), QStringLiteral("Tijden"), 0, 0, QVariant(), QVariant(), false, false, songs});
+        times.open();
+        const auto back = qScopeGuard([this] { c_->open(); });
+        for (int second : below) {
+            const QTime t = QTime(0, 0).addSecs(second);
+            QCOMPARE(keysOf(search(rows({{5, timed(OpEqual, t)}}))), QStringList{QStringLiteral("T/1/%1").arg(second + 1)});
+            QCOMPARE(search(rows({{5, timed(OpBetween, t, t)}})).size(), 1);
+            QCOMPARE(search(rows({{5, timed(OpLess, t)}})).size(), second);
+        }
     }
 
     // Values travel as parameters only; the SQL comes from positions.

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,8 @@ private slots:
     void loading()
     {
         QCOMPARE(z().windowTitle(), QStringLiteral("Zoeken speciaal"));
+        QCOMPARE(z().Export->text(), QStringLiteral("Exporteren"));
+        QCOMPARE(z().Annuleer->text(), QStringLiteral("Annuleren"));
         QCOMPARE(z().Label1[12]->text(), GetTaalTekst({323}));
         QCOMPARE(z().Combo1[3]->count(), 9);
         QCOMPARE(z().Combo1[3]->itemText(OpBetween), GetTaalTekst({143}));
@@ -162,6 +165,30 @@ private slots:
         QCOMPARE(z().ListView1->sortKey(), 0);
         QCOMPARE(z().ListView1->sortOrder(), Qt::DescendingOrder);
         QVERIFY(!z().Status->isVisible());
+    }
+
+    // Every caption of the window speaks the interface language from the
+    // moment it opens, before any search.
+    void captionsInTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("Dutch") << 0 << QStringList{"Zoeken speciaal", "Exporteren", "Annuleren", "Zoeken"};
+        QTest::newRow("French") << 1 << QStringList{"Recherche spéciale", "Exporter", "Annuler", "Rechercher"};
+        QTest::newRow("English") << 2 << QStringList{"Special search", "Export", "Cancel", "Search"};
+        QTest::newRow("German") << 3 << QStringList{"Spezialsuche", "Exportieren", "Abbrechen", "Suchen"};
+    }
+    void captionsInTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, captions);
+        z_.reset();
+        const int before = TaalNr;
+        TaalNr = language;
+        const auto back = qScopeGuard([&] { TaalNr = before; });
+        open();
+        QCOMPARE((QStringList{z().windowTitle(), z().Export->text(), z().Annuleer->text(), z().ToolButton[1]->text()}),
+                 captions);
     }
 
     void rowsFollowTheirInputs()
@@ -434,6 +461,37 @@ private slots:
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join("|")));
     }
 
+    // As the main window's print: nothing without a printer, not a word; a
+    // failure asks the printing question, never shows an error code; the
+    // window stays as it was.
+    void printingFailures_data()
+    {
+        QTest::addColumn<bool>("printer");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("no printer") << false << QStringList{};
+        QTest::newRow("the printer fails") << true << QStringList{GetTaalTekst({155})};
+    }
+    void printingFailures()
+    {
+        QFETCH(bool, printer);
+        QFETCH(QStringList, told);
+        QCOMPARE(quarnx::ensureRegistered(qEnvironmentVariable("PLATORIX_BIN_DIR")), platform::com::S_OK);
+        searchAll();
+        platform::print::RecordingPrinter recorder;
+        if (!printer)
+            recorder.setDeviceName(QString());
+        recorder.failNext(platform::print::RecordingPrinter::Kind::Text);
+        platform::print::setPagePrinter(&recorder);
+        const auto back = qScopeGuard([] { platform::print::setPagePrinter(nullptr); });
+        answers_.answer(platform::vbNo);
+        z().Toolbar_ButtonClick(5);
+        QCOMPARE(answers_.texts(), told);
+        QCOMPARE(recorder.documentsEnded(), 0);
+        QVERIFY(z().isLoaded());
+        QCOMPARE(z().ListView1->rowCount(), 12);
+        answers_.clear();
+    }
+
     void widenAndClear()
     {
         searchAll();
@@ -483,7 +541,11 @@ private slots:
         QCOMPARE(at(z().Combo1[8]), px(7500, 1100));
         QCOMPARE(at(z().Combo2[9]), px(8300, 1500));
         QCOMPARE(at(z().DTP1[5]), px(2300, 2700));
-        QCOMPARE(at(z().DTP2[14]), px(9700, 3500));
+        // The date row's second picker: its place, or just after the first
+        // where that needs more room than designed to show its date.
+        QCOMPARE(at(z().DTP2[14]), QPoint(qMax(px(9700, 3500).x(), z().DTP1[14]->geometry().right() + 1),
+                                          px(9700, 3500).y()));
+        QVERIFY(z().DTP2[14]->x() - px(9700, 3500).x() <= 3);
         QCOMPARE(PlaceRow(8, 12000).firstValue, QPointF(8300, 1100));
         QCOMPARE(PlaceRow(14, 12000).secondValue, QPointF(9700, 3500));
         QCOMPARE(PlaceRow(5, 12000).firstValue, QPointF(2300, 2700));
@@ -494,6 +556,42 @@ private slots:
         z().Form_Resize();
         QCOMPARE(z().sizeTwips().width(), 10500.0);
         QVERIFY(z().sizeTwips().height() >= 5000 && z().sizeTwips().height() < 5016);
+    }
+
+    // The purchase-date pickers keep their places and show their whole date,
+    // with the year in two digits where four do not fit; a two-digit year
+    // typed in is one of the last hundred years.
+    void datePickersShowTheWholeDate()
+    {
+        z().setWindowState(Qt::WindowNoState);
+        z().setSizeTwips({10500, 5000});
+        z().Combo1[14]->setCurrentIndex(OpBetween);
+        z().datePicker(1)->setDate(QDate(2003, 2, 1));
+        z().datePicker(2)->setDate(QDate(2003, 2, 28));
+        z().Form_Resize();
+        QCoreApplication::processEvents();
+        for (int which : {1, 2}) {
+            DatePicker *picker = z().datePicker(which);
+            QVERIFY2(mwfix::showsWholeDate(picker), qPrintable(picker->dateEdit()->text()));
+            QVERIFY(picker->dateEdit()->text().startsWith(which == 1 ? "01-02-" : "28-02-"));
+        }
+        const auto px = [&](double x, double y) {
+            return QPoint(platform::twipsToPixels(x, &z()), platform::twipsToPixels(y, &z()));
+        };
+        QCOMPARE(z().DTP1[14]->pos(), px(5250 + 2300, 3500));
+        // The second follows the first, a few pixels at most from its place,
+        // and the row stays inside the window at its narrowest.
+        QCOMPARE(z().DTP2[14]->x(), qMax(px(5250 + 3700, 0).x(), z().DTP1[14]->geometry().right() + 1));
+        QVERIFY(z().DTP2[14]->x() - px(5250 + 3700, 0).x() <= 3);
+        QVERIFY(z().DTP2[14]->geometry().right() < z().width());
+
+        QApplication::setActiveWindow(&z());
+        QDateEdit *edit = z().datePicker(1)->dateEdit();
+        edit->setFocus();
+        edit->setSelectedSection(QDateTimeEdit::DaySection);
+        const bool shortYear = edit->displayFormat().endsWith("-yy");
+        QTest::keyClicks(edit, shortYear ? "010299" : "01021999");
+        QCOMPARE(z().datePicker(1)->date(), QDate(1999, 2, 1));
     }
 
     // Esc keeps the layout; the next window opens with it, not maximised.
@@ -538,30 +636,38 @@ private slots:
         QCOMPARE(z().ListView1->columnWidthTwips(2), 440);
     }
 
-    // The headers are the rows' captions in the window's language.
-    void headersFollowTheLanguage_data()
+    // The headers, their alignment and widths are the window's own design,
+    // the same in every language (the rows' captions are not).
+    void headersAreTheWindowsOwn_data()
     {
         QTest::addColumn<int>("language");
-        QTest::addColumn<QStringList>("some");
-        QTest::newRow("Dutch") << 0 << QStringList{"Lied", "Nr.", "Prijs", "Aankoopdatum"};
-        QTest::newRow("French") << 1 << QStringList{"Chanson", "N°", "Prix", "Date d'achat"};
-        QTest::newRow("English") << 2 << QStringList{"Song", "No.", "Price", "Purchase date"};
-        QTest::newRow("German") << 3 << QStringList{"Lied", "Nr.", "Preis", "Kaufdatum"};
+        for (int taal = 0; taal < 4; ++taal)
+            QTest::addRow("language %d", taal) << taal;
     }
-    void headersFollowTheLanguage()
+    void headersAreTheWindowsOwn()
     {
         QFETCH(int, language);
-        QFETCH(QStringList, some);
         z_.reset();
+        clearStored();
         const int before = TaalNr;
         TaalNr = language;
         const auto back = qScopeGuard([&] { TaalNr = before; });
         open();
-        QCOMPARE((QStringList{z().ListView1->columnText(0), z().ListView1->columnText(3),
-                              z().ListView1->columnText(11), z().ListView1->columnText(13)}),
-                 some);
-        for (const RowDescription &d : RowDescriptions())
-            QCOMPARE(z().ListView1->columnText(d.row - 1), z().Label1[d.row]->text());
+        const QStringList headers{"Lied",  "Uitvoerder", "Zijde", "Nummer",       "Tijd",          "Soortomschrijving",
+                                  "Titel", "Serienummer", "Soort", "Reeks",       "Multi",         "Aankoopprijs",
+                                  "Aankoopplaats", "Aankoopdatum"};
+        const QList<int> widths{1400, 1400, 440, 440, 800, 1500, 1500, 1100, 880, 500, 500, 700, 2000, 800};
+        const QList<int> right{2, 3, 4, 11, 13};
+        const QList<int> centre{9, 10};
+        QCOMPARE(z().ListView1->columnCount(), 14);
+        for (int c = 0; c < 14; ++c) {
+            QCOMPARE(z().ListView1->columnText(c), headers[c]);
+            QCOMPARE(z().ListView1->columnWidthTwips(c), widths[c]);
+            const int alignment = right.contains(c)    ? platform::AlignRight
+                                  : centre.contains(c) ? platform::AlignCentre
+                                                       : platform::AlignLeft;
+            QCOMPARE(z().ListView1->columnAlignment(c), alignment);
+        }
     }
 
     // A search shows the wait cursor and the bar while it runs, and lets the
