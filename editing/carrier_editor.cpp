@@ -110,19 +110,6 @@ void SN_KeyPress(FRMKlanto &w, int &code)
         platform::MsgBox(GetTaalTekst({111, 112}), platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
 }
 
-void SN_Paste(FRMKlanto &w, const QString &text)
-{
-    if (!AddMode(w)) {
-        int code = 'A';
-        SN_KeyPress(w, code);
-        return;
-    }
-    QString upper;
-    for (const QChar c : text)
-        upper += QChar(SerieKeyFor(true, c.unicode()));
-    w.SN->insert(upper);
-}
-
 void SN_LostFocus(FRMKlanto &w)
 {
     if (w.SN->isVisible() && w.SN->text().isEmpty())
@@ -271,6 +258,8 @@ bool SaveCdInfo(FRMKlanto &w)
             return false;
         }
         cd.moveToLastModified();
+        // The current carrier is the one stored, without the blanks it was typed with.
+        CurSerieNR = textOf(cd.value(QStringLiteral("SerieNR")));
 
         // The list mirrors the written carrier in one row at its end.
         if (!add) {

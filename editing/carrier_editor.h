@@ -23,9 +23,6 @@ int SelectedRow(const QWidget *list);
 void SN_Change(FRMKlanto &w);
 // The serial number's key rule; code becomes 0 when the key is dropped.
 void SN_KeyPress(FRMKlanto &w, int &code);
-// Pasted text meets the same rule as typed text: outside add mode it is
-// refused with the rule's message, in add mode it arrives upper-cased.
-void SN_Paste(FRMKlanto &w, const QString &text);
 void SN_LostFocus(FRMKlanto &w);
 void Titel_Change(FRMKlanto &w);
 void Titel_KeyPress(FRMKlanto &w, int &code);

@@ -9,6 +9,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "platform/ui/text_entry.h"
 #include "shared/input_routines.h"
 
 #include <QAction>
@@ -55,6 +56,12 @@ SongEditor::SongEditor(FRMKlanto &window) : QObject(&window), w_(window)
         box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this,
                 [this, i] { platform::guarded([&] { T1_Change(i); }, QStringLiteral("T1_Change")); });
+        // Text pasted, dropped or composed meets the key rules as typing does.
+        platform::RouteTextEntry(box, [this, i](int character) {
+            int taken = 0;
+            platform::guarded([&] { taken = T1_KeyPress(i, character); }, QStringLiteral("T1_KeyPress"));
+            return taken;
+        });
     }
     connect(w_.dtpTijd, &QTimeEdit::timeChanged, this,
             [this] { platform::guarded([&] { dtpTijd_Change(); }, QStringLiteral("dtpTijd_Change")); });

@@ -216,6 +216,8 @@ protected:
 private:
     void buildPages();
     void buildMenus();
+    // Tab through each editor's fields as they stand on its page.
+    void orderTabs();
     void connectEvents();
     void applyPixels(QWidget *control);
     void showPopup(platform::ListView *list, Qt::MouseButton button, QPoint position);

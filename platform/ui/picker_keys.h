@@ -1,0 +1,13 @@
+#pragma once
+// The date and time pickers as the platform's: PageUp and PageDown change no
+// value, and no key steps a value by more than one unit of the part (hour,
+// minute, day...) the caret is in.
+
+namespace platform {
+
+// From now on for every date and time picker of the program, also those
+// made later. Install it before a window's own key preview, which then
+// still sees those keys.
+void InstallPickerKeyRules();
+
+} // namespace platform
