@@ -180,6 +180,7 @@ void SongEditor::RestoreStoredSong()
         songs.setIndex(QStringLiteral("Serie_Zijde_NR"));
         songs.seek(u"=", {CurSerieNR, LeadingNumber(CurZijde), LeadingNumber(CurNR)});
         if (!songs.noMatch()) {
+            LoadedLied = StoredRow(songs);
             const SongFieldsFill fill;
             const char *fields[] = {"Lied", "Uitvoerder", "Zijde", "NR"};
             for (int i = 0; i < 4; ++i) {
@@ -222,8 +223,13 @@ bool SongEditor::T1_KeyUp(int index, int key, int)
         w_.ResetEditors();
         LiedPending = false;
     } else if (key == Qt::Key_Down && index == 1) {
-        if (w_.lstKiesUitvoerder->isVisible())
-            w_.lstKiesUitvoerder->setFocus();
+        QListWidget *list = w_.lstKiesUitvoerder;
+        if (list->isVisible()) {
+            // Into the list with its first entry chosen, for Enter to take.
+            if (list->count() > 0 && (!list->currentItem() || !list->currentItem()->isSelected()))
+                list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+            list->setFocus();
+        }
     }
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include "catalogue/catalogue_state.h"
 #include "catalogue/performers.h"
+#include "editing/changed_meanwhile.h"
 #include "editing/song_editor.h"
+#include "editing/song_stepping.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
@@ -35,10 +37,17 @@ bool refused(FRMKlanto &w)
     return false;
 }
 
-QVariantList newKey(const FRMKlanto &w)
+// Side and number as they are stored: a side of 0 or less is side 1.
+int storedZijde(const FRMKlanto &w)
 {
-    return {CurSerieNR, LeadingNumber(w.T1[2]->text()), LeadingNumber(w.T1[3]->text())};
+    const int zijde = LeadingNumber(w.T1[2]->text());
+    return zijde > 0 ? zijde : 1;
 }
+
+// A number the boxes cannot type (below 0) came from the stored song and stays.
+int storedNr(const FRMKlanto &w) { return LeadingNumber(w.T1[3]->text()); }
+
+QVariantList newKey(const FRMKlanto &w) { return {CurSerieNR, storedZijde(w), storedNr(w)}; }
 
 } // namespace
 
@@ -57,6 +66,17 @@ bool SaveLied(FRMKlanto &w)
     if (!adding && !oldFound) {
         critical(341);
         return refused(w);
+    }
+    if (!adding && editing::ChangedSince(LoadedLied, songs)) {
+        switch (editing::AskChangedMeanwhile(songs.value(QStringLiteral("Lied")).toString())) {
+        case editing::Meanwhile::Store:
+            break;
+        case editing::Meanwhile::Show:
+            BrowseLied(w, 0);
+            return false;
+        case editing::Meanwhile::GoOn:
+            return refused(w);
+        }
     }
     if (adding) {
         w.VulAlfabetBoom(w.TreePerformer, t({301}));
@@ -95,6 +115,7 @@ bool SaveLied(FRMKlanto &w)
         if (!stored)
             return refused(w);
     }
+    w.UpdateCarrierFigures(CurSerieNR);
     w.ResetEditors();
     LiedPending = false;
     w.Plaat->setEnabled(true);
@@ -157,7 +178,11 @@ bool StoreLied(FRMKlanto &w)
         }
         songs.setValue(QStringLiteral("Lied"), w.T1[0]->text());
 
-        const QVariant stored = songs.value(QStringLiteral("Uitvoerder"));
+        // Against the performer the user was shown: one another program
+        // stored meanwhile is no change of the user's.
+        const QVariant stored = !adding && LoadedLied.contains(QStringLiteral("Uitvoerder"))
+                                    ? LoadedLied.value(QStringLiteral("Uitvoerder"))
+                                    : songs.value(QStringLiteral("Uitvoerder"));
         if (!adding && !stored.isNull() && !multi
             && stored.toString().compare(w.T1[1]->text(), Qt::CaseInsensitive) != 0) {
             allSongs = platform::MsgBox(t({PerformerQuestionText()}),
@@ -165,10 +190,8 @@ bool StoreLied(FRMKlanto &w)
                        == platform::vbYes;
         }
         songs.setValue(QStringLiteral("Uitvoerder"), w.T1[1]->text());
-        const int zijde = LeadingNumber(w.T1[2]->text());
-        songs.setValue(QStringLiteral("Zijde"), zijde > 0 ? zijde : 1);
-        const int nr = LeadingNumber(w.T1[3]->text());
-        songs.setValue(QStringLiteral("NR"), nr > 0 ? nr : 0);
+        songs.setValue(QStringLiteral("Zijde"), storedZijde(w));
+        songs.setValue(QStringLiteral("NR"), storedNr(w));
         songs.setValue(QStringLiteral("Tijd"), TijdValue(w.dtpTijd));
         // After Yes the song and the carrier's other songs get the performer
         // together: cut short in between, the carrier would be left half
@@ -192,7 +215,9 @@ bool StoreLied(FRMKlanto &w)
             } catch (const dao::Error &) {
             }
         }
-        platform::MsgBox(e.text(), platform::vbOKOnly | platform::vbCritical, t({109}));
+        // A key another program took meanwhile is told as any key in use.
+        platform::MsgBox(e.number() == dao::err::Duplicate ? t({340}) : e.text(),
+                         platform::vbOKOnly | platform::vbCritical, t({109}));
         return false;
     }
     return true;

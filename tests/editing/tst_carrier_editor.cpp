@@ -14,6 +14,8 @@
 #include "tests/editing/support_record_fixture.h"
 #include "tests/support/test_support.h"
 
+#include "platform/db/dao.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -667,31 +669,22 @@ private slots:
         QCOMPARE(after, before);
     }
 
-    // Text that arrives in one piece meets the key rules as typed text does.
+    // Text that arrives in one piece, by every way there is, meets the key
+    // rules as typed text does.
     void textEntersThroughTheRules_data()
     {
-        QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("entered");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("messages");
-        for (const QString &way : recfix::textEntryWays()) {
-            // The serial number has no context menu and takes no drops.
-            if (way != "context menu" && way != "drop") {
-                QTest::addRow("%s, serial number in add mode", qPrintable(way))
-                    << way << "SN add" << "ab-1" << "AB-1" << 0;
-                QTest::addRow("%s, serial number outside add mode", qPrintable(way))
-                    << way << "SN" << "ab-1" << "CD-001" << 1;
-            }
-            QTest::addRow("%s, title", qPrintable(way)) << way << "Titel" << "two words" << "Two Words" << 0;
-            QTest::addRow("%s, title ends at the limit", qPrintable(way))
-                << way << "Titel" << QString(60, 'x') << "X" + QString(49, 'x') << 0;
-            QTest::addRow("%s, title takes one line", qPrintable(way)) << way << "Titel" << "one\ntwo" << "One" << 0;
-        }
+        QTest::newRow("serial number in add mode") << "SN add" << "ab-1" << "AB-1" << 0;
+        QTest::newRow("serial number outside add mode") << "SN" << "ab-1" << "CD-001" << 1;
+        QTest::newRow("title") << "Titel" << "two words" << "Two Words" << 0;
+        QTest::newRow("title ends at the limit") << "Titel" << QString(60, 'x') << "X" + QString(49, 'x') << 0;
+        QTest::newRow("title takes one line") << "Titel" << "one\ntwo" << "One" << 0;
     }
     void textEntersThroughTheRules()
     {
-        QFETCH(QString, way);
         QFETCH(QString, box);
         QFETCH(QString, entered);
         QFETCH(QString, shown);
@@ -705,15 +698,22 @@ private slots:
             addMode();
         }
         QLineEdit *target = box == "Titel" ? w().Titel : w().SN;
-        target->setFocus();
-        QTRY_VERIFY(target->hasFocus());
-        answers_.clear();
-        if (!recfix::enterTextBy(way, target, entered))
-            QSKIP("this platform has no selection to paste with the middle button");
-        QCOMPARE(target->text(), shown);
-        QCOMPARE(answers_.messages().size(), messages);
-        if (messages > 0)
-            QCOMPARE(answers_.texts().first(), QString("Serienr. kan alleen bij toevoegen worden gewijzigd."));
+        const QString before = box == "SN" ? QString("CD-001") : QString();
+        for (const QString &way : recfix::textEntryWays()) {
+            // The serial number has no context menu and takes no drops.
+            if (box.startsWith("SN") && (way == "context menu" || way == "drop"))
+                continue;
+            target->setText(before);
+            target->setFocus();
+            QTRY_VERIFY(target->hasFocus());
+            answers_.clear();
+            if (!recfix::enterTextBy(way, target, entered))
+                continue; // no selection to paste with the middle button here
+            QCOMPARE(target->text() + " by " + way, shown + " by " + way);
+            QCOMPARE(answers_.messages().size(), messages);
+            if (messages > 0)
+                QCOMPARE(answers_.texts().first(), QString("Serienr. kan alleen bij toevoegen worden gewijzigd."));
+        }
     }
 
     // The current carrier is the one stored, whatever blanks the serial
@@ -809,6 +809,85 @@ private slots:
             visited << name;
         }
         QCOMPARE(visited, order);
+    }
+
+    // A carrier another program changed or deleted since it was loaded is
+    // not written over unseen, nor is the typing dropped unseen.
+    void changedByAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("stored"); // title|price afterwards ("" when none)
+        QTest::addColumn<QString>("shown");  // title|price in the editor
+        QTest::newRow("changed, yes: mine") << false << int(platform::vbYes) << true << "Alpha Two|12.5"
+                                            << "Alpha Two|12.5";
+        QTest::newRow("changed, no: the stored one") << false << int(platform::vbNo) << false << "Alpha|20"
+                                                     << "Alpha|20.";
+        QTest::newRow("changed, cancel") << false << int(platform::vbCancel) << false << "Alpha|20"
+                                         << "Alpha Two|12.5";
+        QTest::newRow("deleted, yes: stored again") << true << int(platform::vbYes) << true << "Alpha Two|12.5"
+                                                    << "Alpha Two|12.5";
+        QTest::newRow("deleted, no: dropped") << true << int(platform::vbNo) << true << "" << "Alpha Two|12.5";
+        QTest::newRow("deleted, cancel") << true << int(platform::vbCancel) << false << "" << "Alpha Two|12.5";
+    }
+    void changedByAnotherProgram()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        openOn(threeTypes);
+        load("A-1");
+        w().Titel->setText("Alpha Two");
+        {
+            // Another program on the same catalogue file.
+            dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+            dao::Recordset cd = other.openTable("CdInfo");
+            cd.setIndex("SerieNR");
+            cd.seek(u"=", {"A-1"});
+            if (deleted) {
+                cd.deleteRecord();
+            } else {
+                cd.edit();
+                cd.setValue("Prijs", 20.0);
+                cd.update();
+            }
+            cd.close();
+            other.close();
+        }
+        answers_.answer(answer);
+        QCOMPARE(editing::SaveCdInfo(w()), saved);
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(answers_.messages().first().style, unsigned(platform::vbYesNoCancel | platform::vbExclamation));
+        QVERIFY(answers_.messages().first().text.contains(GetTaalTekst({deleted ? 2126 : 2125})));
+        const QVariant titel = recfix::value("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'A-1'");
+        const QVariant prijs = recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'A-1'");
+        QCOMPARE(titel.isValid() ? titel.toString() + "|" + QString::number(prijs.toDouble()) : QString(), stored);
+        QCOMPARE(w().Titel->text() + "|" + w().Prijs->text(), shown);
+        QCOMPARE(CdInfoPending, answer == platform::vbCancel || (!deleted && answer == platform::vbNo));
+        if (answer == platform::vbNo && !deleted) {
+            // Seen once, the change is no news to the next save.
+            answers_.clear();
+            QVERIFY(editing::SaveCdInfo(w()));
+            QCOMPARE(answers_.messages().size(), 0);
+        }
+    }
+
+    // A carrier that cannot be found to write over is told, the editor left
+    // open: here a row of the list whose carrier was gone before it was opened.
+    void carrierNotFoundIsTold()
+    {
+        openOn(threeTypes);
+        OpenCatalogusDB().execute("DELETE FROM \"CdInfo\" WHERE \"SerieNR\" = 'A-1'");
+        load("A-1");
+        w().SN->setText("A-1");
+        w().Titel->setText("Alpha Two");
+        QVERIFY(!editing::SaveCdInfo(w()));
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({379})});
+        QVERIFY(CdInfoPending);
+        QVERIFY(!w().Titel->isHidden());
     }
 
     // The carrier's type box steps with Shift alone held, keeping its choice.
