@@ -84,6 +84,26 @@ void bringPerformersInLine(FRMKlanto &w, const QString &serie)
     }
 }
 
+// What the carrier editor's fields show, to tell whether the user typed.
+QStringList carrierFields(const FRMKlanto &w)
+{
+    return {w.SN->text(),
+            w.Titel->text(),
+            w.Soort[0]->currentText(),
+            w.Plaats->currentText(),
+            QString::number(w.Multi->checkState()),
+            QString::number(w.Reeks->checkState()),
+            w.Prijs->text(),
+            w.DTPKoopDatum->date().toString(Qt::ISODate)};
+}
+
+// The fields as the add mode prepared them last; empty when it did not.
+QStringList &preparedNewCarrier()
+{
+    static QStringList fields;
+    return fields;
+}
+
 // The carrier under the cursor into the editor's fields.
 void showCarrier(FRMKlanto &w, const dao::Recordset &cd)
 {
@@ -128,6 +148,13 @@ void openStoredCarrier(FRMKlanto &w)
 } // namespace
 
 bool AddMode(const FRMKlanto &w) { return w.Toevoegen && w.Toevoegen->isChecked(); }
+
+void NoteNewCarrierPrepared(const FRMKlanto &w) { preparedNewCarrier() = carrierFields(w); }
+
+bool NewCarrierUntyped(const FRMKlanto &w)
+{
+    return AddMode(w) && !preparedNewCarrier().isEmpty() && carrierFields(w) == preparedNewCarrier();
+}
 
 int SelectedRow(const QWidget *widget)
 {
@@ -366,6 +393,7 @@ void BrowseCdInfoByPageKey(FRMKlanto &w, int key)
             w.SN->clear();
             w.Titel->clear();
             w.Soort[0]->setCurrentIndex(-1);
+            NoteNewCarrierPrepared(w);
         } else {
             w.ResetEditors();
         }

@@ -38,6 +38,13 @@ void Titels_DblClick(FRMKlanto &w);
 // false when refused (its message shown, the editor keeps its contents).
 bool SaveCdInfo(FRMKlanto &w);
 
+// The carrier editor is ready for a new carrier: what it shows now is the
+// add mode's own, nothing the user typed.
+void NoteNewCarrierPrepared(const FRMKlanto &w);
+// Whether the editor holds a new carrier into which the user typed nothing
+// since it was prepared: there is nothing to lose in leaving it.
+bool NewCarrierUntyped(const FRMKlanto &w);
+
 // PageUp and PageDown released in a carrier field.
 void BrowseCdInfoByPageKey(FRMKlanto &w, int key);
 // Moves step carriers on in title order (serial number between equal

@@ -254,6 +254,7 @@ void InstallRecordEditing(FRMKlanto &w)
     hooks.titelsDblClick = [&w] { editing::Titels_DblClick(w); };
     hooks.soortenDblClick = [&w] { editing::Soorten_DblClick(w); };
     hooks.wissenClick = [&w] { editing::Wissen_Click(w); };
+    hooks.cdInfoUntyped = [&w] { return editing::NewCarrierUntyped(w); };
     // No hook outlives the window it works on.
     QObject::connect(&w, &QObject::destroyed, [] {
         EditingHooks &h = editingHooks();
@@ -263,5 +264,6 @@ void InstallRecordEditing(FRMKlanto &w)
         h.titelsDblClick = nullptr;
         h.soortenDblClick = nullptr;
         h.wissenClick = nullptr;
+        h.cdInfoUntyped = nullptr;
     });
 }

@@ -40,6 +40,8 @@ bool SavePendingEdits()
 {
     if (SoortPending && !SaveSoort())
         return false;
+    if (CdInfoPending && editingHooks().cdInfoUntyped && editingHooks().cdInfoUntyped())
+        CdInfoPending = false;
     if (CdInfoPending && !SaveCdInfo())
         return false;
     if (LiedPending && !SaveLied())

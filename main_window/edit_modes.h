@@ -33,6 +33,9 @@ struct EditingHooks {
     // (Wissen, WisZwevend, Backspace in the songs list).
     std::function<void()> toevoegenClick;
     std::function<void()> wissenClick;
+    // True while the carrier editor holds a new carrier into which nothing
+    // was typed: leaving it loses nothing.
+    std::function<bool()> cdInfoUntyped;
 };
 
 // The hooks in force; record editing fills them in.
@@ -45,7 +48,8 @@ bool SaveCdInfo();
 bool SaveSoort();
 bool SavePlaats();
 // Saves the pending type, carrier, song and place edits in that order; stops
-// at the first refusal and returns false.
+// at the first refusal and returns false. A new carrier with nothing typed
+// into it is no edit: it is let go.
 bool SavePendingEdits();
 void BrowseLied(int step);
 
