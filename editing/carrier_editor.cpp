@@ -329,7 +329,10 @@ bool SaveCdInfo(FRMKlanto &w)
             cd.setValue(QStringLiteral("PlaatsNR"), plaatsNr);
             const QDate koop = w.DTPKoopDatum->date();
             cd.setValue(QStringLiteral("KoopDatum"), koop.isValid() ? QVariant(dao::toDateValue(koop)) : QVariant());
-            cd.setValue(QStringLiteral("Prijs"), PrijsValue(w.Prijs->text()));
+            // A carrier that had no price, its box left empty, still has none.
+            const bool noPrice = loaded && LoadedCdInfo.value(QStringLiteral("Prijs")).isNull()
+                                 && w.Prijs->text().trimmed().isEmpty();
+            cd.setValue(QStringLiteral("Prijs"), noPrice ? QVariant() : QVariant(PrijsValue(w.Prijs->text())));
             cd.update();
         } catch (const std::exception &e) {
             if (cd.editMode() != dao::EditMode::None)

@@ -49,6 +49,14 @@ int storedNr(const FRMKlanto &w) { return LeadingNumber(w.T1[3]->text()); }
 
 QVariantList newKey(const FRMKlanto &w) { return {CurSerieNR, storedZijde(w), storedNr(w)}; }
 
+// Whether the row the editor loaded is the song it was loaded from.
+bool loadedSongShown()
+{
+    return editing::LoadedFor(LoadedLied, {{QStringLiteral("SerieNR"), CurSerieNR},
+                                          {QStringLiteral("Zijde"), LeadingNumber(CurZijde)},
+                                          {QStringLiteral("NR"), LeadingNumber(CurNR)}});
+}
+
 } // namespace
 
 int PerformerQuestionText() { return 380; }
@@ -67,7 +75,7 @@ bool SaveLied(FRMKlanto &w)
         critical(341);
         return refused(w);
     }
-    if (!adding && editing::ChangedSince(LoadedLied, songs)) {
+    if (!adding && loadedSongShown() && editing::ChangedSince(LoadedLied, songs)) {
         switch (editing::AskChangedMeanwhile(songs.value(QStringLiteral("Lied")).toString())) {
         case editing::Meanwhile::Store:
             break;
@@ -180,9 +188,9 @@ bool StoreLied(FRMKlanto &w)
 
         // Against the performer the user was shown: one another program
         // stored meanwhile is no change of the user's.
-        const QVariant stored = !adding && LoadedLied.contains(QStringLiteral("Uitvoerder"))
-                                    ? LoadedLied.value(QStringLiteral("Uitvoerder"))
-                                    : songs.value(QStringLiteral("Uitvoerder"));
+        const bool loaded = !adding && loadedSongShown();
+        const QVariant stored =
+            loaded ? LoadedLied.value(QStringLiteral("Uitvoerder")) : songs.value(QStringLiteral("Uitvoerder"));
         if (!adding && !stored.isNull() && !multi
             && stored.toString().compare(w.T1[1]->text(), Qt::CaseInsensitive) != 0) {
             allSongs = platform::MsgBox(t({PerformerQuestionText()}),
@@ -192,7 +200,10 @@ bool StoreLied(FRMKlanto &w)
         songs.setValue(QStringLiteral("Uitvoerder"), w.T1[1]->text());
         songs.setValue(QStringLiteral("Zijde"), storedZijde(w));
         songs.setValue(QStringLiteral("NR"), storedNr(w));
-        songs.setValue(QStringLiteral("Tijd"), TijdValue(w.dtpTijd));
+        // A song that had no time, given none, still has none.
+        const double tijd = TijdValue(w.dtpTijd);
+        const bool noTime = loaded && tijd == 0 && LoadedLied.value(QStringLiteral("Tijd")).isNull();
+        songs.setValue(QStringLiteral("Tijd"), noTime ? QVariant() : QVariant(tijd));
         // After Yes the song and the carrier's other songs get the performer
         // together: cut short in between, the carrier would be left half
         // changed.

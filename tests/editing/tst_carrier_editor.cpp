@@ -875,6 +875,41 @@ private slots:
         }
     }
 
+    // Saving a carrier loaded without a price or date, its boxes left empty,
+    // keeps it without; an emptied price box stores 0.
+    void noValueIsKept_data()
+    {
+        QTest::addColumn<QString>("prijs");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("left empty") << "" << QVariant();
+        QTest::newRow("typed") << "4.5" << QVariant(4.5);
+    }
+    void noValueIsKept()
+    {
+        QFETCH(QString, prijs);
+        QFETCH(QVariant, stored);
+        openOn([](mwfix::Catalogue &c) {
+            c.type(0, "CD").place(0, "?");
+            c.carrier(recfix::carrier("P-1", "Prijsloos", 0, 0, QVariant(), QVariant()));
+            c.carrier(recfix::carrier("P-2", "Met Prijs", 0, 0, 3.0, QVariant()));
+        });
+        load("P-1");
+        w().Titel->setText("Nog Steeds Prijsloos");
+        w().Prijs->setText(prijs);
+        QVERIFY(editing::SaveCdInfo(w()));
+        const QVariant now = recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'P-1'");
+        QCOMPARE(now.isNull(), stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(now.toDouble(), stored.toDouble());
+        QVERIFY(recfix::value("SELECT \"KoopDatum\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'P-1'").isNull());
+
+        // A price emptied by the user is 0.
+        load("P-2");
+        w().Prijs->clear();
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'P-2'").toDouble(), 0.0);
+    }
+
     // A carrier that cannot be found to write over is told, the editor left
     // open: here a row of the list whose carrier was gone before it was opened.
     void carrierNotFoundIsTold()

@@ -7,6 +7,7 @@
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
+#include "tests/editing/support_record_fixture.h"
 #include "tests/editing/support_song_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -407,6 +408,27 @@ private slots:
             QCOMPARE(answers_.messages().size(), 0);
             QCOMPARE(songfix::songsOf(QStringLiteral("C1")).at(1), QStringLiteral("1-2 Beta Three / Perf Z"));
         }
+    }
+
+    // A song saved without a time given keeps having none; a time set to
+    // zero by the user is zero.
+    void noTimeIsKept()
+    {
+        OpenCatalogusDB().execute(QStringLiteral("UPDATE \"Klanto\" SET \"Tijd\" = NULL WHERE \"Lied\" = 'Beta'"));
+        f_->showCarrier(QStringLiteral("C1"));
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("2");
+        BrowseLied(w(), 0);
+        w().T1[0]->setText(QStringLiteral("Beta Two"));
+        QVERIFY(SaveLied(w()));
+        QVERIFY(recfix::value("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"Lied\" = 'Beta Two'").isNull());
+
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("1");
+        BrowseLied(w(), 0);
+        w().dtpTijd->setTime(QTime(0, 0, 0));
+        QVERIFY(SaveLied(w()));
+        QCOMPARE(recfix::value("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"Lied\" = 'Alpha'").toDouble(), 0.0);
     }
 
     void pastedTextTooLongIsRefused()
