@@ -33,6 +33,16 @@ public:
         // picker did not take.
         if (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)
             return true;
+        // Tab and Shift+Tab go to the next and previous control, as from
+        // any other; Qt's picker takes them to move between its parts.
+        const bool back = key->key() == Qt::Key_Backtab
+                          || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // From its outermost part the picker hands the focus on itself.
+            picker->setCurrentSectionIndex(back ? 0 : picker->sectionCount() - 1);
+            return false;
+        }
         // And ten units on Up and Down while Ctrl is held.
         if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::ControlModifier)) {
             if (!picker->isReadOnly())

@@ -1,7 +1,8 @@
 #pragma once
 // The date and time pickers as the platform's: PageUp and PageDown change no
-// value, and no key steps a value by more than one unit of the part (hour,
-// minute, day...) the caret is in.
+// value, no key steps a value by more than one unit of the part (hour,
+// minute, day...) the caret is in, and Tab leaves the picker for the next
+// control (the arrow keys move between its parts).
 
 namespace platform {
 

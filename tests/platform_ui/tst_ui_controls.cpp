@@ -67,6 +67,40 @@ private slots:
         QCOMPARE(picker->text(), shown);
     }
 
+    // Tab and Shift+Tab leave the picker for the next and previous control,
+    // from whichever part the caret is in.
+    void pickerTab_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<bool>("back");
+        QTest::newRow("Tab from the first part") << 0 << false;
+        QTest::newRow("Tab from the last part") << 1 << false;
+        QTest::newRow("Shift+Tab from the last part") << 1 << true;
+        QTest::newRow("Shift+Tab from the first part") << 0 << true;
+    }
+    void pickerTab()
+    {
+        QFETCH(int, section);
+        QFETCH(bool, back);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        auto *picker = new QTimeEdit(QTime(0, 3, 20));
+        picker->setDisplayFormat("mm:ss");
+        auto *after = new QLineEdit;
+        layout->addWidget(before);
+        layout->addWidget(picker);
+        layout->addWidget(after);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        picker->setFocus();
+        QTRY_VERIFY(picker->hasFocus());
+        picker->setCurrentSectionIndex(section);
+        QTest::keyClick(picker, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY((back ? before : after)->hasFocus());
+        QCOMPARE(picker->time(), QTime(0, 3, 20));
+    }
+
     // The drop-down box reports a choice only when the user picks one.
     void comboChoiceIsTheUsers()
     {
