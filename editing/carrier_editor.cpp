@@ -29,7 +29,7 @@ namespace {
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 bool flagOf(const QVariant &v) { return !v.isNull() && v.toBool(); }
 
-// Sets a box's text; the change handlers run as for any change.
+// Sets a box's text as the program does: no choice of the user is reported.
 void setBoxText(QComboBox *box, const QString &text) { box->setCurrentText(text); }
 
 // The carrier under the carriers cursor; empty when it stands on none.

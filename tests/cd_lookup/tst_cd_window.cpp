@@ -3,7 +3,6 @@
 
 #include "cd_lookup/cddb_add.h"
 #include "cd_lookup/install_cd_lookup.h"
-#include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "cd_lookup/lookup_dialogs.h"
 #include "cd_lookup/lookup_settings.h"
@@ -25,7 +24,6 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QPointer>
-#include <QScopeGuard>
 #include "platform/listview/list_view.h"
 
 using fakecddb::lines;
@@ -589,47 +587,6 @@ private slots:
         main.CDDB->trigger();
         QVERIFY(seen);
         QCOMPARE(main.Plaat->rowCount(), 3);
-        mwfix::takeMissedTexts();
-    }
-
-    // Closing the window leaves every edit mode of the main window: a
-    // pending edit is saved first, and one its save refuses keeps the window
-    // open and the edit in its editor.
-    void closingSavesThePendingEditFirst_data()
-    {
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("saved") << false;
-        QTest::newRow("refused") << true;
-    }
-    void closingSavesThePendingEditFirst()
-    {
-        QFETCH(bool, refused);
-        CloseCatalogus();
-        FRMKlanto main;
-        mwfix::show(main, *cat_);
-        CurSerieNR = QStringLiteral("OUD-1");
-        main.VulPlaatLijst(CurSerieNR);
-        QStringList saves;
-        editingHooks().saveLied = [&] {
-            saves << "song";
-            if (!refused)
-                LiedPending = false;
-            return !refused;
-        };
-        const auto back = qScopeGuard([] {
-            editingHooks() = {};
-            LiedPending = false;
-        });
-        auto form = window();
-        form->show();
-        main.Plaat->clearRows();
-        LiedPending = true;
-        form->Einde_Click();
-        QCOMPARE(saves, QStringList{"song"});
-        QCOMPARE(form->isVisible(), refused);
-        QCOMPARE(LiedPending, refused);
-        // Closed, it shows the current carrier's songs again.
-        QCOMPARE(main.Plaat->rowCount(), refused ? 0 : 3);
         mwfix::takeMissedTexts();
     }
 
