@@ -11,6 +11,7 @@
 #include "catalogue/lookups.h"
 #include "editing/performer_choice.h"
 #include "main_window/date_picker.h"
+#include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/ui/message_service.h"
 #include "shared/input_routines.h"
@@ -528,6 +529,10 @@ void CDDBAdd::Form_Load()
 void CDDBAdd::Einde_Click()
 {
     if (busy_)
+        return;
+    // Closing leaves every edit mode: a pending edit is saved first, and one
+    // its save refuses keeps the window open.
+    if (IsCatalogusOpen() && !SavePendingEdits())
         return;
     done(QDialog::Accepted);
     if (FRMKlanto *w = MainWindow()) {

@@ -1,6 +1,7 @@
 #include "editing/add_mode.h"
 
 #include "catalogue/catalogue_state.h"
+#include "editing/carrier_editor.h"
 #include "editing/song_editor.h"
 #include "editing/song_save.h"
 #include "main_window/edit_modes.h"
@@ -70,6 +71,7 @@ void carriers(FRMKlanto &w)
         for (QComboBox *choice : {w.Soort[0], w.Plaats})
             choice->setCurrentIndex(choice->count() == 1 ? 0 : -1);
         w.BeginEditCdInfo(false);
+        editing::NoteNewCarrierPrepared(w);
         w.Titel->setFocus();
         w.SN->setFocus();
         w.SN->setToolTip(GetTaalTekst({329}));

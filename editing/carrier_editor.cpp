@@ -4,6 +4,7 @@
 #include "catalogue/lookups.h"
 #include "catalogue/performers.h"
 #include "editing/carrier_rules.h"
+#include "editing/changed_meanwhile.h"
 #include "editing/performer_choice.h"
 #include "main_window/date_picker.h"
 #include "main_window/edit_modes.h"
@@ -28,7 +29,7 @@ namespace {
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 bool flagOf(const QVariant &v) { return !v.isNull() && v.toBool(); }
 
-// Sets a box's text; the change handlers run as for any change.
+// Sets a box's text as the program does: no choice of the user is reported.
 void setBoxText(QComboBox *box, const QString &text) { box->setCurrentText(text); }
 
 // The carrier under the carriers cursor; empty when it stands on none.
@@ -83,9 +84,77 @@ void bringPerformersInLine(FRMKlanto &w, const QString &serie)
     }
 }
 
+// What the carrier editor's fields show, to tell whether the user typed.
+QStringList carrierFields(const FRMKlanto &w)
+{
+    return {w.SN->text(),
+            w.Titel->text(),
+            w.Soort[0]->currentText(),
+            w.Plaats->currentText(),
+            QString::number(w.Multi->checkState()),
+            QString::number(w.Reeks->checkState()),
+            w.Prijs->text(),
+            w.DTPKoopDatum->date().toString(Qt::ISODate)};
+}
+
+// The fields as the add mode prepared them last; empty when it did not.
+QStringList &preparedNewCarrier()
+{
+    static QStringList fields;
+    return fields;
+}
+
+// The carrier under the cursor into the editor's fields.
+void showCarrier(FRMKlanto &w, const dao::Recordset &cd)
+{
+    LoadedCdInfo = StoredRow(cd);
+    const QVariant typeNr = cd.value(QStringLiteral("TypeNR"));
+    if (!typeNr.isNull()) {
+        dao::Recordset &types = OpenCursor(RsTypes);
+        types.setIndex(QStringLiteral("TypeNR"));
+        types.seek(u"=", {typeNr});
+        if (!types.noMatch()) {
+            const QString typeText = textOf(types.value(QStringLiteral("TypeText")));
+            const int entry = w.Soort[0]->findText(typeText, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (entry >= 0)
+                w.Soort[0]->setCurrentIndex(entry);
+        }
+    }
+    const QString titel = textOf(cd.value(QStringLiteral("Titel")));
+    w.Titel->setText(titel);
+    w.Multi->setChecked(flagOf(cd.value(QStringLiteral("Multi"))));
+    w.Reeks->setChecked(flagOf(cd.value(QStringLiteral("Reeks"))));
+    w.L[99]->setText(titel);
+    CurSerieNR = textOf(cd.value(QStringLiteral("SerieNR")));
+    w.SN->setText(CurSerieNR);
+    w.Prijs->setText(PrijsEditText(cd.value(QStringLiteral("Prijs"))));
+    const QVariant koop = cd.value(QStringLiteral("KoopDatum"));
+    w.DTPKoopDatum->setDate(koop.isNull() ? QDate() : dao::dateOf(koop.toDouble()));
+    const QVariant plaatsNr = cd.value(QStringLiteral("PlaatsNR"));
+    setBoxText(w.Plaats, plaatsNr.isNull() ? QStringLiteral("?") : GetPlaatsText(plaatsNr.toDouble()));
+}
+
+// The editor open on a stored carrier, as the list's double-click leaves it.
+void openStoredCarrier(FRMKlanto &w)
+{
+    w.ResetEditors();
+    w.BeginEditCdInfo(false);
+    w.SN->setEnabled(false);
+    // The reset enabled the add submenu again; while a stored carrier is
+    // open it stays shut.
+    w.T11->menuAction()->setEnabled(false);
+}
+
 } // namespace
 
 bool AddMode(const FRMKlanto &w) { return w.Toevoegen && w.Toevoegen->isChecked(); }
+
+void NoteNewCarrierPrepared(const FRMKlanto &w) { preparedNewCarrier() = carrierFields(w); }
+
+bool NewCarrierUntyped(const FRMKlanto &w)
+{
+    return AddMode(w) && !preparedNewCarrier().isEmpty() && carrierFields(w) == preparedNewCarrier();
+}
 
 int SelectedRow(const QWidget *widget)
 {
@@ -108,19 +177,6 @@ void SN_KeyPress(FRMKlanto &w, int &code)
     code = SerieKeyFor(AddMode(w), code);
     if (code == 0)
         platform::MsgBox(GetTaalTekst({111, 112}), platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
-}
-
-void SN_Paste(FRMKlanto &w, const QString &text)
-{
-    if (!AddMode(w)) {
-        int code = 'A';
-        SN_KeyPress(w, code);
-        return;
-    }
-    QString upper;
-    for (const QChar c : text)
-        upper += QChar(SerieKeyFor(true, c.unicode()));
-    w.SN->insert(upper);
 }
 
 void SN_LostFocus(FRMKlanto &w)
@@ -171,50 +227,61 @@ void Titels_DblClick(FRMKlanto &w)
     cd.setIndex(QStringLiteral("SerieNR"));
     cd.seek(u"=", {serie});
     if (!cd.noMatch()) {
-        const QVariant typeNr = cd.value(QStringLiteral("TypeNR"));
-        if (!typeNr.isNull()) {
-            dao::Recordset &types = OpenCursor(RsTypes);
-            types.setIndex(QStringLiteral("TypeNR"));
-            types.seek(u"=", {typeNr});
-            if (!types.noMatch()) {
-                const QString typeText = textOf(types.value(QStringLiteral("TypeText")));
-                const int entry = w.Soort[0]->findText(typeText, Qt::MatchExactly | Qt::MatchCaseSensitive);
-                if (entry >= 0)
-                    w.Soort[0]->setCurrentIndex(entry);
-            }
-        }
-        const QString titel = textOf(cd.value(QStringLiteral("Titel")));
-        w.Titel->setText(titel);
-        w.Multi->setChecked(flagOf(cd.value(QStringLiteral("Multi"))));
-        w.Reeks->setChecked(flagOf(cd.value(QStringLiteral("Reeks"))));
-        w.L[99]->setText(titel);
-        CurSerieNR = textOf(cd.value(QStringLiteral("SerieNR")));
-        w.SN->setText(CurSerieNR);
-        w.Prijs->setText(PrijsEditText(cd.value(QStringLiteral("Prijs"))));
-        const QVariant koop = cd.value(QStringLiteral("KoopDatum"));
-        w.DTPKoopDatum->setDate(koop.isNull() ? QDate() : dao::dateOf(koop.toDouble()));
-        const QVariant plaatsNr = cd.value(QStringLiteral("PlaatsNR"));
-        setBoxText(w.Plaats, plaatsNr.isNull() ? QStringLiteral("?") : GetPlaatsText(plaatsNr.toDouble()));
+        showCarrier(w, cd);
         CdInfoPending = false;
+    } else {
+        LoadedCdInfo.clear();
     }
-    w.ResetEditors();
-    w.BeginEditCdInfo(false);
-    w.SN->setEnabled(false);
-    // The reset enabled the add submenu again; while a stored carrier is
-    // open it stays shut.
-    w.T11->menuAction()->setEnabled(false);
+    openStoredCarrier(w);
 }
 
 // ---- Saving -----------------------------------------------------------------
 
 bool SaveCdInfo(FRMKlanto &w)
 {
-    const bool add = AddMode(w);
+    bool add = AddMode(w);
     CurSerieNR = w.SN->text();
     dao::Recordset &cd = OpenCursor(RsCdInfo);
     cd.setIndex(QStringLiteral("SerieNR"));
     cd.seek(u"=", {CurSerieNR});
     const bool found = !cd.noMatch();
+    // The carrier the editor loaded, when it is the one the serial number names.
+    const bool loaded = !add && LoadedFor(LoadedCdInfo, {{QStringLiteral("SerieNR"), CurSerieNR}});
+    const bool editing = !add;
+    if (!add && !found) {
+        // Nothing to write over: the typing is not dropped unseen.
+        if (!loaded) {
+            refuse(GetTaalTekst({379}), platform::vbCritical);
+            return false;
+        }
+        const QString name = textOf(LoadedCdInfo.value(QStringLiteral("Titel"))) + QStringLiteral(", ") + CurSerieNR;
+        switch (AskDeletedMeanwhile(name)) {
+        case Meanwhile::Store:
+            add = true;
+            break;
+        case Meanwhile::Show:
+            LoadedCdInfo.clear();
+            CdInfoPending = false;
+            w.ResetEditors();
+            return true;
+        case Meanwhile::GoOn:
+            return false;
+        }
+    }
+    if (found && loaded && ChangedSince(LoadedCdInfo, cd)) {
+        const QString name =
+            textOf(cd.value(QStringLiteral("Titel"))) + QStringLiteral(", ") + textOf(cd.value(QStringLiteral("SerieNR")));
+        switch (AskChangedMeanwhile(name)) {
+        case Meanwhile::Store:
+            break;
+        case Meanwhile::Show:
+            showCarrier(w, cd);
+            openStoredCarrier(w);
+            return false;
+        case Meanwhile::GoOn:
+            return false;
+        }
+    }
 
     if (add || found) {
         const QString serie = w.SN->text().trimmed();
@@ -262,18 +329,28 @@ bool SaveCdInfo(FRMKlanto &w)
             cd.setValue(QStringLiteral("PlaatsNR"), plaatsNr);
             const QDate koop = w.DTPKoopDatum->date();
             cd.setValue(QStringLiteral("KoopDatum"), koop.isValid() ? QVariant(dao::toDateValue(koop)) : QVariant());
-            cd.setValue(QStringLiteral("Prijs"), PrijsValue(w.Prijs->text()));
+            // A carrier that had no price, its box left empty, still has none.
+            const bool noPrice = loaded && LoadedCdInfo.value(QStringLiteral("Prijs")).isNull()
+                                 && w.Prijs->text().trimmed().isEmpty();
+            cd.setValue(QStringLiteral("Prijs"), noPrice ? QVariant() : QVariant(PrijsValue(w.Prijs->text())));
             cd.update();
         } catch (const std::exception &e) {
             if (cd.editMode() != dao::EditMode::None)
                 cd.cancelUpdate();
-            refuse(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()), platform::vbCritical);
+            // A serial number another program took meanwhile is told as any in use.
+            const auto *error = dynamic_cast<const dao::Error *>(&e);
+            if (error && error->number() == dao::err::Duplicate)
+                refuse(GetTaalTekst({384}) + QLatin1Char(' ') + serie, platform::vbCritical);
+            else
+                refuse(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()), platform::vbCritical);
             return false;
         }
         cd.moveToLastModified();
+        // The current carrier is the one stored, without the blanks it was typed with.
+        CurSerieNR = textOf(cd.value(QStringLiteral("SerieNR")));
 
         // The list mirrors the written carrier in one row at its end.
-        if (!add) {
+        if (editing) {
             const int row = SelectedRow(w.Titels);
             if (row >= 0)
                 w.Titels->removeRow(row);
@@ -288,15 +365,18 @@ bool SaveCdInfo(FRMKlanto &w)
                           GetPlaatsText(cd.value(QStringLiteral("PlaatsNR")).toDouble())});
     }
 
-    if (!add)
+    if (editing)
         w.Titels->setEnabled(true);
     if (w.Multi->checkState() == Qt::Unchecked)
         bringPerformersInLine(w, w.SN->text().trimmed());
-    // Stepping starts from the carrier just written.
+    // Stepping starts from the carrier just written, which is now the one
+    // the editor holds.
     if (add || found) {
         dao::Recordset &again = OpenCursor(RsCdInfo);
         again.setIndex(QStringLiteral("SerieNR"));
         again.seek(u"=", {w.SN->text().trimmed()});
+        if (editing && !again.noMatch())
+            LoadedCdInfo = StoredRow(again);
     }
     CdInfoPending = false;
     return true;
@@ -316,6 +396,7 @@ void BrowseCdInfoByPageKey(FRMKlanto &w, int key)
             w.SN->clear();
             w.Titel->clear();
             w.Soort[0]->setCurrentIndex(-1);
+            NoteNewCarrierPrepared(w);
         } else {
             w.ResetEditors();
         }
@@ -381,6 +462,8 @@ void BrowseCdInfo(FRMKlanto &w, int step)
     }
     // The carrier stepped to is where the next step starts.
     cd.seek(u"=", {serie});
+    if (!cd.noMatch())
+        LoadedCdInfo = StoredRow(cd);
     CdInfoPending = false;
     w.Titels->setEnabled(true);
 }

@@ -23,9 +23,6 @@ int SelectedRow(const QWidget *list);
 void SN_Change(FRMKlanto &w);
 // The serial number's key rule; code becomes 0 when the key is dropped.
 void SN_KeyPress(FRMKlanto &w, int &code);
-// Pasted text meets the same rule as typed text: outside add mode it is
-// refused with the rule's message, in add mode it arrives upper-cased.
-void SN_Paste(FRMKlanto &w, const QString &text);
 void SN_LostFocus(FRMKlanto &w);
 void Titel_Change(FRMKlanto &w);
 void Titel_KeyPress(FRMKlanto &w, int &code);
@@ -40,6 +37,13 @@ void Titels_DblClick(FRMKlanto &w);
 // Writes the editor: true when written or when there was nothing to write,
 // false when refused (its message shown, the editor keeps its contents).
 bool SaveCdInfo(FRMKlanto &w);
+
+// The carrier editor is ready for a new carrier: what it shows now is the
+// add mode's own, nothing the user typed.
+void NoteNewCarrierPrepared(const FRMKlanto &w);
+// Whether the editor holds a new carrier into which the user typed nothing
+// since it was prepared: there is nothing to lose in leaving it.
+bool NewCarrierUntyped(const FRMKlanto &w);
 
 // PageUp and PageDown released in a carrier field.
 void BrowseCdInfoByPageKey(FRMKlanto &w, int key);

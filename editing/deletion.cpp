@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTreeWidgetItem>
 #include <algorithm>
 
 namespace editing {
@@ -59,8 +60,10 @@ bool deleteSongs(FRMKlanto &w, quarnx::_DLL_Vraagje *question, const QString &fa
     for (int row : rows) {
         const QString titel = w.Plaat->text(row, 0);
         const QString uitvoerder = w.Plaat->text(row, 1);
-        const int zijde = LeadingNumber(w.Plaat->text(row, 2));
-        const int nr = LeadingNumber(w.Plaat->text(row, 3));
+        // The row's song by its key as stored: the cells show side and number cut to four.
+        const QTreeWidgetItem *item = w.Plaat->rowItem(row);
+        const QVariant zijde = item->data(0, kPlaatZijdeRole);
+        const QVariant nr = item->data(0, kPlaatNrRole);
         if (antwoord != 2) {
             QString t = GetTaalTekst({209});
             QString v = GetTaalTekst({330}) + titel + QStringLiteral(", ") + uitvoerder;
@@ -179,6 +182,7 @@ void Wissen_Click(FRMKlanto &w)
         w.VulAlfabetBoom(w.TreeSongs, GetTaalTekst({300}));
         w.VulPlaatLijst(CurSerieNR);
         w.ResetEditors();
+        w.UpdateCarrierFigures(CurSerieNR);
     } else if (page == QLatin1String("1")) {
         deleteCarrier(w);
     } else if (page == QLatin1String("2")) {

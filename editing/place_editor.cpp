@@ -5,6 +5,7 @@
 #include "catalogue/catalogue_state.h"
 #include "editing/carrier_editor.h"
 #include "editing/carrier_rules.h"
+#include "editing/changed_meanwhile.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
@@ -89,16 +90,51 @@ bool SavePlaats(FRMKlanto &w)
         platform::MsgBox(GetTaalTekst({381}), platform::vbOKOnly);
         return false;
     }
-    const bool add = AddMode(w);
+    bool add = AddMode(w);
     dao::Recordset &places = OpenCursor(RsPlaatsen);
     places.setIndex(QStringLiteral("PlaatsNR"));
     places.seek(u"=", {CurPlaatsNR});
     const bool found = !places.noMatch();
-    if (!found && !add)
-        return true;
-    // In add mode every place counts in the name test.
+    // The place the editor opened, when it is the one CurPlaatsNR names.
+    const bool loaded = !add && LoadedFor(LoadedPlaats, {{QStringLiteral("PlaatsNR"), qint64(CurPlaatsNR)}});
     std::optional<QString> oldName;
     qint64 oldNr = 0;
+    if (!found && !add) {
+        if (!loaded)
+            return true;
+        // Deleted by another program since it was opened.
+        const QString name = textOf(LoadedPlaats.value(QStringLiteral("PlaatsText")));
+        switch (AskDeletedMeanwhile(name)) {
+        case Meanwhile::Store:
+            // Stored anew under a new number, in place of the old name in the views.
+            add = true;
+            oldName = name;
+            oldNr = LoadedPlaats.value(QStringLiteral("PlaatsNR")).toLongLong();
+            break;
+        case Meanwhile::Show:
+            PlaatsPending = false;
+            LoadedPlaats.clear();
+            w.ResetEditors();
+            return true;
+        case Meanwhile::GoOn:
+            return false;
+        }
+    }
+    if (found && loaded && ChangedSince(LoadedPlaats, places)) {
+        switch (AskChangedMeanwhile(textOf(places.value(QStringLiteral("PlaatsText"))))) {
+        case Meanwhile::Store:
+            break;
+        case Meanwhile::Show:
+            LoadedPlaats = StoredRow(places);
+            w.TXTPlaats->setText(textOf(places.value(QStringLiteral("PlaatsText"))));
+            w.TXTomschrPlaats->setText(textOf(places.value(QStringLiteral("PlaatsOmschrijving"))));
+            w.BeginEditPlaats(false);
+            return false;
+        case Meanwhile::GoOn:
+            return false;
+        }
+    }
+    // In add mode every place counts in the name test.
     if (found && !add) {
         oldName = textOf(places.value(QStringLiteral("PlaatsText")));
         oldNr = places.value(QStringLiteral("PlaatsNR")).toLongLong();
@@ -153,6 +189,11 @@ bool SavePlaats(FRMKlanto &w)
     places.moveToLastModified();
     const QString storedName = textOf(places.value(QStringLiteral("PlaatsText")));
     const QVariant storedDescription = places.value(QStringLiteral("PlaatsOmschrijving"));
+    // A place stored anew is the one the editor holds from now on.
+    if (oldName && !found)
+        CurPlaatsNR = places.value(QStringLiteral("PlaatsNR")).toDouble();
+    if (!AddMode(w) || (oldName && !found))
+        LoadedPlaats = StoredRow(places);
 
     const QSignalBlocker quiet(w.Plaats);
     const QString shown = w.Plaats->currentText();

@@ -9,11 +9,10 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "platform/ui/text_entry.h"
 #include "shared/input_routines.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -87,13 +86,8 @@ private:
 
     bool keyPress(QObject *watched, QKeyEvent *event)
     {
-        if (watched == w_.SN) {
-            if (event->matches(QKeySequence::Paste)) {
-                guarded("SN_KeyPress", [&] { editing::SN_Paste(w_, QApplication::clipboard()->text()); });
-                return true;
-            }
+        if (watched == w_.SN)
             return typed(event, w_.SN, "SN_KeyPress", [this](int &c) { editing::SN_KeyPress(w_, c); });
-        }
         if (watched == w_.Titel)
             return typed(event, w_.Titel, "Titel_KeyPress", [this](int &c) { editing::Titel_KeyPress(w_, c); });
         // An editable box takes keys itself and hands them to its line edit.
@@ -143,6 +137,9 @@ private:
         // back: only a real leave counts.
         const Qt::FocusReason reason = event->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return;
+        // Nor is the program hiding the field.
+        if (auto *field = qobject_cast<QWidget *>(watched); field && !field->isVisible())
             return;
         if (watched == w_.SN)
             guarded("SN_LostFocus", [&] { editing::SN_LostFocus(w_); });
@@ -198,6 +195,24 @@ void InstallRecordEditing(FRMKlanto &w)
     w.SN->setContextMenuPolicy(Qt::NoContextMenu);
     w.SN->setAcceptDrops(false);
     installPrijsFilter(w.Prijs);
+    // Text pasted, dropped or composed meets each box's key rule as typing does.
+    const auto route = [&w](QWidget *box, const char *where, std::function<void(int &)> rule) {
+        platform::RouteTextEntry(box, [where, rule](int character) {
+            int code = character;
+            bool ran = false;
+            guarded(where, [&] {
+                rule(code);
+                ran = true;
+            });
+            return ran ? code : 0;
+        });
+    };
+    route(w.SN, "SN_KeyPress", [&w](int &c) { editing::SN_KeyPress(w, c); });
+    route(w.Titel, "Titel_KeyPress", [&w](int &c) { editing::Titel_KeyPress(w, c); });
+    route(w.Prijs, "Prijs_KeyPress", [&w](int &c) { FilterPrijsKey(w.Prijs, c); });
+    route(w.Soort[1], "Soort_KeyPress", [&w](int &c) { editing::Soort_KeyPress(w, 1, c); });
+    route(w.Omschrijving, "Omschrijving_KeyPress", [&w](int &c) { editing::Omschrijving_KeyPress(w, c); });
+    route(w.TXTPlaats, "TXTPlaats_KeyPress", [&w](int &c) { editing::TXTPlaats_KeyPress(w, c); });
 
     // Changes: plain boxes on every change of their text (the loaders set
     // the final state after filling them); the editable choices only on the
@@ -239,6 +254,7 @@ void InstallRecordEditing(FRMKlanto &w)
     hooks.titelsDblClick = [&w] { editing::Titels_DblClick(w); };
     hooks.soortenDblClick = [&w] { editing::Soorten_DblClick(w); };
     hooks.wissenClick = [&w] { editing::Wissen_Click(w); };
+    hooks.cdInfoUntyped = [&w] { return editing::NewCarrierUntyped(w); };
     // No hook outlives the window it works on.
     QObject::connect(&w, &QObject::destroyed, [] {
         EditingHooks &h = editingHooks();
@@ -248,5 +264,6 @@ void InstallRecordEditing(FRMKlanto &w)
         h.titelsDblClick = nullptr;
         h.soortenDblClick = nullptr;
         h.wissenClick = nullptr;
+        h.cdInfoUntyped = nullptr;
     });
 }

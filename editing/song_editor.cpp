@@ -9,6 +9,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "platform/ui/text_entry.h"
 #include "shared/input_routines.h"
 
 #include <QAction>
@@ -55,6 +56,12 @@ SongEditor::SongEditor(FRMKlanto &window) : QObject(&window), w_(window)
         box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this,
                 [this, i] { platform::guarded([&] { T1_Change(i); }, QStringLiteral("T1_Change")); });
+        // Text pasted, dropped or composed meets the key rules as typing does.
+        platform::RouteTextEntry(box, [this, i](int character) {
+            int taken = 0;
+            platform::guarded([&] { taken = T1_KeyPress(i, character); }, QStringLiteral("T1_KeyPress"));
+            return taken;
+        });
     }
     connect(w_.dtpTijd, &QTimeEdit::timeChanged, this,
             [this] { platform::guarded([&] { dtpTijd_Change(); }, QStringLiteral("dtpTijd_Change")); });
@@ -173,6 +180,7 @@ void SongEditor::RestoreStoredSong()
         songs.setIndex(QStringLiteral("Serie_Zijde_NR"));
         songs.seek(u"=", {CurSerieNR, LeadingNumber(CurZijde), LeadingNumber(CurNR)});
         if (!songs.noMatch()) {
+            LoadedLied = StoredRow(songs);
             const SongFieldsFill fill;
             const char *fields[] = {"Lied", "Uitvoerder", "Zijde", "NR"};
             for (int i = 0; i < 4; ++i) {
@@ -215,8 +223,13 @@ bool SongEditor::T1_KeyUp(int index, int key, int)
         w_.ResetEditors();
         LiedPending = false;
     } else if (key == Qt::Key_Down && index == 1) {
-        if (w_.lstKiesUitvoerder->isVisible())
-            w_.lstKiesUitvoerder->setFocus();
+        QListWidget *list = w_.lstKiesUitvoerder;
+        if (list->isVisible()) {
+            // Into the list with its first entry chosen, for Enter to take.
+            if (list->count() > 0 && (!list->currentItem() || !list->currentItem()->isSelected()))
+                list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+            list->setFocus();
+        }
     }
     return true;
 }

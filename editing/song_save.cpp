@@ -2,7 +2,9 @@
 
 #include "catalogue/catalogue_state.h"
 #include "catalogue/performers.h"
+#include "editing/changed_meanwhile.h"
 #include "editing/song_editor.h"
+#include "editing/song_stepping.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
@@ -35,9 +37,24 @@ bool refused(FRMKlanto &w)
     return false;
 }
 
-QVariantList newKey(const FRMKlanto &w)
+// Side and number as they are stored: a side of 0 or less is side 1.
+int storedZijde(const FRMKlanto &w)
 {
-    return {CurSerieNR, LeadingNumber(w.T1[2]->text()), LeadingNumber(w.T1[3]->text())};
+    const int zijde = LeadingNumber(w.T1[2]->text());
+    return zijde > 0 ? zijde : 1;
+}
+
+// A number the boxes cannot type (below 0) came from the stored song and stays.
+int storedNr(const FRMKlanto &w) { return LeadingNumber(w.T1[3]->text()); }
+
+QVariantList newKey(const FRMKlanto &w) { return {CurSerieNR, storedZijde(w), storedNr(w)}; }
+
+// Whether the row the editor loaded is the song it was loaded from.
+bool loadedSongShown()
+{
+    return editing::LoadedFor(LoadedLied, {{QStringLiteral("SerieNR"), CurSerieNR},
+                                          {QStringLiteral("Zijde"), LeadingNumber(CurZijde)},
+                                          {QStringLiteral("NR"), LeadingNumber(CurNR)}});
 }
 
 } // namespace
@@ -57,6 +74,17 @@ bool SaveLied(FRMKlanto &w)
     if (!adding && !oldFound) {
         critical(341);
         return refused(w);
+    }
+    if (!adding && loadedSongShown() && editing::ChangedSince(LoadedLied, songs)) {
+        switch (editing::AskChangedMeanwhile(songs.value(QStringLiteral("Lied")).toString())) {
+        case editing::Meanwhile::Store:
+            break;
+        case editing::Meanwhile::Show:
+            BrowseLied(w, 0);
+            return false;
+        case editing::Meanwhile::GoOn:
+            return refused(w);
+        }
     }
     if (adding) {
         w.VulAlfabetBoom(w.TreePerformer, t({301}));
@@ -95,6 +123,7 @@ bool SaveLied(FRMKlanto &w)
         if (!stored)
             return refused(w);
     }
+    w.UpdateCarrierFigures(CurSerieNR);
     w.ResetEditors();
     LiedPending = false;
     w.Plaat->setEnabled(true);
@@ -157,7 +186,11 @@ bool StoreLied(FRMKlanto &w)
         }
         songs.setValue(QStringLiteral("Lied"), w.T1[0]->text());
 
-        const QVariant stored = songs.value(QStringLiteral("Uitvoerder"));
+        // Against the performer the user was shown: one another program
+        // stored meanwhile is no change of the user's.
+        const bool loaded = !adding && loadedSongShown();
+        const QVariant stored =
+            loaded ? LoadedLied.value(QStringLiteral("Uitvoerder")) : songs.value(QStringLiteral("Uitvoerder"));
         if (!adding && !stored.isNull() && !multi
             && stored.toString().compare(w.T1[1]->text(), Qt::CaseInsensitive) != 0) {
             allSongs = platform::MsgBox(t({PerformerQuestionText()}),
@@ -165,11 +198,12 @@ bool StoreLied(FRMKlanto &w)
                        == platform::vbYes;
         }
         songs.setValue(QStringLiteral("Uitvoerder"), w.T1[1]->text());
-        const int zijde = LeadingNumber(w.T1[2]->text());
-        songs.setValue(QStringLiteral("Zijde"), zijde > 0 ? zijde : 1);
-        const int nr = LeadingNumber(w.T1[3]->text());
-        songs.setValue(QStringLiteral("NR"), nr > 0 ? nr : 0);
-        songs.setValue(QStringLiteral("Tijd"), TijdValue(w.dtpTijd));
+        songs.setValue(QStringLiteral("Zijde"), storedZijde(w));
+        songs.setValue(QStringLiteral("NR"), storedNr(w));
+        // A song that had no time, given none, still has none.
+        const double tijd = TijdValue(w.dtpTijd);
+        const bool noTime = loaded && tijd == 0 && LoadedLied.value(QStringLiteral("Tijd")).isNull();
+        songs.setValue(QStringLiteral("Tijd"), noTime ? QVariant() : QVariant(tijd));
         // After Yes the song and the carrier's other songs get the performer
         // together: cut short in between, the carrier would be left half
         // changed.
@@ -192,7 +226,9 @@ bool StoreLied(FRMKlanto &w)
             } catch (const dao::Error &) {
             }
         }
-        platform::MsgBox(e.text(), platform::vbOKOnly | platform::vbCritical, t({109}));
+        // A key another program took meanwhile is told as any key in use.
+        platform::MsgBox(e.number() == dao::err::Duplicate ? t({340}) : e.text(),
+                         platform::vbOKOnly | platform::vbCritical, t({109}));
         return false;
     }
     return true;

@@ -62,6 +62,7 @@ void BrowseLied(FRMKlanto &w, int n)
     }
     if (!found)
         return;
+    LoadedLied = StoredRow(songs);
 
     {
         const SongFieldsFill fill;

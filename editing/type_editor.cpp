@@ -6,6 +6,7 @@
 #include "catalogue/lookups.h"
 #include "editing/carrier_editor.h"
 #include "editing/carrier_rules.h"
+#include "editing/changed_meanwhile.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
@@ -59,6 +60,16 @@ void patchBox(QComboBox *box, const QString *old, const QString &stored)
         box->addItem(stored);
         box->setCurrentText(shown);
     }
+}
+
+// The stored type under the cursor into the editor's fields, as the list's
+// double-click shows it.
+void showType(FRMKlanto &w, const dao::Recordset &types)
+{
+    LoadedSoort = StoredRow(types);
+    w.Omschrijving->setText(textOf(types.value(QStringLiteral("Omschrijving"))));
+    const QSignalBlocker quiet(w.Soort[1]);
+    w.Soort[1]->setCurrentText(textOf(types.value(QStringLiteral("TypeText"))));
 }
 
 } // namespace
@@ -161,6 +172,7 @@ void Soorten_DblClick(FRMKlanto &w)
         const QVariant description = types.value(QStringLiteral("Omschrijving"));
         if (!nr.isNull())
             CurTypeNR = QString::number(nr.toLongLong());
+        LoadedSoort = StoredRow(types);
         w.Omschrijving->setText(textOf(description));
         SetControlTag(w.Omschrijving, QString::number(row + 1));
         SoortPending = false;
@@ -206,15 +218,48 @@ bool SaveSoort(FRMKlanto &w)
         platform::MsgBox(QStringLiteral("Soort leeg?"), platform::vbOKOnly);
         return false;
     }
-    const bool add = AddMode(w);
+    bool add = AddMode(w);
     dao::Recordset &types = OpenCursor(RsTypes);
     const bool found = seekCurType(types);
-    if (!found && !add)
-        return true;
-    // In add mode every type counts in the name test, and the new name is
-    // appended to the boxes rather than put in place of the one last shown.
+    // The type the editor loaded, when it is the one CurTypeNR names.
+    const bool loaded = !add && LoadedFor(LoadedSoort, {{QStringLiteral("TypeNR"), CurTypeNR.trimmed()}});
     std::optional<QString> oldName;
     qint64 oldNr = 0;
+    if (!found && !add) {
+        if (!loaded)
+            return true;
+        // Deleted by another program since it was loaded.
+        const QString name = textOf(LoadedSoort.value(QStringLiteral("TypeText")));
+        switch (AskDeletedMeanwhile(name)) {
+        case Meanwhile::Store:
+            // Stored anew under a new number, in place of the old name in the views.
+            add = true;
+            oldName = name;
+            oldNr = LoadedSoort.value(QStringLiteral("TypeNR")).toLongLong();
+            break;
+        case Meanwhile::Show:
+            SoortPending = false;
+            LoadedSoort.clear();
+            w.ResetEditors();
+            return true;
+        case Meanwhile::GoOn:
+            return false;
+        }
+    }
+    if (found && loaded && ChangedSince(LoadedSoort, types)) {
+        switch (AskChangedMeanwhile(textOf(types.value(QStringLiteral("TypeText"))))) {
+        case Meanwhile::Store:
+            break;
+        case Meanwhile::Show:
+            showType(w, types);
+            w.BeginEditSoort(false);
+            return false;
+        case Meanwhile::GoOn:
+            return false;
+        }
+    }
+    // In add mode every type counts in the name test, and the new name is
+    // appended to the boxes rather than put in place of the one last shown.
     if (found && !add) {
         oldName = textOf(types.value(QStringLiteral("TypeText")));
         oldNr = types.value(QStringLiteral("TypeNR")).toLongLong();
@@ -270,6 +315,11 @@ bool SaveSoort(FRMKlanto &w)
     types.moveToLastModified();
     const QString storedName = textOf(types.value(QStringLiteral("TypeText")));
     const QVariant storedDescription = types.value(QStringLiteral("Omschrijving"));
+    // A type stored anew is the one the editor holds from now on.
+    if (oldName && !found)
+        CurTypeNR = QString::number(types.value(QStringLiteral("TypeNR")).toLongLong());
+    if (!AddMode(w) || (oldName && !found))
+        LoadedSoort = StoredRow(types);
 
     if (oldName) {
         // The row loaded last, found again by its name when the list was
@@ -314,11 +364,12 @@ void BrowseSoort(FRMKlanto &w, int n)
         types.moveLast();
     if (types.bof())
         types.moveFirst();
-    const QVariant description = types.value(QStringLiteral("Omschrijving"));
-    const QVariant text = types.value(QStringLiteral("TypeText"));
     CurTypeNR = QString::number(types.value(QStringLiteral("TypeNR")).toLongLong());
+    LoadedSoort = StoredRow(types);
+    const QVariant description = types.value(QStringLiteral("Omschrijving"));
     if (!description.isNull())
         w.Omschrijving->setText(description.toString().trimmed());
+    const QVariant text = types.value(QStringLiteral("TypeText"));
     if (!text.isNull()) {
         const QSignalBlocker quiet(w.Soort[1]);
         w.Soort[1]->setCurrentText(text.toString());

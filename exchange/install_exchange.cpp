@@ -2,6 +2,7 @@
 
 #include "exchange/export_selection.h"
 #include "exchange/frm_import.h"
+#include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/ui/message_service.h"
 
@@ -13,6 +14,10 @@ void InstallExchange(FRMKlanto &window)
     QObject::connect(window.Import, &QAction::triggered, w, [w] {
         platform::guarded(
             [w] {
+                // An import leaves every edit mode: a pending edit is saved
+                // first, and one its save refuses keeps the import from starting.
+                if (!SavePendingEdits())
+                    return;
                 FRMImport chooser(w);
                 chooser.exec();
             },

@@ -40,6 +40,8 @@ bool SavePendingEdits()
 {
     if (SoortPending && !SaveSoort())
         return false;
+    if (CdInfoPending && editingHooks().cdInfoUntyped && editingHooks().cdInfoUntyped())
+        CdInfoPending = false;
     if (CdInfoPending && !SaveCdInfo())
         return false;
     if (LiedPending && !SaveLied())
@@ -58,12 +60,27 @@ void BrowseLied(int step)
 int LeadingNumber(const QString &text)
 {
     const QString t = text.trimmed();
-    int end = 0;
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    const int start = negative || t.startsWith(QLatin1Char('+')) ? 1 : 0;
+    int end = start;
     while (end < t.size() && t.at(end).isDigit() && t.at(end).unicode() < 128)
         ++end;
     bool ok = false;
-    const int n = t.left(qMin(end, 9)).toInt(&ok);
-    return ok ? n : 0;
+    const int n = t.mid(start, qMin(end - start, 9)).toInt(&ok);
+    return ok ? (negative ? -n : n) : 0;
+}
+
+QVariantMap LoadedLied;
+QVariantMap LoadedCdInfo;
+QVariantMap LoadedSoort;
+QVariantMap LoadedPlaats;
+
+QVariantMap StoredRow(const dao::Recordset &cursor)
+{
+    QVariantMap row;
+    for (const QString &name : cursor.fieldNames())
+        row.insert(name, cursor.value(name));
+    return row;
 }
 
 namespace {

@@ -4,7 +4,12 @@
 // bodies belong to it. Until a hook is set, calling it does nothing.
 
 #include <QString>
+#include <QVariantMap>
 #include <functional>
+
+namespace dao {
+class Recordset;
+}
 
 // Set while an editor holds changes not yet written.
 extern bool LiedPending;
@@ -28,6 +33,9 @@ struct EditingHooks {
     // (Wissen, WisZwevend, Backspace in the songs list).
     std::function<void()> toevoegenClick;
     std::function<void()> wissenClick;
+    // True while the carrier editor holds a new carrier into which nothing
+    // was typed: leaving it loses nothing.
+    std::function<bool()> cdInfoUntyped;
 };
 
 // The hooks in force; record editing fills them in.
@@ -40,10 +48,22 @@ bool SaveCdInfo();
 bool SaveSoort();
 bool SavePlaats();
 // Saves the pending type, carrier, song and place edits in that order; stops
-// at the first refusal and returns false.
+// at the first refusal and returns false. A new carrier with nothing typed
+// into it is no edit: it is let go.
 bool SavePendingEdits();
 void BrowseLied(int step);
 
-// The number formed by a text's leading digits after leading blanks (0 when
-// none), as a side or number cell of the songs list is read.
+// The number formed by a text's leading digits after leading blanks and an
+// optional sign (0 when none), as a side or number cell of the songs list
+// is read.
 int LeadingNumber(const QString &text);
+
+// The stored row each editor last loaded, every field by name: its save
+// compares it with the row as stored then, to tell a change or deletion by
+// another program meanwhile. Empty while the editor holds no stored row.
+extern QVariantMap LoadedLied;
+extern QVariantMap LoadedCdInfo;
+extern QVariantMap LoadedSoort;
+extern QVariantMap LoadedPlaats;
+// The cursor's current row, every field by name.
+QVariantMap StoredRow(const dao::Recordset &cursor);

@@ -6,7 +6,9 @@
 #include "platform/listview/twips.h"
 #include "platform/tabs/page_control.h"
 #include "platform/treeview/tree_view.h"
+#include "platform/ui/combo_box.h"
 #include "platform/ui/message_service.h"
+#include "platform/ui/picker_keys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <algorithm>
 
 namespace {
 FRMKlanto *theWindow = nullptr;
@@ -55,6 +58,8 @@ void FRMKlanto::handle(const char *where, F body)
 
 FRMKlanto::FRMKlanto(QWidget *parent) : QMainWindow(parent)
 {
+    // Before the key preview below, which still sees the keys the pickers refuse.
+    platform::InstallPickerKeyRules();
     setObjectName(QStringLiteral("FRMKlanto"));
     buildMenus();
     buildPages();
@@ -147,9 +152,8 @@ void FRMKlanto::buildPages()
     Titel = lineEdit("Titel", 1);
     SN = lineEdit("SN", 1);
     button(1, 1);
-    Soort[0] = new QComboBox(pages_[1]);
+    Soort[0] = new platform::ComboBox(pages_[1]);
     Soort[0]->setObjectName(QStringLiteral("Soort(0)"));
-    Soort[0]->setEditable(true);
     Reeks = new QCheckBox(pages_[1]);
     Reeks->setObjectName(QStringLiteral("Reeks"));
     Multi = new QCheckBox(pages_[1]);
@@ -157,17 +161,15 @@ void FRMKlanto::buildPages()
     Prijs = lineEdit("Prijs", 1);
     DTPKoopDatum = new DatePicker(pages_[1]);
     DTPKoopDatum->setObjectName(QStringLiteral("DTPKoopDatum"));
-    Plaats = new QComboBox(pages_[1]);
+    Plaats = new platform::ComboBox(pages_[1]);
     Plaats->setObjectName(QStringLiteral("Plaats"));
-    Plaats->setEditable(true);
     Titels = list("Titels", 1, true);
 
     // Page 2: carrier types.
     label(10, 2);
     label(11, 2);
-    Soort[1] = new QComboBox(pages_[2]);
+    Soort[1] = new platform::ComboBox(pages_[2]);
     Soort[1]->setObjectName(QStringLiteral("Soort(1)"));
-    Soort[1]->setEditable(true);
     Omschrijving = lineEdit("Omschrijving", 2);
     button(2, 2);
     Soorten = list("Soorten", 2, false);
@@ -244,6 +246,37 @@ void FRMKlanto::buildPages()
     for (const Design &d : design)
         setTwipsRect(d.control, QRectF(d.left, d.top, d.width, d.height));
     setTwipsRect(Tab, QRectF(0, 0, 11055, 7695));
+    orderTabs();
+}
+
+void FRMKlanto::orderTabs()
+{
+    const std::array<QList<QWidget *>, 4> fields{{
+        {T1[0], T1[1], T1[2], T1[3], dtpTijd},
+        {SN, Titel, Soort[0], Reeks, Multi, Prijs, DTPKoopDatum, Plaats},
+        {Soort[1], Omschrijving},
+        {TXTPlaats, TXTomschrPlaats},
+    }};
+    const std::array<QWidget *, 4> lists{Plaat, Titels, Soorten, Plaatsen};
+    for (int p = 0; p < 4; ++p) {
+        // Line by line, left to right, as the fields stand on the page.
+        QList<QWidget *> line = fields[p];
+        std::stable_sort(line.begin(), line.end(), [this](QWidget *a, QWidget *b) {
+            const QRectF ra = twipsRect(a), rb = twipsRect(b);
+            return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
+        });
+        QList<QWidget *> chain;
+        for (QWidget *field : line) {
+            // The picker's check box and its date are two stops.
+            if (auto *picker = qobject_cast<DatePicker *>(field))
+                chain << picker->checkBox() << picker->dateEdit();
+            else
+                chain << field;
+        }
+        chain << Upgrade[p] << lists[p];
+        for (int i = 1; i < chain.size(); ++i)
+            QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 }
 
 void FRMKlanto::buildMenus()

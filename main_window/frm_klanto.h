@@ -129,6 +129,9 @@ public:
 
     // ---- Lists and trees -----------------------------------------------------
     void VulTitelLijst();
+    // The song figures (total time, songs, sides) of one carrier's row of
+    // Titels brought up to date, the other rows left as they are.
+    void UpdateCarrierFigures(const QString &serie);
     void VulPlaatLijst(QString serieNr);
     void VulSoorten();
     void VulPlaatsen();
@@ -216,6 +219,8 @@ protected:
 private:
     void buildPages();
     void buildMenus();
+    // Tab through each editor's fields as they stand on its page.
+    void orderTabs();
     void connectEvents();
     void applyPixels(QWidget *control);
     void showPopup(platform::ListView *list, Qt::MouseButton button, QPoint position);

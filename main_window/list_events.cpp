@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimeEdit>
+#include <QTreeWidgetItem>
 
 namespace {
 
@@ -39,8 +40,10 @@ void FRMKlanto::Plaat_DblClick()
     if (row < 0)
         return;
     const QString serie = CurSerieNR;
-    CurZijde = Plaat->text(row, 2);
-    CurNR = Plaat->text(row, 3);
+    // The song's key as stored: the cells show side and number cut to four.
+    const QTreeWidgetItem *item = Plaat->rowItem(row);
+    CurZijde = QString::number(item->data(0, kPlaatZijdeRole).toLongLong());
+    CurNR = QString::number(item->data(0, kPlaatNrRole).toLongLong());
     if (!serie.isEmpty()) {
         dao::Recordset &songs = OpenCursor(RsKlanto);
         songs.setIndex(QStringLiteral("Serie_Zijde_NR"));
@@ -73,6 +76,7 @@ void FRMKlanto::Plaatsen_DblClick()
         places.seek(u"=", {name});
         if (!places.noMatch()) {
             CurPlaatsNR = places.value(QStringLiteral("PlaatsNR")).toDouble();
+            LoadedPlaats = StoredRow(places);
             TXTPlaats->setText(places.value(QStringLiteral("PlaatsText")).toString());
             const QVariant description = places.value(QStringLiteral("PlaatsOmschrijving"));
             TXTomschrPlaats->setText(description.isNull() ? QString() : description.toString());

@@ -65,20 +65,23 @@ struct SongFigures {
     QVariant tijdsom;
 };
 
-// The song figures of every carrier from one query, by the carrier's serial
-// number as stored. Songs belong to a carrier by the catalogue's comparison of
-// serial numbers (case aside), which the join keeps. A failing query leaves
-// the figures out and the fill goes on.
-QHash<QString, SongFigures> SongFiguresPerCarrier()
+// The song figures of every carrier (or of the one named) from one query, by
+// the carrier's serial number as stored. Songs belong to a carrier by the
+// catalogue's comparison of serial numbers (case aside), which the join
+// keeps. A failing query leaves the figures out and the fill goes on.
+QHash<QString, SongFigures> SongFiguresPerCarrier(const QString &only = {})
 {
     QHash<QString, SongFigures> figures;
     try {
+        const QString one = only.isEmpty() ? QString() : QStringLiteral(" WHERE \"SerieNR\" = ?");
         dao::Recordset f = OpenCatalogusDB().openRecordset(
             QStringLiteral("SELECT c.\"SerieNR\", a.A_NR, a.tijdsom, a.Aantal, a.Zijden FROM \"CdInfo\" c"
                            " JOIN (SELECT \"SerieNR\", count(*) AS A_NR, sum(\"Tijd\") AS tijdsom,"
                            " sum(CASE WHEN \"Tijd\" = 0 THEN 1 ELSE 0 END) AS Aantal,"
-                           " count(DISTINCT \"Zijde\") AS Zijden FROM \"Klanto\" GROUP BY \"SerieNR\") a"
-                           " ON a.\"SerieNR\" = c.\"SerieNR\""));
+                           " count(DISTINCT \"Zijde\") AS Zijden FROM \"Klanto\"%1 GROUP BY \"SerieNR\") a"
+                           " ON a.\"SerieNR\" = c.\"SerieNR\"")
+                .arg(one),
+            only.isEmpty() ? QVariantList{} : QVariantList{only});
         figures.reserve(int(f.recordCount()));
         for (; !f.eof(); f.moveNext()) {
             SongFigures &one = figures[textOf(f.value(0))];
@@ -91,6 +94,35 @@ QHash<QString, SongFigures> SongFiguresPerCarrier()
         figures.clear();
     }
     return figures;
+}
+
+// Columns 9, 11 and 12 of a carrier's row and the total time's colour.
+struct FigureCells {
+    QString total;
+    QString count = QStringLiteral("   0");
+    QString sides = QStringLiteral(" 0");
+    QColor colour;
+};
+
+FigureCells figureCells(const QHash<QString, SongFigures> &songFigures, const QString &serie)
+{
+    FigureCells shown;
+    const auto figures = songFigures.constFind(serie);
+    if (figures == songFigures.cend())
+        return shown;
+    const qint64 songs = figures->songs;
+    const qint64 withoutTime = figures->withoutTime;
+    if (!figures->tijdsom.isNull())
+        shown.total = TijdText(figures->tijdsom.toDouble());
+    if (songs > 0) {
+        if (withoutTime == songs)
+            shown.colour = kAllWithoutTime;
+        else if (withoutTime > 0)
+            shown.colour = kSomeWithoutTime;
+        shown.count = RechtsUitlijnen(QString::number(songs), 4);
+        shown.sides = RechtsUitlijnen(QString::number(figures->sides), 2);
+    }
+    return shown;
 }
 
 } // namespace
@@ -145,29 +177,26 @@ void FRMKlanto::VulTitelLijst()
         const QVariant koop = cd.value(QStringLiteral("KoopDatum"));
         cells << DatumCell(koop);
 
-        QString total, count = QStringLiteral("   0"), sides = QStringLiteral(" 0");
-        QColor colour;
-        const auto figures = songFigures.constFind(serie);
-        if (figures != songFigures.cend()) {
-            const qint64 songs = figures->songs;
-            const qint64 withoutTime = figures->withoutTime;
-            if (!figures->tijdsom.isNull())
-                total = TijdText(figures->tijdsom.toDouble());
-            if (songs > 0) {
-                if (withoutTime == songs)
-                    colour = kAllWithoutTime;
-                else if (withoutTime > 0)
-                    colour = kSomeWithoutTime;
-                count = RechtsUitlijnen(QString::number(songs), 4);
-                sides = RechtsUitlijnen(QString::number(figures->sides), 2);
-            }
-        }
-        cells << total << DatumSortKey(koop) << count << sides;
+        const FigureCells shown = figureCells(songFigures, serie);
+        cells << shown.total << DatumSortKey(koop) << shown.count << shown.sides;
         QTreeWidgetItem *row = rows.add(cells);
-        if (colour.isValid())
-            row->setForeground(8, colour);
+        if (shown.colour.isValid())
+            row->setForeground(8, shown.colour);
         cd.moveNext();
     }
+}
+
+void FRMKlanto::UpdateCarrierFigures(const QString &serie)
+{
+    const int row = Titels->findRow(serie, 1, platform::ListView::Match::Whole);
+    if (row < 0)
+        return;
+    const QString stored = Titels->text(row, 1);
+    const FigureCells shown = figureCells(SongFiguresPerCarrier(stored), stored);
+    Titels->setText(row, 8, shown.total);
+    Titels->setText(row, 10, shown.count);
+    Titels->setText(row, 11, shown.sides);
+    Titels->setTextColor(row, 8, shown.colour);
 }
 
 void FRMKlanto::VulPlaatLijst(QString serieNr)

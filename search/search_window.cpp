@@ -733,6 +733,10 @@ void frmZoekSpeciaal::ListView1_DblClick()
     const qint64 nr = item->data(0, kResultNrRole).toLongLong();
     const QString titel = ListView1->text(row, 0);
 
+    // Showing the result leaves every edit mode: a pending edit is saved
+    // first, and one its save refuses keeps the result unopened.
+    if (!SavePendingEdits())
+        return;
     CurSerieNR = serie;
     main_.VulPlaatLijst(CurSerieNR);
     unload();

@@ -3,10 +3,19 @@
 #include "catalogue/catalogue_state.h"
 #include "editing/record_editing_install.h"
 #include "platform/listview/list_view.h"
+#include "platform/ui/text_entry.h"
 #include "quarn_x_dll/quarn_x_dll.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +80,60 @@ QStringList cells(const platform::ListView *list, int row)
     for (int c = 0; c < list->columnCount(); ++c)
         texts << list->text(row, c);
     return texts;
+}
+
+QStringList textEntryWays()
+{
+    return {"Ctrl+V", "Shift+Insert", "context menu", "drop", "input method", "middle button"};
+}
+
+bool enterTextBy(const QString &way, QWidget *widget, const QString &text)
+{
+    auto *combo = qobject_cast<QComboBox *>(widget);
+    QLineEdit *box = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(widget);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (way == "Ctrl+V" || way == "Shift+Insert") {
+        clipboard->setText(text);
+        if (way == "Ctrl+V")
+            QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClick(widget, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == "context menu") {
+        clipboard->setText(text);
+        // The menu runs its own loop: its Paste is chosen from inside it.
+        QTimer::singleShot(50, [] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *a : menu->actions())
+                    if (platform::IsPasteEntry(a) && a->isEnabled())
+                        a->trigger();
+                menu->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(box, &event);
+        QTest::qWait(100);
+    } else if (way == "drop") {
+        // A drop reaches the box that took the drag when it entered.
+        QMimeData data;
+        data.setText(text);
+        const QPoint at(box->width() - 2, 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &drop);
+    } else if (way == "input method") {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(box, &event);
+    } else if (way == "middle button") {
+        if (!clipboard->supportsSelection())
+            return false;
+        clipboard->setText(text, QClipboard::Selection);
+        QTest::mouseClick(box, Qt::MiddleButton, Qt::NoModifier, QPoint(box->width() - 2, 2));
+    }
+    return true;
 }
 
 QVariant value(const QString &sql, const QVariantList &params)

@@ -34,6 +34,13 @@ int rowOf(const platform::ListView *list, const QString &text, int column = 0);
 QStringList column(const platform::ListView *list, int column);
 QStringList cells(const platform::ListView *list, int row);
 
+// Every way text reaches a box in one piece besides typing: "Ctrl+V",
+// "Shift+Insert", "context menu", "drop", "input method", "middle button".
+QStringList textEntryWays();
+// Puts the text into the box (a line edit, or an editable combo box's) the
+// way named; false when this platform has no such way (the X11 selection).
+bool enterTextBy(const QString &way, QWidget *box, const QString &text);
+
 // A value of the first row of a query on the open catalogue; invalid when none.
 QVariant value(const QString &sql, const QVariantList &params = {});
 int count(const QString &sql, const QVariantList &params = {});

@@ -6,12 +6,15 @@
 #include "editing/carrier_editor.h"
 #include "editing/carrier_rules.h"
 #include "editing/performer_choice.h"
+#include "editing/update_buttons.h"
 #include "main_window/date_picker.h"
 #include "main_window/edit_modes.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
 #include "tests/editing/support_record_fixture.h"
 #include "tests/support/test_support.h"
+
+#include "platform/db/dao.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimeEdit>
 
 using mwfix::Carrier;
 using mwfix::Song;
@@ -70,6 +74,37 @@ class TestCarrierEditor : public QObject {
     }
 
     static void sample(mwfix::Catalogue &c) { mwfix::buildSample(c); }
+
+    // Carriers of different types, prices, places and dates.
+    static void threeTypes(mwfix::Catalogue &c)
+    {
+        c.type(0, "CD").type(1, "LP").type(2, "MC").place(0, "?").place(1, "Shelf A").place(2, "Shelf B");
+        c.carrier(recfix::carrier("A-1", "Alpha", 1, 1, 12.5, mwfix::datum(2001, 2, 3)));
+        c.carrier(recfix::carrier("B-1", "Beta", 0, 2, 7.0, QVariant()));
+        c.carrier(recfix::carrier("C-1", "Gamma", 2, 0, 3.25, mwfix::datum(1999, 9, 9)));
+    }
+
+    // Every stored carrier as one line of all its fields.
+    static QStringList carrierRows()
+    {
+        QStringList rows;
+        dao::Recordset r = OpenCatalogusDB().openRecordset(
+            "SELECT \"SerieNR\", \"Titel\", \"TypeNR\", \"Multi\", \"Reeks\", \"Prijs\", \"PlaatsNR\","
+            " \"KoopDatum\" FROM \"CdInfo\" ORDER BY \"SerieNR\"");
+        for (; !r.eof(); r.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < 8; ++i)
+                cells << r.value(i).toString();
+            rows << cells.join('|');
+        }
+        return rows;
+    }
+
+    void showActive()
+    {
+        w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+    }
 
 private slots:
     void initTestCase() { recfix::initTestCase(); }
@@ -160,7 +195,7 @@ private slots:
         fillCarrier(serie, titel, type, place, prijs, koop);
         answers_.clear();
         QCOMPARE(editing::SaveCdInfo(w()), saved);
-        QCOMPARE(CurSerieNR, serie);
+        QCOMPARE(CurSerieNR, saved ? serie.trimmed() : serie);
         if (!saved) {
             QCOMPARE(answers_.texts(), QStringList{message});
             QCOMPARE(recfix::count("SELECT count(*) FROM \"CdInfo\""), carriers);
@@ -543,6 +578,351 @@ private slots:
         QVERIFY(w().SN->isHidden());
         QVERIFY(!w().Toevoegen->isChecked());
         QCOMPARE(answers_.messages().size(), 0);
+    }
+
+    // Stepping from a field that has the focus leaves every edit mode (or,
+    // PageUp in add mode, only prepares the next new carrier): the fields
+    // the stepping filled raise no choice of the user. An edit of the carrier
+    // reached then changes that carrier and nothing else.
+    void steppingLeavesTheEditor_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("up") << false << int(Qt::Key_PageUp) << "A-1" << "B-1";
+        QTest::newRow("down") << false << int(Qt::Key_PageDown) << "C-1" << "B-1";
+        QTest::newRow("up in add mode") << true << int(Qt::Key_PageUp) << "N-1" << "";
+        QTest::newRow("down in add mode") << true << int(Qt::Key_PageDown) << "N-1" << "C-1";
+    }
+    void steppingLeavesTheEditor()
+    {
+        QFETCH(bool, add);
+        QFETCH(int, key);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        openOn(threeTypes);
+        showActive();
+        QStringList before = carrierRows();
+        if (add) {
+            // Loaded first, so that the type box's choice is another carrier's.
+            load("A-1");
+            w().EscapeKey();
+            addMode();
+            w().SN->clear();
+            w().Titel->clear();
+            w().Titel->setFocus();
+            QTest::keyClicks(w().Titel, "nieuw");
+            w().SN->setFocus();
+            QTest::keyClicks(w().SN, "n-1");
+            w().Soort[0]->setCurrentText("LP");
+            w().Plaats->setCurrentText("Shelf A");
+        } else {
+            load(from);
+        }
+        w().Titel->setFocus();
+        QTRY_VERIFY(w().Titel->hasFocus());
+        QTest::keyClick(w().Titel, Qt::Key(key));
+        QCOMPARE(answers_.texts(), QStringList{});
+        if (add) {
+            QCOMPARE(recfix::count("SELECT count(*) FROM \"CdInfo\" WHERE \"SerieNR\" = 'N-1'"), 1);
+            before = carrierRows();
+        }
+        QVERIFY(!w().Soort[0]->isVisible() || w().Toevoegen->isChecked());
+        if (key == Qt::Key_PageUp && add) {
+            // Ready for the next new carrier, nothing else.
+            QVERIFY(w().SN->isVisible());
+            QCOMPARE(w().SN->text(), QString());
+            QCOMPARE(w().Titel->text(), QString());
+            QCOMPARE(w().Soort[0]->currentText(), QString());
+            QCOMPARE(w().Tab->currentPage(), 1);
+            w().EscapeKey();
+            to = "N-1";
+        } else {
+            QCOMPARE(CurSerieNR, to);
+            for (QWidget *field : std::initializer_list<QWidget *>{w().SN, w().Titel, w().Soort[0], w().Prijs,
+                                                                   w().Plaats, w().DTPKoopDatum, w().Multi,
+                                                                   w().Reeks, w().Upgrade[1]})
+                QVERIFY2(field->isHidden(), qPrintable(field->objectName()));
+            for (int p = 0; p < 6; ++p)
+                QVERIFY(w().Tab->isPageEnabled(p));
+            QVERIFY(!CdInfoPending);
+            QVERIFY(!w().Toevoegen->isChecked());
+            QVERIFY(w().Titels->isEnabled());
+        }
+
+        // The carrier reached, loaded and given another title.
+        load(to);
+        w().Titel->setFocus();
+        QTRY_VERIFY(w().Titel->hasFocus());
+        w().Titel->end(false);
+        QTest::keyClicks(w().Titel, " x");
+        Upgrade_Click(w(), 1);
+        QCOMPARE(answers_.texts(), QStringList{});
+        QStringList after = carrierRows();
+        for (int i = 0; i < before.size(); ++i) {
+            QStringList fields = before[i].split('|');
+            if (fields[0] == to)
+                fields[1] += " X";
+            before[i] = fields.join('|');
+        }
+        QCOMPARE(after, before);
+    }
+
+    // Text that arrives in one piece, by every way there is, meets the key
+    // rules as typed text does.
+    void textEntersThroughTheRules_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("serial number in add mode") << "SN add" << "ab-1" << "AB-1" << 0;
+        QTest::newRow("serial number outside add mode") << "SN" << "ab-1" << "CD-001" << 1;
+        QTest::newRow("title") << "Titel" << "two words" << "Two Words" << 0;
+        QTest::newRow("title ends at the limit") << "Titel" << QString(60, 'x') << "X" + QString(49, 'x') << 0;
+        QTest::newRow("title takes one line") << "Titel" << "one\ntwo" << "One" << 0;
+    }
+    void textEntersThroughTheRules()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, entered);
+        QFETCH(QString, shown);
+        QFETCH(int, messages);
+        openOn(sample);
+        showActive();
+        if (box == "SN") {
+            load("CD-001");
+            w().Titel->setText("Abbey Road!"); // any change enables SN again
+        } else {
+            addMode();
+        }
+        QLineEdit *target = box == "Titel" ? w().Titel : w().SN;
+        const QString before = box == "SN" ? QString("CD-001") : QString();
+        for (const QString &way : recfix::textEntryWays()) {
+            // The serial number has no context menu and takes no drops.
+            if (box.startsWith("SN") && (way == "context menu" || way == "drop"))
+                continue;
+            target->setText(before);
+            target->setFocus();
+            QTRY_VERIFY(target->hasFocus());
+            answers_.clear();
+            if (!recfix::enterTextBy(way, target, entered))
+                continue; // no selection to paste with the middle button here
+            QCOMPARE(target->text() + " by " + way, shown + " by " + way);
+            QCOMPARE(answers_.messages().size(), messages);
+            if (messages > 0)
+                QCOMPARE(answers_.texts().first(), QString("Serienr. kan alleen bij toevoegen worden gewijzigd."));
+        }
+    }
+
+    // The current carrier is the one stored, whatever blanks the serial
+    // number was typed with: its songs page shows it.
+    void addedCarrierIsTheCurrentOne()
+    {
+        openOn(sample);
+        addMode();
+        fillCarrier("  XYZ ", "Nieuwe", "CD", "?");
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(CurSerieNR, QString("XYZ"));
+        w().VulPlaatLijst(CurSerieNR);
+        QCOMPARE(w().L[99]->text(), QString("Nieuwe"));
+    }
+
+    // A name typed into the carrier's type box stays as typed: Enter adds
+    // no entry, and one the user would not add leaves none behind.
+    void typedTypeNameLeavesNoEntry()
+    {
+        openOn(threeTypes);
+        showActive();
+        load("A-1");
+        const QStringList entries = [this] {
+            QStringList e;
+            for (int i = 0; i < w().Soort[0]->count(); ++i)
+                e << w().Soort[0]->itemText(i);
+            return e;
+        }();
+        w().Soort[0]->setFocus();
+        QTRY_VERIFY(w().Soort[0]->hasFocus());
+        w().Soort[0]->lineEdit()->selectAll();
+        QTest::keyClicks(w().Soort[0], "Band");
+        QTest::keyClick(w().Soort[0], Qt::Key_Return);
+        answers_.answer(platform::vbNo);
+        w().Prijs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().Prijs->hasFocus());
+        QCOMPARE(answers_.texts(), QStringList{"Soort bestaat niet. Toevoegen?"});
+        QCOMPARE(w().Soort[0]->currentText(), QString());
+        QStringList now;
+        for (int i = 0; i < w().Soort[0]->count(); ++i)
+            now << w().Soort[0]->itemText(i);
+        QCOMPARE(now, entries);
+    }
+
+    // Tab goes through each editor's fields as they stand on the page: left
+    // to right, line by line, then the update button.
+    void tabFollowsTheScreen_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("songs") << 0 << QStringList{"T1(0)", "T1(1)", "T1(2)", "T1(3)", "dtpTijd", "Upgrade(0)"};
+        QTest::newRow("carriers") << 1
+                                  << QStringList{"Titel", "SN", "Soort(0)", "Reeks", "Multi", "Prijs",
+                                                 "DTPKoopDatum", "Plaats", "Upgrade(1)"};
+        QTest::newRow("types") << 2 << QStringList{"Soort(1)", "Omschrijving", "Upgrade(2)"};
+        QTest::newRow("places") << 3 << QStringList{"TXTPlaats", "TXTomschrPlaats", "Upgrade(3)"};
+    }
+    void tabFollowsTheScreen()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, order);
+        openOn(sample);
+        showActive();
+        w().Tab->setCurrentPage(page);
+        if (page == 0) {
+            w().BeginEditLied(true);
+        } else if (page == 1) {
+            addMode();
+            fillCarrier("X-1", "Titel", "CD", "?");
+        } else if (page == 2)
+            w().BeginEditSoort(true);
+        else
+            w().BeginEditPlaats(true);
+        for (QWidget *field : std::initializer_list<QWidget *>{w().TXTomschrPlaats, w().Upgrade[1], w().Upgrade[2],
+                                                              w().Upgrade[3]})
+            field->show();
+        QWidget *first = w().findChild<QWidget *>(order.first());
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus() || first->isAncestorOf(QApplication::focusWidget()));
+        const auto nameOf = [this](QWidget *focus) {
+            for (QWidget *w = focus; w && w != &this->w(); w = w->parentWidget())
+                if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
+                    return w->objectName();
+            return QString();
+        };
+        QStringList visited{nameOf(QApplication::focusWidget())};
+        for (int i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QString name = nameOf(QApplication::focusWidget());
+            // The date picker's check box and its date are one field.
+            if (name == visited.last())
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab), name = nameOf(QApplication::focusWidget());
+            visited << name;
+        }
+        QCOMPARE(visited, order);
+    }
+
+    // A carrier another program changed or deleted since it was loaded is
+    // not written over unseen, nor is the typing dropped unseen.
+    void changedByAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("stored"); // title|price afterwards ("" when none)
+        QTest::addColumn<QString>("shown");  // title|price in the editor
+        QTest::newRow("changed, yes: mine") << false << int(platform::vbYes) << true << "Alpha Two|12.5"
+                                            << "Alpha Two|12.5";
+        QTest::newRow("changed, no: the stored one") << false << int(platform::vbNo) << false << "Alpha|20"
+                                                     << "Alpha|20.";
+        QTest::newRow("changed, cancel") << false << int(platform::vbCancel) << false << "Alpha|20"
+                                         << "Alpha Two|12.5";
+        QTest::newRow("deleted, yes: stored again") << true << int(platform::vbYes) << true << "Alpha Two|12.5"
+                                                    << "Alpha Two|12.5";
+        QTest::newRow("deleted, no: dropped") << true << int(platform::vbNo) << true << "" << "Alpha Two|12.5";
+        QTest::newRow("deleted, cancel") << true << int(platform::vbCancel) << false << "" << "Alpha Two|12.5";
+    }
+    void changedByAnotherProgram()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        openOn(threeTypes);
+        load("A-1");
+        w().Titel->setText("Alpha Two");
+        {
+            // Another program on the same catalogue file.
+            dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+            dao::Recordset cd = other.openTable("CdInfo");
+            cd.setIndex("SerieNR");
+            cd.seek(u"=", {"A-1"});
+            if (deleted) {
+                cd.deleteRecord();
+            } else {
+                cd.edit();
+                cd.setValue("Prijs", 20.0);
+                cd.update();
+            }
+            cd.close();
+            other.close();
+        }
+        answers_.answer(answer);
+        QCOMPARE(editing::SaveCdInfo(w()), saved);
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(answers_.messages().first().style, unsigned(platform::vbYesNoCancel | platform::vbExclamation));
+        QVERIFY(answers_.messages().first().text.contains(GetTaalTekst({deleted ? 2126 : 2125})));
+        const QVariant titel = recfix::value("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'A-1'");
+        const QVariant prijs = recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'A-1'");
+        QCOMPARE(titel.isValid() ? titel.toString() + "|" + QString::number(prijs.toDouble()) : QString(), stored);
+        QCOMPARE(w().Titel->text() + "|" + w().Prijs->text(), shown);
+        QCOMPARE(CdInfoPending, answer == platform::vbCancel || (!deleted && answer == platform::vbNo));
+        if (answer == platform::vbNo && !deleted) {
+            // Seen once, the change is no news to the next save.
+            answers_.clear();
+            QVERIFY(editing::SaveCdInfo(w()));
+            QCOMPARE(answers_.messages().size(), 0);
+        }
+    }
+
+    // Saving a carrier loaded without a price or date, its boxes left empty,
+    // keeps it without; an emptied price box stores 0.
+    void noValueIsKept_data()
+    {
+        QTest::addColumn<QString>("prijs");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("left empty") << "" << QVariant();
+        QTest::newRow("typed") << "4.5" << QVariant(4.5);
+    }
+    void noValueIsKept()
+    {
+        QFETCH(QString, prijs);
+        QFETCH(QVariant, stored);
+        openOn([](mwfix::Catalogue &c) {
+            c.type(0, "CD").place(0, "?");
+            c.carrier(recfix::carrier("P-1", "Prijsloos", 0, 0, QVariant(), QVariant()));
+            c.carrier(recfix::carrier("P-2", "Met Prijs", 0, 0, 3.0, QVariant()));
+        });
+        load("P-1");
+        w().Titel->setText("Nog Steeds Prijsloos");
+        w().Prijs->setText(prijs);
+        QVERIFY(editing::SaveCdInfo(w()));
+        const QVariant now = recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'P-1'");
+        QCOMPARE(now.isNull(), stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(now.toDouble(), stored.toDouble());
+        QVERIFY(recfix::value("SELECT \"KoopDatum\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'P-1'").isNull());
+
+        // A price emptied by the user is 0.
+        load("P-2");
+        w().Prijs->clear();
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'P-2'").toDouble(), 0.0);
+    }
+
+    // A carrier that cannot be found to write over is told, the editor left
+    // open: here a row of the list whose carrier was gone before it was opened.
+    void carrierNotFoundIsTold()
+    {
+        openOn(threeTypes);
+        OpenCatalogusDB().execute("DELETE FROM \"CdInfo\" WHERE \"SerieNR\" = 'A-1'");
+        load("A-1");
+        w().SN->setText("A-1");
+        w().Titel->setText("Alpha Two");
+        QVERIFY(!editing::SaveCdInfo(w()));
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({379})});
+        QVERIFY(CdInfoPending);
+        QVERIFY(!w().Titel->isHidden());
     }
 
     // The carrier's type box steps with Shift alone held, keeping its choice.

@@ -111,6 +111,47 @@ private slots:
         QCOMPARE(answers_.messages().size(), 0);
     }
 
+    // The song of a selected row is the one deleted, also where the list's
+    // cell cannot show its number whole; the carrier's row of the carriers
+    // list then shows what is left.
+    void songByItsStoredNumber_data()
+    {
+        QTest::addColumn<int>("nr");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("four digits") << 2345 << QStringList{"Below Zero", "Five Digits"};
+        QTest::newRow("five digits, shown as its last four") << 12345 << QStringList{"Below Zero", "Four Digits"};
+        QTest::newRow("below zero") << -5 << QStringList{"Four Digits", "Five Digits"};
+    }
+    void songByItsStoredNumber()
+    {
+        QFETCH(int, nr);
+        QFETCH(QStringList, left);
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Numbers"));
+        c_->type(0, "CD").place(0, "?");
+        c_->carrier({"N-1", "Numbers", 0, 0, QVariant(), QVariant(), false, true,
+                     {{1, 2345, "Four Digits", "P", mwfix::tijd(0, 1, 0)},
+                      {1, 12345, "Five Digits", "P", mwfix::tijd(0, 2, 0)},
+                      {1, -5, "Below Zero", "P", mwfix::tijd(0, 3, 0)}}});
+        w_ = recfix::open(*c_);
+        CurSerieNR = "N-1";
+        w().VulPlaatLijst("N-1");
+        onPage(0);
+        const int carrierRow = recfix::rowOf(w().Titels, "N-1", 1);
+        QCOMPARE(w().Titels->text(carrierRow, 10), QString("   3"));
+        for (int r = 0; r < w().Plaat->rowCount(); ++r)
+            w().Plaat->setRowSelected(r, w().Plaat->rowItem(r)->data(0, kPlaatNrRole).toInt() == nr);
+        recfix::QuestionAnswers dialog({0});
+        editing::Wissen_Click(w());
+        QCOMPARE(dialog.asked().size(), 1);
+        QStringList now;
+        dao::Recordset r = OpenCatalogusDB().openRecordset(
+            "SELECT \"Lied\" FROM \"Klanto\" WHERE \"SerieNR\" = 'N-1' ORDER BY \"NR\"");
+        for (; !r.eof(); r.moveNext())
+            now << r.value(0).toString();
+        QCOMPARE(now, left);
+        QCOMPARE(w().Titels->text(recfix::rowOf(w().Titels, "N-1", 1), 10), QString("   2"));
+    }
+
     // Nothing selected: nothing asked or deleted, the views refreshed.
     void noSongSelected()
     {

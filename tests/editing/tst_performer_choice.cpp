@@ -40,7 +40,8 @@ QList<Carrier> catalogue()
           song(4, "Waterloo", "Abba"), song(5, "Unknown", "??"), song(6, "Unknown", ""),
           song(7, "Nobody", QVariant()), song(8, "Star", "A*Teens"), song(9, "Starlight", "AB Teens"),
           song(10, "Percent", "100% Pure"), song(11, "Under", "1_0 Band"), song(12, "Bracket", "[Brackets]"),
-          song(13, "Hash", "#1 Hits"), song(14, "Query", "Who?"), song(15, "Query2", "Whom")}},
+          song(13, "Hash", "#1 Hits"), song(14, "Query", "Who?"), song(15, "Query2", "Whom"),
+          song(16, "Brackets", "[A] Team")}},
         {"A2", "Second", 0, 0, {}, {}, false, false,
          {song(1, "Dancing Queen", "ABBA"), song(2, "Mixed", "Elvis"), song(3, "Mixed", "elvis "),
           song(4, "Mixed", "Presley")}},
@@ -94,6 +95,7 @@ private slots:
         QTest::newRow("percent literal") << "100%" << QStringList{"100% Pure"};
         QTest::newRow("underscore literal") << "1_" << QStringList{"1_0 Band"};
         QTest::newRow("bracket literal") << "[b" << QStringList{"[Brackets]"};
+        QTest::newRow("bracket pair literal, no character class") << "[a]" << QStringList{"[A] Team"};
         QTest::newRow("hash literal") << "#" << QStringList{"#1 Hits"};
         QTest::newRow("question mark literal") << "Who?" << QStringList{"Who?"};
         QTest::newRow("trailing blank kept") << "elvis " << QStringList{"elvis "};

@@ -11,6 +11,8 @@
 #include "tests/editing/support_record_fixture.h"
 #include "tests/support/test_support.h"
 
+#include "platform/db/dao.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -249,6 +251,53 @@ private slots:
         e->setSelection(2, 3);
         QTest::keyClick(e, Qt::Key_B);
         QCOMPARE(e->text(), "nnb" + QString(10, 'n'));
+    }
+
+    // A place another program changed or deleted since it was opened is not
+    // written over unseen.
+    void changedByAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("storedName"); // the place's name afterwards ("" when none)
+        QTest::addColumn<QString>("shownName");
+        QTest::newRow("changed, yes: mine") << false << int(platform::vbYes) << true << "Kelder" << "Kelder";
+        QTest::newRow("changed, no: the stored one") << false << int(platform::vbNo) << false << "Kast B" << "Kast B";
+        QTest::newRow("changed, cancel") << false << int(platform::vbCancel) << false << "Kast B" << "Kelder";
+        QTest::newRow("deleted, yes: stored again") << true << int(platform::vbYes) << true << "Kelder" << "Kelder";
+        QTest::newRow("deleted, no: dropped") << true << int(platform::vbNo) << true << "" << "Kelder";
+        QTest::newRow("deleted, cancel") << true << int(platform::vbCancel) << false << "" << "Kelder";
+    }
+    void changedByAnotherProgram()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(QString, storedName);
+        QFETCH(QString, shownName);
+        openOn(threePlaces);
+        load("Kast A");
+        w().TXTPlaats->setText("Kelder");
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.execute(deleted ? QStringLiteral("DELETE FROM \"Plaatsen\" WHERE \"PlaatsNR\" = 1")
+                              : QStringLiteral("UPDATE \"Plaatsen\" SET \"PlaatsText\" = 'Kast B' WHERE \"PlaatsNR\" = 1"));
+        other.close();
+        answers_.answer(answer);
+        QCOMPARE(editing::SavePlaats(w()), saved);
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(answers_.messages().first().style, unsigned(platform::vbYesNoCancel | platform::vbExclamation));
+        QVERIFY(answers_.messages().first().text.contains(GetTaalTekst({deleted ? 2126 : 2125})));
+        const QString now =
+            recfix::value("SELECT \"PlaatsText\" FROM \"Plaatsen\" WHERE \"PlaatsNR\" NOT IN (0, 5)").toString();
+        QCOMPARE(now, storedName);
+        QCOMPARE(w().TXTPlaats->text(), shownName);
+        if (deleted && answer == platform::vbYes) {
+            QCOMPARE(recfix::value("SELECT \"PlaatsNR\" FROM \"Plaatsen\" WHERE \"PlaatsText\" = 'Kelder'").toInt(), 6);
+            QCOMPARE(CurPlaatsNR, 6.0);
+            QCOMPARE(entries(w().Plaats), (QStringList{"?", "Zolder", "Kelder"}));
+        }
+        QCOMPARE(PlaatsPending, answer == platform::vbCancel || (!deleted && answer == platform::vbNo));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "main_window/klanto_start_window.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
+#include "tests/editing/support_record_fixture.h"
 #include "tests/editing/support_song_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -256,6 +257,70 @@ private slots:
         QTest::keyClicks(w().T1[1], QStringLiteral("x"));
         w().ResetEditors();
         QVERIFY(w().lstKiesUitvoerder->isHidden());
+    }
+
+    // Down in the performer box puts the selection on the first suggestion,
+    // and Enter takes it.
+    void downThenEnterTakesTheFirst()
+    {
+        w().SelectUitvoerders->setChecked(true);
+        showSong(QStringLiteral("1"), QStringLiteral("1"));
+        w().T1[1]->setFocus();
+        w().T1[1]->clear();
+        QTest::keyClicks(w().T1[1], QStringLiteral("the"));
+        QCOMPARE(w().lstKiesUitvoerder->count(), 1);
+        QTest::keyClick(w().T1[1], Qt::Key_Down);
+        QVERIFY(w().lstKiesUitvoerder->hasFocus());
+        QTest::keyClick(w().lstKiesUitvoerder, Qt::Key_Return);
+        QCOMPARE(w().T1[1]->text(), QStringLiteral("The Beatles"));
+        QVERIFY(w().lstKiesUitvoerder->isHidden());
+    }
+
+    // Text that arrives in one piece, by every way there is, meets the
+    // boxes' key rules.
+    void textEntersThroughTheRules_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("title") << 0 << "two words" << "Two Words";
+        QTest::newRow("performer") << 1 << "de dijk" << "De Dijk";
+        QTest::newRow("side: digits") << 2 << "1a" << "1";
+        QTest::newRow("number: four digits") << 3 << "12345" << "1234";
+    }
+    void textEntersThroughTheRules()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, entered);
+        QFETCH(QString, shown);
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        showSong(QStringLiteral("1"), QStringLiteral("1"));
+        QLineEdit *target = w().T1[box];
+        for (const QString &way : recfix::textEntryWays()) {
+            target->clear();
+            target->setFocus();
+            QTRY_VERIFY(target->hasFocus());
+            if (!recfix::enterTextBy(way, target, entered))
+                continue; // no selection to paste with the middle button here
+            QCOMPARE(target->text() + " by " + way, shown + " by " + way);
+        }
+        w().lstKiesUitvoerder->hide();
+    }
+
+    // PageUp and PageDown in the time picker change no time.
+    void timePickerTakesNoPageKeys()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        showSong(QStringLiteral("1"), QStringLiteral("1"));
+        w().dtpTijd->setTime(QTime(0, 3, 20));
+        LiedPending = false;
+        w().dtpTijd->setFocus();
+        QTRY_VERIFY(w().dtpTijd->hasFocus());
+        w().dtpTijd->setCurrentSection(QDateTimeEdit::MinuteSection);
+        QTest::keyClick(w().dtpTijd, Qt::Key_PageDown);
+        QTest::keyClick(w().dtpTijd, Qt::Key_PageUp);
+        QCOMPARE(w().dtpTijd->time(), QTime(0, 3, 20));
+        QVERIFY(!LiedPending);
     }
 
     void optionOffUnloadsTheChooser()

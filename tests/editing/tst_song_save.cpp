@@ -7,8 +7,11 @@
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
+#include "tests/editing/support_record_fixture.h"
 #include "tests/editing/support_song_fixture.h"
 #include "tests/support/test_support.h"
+
+#include "platform/db/dao.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -103,6 +106,9 @@ private slots:
         QTest::newRow("add: key used")
             << "C1" << "add" << QStringList{"Clash", "Perf A", "1", "2"} << QList<int>{} << false
             << QStringList{k340c} << QStringList{c1a, c1b, c1c} << QStringList{"Clash", "Perf A", "1", "2"};
+        QTest::newRow("add: side 0 onto a used key")
+            << "C1" << "add" << QStringList{"Clash", "Perf A", "0", "2"} << QList<int>{} << false
+            << QStringList{k340c} << QStringList{c1a, c1b, c1c} << QStringList{"Clash", "Perf A", "0", "2"};
         QTest::newRow("add: number empty")
             << "C1" << "add" << QStringList{"Clash", "Perf A", "1", ""} << QList<int>{} << false
             << QStringList{required} << QStringList{c1a, c1b, c1c} << QStringList{"Clash", "Perf A", "1", ""};
@@ -125,6 +131,9 @@ private slots:
         QTest::newRow("onto another song's key")
             << "C1" << "1-2" << QStringList{"Beta Two", {}, {}, "1"} << QList<int>{} << false << QStringList{k340}
             << QStringList{c1a, c1b, c1c} << QStringList{"Beta Two", "Perf A", "1", "1"};
+        QTest::newRow("edit: side 0 onto another song's key")
+            << "C1" << "2-1" << QStringList{{}, {}, "0", "1"} << QList<int>{} << false << QStringList{k340}
+            << QStringList{c1a, c1b, c1c} << QStringList{"Gamma", "Perf A", "0", "1"};
         QTest::newRow("same key written with a leading zero")
             << "C1" << "1-2" << QStringList{"Beta Two", {}, {}, "02"} << QList<int>{} << true << QStringList{}
             << QStringList{c1a, "1-2 Beta Two / Perf A", c1c} << QStringList{"Beta Two", "Perf A", "1", "02"};
@@ -259,6 +268,167 @@ private slots:
         QCOMPARE(songfix::songs().size(), 4);
         QVERIFY(LiedPending);
         QCOMPARE(w().T1[0]->text(), QStringLiteral("Orphan"));
+    }
+
+    // The message of the required fields tells what is missing and asks nothing.
+    void requiredFieldsMessageAsksNothing()
+    {
+        const int before = TaalNr;
+        for (int taal = 0; taal < 4; ++taal) {
+            TaalNr = taal;
+            const QString message = t({144, 145});
+            QVERIFY2(!message.contains(QLatin1Char('?')), qPrintable(message));
+        }
+        TaalNr = before;
+    }
+
+    // A song saved shows in its carrier's row of the carriers list at once:
+    // that one row, the others left as they are.
+    void carriersRowFollowsTheSongs()
+    {
+        f_->showCarrier(QStringLiteral("C1"));
+        const auto rowOf = [this](const QString &serie) {
+            return w().Titels->findRow(serie, 1, platform::ListView::Match::Whole);
+        };
+        const QTreeWidgetItem *other = w().Titels->rowItem(rowOf(QStringLiteral("C2")));
+        QCOMPARE(w().Titels->text(rowOf(QStringLiteral("C1")), 10), QStringLiteral("   3"));
+        QCOMPARE(w().Titels->text(rowOf(QStringLiteral("C1")), 11), QStringLiteral(" 2"));
+        w().Toevoegen->setChecked(true);
+        w().T1[0]->setText(QStringLiteral("New"));
+        w().T1[2]->setText(QStringLiteral("3"));
+        w().T1[3]->setText(QStringLiteral("1"));
+        w().dtpTijd->setTime(QTime(0, 1, 30));
+        QVERIFY(SaveLied(w()));
+        const int row = rowOf(QStringLiteral("C1"));
+        QCOMPARE(w().Titels->text(row, 10), QStringLiteral("   4"));
+        QCOMPARE(w().Titels->text(row, 11), QStringLiteral(" 3"));
+        QCOMPARE(w().Titels->text(row, 8), QStringLiteral("00:13:30"));
+        QCOMPARE(w().Titels->rowItem(rowOf(QStringLiteral("C2"))), other);
+    }
+
+    // A write refused after the performer question was answered Yes leaves
+    // no transaction open: what is saved next is committed.
+    void refusedWriteAfterAllSongsLeavesNothingOpen()
+    {
+        f_->showCarrier(QStringLiteral("C1"));
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("2");
+        BrowseLied(w(), 0);
+        w().T1[1]->setText(QStringLiteral("Perf B"));
+        w().T1[3]->setText(QStringLiteral("5"));
+        // While the question waits, another program stores a song at 1-5.
+        struct OtherProgramMeanwhile : platform::MessageHandler {
+            QStringList asked;
+            int message(const platform::MessageRequest &r) override
+            {
+                asked << r.text;
+                if (asked.size() == 1) {
+                    dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+                    other.execute(QStringLiteral("INSERT INTO \"Klanto\" (\"SerieNR\", \"Zijde\", \"NR\", \"Lied\","
+                                                 " \"Uitvoerder\") VALUES ('C1', 1, 5, 'Theirs', 'Them')"));
+                    other.close();
+                    return platform::vbYes;
+                }
+                return platform::vbOK;
+            }
+            std::optional<QString> input(const platform::InputRequest &) override { return std::nullopt; }
+        } meanwhile;
+        platform::setMessageHandler(&meanwhile);
+        const bool saved = SaveLied(w());
+        platform::setMessageHandler(&answers_);
+        QVERIFY(!saved);
+        QCOMPARE(meanwhile.asked, (QStringList{t({380}), t({340})}));
+        QCOMPARE(OpenCatalogusDB().transactionDepth(), 0);
+        QCOMPARE(songfix::songsOf(QStringLiteral("C1")),
+                 (QStringList{"1-1 Alpha / Perf A", "1-2 Beta / Perf A", "1-5 Theirs / Them", "2-1 Gamma / Perf A"}));
+
+        // The next save is committed: another program sees it.
+        w().EscapeKey();
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("1");
+        BrowseLied(w(), 0);
+        w().T1[0]->setText(QStringLiteral("Alpha Two"));
+        QVERIFY(SaveLied(w()));
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        dao::Recordset r = other.openRecordset(
+            QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" WHERE \"SerieNR\" = 'C1' AND \"Zijde\" = 1 AND \"NR\" = 1"));
+        QCOMPARE(r.value(0).toString(), QStringLiteral("Alpha Two"));
+        r.close();
+        other.close();
+    }
+
+    // A song another program changed since it was shown is not written over
+    // unseen: the user stores his own, sees the stored one, or goes on.
+    void changedByAnotherProgram_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("boxesAfter");
+        QTest::newRow("yes: mine") << int(platform::vbYes) << true << "1-2 Beta Two / Perf A"
+                                   << QStringList{"Beta Two", "Perf A", "1", "2"};
+        QTest::newRow("no: the stored one") << int(platform::vbNo) << false << "1-2 Beta / Perf Z"
+                                            << QStringList{"Beta", "Perf Z", "1", "2"};
+        QTest::newRow("cancel: go on editing") << int(platform::vbCancel) << false << "1-2 Beta / Perf Z"
+                                               << QStringList{"Beta Two", "Perf A", "1", "2"};
+    }
+    void changedByAnotherProgram()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, boxesAfter);
+        f_->showCarrier(QStringLiteral("C1"));
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("2");
+        BrowseLied(w(), 0);
+        w().T1[0]->setText(QStringLiteral("Beta Two"));
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.execute(QStringLiteral("UPDATE \"Klanto\" SET \"Uitvoerder\" = 'Perf Z'"
+                                     " WHERE \"SerieNR\" = 'C1' AND \"Zijde\" = 1 AND \"NR\" = 2"));
+        other.close();
+        answers_.answer(answer);
+        QCOMPARE(SaveLied(w()), saved);
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(answers_.messages().first().style,
+                 unsigned(platform::vbYesNoCancel | platform::vbExclamation));
+        QVERIFY(answers_.messages().first().text.contains(t({2125})));
+        QCOMPARE(songfix::songsOf(QStringLiteral("C1")).at(1), stored);
+        QCOMPARE(boxes(), boxesAfter);
+        if (!saved) {
+            // The editor stays open; after "no" it holds the stored song, unchanged.
+            QVERIFY(!w().T1[0]->isHidden());
+            QCOMPARE(LiedPending, answer == platform::vbCancel);
+        }
+        // Seen once, the change is no news to the next save.
+        if (answer == platform::vbNo) {
+            w().T1[0]->setText(QStringLiteral("Beta Three"));
+            answers_.clear();
+            QVERIFY(SaveLied(w()));
+            QCOMPARE(answers_.messages().size(), 0);
+            QCOMPARE(songfix::songsOf(QStringLiteral("C1")).at(1), QStringLiteral("1-2 Beta Three / Perf Z"));
+        }
+    }
+
+    // A song saved without a time given keeps having none; a time set to
+    // zero by the user is zero.
+    void noTimeIsKept()
+    {
+        OpenCatalogusDB().execute(QStringLiteral("UPDATE \"Klanto\" SET \"Tijd\" = NULL WHERE \"Lied\" = 'Beta'"));
+        f_->showCarrier(QStringLiteral("C1"));
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("2");
+        BrowseLied(w(), 0);
+        w().T1[0]->setText(QStringLiteral("Beta Two"));
+        QVERIFY(SaveLied(w()));
+        QVERIFY(recfix::value("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"Lied\" = 'Beta Two'").isNull());
+
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("1");
+        BrowseLied(w(), 0);
+        w().dtpTijd->setTime(QTime(0, 0, 0));
+        QVERIFY(SaveLied(w()));
+        QCOMPARE(recfix::value("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"Lied\" = 'Alpha'").toDouble(), 0.0);
     }
 
     void pastedTextTooLongIsRefused()

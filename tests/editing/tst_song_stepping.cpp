@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue_state.h"
 #include "editing/song_editor.h"
+#include "editing/song_save.h"
 #include "editing/song_stepping.h"
 #include "editing/update_buttons.h"
 #include "main_window/edit_modes.h"
@@ -79,6 +80,48 @@ private slots:
         QVERIFY2(missed.isEmpty(), qPrintable(missed));
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
         f_.reset();
+    }
+
+    // A song is opened by the number it is stored under, also where the
+    // list's cell cannot show it whole; saving it keeps that number.
+    void openedByItsStoredNumber_data()
+    {
+        QTest::addColumn<int>("nr");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("four digits") << 2345 << "Four Digits";
+        QTest::newRow("five digits, shown as its last four") << 12345 << "Five Digits";
+        QTest::newRow("below zero") << -5 << "Below Zero";
+    }
+    void openedByItsStoredNumber()
+    {
+        QFETCH(int, nr);
+        QFETCH(QString, title);
+        f_.reset();
+        f_ = std::make_unique<songfix::Window>(
+            QList<Carrier>{{"N", "Numbers", 0, 0, {}, {}, false, true,
+                            {{1, 2345, "Four Digits", "P", mwfix::tijd(0, 1, 0)},
+                             {1, 12345, "Five Digits", "P", mwfix::tijd(0, 2, 0)},
+                             {1, -5, "Below Zero", "P", mwfix::tijd(0, 3, 0)}}}},
+            QStringLiteral("Numbers"));
+        f_->showCarrier(QStringLiteral("N"));
+        int row = -1;
+        for (int r = 0; r < w().Plaat->rowCount(); ++r)
+            if (w().Plaat->rowItem(r)->data(0, kPlaatNrRole).toInt() == nr)
+                row = r;
+        QVERIFY(row >= 0);
+        w().Plaat->clearSelection();
+        w().Plaat->setRowSelected(row, true);
+        w().Plaat->setCurrentRow(row);
+        w().Plaat_DblClick();
+        QCOMPARE(w().T1[0]->text(), title);
+        QCOMPARE(w().T1[3]->text(), QString::number(nr));
+        QCOMPARE(CurNR, QString::number(nr));
+        QVERIFY(!LiedPending);
+
+        w().T1[0]->setText(title + " Again");
+        QVERIFY(SaveLied(w()));
+        QVERIFY(songfix::songsOf(QStringLiteral("N")).contains(QStringLiteral("1-%1 %2 Again / P").arg(nr).arg(title)));
+        QCOMPARE(songfix::songsOf(QStringLiteral("N")).size(), 3);
     }
 
     void wrap_data()

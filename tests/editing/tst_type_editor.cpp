@@ -10,6 +10,8 @@
 #include "tests/editing/support_record_fixture.h"
 #include "tests/support/test_support.h"
 
+#include "platform/db/dao.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -305,6 +307,94 @@ private slots:
         QCOMPARE(recfix::value("SELECT \"TypeNR\" FROM \"Types\" WHERE \"TypeText\" = 'Band'").toInt(), 1);
         QCOMPARE(entries(w().Soort[0]), QStringList{"Band"});
         QCOMPARE(w().Soort[0]->currentText(), QString("Band"));
+    }
+
+    // In add mode every type counts in the name test, the type numbered 0
+    // as much as any other.
+    void addModeNameOfTypeZero()
+    {
+        openOn(twoTypes);
+        CurTypeNR.clear();
+        w().Toevoegen->setChecked(true);
+        w().BeginEditSoort(false);
+        w().Soort[1]->setCurrentText("cd");
+        QVERIFY(!editing::SaveSoort(w()));
+        QCOMPARE(answers_.texts(), QStringList{"Deze naam bestaat al."});
+        QCOMPARE(recfix::count("SELECT count(*) FROM \"Types\""), 2);
+    }
+
+    // A name changed only in letter case is stored as typed: leaving the box
+    // does not put the old spelling back.
+    void caseOnlyRenameTyped()
+    {
+        openOn(twoTypes);
+        w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        load("LP");
+        w().Soort[1]->setFocus();
+        QTRY_VERIFY(w().Soort[1]->hasFocus());
+        w().Soort[1]->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), "lp");
+        w().Omschrijving->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().Omschrijving->hasFocus());
+        QCOMPARE(w().Soort[1]->currentText(), QString("lp"));
+        QVERIFY(editing::SaveSoort(w()));
+        QCOMPARE(typeField("TypeText", 5).toString(), QString("lp"));
+        QCOMPARE(entries(w().Soort[0]), (QStringList{"CD", "lp"}));
+        QCOMPARE(answers_.messages().size(), 0);
+    }
+
+    // A type another program changed or deleted since it was loaded is not
+    // written over unseen.
+    void changedByAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("storedName");  // the type's name afterwards ("" when none)
+        QTest::addColumn<QString>("shownName");
+        QTest::newRow("changed, yes: mine") << false << int(platform::vbYes) << true << "Tape" << "Tape";
+        QTest::newRow("changed, no: the stored one") << false << int(platform::vbNo) << false << "Cassette"
+                                                     << "Cassette";
+        QTest::newRow("changed, cancel") << false << int(platform::vbCancel) << false << "Cassette" << "Tape";
+        QTest::newRow("deleted, yes: stored again") << true << int(platform::vbYes) << true << "Tape" << "Tape";
+        QTest::newRow("deleted, no: dropped") << true << int(platform::vbNo) << true << "" << "";
+        QTest::newRow("deleted, cancel") << true << int(platform::vbCancel) << false << "" << "Tape";
+    }
+    void changedByAnotherProgram()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(QString, storedName);
+        QFETCH(QString, shownName);
+        openOn([](mwfix::Catalogue &c) {
+            twoTypes(c);
+            c.type(7, "MC", "Musicassette");
+        });
+        load("MC");
+        w().Soort[1]->setCurrentText("Tape");
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.execute(deleted ? QStringLiteral("DELETE FROM \"Types\" WHERE \"TypeNR\" = 7")
+                              : QStringLiteral("UPDATE \"Types\" SET \"TypeText\" = 'Cassette' WHERE \"TypeNR\" = 7"));
+        other.close();
+        answers_.answer(answer);
+        QCOMPARE(editing::SaveSoort(w()), saved);
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(answers_.messages().first().style, unsigned(platform::vbYesNoCancel | platform::vbExclamation));
+        QVERIFY(answers_.messages().first().text.contains(GetTaalTekst({deleted ? 2126 : 2125})));
+        const QString now =
+            recfix::value("SELECT \"TypeText\" FROM \"Types\" WHERE \"TypeNR\" NOT IN (0, 5)").toString();
+        QCOMPARE(now, storedName);
+        QCOMPARE(w().Soort[1]->currentText(), shownName);
+        if (deleted && answer == platform::vbYes) {
+            // A new number, one above the highest stored; the views show the new name where the old stood.
+            QCOMPARE(recfix::value("SELECT \"TypeNR\" FROM \"Types\" WHERE \"TypeText\" = 'Tape'").toInt(), 6);
+            QCOMPARE(CurTypeNR, QString("6"));
+            QCOMPARE(entries(w().Soort[0]), (QStringList{"CD", "LP", "Tape"}));
+            QCOMPARE(recfix::column(w().Soorten, 0), (QStringList{"CD", "LP", "Tape"}));
+        }
+        QCOMPARE(SoortPending, answer == platform::vbCancel || (!deleted && answer == platform::vbNo));
     }
 
     // The type editor's name box: 15 characters less the selection.

@@ -4,14 +4,19 @@
 
 #include "exchange/frm_import.h"
 #include "exchange/frm_log.h"
+#include "exchange/install_exchange.h"
 #include "exchange/import_log.h"
+#include "main_window/edit_modes.h"
+#include "main_window/frm_klanto.h"
 #include "platform/print/recording_printer.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace exchangetest;
@@ -87,6 +92,44 @@ private slots:
         QVERIFY(answers_.texts().contains(GetTaalTekst({318, 338})));
         QVERIFY(!chooser.isVisible());
         QVERIFY(!QFile::exists(QDir::current().absoluteFilePath(QStringLiteral("Log.log"))));
+    }
+
+    // The import saves a pending edit before it opens its chooser; one its
+    // save refuses stays in its editor, and nothing is imported.
+    void importSavesThePendingEditFirst_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("saved") << false;
+        QTest::newRow("refused") << true;
+    }
+    void importSavesThePendingEditFirst()
+    {
+        QFETCH(bool, refused);
+        InstallExchange(*w_);
+        QStringList saves;
+        editingHooks().saveLied = [&] {
+            saves << "song";
+            if (!refused)
+                LiedPending = false;
+            return !refused;
+        };
+        const auto back = qScopeGuard([] {
+            editingHooks() = {};
+            LiedPending = false;
+        });
+        LiedPending = true;
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            if (FRMImport *chooser = FRMImport::openChooser()) {
+                opened = true;
+                chooser->done(0);
+            }
+        });
+        w_->Import->trigger();
+        QTest::qWait(20);
+        QCOMPARE(saves, QStringList{"song"});
+        QCOMPARE(opened, !refused);
+        QCOMPARE(LiedPending, refused);
     }
 
     void chooserFolders()

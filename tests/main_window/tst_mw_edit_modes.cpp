@@ -310,8 +310,9 @@ private slots:
         emit w().Plaat->dblClick();
         // The pending song first, then the chosen one without marking it changed.
         QCOMPARE(hookCalls_, (QStringList{"SaveLied", "BrowseLied 0"}));
-        QCOMPARE(CurZijde, QString("   2"));
-        QCOMPARE(CurNR, QString("  12"));
+        // The song's key as stored, not the cells' cut text.
+        QCOMPARE(CurZijde, QString("2"));
+        QCOMPARE(CurNR, QString("12"));
         QVERIFY(!LiedPending);
         QVERIFY(w().Plaat->isEnabled());
         QCOMPARE(enabledPages(w()), QList<int>{0});

@@ -353,6 +353,41 @@ private slots:
         QCOMPARE(stored("Hoogte"), QString()); // opening does not keep the layout
     }
 
+    // A pending edit is saved before a result is opened; one its save
+    // refuses stays in its editor, and the result is not opened.
+    void openingAResultSavesThePendingEdit_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("saved") << false;
+        QTest::newRow("refused") << true;
+    }
+    void openingAResultSavesThePendingEdit()
+    {
+        QFETCH(bool, refused);
+        QStringList saves;
+        editingHooks().saveCdInfo = [&] {
+            saves << "carrier";
+            if (!refused)
+                CdInfoPending = false;
+            return !refused;
+        };
+        const auto back = qScopeGuard([] { editingHooks() = {}; });
+        searchAll();
+        CurSerieNR = QStringLiteral("A1");
+        w().Tab->setCurrentPage(1);
+        CdInfoPending = true;
+        const int row = rowOfKey(z().ListView1, "C3/1/12345");
+        z().ListView1->setRowSelected(row, true);
+        z().ListView1->setCurrentRow(row);
+        z().ListView1_DblClick();
+        QCOMPARE(saves, QStringList{"carrier"});
+        QCOMPARE(z().isLoaded(), refused);
+        QCOMPARE(CurSerieNR, refused ? QStringLiteral("A1") : QStringLiteral("C3"));
+        QCOMPARE(w().Tab->currentPage(), refused ? 1 : 0);
+        QCOMPARE(CdInfoPending, refused);
+        CdInfoPending = false;
+    }
+
     void doubleClickWithoutSelection()
     {
         z().ListView1_DblClick();

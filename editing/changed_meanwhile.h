@@ -1,0 +1,34 @@
+#pragma once
+// The catalogue is opened shared: another program may change or delete a
+// record while an editor holds it. A save tells the user so before it writes,
+// and the user decides; nothing is written over unseen.
+
+#include <QString>
+#include <QVariantMap>
+
+namespace dao {
+class Recordset;
+}
+
+namespace editing {
+
+enum class Meanwhile {
+    Store, // Yes: write the editor's record (over the stored one, or anew)
+    Show,  // No: the stored record into the editor (none when deleted), nothing written
+    GoOn,  // Cancel: nothing written, the editor keeps what was typed
+};
+
+// Whether the row the editor loaded is the record with these key values
+// (text compared without regard to case).
+bool LoadedFor(const QVariantMap &loaded, const QVariantMap &key);
+
+// Whether the cursor's row differs from the row the editor loaded (false
+// while the editor loaded none).
+bool ChangedSince(const QVariantMap &loaded, const dao::Recordset &cursor);
+
+// The question for a record changed or deleted meanwhile; name says which
+// record it is.
+Meanwhile AskChangedMeanwhile(const QString &name);
+Meanwhile AskDeletedMeanwhile(const QString &name);
+
+} // namespace editing

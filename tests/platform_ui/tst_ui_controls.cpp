@@ -1,0 +1,199 @@
+// The stand-ins of the platform's controls: date and time pickers that take
+// no PageUp or PageDown and step one unit at a time, the editable drop-down
+// box that reports only the user's choice, and text boxes whose every way in
+// meets their key rule.
+
+#include "platform/ui/combo_box.h"
+#include "platform/ui/picker_keys.h"
+#include "platform/ui/text_entry.h"
+#include "tests/support/test_support.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+class TestUiControls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::InstallPickerKeyRules(); }
+
+    // PageUp and PageDown change nothing; Up and Down step one unit of the
+    // part the caret is in, also with Ctrl held.
+    void pickerKeys_data()
+    {
+        QTest::addColumn<bool>("date");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("shown");
+        const int none = int(Qt::NoModifier);
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("time, PageDown") << false << int(Qt::Key_PageDown) << none << "03:20";
+        QTest::newRow("time, PageUp") << false << int(Qt::Key_PageUp) << none << "03:20";
+        QTest::newRow("time, Up") << false << int(Qt::Key_Up) << none << "04:20";
+        QTest::newRow("time, Ctrl+Up") << false << int(Qt::Key_Up) << ctrl << "04:20";
+        QTest::newRow("time, Ctrl+Down") << false << int(Qt::Key_Down) << ctrl << "02:20";
+        QTest::newRow("date, PageUp") << true << int(Qt::Key_PageUp) << none << "15-05-2020";
+        QTest::newRow("date, PageDown") << true << int(Qt::Key_PageDown) << none << "15-05-2020";
+        QTest::newRow("date, Ctrl+Down") << true << int(Qt::Key_Down) << ctrl << "14-05-2020";
+    }
+    void pickerKeys()
+    {
+        QFETCH(bool, date);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, shown);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        QDateTimeEdit *picker = nullptr;
+        if (date) {
+            auto *d = new QDateEdit(QDate(2020, 5, 15));
+            d->setDisplayFormat("dd-MM-yyyy");
+            picker = d;
+        } else {
+            auto *t = new QTimeEdit(QTime(0, 3, 20));
+            t->setDisplayFormat("mm:ss");
+            t->setTimeRange(QTime(0, 0, 0), QTime(1, 59, 59));
+            picker = t;
+        }
+        layout->addWidget(picker);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        picker->setFocus();
+        picker->setCurrentSectionIndex(0);
+        QTest::keyClick(picker, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(picker->text(), shown);
+    }
+
+    // Tab and Shift+Tab leave the picker for the next and previous control,
+    // from whichever part the caret is in.
+    void pickerTab_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<bool>("back");
+        QTest::newRow("Tab from the first part") << 0 << false;
+        QTest::newRow("Tab from the last part") << 1 << false;
+        QTest::newRow("Shift+Tab from the last part") << 1 << true;
+        QTest::newRow("Shift+Tab from the first part") << 0 << true;
+    }
+    void pickerTab()
+    {
+        QFETCH(int, section);
+        QFETCH(bool, back);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        auto *picker = new QTimeEdit(QTime(0, 3, 20));
+        picker->setDisplayFormat("mm:ss");
+        auto *after = new QLineEdit;
+        layout->addWidget(before);
+        layout->addWidget(picker);
+        layout->addWidget(after);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        picker->setFocus();
+        QTRY_VERIFY(picker->hasFocus());
+        picker->setCurrentSectionIndex(section);
+        QTest::keyClick(picker, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY((back ? before : after)->hasFocus());
+        QCOMPARE(picker->time(), QTime(0, 3, 20));
+    }
+
+    // The drop-down box reports a choice only when the user picks one.
+    void comboChoiceIsTheUsers()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *box = new platform::ComboBox;
+        auto *other = new QLineEdit;
+        layout->addWidget(box);
+        layout->addWidget(other);
+        box->addItems({"CD", "lp", "MC"});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy chosen(box, &QComboBox::activated);
+
+        // Set and hidden by the program while it has the focus.
+        box->setCurrentIndex(1);
+        box->setCurrentText("MC");
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->hide();
+        QCOMPARE(chosen.count(), 0);
+        box->show();
+
+        // Typed and left, or confirmed with Enter: stays as typed, no entry added.
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, "LP");
+        QTest::keyClick(box, Qt::Key_Return);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(box->currentText(), QString("LP"));
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(chosen.count(), 0);
+
+        // Typing a prefix completes nothing.
+        box->setFocus();
+        box->lineEdit()->clear();
+        QTest::keyClicks(box, "M");
+        QCOMPARE(box->currentText(), QString("M"));
+
+        // Picked with the arrow keys: the user's choice.
+        box->setCurrentIndex(0);
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(box->currentText(), QString("lp"));
+    }
+
+    // Text entered in one piece goes in through the rule character by
+    // character; the first refusal or line break ends it.
+    void enterText_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("all taken, changed by the rule") << "" << "ab" << "AB" << true;
+        QTest::newRow("refused from the first digit on") << "" << "ab1cd" << "AB" << false;
+        QTest::newRow("limit of four") << "XY" << "abc" << "XYAB" << false;
+        QTest::newRow("one line") << "" << "ab\ncd" << "AB" << false;
+        QTest::newRow("outside the basic plane kept") << "" << QString::fromUcs4(U"a\U0001F3B5") << QString::fromUcs4(U"A\U0001F3B5") << true;
+    }
+    void enterText()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, text);
+        QFETCH(QString, after);
+        QFETCH(bool, whole);
+        QLineEdit box;
+        box.setText(before);
+        const platform::CharacterRule rule = [&box](int c) -> int {
+            if (c >= '0' && c <= '9')
+                return 0;
+            if (box.text().size() >= 4)
+                return 0;
+            return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        };
+        QCOMPARE(platform::EnterText(&box, text, rule), whole);
+        QCOMPARE(box.text(), after);
+    }
+
+    // A box without a context menu gets none from the routing.
+    void noContextMenuStaysNone()
+    {
+        QLineEdit box;
+        box.setContextMenuPolicy(Qt::NoContextMenu);
+        platform::RouteTextEntry(&box, [](int c) { return c; });
+        box.show();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), box.mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(&box, &event);
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+};
+
+PLATORIX_TEST_MAIN(TestUiControls)
+#include "tst_ui_controls.moc"
