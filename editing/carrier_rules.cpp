@@ -1,5 +1,7 @@
 #include "editing/carrier_rules.h"
 
+#include "main_window/list_format.h"
+
 #include <cmath>
 
 bool LengthRuleAccepts(int textLength, int selectionLength, int code, int limit)
@@ -32,25 +34,12 @@ int TitelKeyFor(const QString &text, int selectionStart, int selectionLength, in
     return upper.size() == 1 ? upper.at(0).unicode() : code;
 }
 
-namespace {
-
-// Whole cents, half away from zero, counted from the amount's ten-thousandths
-// so that 1.005 is 1.01 as the stored currency says and not 1.00 as its
-// nearest double would.
-qint64 centsOf(double amount)
-{
-    const qint64 units = std::llround(std::fabs(amount) * 10000.0);
-    return (units + 50) / 100;
-}
-
-} // namespace
-
 QString PrijsEditText(const QVariant &prijs)
 {
     if (!prijs.isValid() || prijs.isNull())
         return {};
     const double amount = prijs.toDouble();
-    const qint64 cents = centsOf(amount);
+    const qint64 cents = PrijsCenten(amount);
     QString text = cents / 100 == 0 ? QString() : QString::number(cents / 100);
     text += QLatin1Char('.');
     QString decimals = QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
@@ -88,7 +77,7 @@ QString PrijsPatternCell(double prijs, QChar decimalPoint)
 {
     if (prijs == 0)
         return {};
-    const qint64 cents = centsOf(prijs);
+    const qint64 cents = PrijsCenten(prijs);
     const QString whole = QString::number(cents / 100);
     // Four places before the apostrophe and three after it: the apostrophe
     // stands even with no digit in front of it.

@@ -72,6 +72,12 @@ QString RechtsUitlijnen(qint64 number, int n)
     return out;
 }
 
+qint64 PrijsCenten(double amount)
+{
+    const qint64 units = std::llround(std::fabs(amount) * 10000.0);
+    return (units + 50) / 100;
+}
+
 QString PrijsCell(const QVariant &prijs)
 {
     if (isEmptyValue(prijs))
@@ -79,8 +85,7 @@ QString PrijsCell(const QVariant &prijs)
     const double amount = prijs.toDouble();
     if (amount == 0)
         return QStringLiteral(" ");
-    // Cents rounded half away from zero, as a price is written.
-    const qint64 cents = qint64(std::llround(std::fabs(amount) * 100));
+    const qint64 cents = PrijsCenten(amount);
     QString whole = QString::number(cents / 100);
     whole = QString(qMax(0, 3 - int(whole.size())), QLatin1Char('0')) + whole;
     QString text = whole + QLocale::system().decimalPoint() + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));

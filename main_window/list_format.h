@@ -13,6 +13,11 @@ QString RechtsUitlijnen(qint64 number, int n);
 // n, from 0 to 99, as two digits.
 void AppendTwoDigits(QString &out, qint64 n);
 
+// A price's whole cents, half away from zero, counted from its ten-thousandths
+// (what the catalogue stores exactly), so that 1.005 is 1.01 and not the 1.00
+// its nearest double would give. Positive; the sign is the caller's.
+qint64 PrijsCenten(double amount);
+
 // The carriers list's price: " " for an empty price or 0; otherwise at least
 // three integer digits and two decimals with the locale's decimal separator,
 // the first and then the second character blanked while it is a 0

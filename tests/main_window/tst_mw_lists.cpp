@@ -146,6 +146,11 @@ private slots:
         QTest::newRow("price 123.45") << PrijsCell(123.45) << "123" + dp() + "45";
         QTest::newRow("price null") << PrijsCell(QVariant()) << " ";
         QTest::newRow("price -5") << PrijsCell(-5) << "-005" + dp() + "00";
+        // A stored price is exact to a ten-thousandth; its nearest double is not.
+        QTest::newRow("price 0.57") << PrijsCell(0.57) << "  0" + dp() + "57";
+        QTest::newRow("price 1.005") << PrijsCell(1.005) << "  1" + dp() + "01";
+        QTest::newRow("price 2.675") << PrijsCell(2.675) << "  2" + dp() + "68";
+        QTest::newRow("price -1.005") << PrijsCell(-1.005) << "-001" + dp() + "01";
         QTest::newRow("count of 10000 songs") << RechtsUitlijnen("12345", 4) << "2345";
         QTest::newRow("side 1 in 4") << RechtsUitlijnen("1", 4) << "   1";
         // The number form writes what the text form of its digits gives.
