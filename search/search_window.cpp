@@ -342,6 +342,7 @@ void frmZoekSpeciaal::buildRows()
         const int r = d.row;
         Label1[r] = new QLabel(this);
         Label1[r]->resize(pixels(kLabelWidth, this), pixels(kLabelHeight, this));
+        Label1[r]->setTextFormat(Qt::PlainText);
         Combo1[r] = new QComboBox(this);
         Combo1[r]->setObjectName(QStringLiteral("Combo1_%1").arg(r));
         Combo1[r]->resize(pixels(kOperatorWidth, this), pixels(kValueHeight, this));
