@@ -4,6 +4,7 @@
 #include "catalogue/performers.h"
 #include "exchange/catalogue_export.h"
 #include "exchange/csv_dialect.h"
+#include "exchange/export_target.h"
 #include "exchange/frm_import.h"
 #include "exchange/frm_log.h"
 #include "exchange/import_log.h"
@@ -37,6 +38,15 @@ void tellUnreadable(const QString &path)
     platform::MsgBox(GetTaalTekst({832}) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
 }
 
+// Another program's import holds the log: this one does not start.
+bool tellLogBusy(const ImportLog &log)
+{
+    if (!log.busy())
+        return false;
+    platform::MsgBox(GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + QDir::toNativeSeparators(log.path()));
+    return true;
+}
+
 // The end of both imports: the log or the message, the chooser closed,
 // the main window brought up to date.
 // The import's hourglass is put aside while the user reads.
@@ -58,15 +68,19 @@ void finishImport(ImportLog &log)
 {
     log.close();
     const ArrowCursor arrow;
+    // The log is held until it is read and deleted, not while the user reads.
     if (log.count() == 0) {
         QFile::remove(log.path());
+        log.release();
         platform::MsgBox(GetTaalTekst({318, 338}), platform::vbOKOnly, GetTaalTekst({137}));
     } else if (shower()) {
         shower()(log.path(), log.entries());
     } else {
         FRMLog viewer(log.written() ? log.path() : QString(), log.entries(), MainWindow());
+        log.release();
         viewer.exec();
     }
+    log.release();
     if (FRMImport *chooser = FRMImport::openChooser())
         chooser->done(0);
     CheckMultiFlags();
@@ -201,6 +215,8 @@ void ImportCsv(const QString &path)
     };
 
     ImportLog log(QDir::currentPath());
+    if (tellLogBusy(log))
+        return;
     EnsureDefaultPlace();
     QString previousType, previousSerie;
     const QString rejected = GetTaalTekst({77});
@@ -289,12 +305,16 @@ void ImportCsv(const QString &path)
 
 void ImportXls(const QString &path)
 {
+    ImportLog log(QDir::currentPath());
+    if (tellLogBusy(log))
+        return;
     const std::optional<SheetContent> sheet = ReadWorkbook(path);
     if (!sheet) {
+        QFile::remove(log.path()); // still ours: nothing was written
+        log.release();
         tellUnreadable(path);
         return;
     }
-    ImportLog log(QDir::currentPath());
     const QList<int> rows = ExchangeDataRows(*sheet);
     QSet<int> failed;
     for (int row : rows) {

@@ -9,8 +9,6 @@
 
 #include <QAction>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace startfix;
 
@@ -50,30 +48,6 @@ QByteArray contentOf(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
-
-// Writes past size fail (EFBIG, not a signal) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t size)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = size;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit old_ {};
-    void (*signal_)(int) = nullptr;
-};
 
 // A later start of the program: the settings stay, the process state goes.
 void nextProcess()
@@ -397,7 +371,7 @@ private slots:
         {
             // Files may grow to a fraction of the catalogue: its copy cannot be written.
             Program p(QString(), program_, data_);
-            const FileSizeLimit limit(bytes.size() / 4);
+            const testsupport::FileSizeLimit limit(bytes.size() / 4);
             code = p.run();
             QVERIFY(!p.window().isVisible());
         }
