@@ -16,6 +16,8 @@
 #include "shared/taal.h"
 
 #include <QComboBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -62,6 +65,34 @@ struct ArrowCursor {
         if (busy)
             QGuiApplication::restoreOverrideCursor();
     }
+};
+
+// The chooser's bar while a workbook is read and its rows are stored.
+class ChooserProgress {
+public:
+    ChooserProgress() : bar_(FRMImport::openChooser() ? FRMImport::openChooser()->PB : nullptr) {}
+    ChooserProgress(const ChooserProgress &) = delete;
+    ChooserProgress &operator=(const ChooserProgress &) = delete;
+
+    // The reader program goes on, for as long as it takes: the bar moves
+    // to and fro while the window paints.
+    void reading()
+    {
+        if (bar_ && bar_->maximum() != 0)
+            bar_->setRange(0, 0);
+    }
+    // Drawn at once: the storing lets no window messages through.
+    void stored(qsizetype done, qsizetype all)
+    {
+        if (!bar_)
+            return;
+        bar_->setRange(0, int(qMin<qsizetype>(all, std::numeric_limits<int>::max())));
+        bar_->setValue(int(qMin<qsizetype>(done, bar_->maximum())));
+        bar_->repaint();
+    }
+
+private:
+    QPointer<QProgressBar> bar_;
 };
 
 void finishImport(ImportLog &log)
@@ -308,7 +339,9 @@ void ImportXls(const QString &path)
     ImportLog log(QDir::currentPath());
     if (tellLogBusy(log))
         return;
-    const std::optional<SheetContent> sheet = ReadWorkbook(path);
+    ChooserProgress bar;
+    bar.reading();
+    const std::optional<SheetContent> sheet = ReadWorkbook(path, [&bar] { bar.reading(); });
     if (!sheet) {
         QFile::remove(log.path()); // still ours: nothing was written
         log.release();
@@ -359,6 +392,7 @@ void ImportXls(const QString &path)
         return false;
     };
     const auto loadBatch = [&](qsizetype most) {
+        bar.stored(next, rows.size());
         first = next;
         next = qMin(rows.size(), first + most);
         return next - first;
