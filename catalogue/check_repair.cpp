@@ -220,11 +220,12 @@ bool copyBytes(int from, int to)
 // Copies source to a new file target, made exclusively; nothing is left on failure.
 bool copyExclusively(const QString &source, const QString &target)
 {
-    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO under the name must not hold the open.
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (from < 0)
         return false;
     struct stat st {};
-    bool ok = ::fstat(from, &st) == 0;
+    bool ok = ::fstat(from, &st) == 0 && S_ISREG(st.st_mode);
     const QByteArray name = QFile::encodeName(target);
     const int to = ok ? ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
     ok = to >= 0 && copyBytes(from, to) && ::fchmod(to, st.st_mode & 07777) == 0 && ::fsync(to) == 0;

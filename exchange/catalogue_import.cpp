@@ -4,6 +4,7 @@
 #include "catalogue/check_repair.h"
 #include "exchange/catalogue_export.h"
 #include "exchange/frm_import.h"
+#include "exchange/imports.h"
 #include "main_window/frm_klanto.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
@@ -425,6 +426,8 @@ void ImportMdb(const QString &path)
     }
 
     QProgressBar *bar = nullptr;
+    if (RefusedAsUserFile(platform::checkUserFile(path), path))
+        return;
     if (FRMImport *chooser = FRMImport::openChooser())
         bar = chooser->PB;
     const ImportProgress progress = [bar](int value, int maximum) {

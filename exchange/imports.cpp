@@ -12,6 +12,7 @@
 #include "exchange/workbook.h"
 #include "exchange/workbook_layout.h"
 #include "main_window/frm_klanto.h"
+#include "platform/files/user_file.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
 
@@ -195,6 +196,15 @@ void StoreInBatches(const std::function<qsizetype(qsizetype)> &loadBatch, const 
 
 void SetLogShower(LogShower s) { shower() = std::move(s); }
 
+bool RefusedAsUserFile(platform::UserFileState state, const QString &path)
+{
+    // A folder keeps the words of a file that cannot be read.
+    if (state != platform::UserFileState::NotRegular || QFileInfo(path).isDir())
+        return false;
+    platform::MsgBox(GetTaalTekst({kTextNotRegularFile}) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
+    return true;
+}
+
 namespace {
 
 // A first line of column names, as other programs write above their rows:
@@ -215,9 +225,11 @@ bool IsHeaderLine(const QString &record)
 
 void ImportCsv(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tellUnreadable(path);
+    QFile file;
+    if (const platform::UserFileState state = platform::openUserFile(file, path);
+        state != platform::UserFileState::Regular) {
+        if (!RefusedAsUserFile(state, path))
+            tellUnreadable(path);
         return;
     }
     // The source is read a batch at a time while the log is written; a
@@ -336,6 +348,8 @@ void ImportCsv(const QString &path)
 
 void ImportXls(const QString &path)
 {
+    if (RefusedAsUserFile(platform::checkUserFile(path), path))
+        return;
     ImportLog log(QDir::currentPath());
     if (tellLogBusy(log))
         return;

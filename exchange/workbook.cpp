@@ -2,6 +2,7 @@
 
 #include "exchange/xls_reader/xls_cells.h"
 #include "platform/db/dao_types.h"
+#include "platform/files/user_file.h"
 #include "platform/process/reader_program.h"
 
 #include <QBuffer>
@@ -89,7 +90,6 @@ bool IsDateTimeFormat(const QString &code, int builtinId)
 
 namespace {
 
-double serialOf(const QDate &origin, int year, int month, int day, int hour, int minute, double second)
 void (*readingTick)() = nullptr;
 
 // Tells whoever waits for the reading that it goes on.
@@ -99,6 +99,7 @@ void tick()
         readingTick();
 }
 
+double serialOf(const QDate &origin, int year, int month, int day, int hour, int minute, double second)
 {
     double days = 0;
     if (year > 0 || month > 0 || day > 0) {
@@ -357,12 +358,12 @@ public:
     ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
 
 private:
-    QDate &origin_;
     RawCell &cell(ss::row_t row, ss::col_t col)
     {
         tick();
         return cells[{row, col}];
     }
+    QDate &origin_;
     Formula formula_;
     ArrayFormula arrayFormula_;
 };
@@ -530,8 +531,8 @@ std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QStrin
     static const QRegularExpression ref(QStringLiteral("^([A-Z]+)([0-9]+)$"));
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
         tick();
+        if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == QLatin1String("c")) {
                 const auto attrs = xml.attributes();
                 inlineCell = attrs.value(QLatin1String("t")) == QLatin1String("inlineStr");
@@ -609,8 +610,8 @@ std::map<std::pair<int, int>, double> odsTimes(const QString &path)
     int rowRepeat = 1;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
         tick();
+        if (token == QXmlStreamReader::StartElement) {
             const auto attrs = xml.attributes();
             if (xml.name() == QLatin1String("table") && ++tables > 1)
                 break;
@@ -692,11 +693,11 @@ std::optional<SheetContent> readXls(const QString &path, const std::function<voi
     return out ? DecodeXlsCells(*out) : std::nullopt;
 }
 
-// liborcus sizes its buffer for an entry by what the zip's directory
 // Far above the largest part of a full exchange sheet (1048576 rows: about
 // 550 MB of sheet with its texts inline); a part beyond it is a bomb.
 constexpr qint64 kMaxPartBytes = qint64(1) << 30;
 
+// liborcus sizes its buffer for an entry by what the zip's directory
 // claims, and fills it before reading: a file of a few bytes claiming
 // gigabytes costs minutes and gigabytes. Such claims are refused: an entry
 // larger than the file, more than deflate's greatest ratio (1032:1) above
@@ -726,8 +727,8 @@ bool zipSizesPlausible(const QByteArray &bytes)
 
 WorkbookFormat DetectWorkbookFormat(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openUserFile(file, path) != platform::UserFileState::Regular)
         return WorkbookFormat::Unknown;
     const QByteArray head = file.read(8);
     if (head.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
@@ -958,9 +959,9 @@ std::optional<SheetContent> ReadWorkbook(const QString &path, const std::functio
     return std::nullopt;
 }
 
-std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
 void SetInProcessReadingProgress(void (*report)()) { readingTick = report; }
 
+std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
 {
     try {
         switch (DetectWorkbookFormat(path)) {

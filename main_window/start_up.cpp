@@ -8,6 +8,7 @@
 #include "main_window/recent_files.h"
 #include "main_window/version_check.h"
 #include "main_window/command_line.h"
+#include "platform/files/user_file.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/program_end.h"
 #include "shared/data_folder.h"
@@ -169,6 +170,11 @@ void KlantoStart::Form_Load()
     }
     AppTitel = t({137});
 
+    // A pipe or device under the name would hold the start for good; nor is it a missing file.
+    if (platform::checkUserFile(CatalogusFile) == platform::UserFileState::NotRegular && !QFileInfo(CatalogusFile).isDir()) {
+        platform::MsgBox(t({2139}) + QLatin1Char(' ') + CatalogusFile, platform::vbOKOnly);
+        unloadAndEnd(1);
+    }
     if (!CatalogueFileExists(CatalogusFile) && !offerMissingCatalogue())
         return;
 

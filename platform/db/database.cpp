@@ -663,6 +663,9 @@ Database Workspace::openDatabase(const QString &path, OpenMode mode)
     const QFileInfo info(abs);
     if (!info.exists() || info.isDir())
         fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // The engine's open of a FIFO would wait for a writer for good; a device never ends.
+    if (!info.isFile())
+        fail(err::InvalidPath, QStringLiteral("'%1' is not a regular file.").arg(path));
     const bool readOnly = mode == OpenMode::ReadOnly;
     // SQLite names its -wal and -shm files after the name it is given: writers through two
     // hard links of one file would each keep a log of their own and wreck the file between

@@ -9,6 +9,8 @@
 
 #include <QAction>
 
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace startfix;
 
@@ -356,6 +358,25 @@ private slots:
         const QStringList aside = QDir(work_).entryList({QStringLiteral("Damaged.klt.damaged-*")}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(contentOf(QDir(work_).absoluteFilePath(aside.first())), bytes);
+    }
+
+    // A pipe under the catalogue's name would hold the start for good.
+    void catalogueThatIsAPipe()
+    {
+        const QString path = QDir(work_).absoluteFilePath(QStringLiteral("Pipe.klt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        setReg(QStringLiteral("LastFile"), path);
+        ::alarm(30); // a start that waited on the pipe ends the test here
+        std::optional<int> code;
+        {
+            Program p(QString(), program_, data_);
+            code = p.run();
+        }
+        ::alarm(0);
+        QCOMPARE(code, std::optional<int>(1));
+        QCOMPARE(answers_.texts(), QStringList{t(2139) + QLatin1Char(' ') + path});
+        QVERIFY(!IsCatalogusOpen());
+        QCOMPARE(QDir(work_).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("Pipe.klt")});
     }
 
     // Without the copy of the original nothing is compacted, and the user is told why.
