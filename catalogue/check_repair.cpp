@@ -148,7 +148,8 @@ bool CheckCatalogus(const QString &path)
 
 bool CheckCatalogus(const QString &path, QString *problem)
 {
-    if (!isOrdinaryFile(path))
+    // Only a file known to be a catalogue may have its mode changed.
+    if (!isOrdinaryFile(path) || !dao::Workspace::isDatabaseFile(path))
         return false;
     if (!makeWritable(path)) {
         if (qApp)
