@@ -5,12 +5,16 @@
 #include "editing/song_editing_install.h"
 #include "exchange/export_selection.h"
 #include "exchange/install_exchange.h"
+#include "platform/ui/message_service.h"
 #include "printing/install_printing.h"
 #include "search/search_window.h"
 #include "search/search_hooks.h"
+#include "shared/failure_text.h"
 
 void InstallSubsystems(FRMKlanto &window)
 {
+    // A failure no handler expected is told in the interface's words where there are some.
+    platform::setFailureWords(FailureText);
     InstallPrinting(window);
     InstallRecordEditing(window);
     InstallExchange(window);

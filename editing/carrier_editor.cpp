@@ -10,6 +10,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 #include <QAction>
@@ -267,7 +268,7 @@ bool SaveCdInfo(FRMKlanto &w)
         } catch (const std::exception &e) {
             if (cd.editMode() != dao::EditMode::None)
                 cd.cancelUpdate();
-            refuse(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()), platform::vbCritical);
+            refuse(GetTaalTekst({382}) + QLatin1Char(' ') + FailureText(e), platform::vbCritical);
             return false;
         }
         cd.moveToLastModified();

@@ -7,6 +7,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 #include <QLabel>
@@ -192,7 +193,7 @@ bool StoreLied(FRMKlanto &w)
             } catch (const dao::Error &) {
             }
         }
-        platform::MsgBox(e.text(), platform::vbOKOnly | platform::vbCritical, t({109}));
+        platform::MsgBox(FailureText(e), platform::vbOKOnly | platform::vbCritical, t({109}));
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 #include <QAction>
@@ -128,7 +129,7 @@ void Soort_LostFocus(FRMKlanto &w, int index)
     } catch (const std::exception &e) {
         if (types.editMode() != dao::EditMode::None)
             types.cancelUpdate();
-        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()),
+        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + FailureText(e),
                          platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
         return;
     }
@@ -263,7 +264,7 @@ bool SaveSoort(FRMKlanto &w)
         // editor keeps them for the user to mend.
         if (types.editMode() != dao::EditMode::None)
             types.cancelUpdate();
-        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()),
+        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + FailureText(e),
                          platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
         return false;
     }

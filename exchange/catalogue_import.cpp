@@ -8,6 +8,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
+#include "shared/failure_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -292,7 +293,7 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
     const auto undone = [](const dao::Error &e) {
         MdbImportCount c;
         c.undone = true;
-        c.failure = e.text();
+        c.failure = FailureText(e);
         return c;
     };
     try {

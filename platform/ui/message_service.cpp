@@ -96,6 +96,18 @@ std::optional<QString> InputBox(const QString &prompt, const QString &title, con
     return messageHandler().input(InputRequest{prompt, title, defaultText});
 }
 
+namespace {
+
+std::function<QString(const std::exception &)> &failureWords()
+{
+    static std::function<QString(const std::exception &)> words;
+    return words;
+}
+
+} // namespace
+
+void setFailureWords(std::function<QString(const std::exception &)> words) { failureWords() = std::move(words); }
+
 bool guarded(const std::function<void()> &body, const QString &where)
 {
     QString what;
@@ -103,7 +115,11 @@ bool guarded(const std::function<void()> &body, const QString &where)
         body();
         return true;
     } catch (const std::exception &e) {
-        what = QString::fromUtf8(e.what());
+        try {
+            what = failureWords() ? failureWords()(e) : QString::fromUtf8(e.what());
+        } catch (...) {
+            what = QString::fromUtf8(e.what());
+        }
     } catch (...) {
         what = QStringLiteral("unknown error");
     }
