@@ -1,6 +1,7 @@
 #include "app/install_subsystems.h"
 
 #include "cd_lookup/install_cd_lookup.h"
+#include "cd_lookup/lookup_settings.h"
 #include "editing/record_editing_install.h"
 #include "editing/song_editing_install.h"
 #include "exchange/export_selection.h"
@@ -15,6 +16,7 @@ void InstallSubsystems(FRMKlanto &window)
 {
     // A failure no handler expected is told in the interface's words where there are some.
     platform::setFailureWords(FailureText);
+    cdlookup::MarkSecretSettings();
     InstallPrinting(window);
     InstallRecordEditing(window);
     InstallExchange(window);
