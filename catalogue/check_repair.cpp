@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include <cerrno>
@@ -240,6 +241,26 @@ bool copyExclusively(const QString &source, const QString &target)
 
 } // namespace
 
+namespace {
+
+// The copies kept aside of the catalogue real, oldest first: "<name>.damaged-"
+// and the seventeen digits of their time, each with its log when it has one.
+QStringList copiesKeptAside(const QString &real)
+{
+    const QFileInfo info(real);
+    const QString stem = info.fileName() + QStringLiteral(".damaged-");
+    QStringList copies;
+    for (const QString &name : info.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QStringView stamp = QStringView(name).mid(stem.size());
+        if (name.startsWith(stem) && stamp.size() == 17
+            && std::all_of(stamp.begin(), stamp.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            copies << info.absoluteDir().absoluteFilePath(name);
+    }
+    return copies;
+}
+
+} // namespace
+
 QString KeepDamagedCopy(const QString &catalogue)
 {
     const QString real = QFileInfo(catalogue).canonicalFilePath();
@@ -254,6 +275,12 @@ QString KeepDamagedCopy(const QString &catalogue)
     if (QFileInfo(log).size() > 0 && !copyExclusively(log, aside + QStringLiteral("-wal"))) {
         QFile::remove(aside);
         return QString();
+    }
+    // A catalogue damaged at every start would fill its folder: the last few stay.
+    const QStringList copies = copiesKeptAside(real);
+    for (qsizetype i = 0; i + kDamagedCopiesKept < copies.size(); ++i) {
+        QFile::remove(copies.at(i));
+        QFile::remove(copies.at(i) + QStringLiteral("-wal"));
     }
     const int folder = ::open(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

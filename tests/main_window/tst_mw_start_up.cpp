@@ -350,14 +350,39 @@ private slots:
         QCOMPARE(p.run(), std::optional<int>(1));
 
         QVERIFY2(inodeOf(path) != before, "the catalogue was not compacted");
-        QCOMPARE(answers_.texts(), QStringList{t(351)});
         QVERIFY(!IsCatalogusOpen());
         QVERIFY(!p.window().isVisible());
         QVERIFY(reg(QStringLiteral("Left")).isEmpty());
-        // The compaction was not asked for: the file as it was stays beside it.
+        // The compaction was not asked for: the file as it was stays beside
+        // it, and the user is told where.
         const QStringList aside = QDir(work_).entryList({QStringLiteral("Damaged.klt.damaged-*")}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(contentOf(QDir(work_).absoluteFilePath(aside.first())), bytes);
+        QCOMPARE(answers_.texts(),
+                 QStringList{t(351) + QLatin1Char(' ') + t(2137) + QLatin1Char(' ') + QDir(work_).absoluteFilePath(aside.first())});
+    }
+
+    // Every start keeps a copy of the damaged catalogue; only the last few stay.
+    void damagedCatalogueKeepsItsLastCopies()
+    {
+        const QString path = newCatalogue(QStringLiteral("Damaged.klt"), work_);
+        damage(path);
+        QStringList told;
+        for (int start = 0; start < 5; ++start) {
+            setReg(QStringLiteral("LastFile"), path);
+            answers_.clear();
+            {
+                Program p(QString(), program_, data_);
+                QCOMPARE(p.run(), std::optional<int>(1));
+            }
+            QCOMPARE(answers_.texts().size(), 1);
+            told << answers_.texts().first().section(QLatin1Char(' '), -1);
+            nextProcess();
+        }
+        QStringList kept = QDir(work_).entryList({QStringLiteral("Damaged.klt.damaged-*")}, QDir::Files, QDir::Name);
+        for (QString &name : kept)
+            name = QDir(work_).absoluteFilePath(name);
+        QCOMPARE(kept, told.mid(2));
     }
 
     // A pipe under the catalogue's name would hold the start for good.
