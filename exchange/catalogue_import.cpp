@@ -6,15 +6,15 @@
 #include "exchange/frm_import.h"
 #include "exchange/imports.h"
 #include "main_window/frm_klanto.h"
+#include "platform/files/owned_temp_folder.h"
 #include "platform/ui/message_service.h"
-#include "shared/taal.h"
 #include "shared/failure_text.h"
+#include "shared/taal.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProgressBar>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -27,6 +27,9 @@ SourceCatalogue::SourceCatalogue(SourceCatalogue &&) noexcept = default;
 SourceCatalogue &SourceCatalogue::operator=(SourceCatalogue &&) noexcept = default;
 
 namespace {
+
+// The temporary folders of the copies of sources.
+constexpr char kCopyFolderPrefix[] = "platorix-source-";
 
 dao::Workspace &workspace() { return WS ? *WS : dao::Workspace::defaultWorkspace(); }
 
@@ -174,12 +177,15 @@ bool openCopy(SourceCatalogue &source, const QString &copy)
 
 } // namespace
 
+void RemoveAbandonedSourceCopies() { platform::OwnedTempFolder::removeAbandoned(QString::fromLatin1(kCopyFolderPrefix)); }
+
 std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || info.fileName().startsWith(QLatin1Char('.')))
         return std::nullopt;
-    auto folder = std::make_unique<QTemporaryDir>();
+    RemoveAbandonedSourceCopies();
+    auto folder = std::make_unique<platform::OwnedTempFolder>(QString::fromLatin1(kCopyFolderPrefix));
     const QString copy = folder->isValid() ? folder->filePath(QStringLiteral("source.klt")) : QString();
     const QString wal = path + QStringLiteral("-wal");
 
@@ -420,6 +426,8 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
 
 void ImportMdb(const QString &path)
 {
+    if (RefusedAsUserFile(platform::checkUserFile(path), path))
+        return;
     std::optional<SourceCatalogue> source = OpenSourceCatalogue(path);
     if (!source) {
         platform::MsgBox(GetTaalTekst({82}));
@@ -427,8 +435,6 @@ void ImportMdb(const QString &path)
     }
 
     QProgressBar *bar = nullptr;
-    if (RefusedAsUserFile(platform::checkUserFile(path), path))
-        return;
     if (FRMImport *chooser = FRMImport::openChooser())
         bar = chooser->PB;
     const ImportProgress progress = [bar](int value, int maximum) {
