@@ -72,6 +72,14 @@ struct ArrowCursor {
 class ChooserProgress {
 public:
     ChooserProgress() : bar_(FRMImport::openChooser() ? FRMImport::openChooser()->PB : nullptr) {}
+    // A bar still moving to and fro stops once the reading has failed.
+    ~ChooserProgress()
+    {
+        if (bar_ && bar_->maximum() == 0) {
+            bar_->setRange(0, 100);
+            bar_->setValue(0);
+        }
+    }
     ChooserProgress(const ChooserProgress &) = delete;
     ChooserProgress &operator=(const ChooserProgress &) = delete;
 

@@ -323,6 +323,7 @@ private slots:
         timer.start(50);
         ImportXls(f.fileName());
         QVERIFY2(busy >= 10, qPrintable(QString::number(busy)));
+        QVERIFY(chooser.PB->maximum() != 0); // stopped with the reading
         QCOMPARE(answers.texts().size(), 1); // unreadable
         QVERIFY(!QFile::exists(folder_ + QStringLiteral("/Log.log")));
     }
