@@ -248,15 +248,22 @@ private slots:
         // a thousand songs.
         mwfix::Catalogue c(QStringLiteral("Shared"));
         c.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+        catalogue_ = c.path();
+        dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(catalogue_);
+        db.beginTrans();
         for (const char *tag : {"A", "B"})
             for (int n = 0; n < kCarriers; ++n) {
-                mwfix::Carrier carrier{QStringLiteral("%1-%2").arg(QLatin1String(tag)).arg(n),
-                                       QStringLiteral("Title %1").arg(n), 0, 0, {}, {}, false, false, {}};
+                const QString serie = QStringLiteral("%1-%2").arg(QLatin1String(tag)).arg(n);
+                db.execute(QStringLiteral("INSERT INTO \"CdInfo\" (\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") "
+                                          "VALUES (?, ?, 0, 0)"),
+                           {serie, QStringLiteral("Title %1").arg(n)});
                 for (int s = 1; s <= kSongsPerCarrier; ++s)
-                    carrier.songs << mwfix::Song{1, s, QStringLiteral("Song %1").arg(s), QStringLiteral("Band"), {}};
-                c.carrier(carrier);
+                    db.execute(QStringLiteral("INSERT INTO \"Klanto\" (\"SerieNR\", \"Zijde\", \"NR\", \"Lied\", "
+                                              "\"Uitvoerder\") VALUES (?, 1, ?, ?, 'Band')"),
+                               {serie, s, QStringLiteral("Song %1").arg(s)});
             }
-        catalogue_ = c.path();
+        db.commitTrans();
+        db.close();
     }
 
     void init() { folder_ = testsupport::environment().newFolder(QStringLiteral("two-%1").arg(QTest::currentDataTag())); }
