@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include <cerrno>
@@ -148,7 +149,8 @@ bool CheckCatalogus(const QString &path)
 
 bool CheckCatalogus(const QString &path, QString *problem)
 {
-    if (!isOrdinaryFile(path))
+    // Only a file known to be a catalogue may have its mode changed.
+    if (!isOrdinaryFile(path) || !dao::Workspace::isDatabaseFile(path))
         return false;
     if (!makeWritable(path)) {
         if (qApp)
@@ -220,11 +222,12 @@ bool copyBytes(int from, int to)
 // Copies source to a new file target, made exclusively; nothing is left on failure.
 bool copyExclusively(const QString &source, const QString &target)
 {
-    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO under the name must not hold the open.
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (from < 0)
         return false;
     struct stat st {};
-    bool ok = ::fstat(from, &st) == 0;
+    bool ok = ::fstat(from, &st) == 0 && S_ISREG(st.st_mode);
     const QByteArray name = QFile::encodeName(target);
     const int to = ok ? ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
     ok = to >= 0 && copyBytes(from, to) && ::fchmod(to, st.st_mode & 07777) == 0 && ::fsync(to) == 0;
@@ -234,6 +237,26 @@ bool copyExclusively(const QString &source, const QString &target)
     if (!ok && to >= 0)
         ::unlink(name.constData());
     return ok;
+}
+
+} // namespace
+
+namespace {
+
+// The copies kept aside of the catalogue real, oldest first: "<name>.damaged-"
+// and the seventeen digits of their time, each with its log when it has one.
+QStringList copiesKeptAside(const QString &real)
+{
+    const QFileInfo info(real);
+    const QString stem = info.fileName() + QStringLiteral(".damaged-");
+    QStringList copies;
+    for (const QString &name : info.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QStringView stamp = QStringView(name).mid(stem.size());
+        if (name.startsWith(stem) && stamp.size() == 17
+            && std::all_of(stamp.begin(), stamp.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            copies << info.absoluteDir().absoluteFilePath(name);
+    }
+    return copies;
 }
 
 } // namespace
@@ -252,6 +275,12 @@ QString KeepDamagedCopy(const QString &catalogue)
     if (QFileInfo(log).size() > 0 && !copyExclusively(log, aside + QStringLiteral("-wal"))) {
         QFile::remove(aside);
         return QString();
+    }
+    // A catalogue damaged at every start would fill its folder: the last few stay.
+    const QStringList copies = copiesKeptAside(real);
+    for (qsizetype i = 0; i + kDamagedCopiesKept < copies.size(); ++i) {
+        QFile::remove(copies.at(i));
+        QFile::remove(copies.at(i) + QStringLiteral("-wal"));
     }
     const int folder = ::open(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

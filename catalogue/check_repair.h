@@ -27,9 +27,11 @@ bool RepairCatalogus(bool tellUnfit = true);
 
 // Keeps the file at catalogue (its real file when it is a link) as it is now:
 // a new file "<real file>.damaged-<time>" beside it, never over an existing
-// one, with the original's permissions, synced. Returns its path, or nothing
-// when it could not be made whole (no part of it is left).
+// one, with the original's permissions, synced. Of such copies the last
+// kDamagedCopiesKept stay. Returns its path, or nothing when it could not be
+// made whole (no part of it is left).
 QString KeepDamagedCopy(const QString &catalogue);
+inline constexpr int kDamagedCopiesKept = 3;
 
 // The stem of the compaction copies of a catalogue: "Klanto.~$~" in its folder.
 QString CompactionFileFor(const QString &catalogue);

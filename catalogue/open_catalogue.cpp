@@ -6,6 +6,7 @@
 #include "catalogue/user_messages.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/program_end.h"
+#include "shared/failure_text.h"
 #include "shared/regkeys.h"
 #include "shared/taal.h"
 
@@ -77,7 +78,7 @@ bool OpenCatalogus()
             platform::endProgram();
         }
         // The engine's own words alone would tell the user nothing.
-        tellUser({82}, platform::vbCritical, {109}, e.text());
+        tellUser({82}, platform::vbCritical, {109}, FailureText(e));
         return false;
     }
 
@@ -90,7 +91,7 @@ bool OpenCatalogus()
         openCursorsAndDefaults();
     } catch (const dao::Error &e) {
         CloseCatalogus();
-        tellUser({82}, platform::vbCritical, {109}, e.text());
+        tellUser({82}, platform::vbCritical, {109}, FailureText(e));
         return false;
     } catch (...) {
         CloseCatalogus();

@@ -146,6 +146,7 @@ void CDDBAdd::buildControls()
     auto label = [this, c](int i, const char *text, int l, int t, int w) {
         L2[i] = new QLabel(QString::fromUtf8(text), c);
         L2[i]->setObjectName(QStringLiteral("L2_%1").arg(i));
+        L2[i]->setTextFormat(Qt::PlainText);
         L2[i]->setGeometry(tw(l, t, w, 315));
     };
 
@@ -189,7 +190,10 @@ void CDDBAdd::buildControls()
     Drive->setInsertPolicy(QComboBox::NoInsert);
     Drive->setGeometry(tw(240, 2160, 900, 315));
     Drive->addItems(cddb::cdDrives());
-    connect(Drive, &QComboBox::editTextChanged, Drive, [this](const QString &t) { Drive->setToolTip(t); });
+    // A tip renders whatever looks like markup: the name goes escaped into markup of our own.
+    connect(Drive, &QComboBox::editTextChanged, Drive, [this](const QString &t) {
+        Drive->setToolTip(t.isEmpty() ? t : QStringLiteral("<p style='white-space:pre'>") + t.toHtmlEscaped() + QStringLiteral("</p>"));
+    });
     L2[10]->setBuddy(Drive);
     DriveKies = new QToolButton(c);
     DriveKies->setObjectName(QStringLiteral("DriveKies"));
@@ -314,6 +318,7 @@ void CDDBAdd::addRow()
     Row r;
     r.track = new QLabel(rowsArea_);
     r.track->setObjectName(QStringLiteral("Track_%1").arg(k));
+    r.track->setTextFormat(Qt::PlainText);
     r.lied = new QLineEdit(rowsArea_);
     r.lied->setObjectName(QStringLiteral("Lied_%1").arg(k));
     r.performer = new QLineEdit(rowsArea_);

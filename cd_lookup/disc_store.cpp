@@ -5,6 +5,7 @@
 #include "catalogue/catalogue_state.h"
 #include "catalogue/lookups.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 namespace cdlookup {
@@ -145,7 +146,7 @@ StoreResult StoreDisc(const DiscForm &f)
             } catch (...) {
             }
         }
-        tellFailure(e.text());
+        tellFailure(FailureText(e));
         result.outcome = StoreOutcome::Failed;
         return result;
     }
@@ -228,7 +229,7 @@ bool addName(dao::Recordset &cursor, const char *numberIndex, const char *number
                 rs.cancelUpdate();
         } catch (...) {
         }
-        MsgBox(GetTaalTekst({kTextNameNotAdded}) + QLatin1Char(' ') + e.text(), vbOKOnly | vbExclamation);
+        MsgBox(GetTaalTekst({kTextNameNotAdded}) + QLatin1Char(' ') + FailureText(e), vbOKOnly | vbExclamation);
         return false;
     }
     return true;

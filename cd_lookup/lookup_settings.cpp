@@ -1,5 +1,6 @@
 #include "cd_lookup/lookup_settings.h"
 
+#include "platform/registry/registry_store.h"
 #include "shared/regkeys.h"
 
 #include <QCoreApplication>
@@ -121,7 +122,14 @@ void SaveLookupSettings(const cddb::Settings &s, bool keepPassword)
     } else {
         set("KeepPassword", QStringLiteral("0"));
         DeleteRegValue(HKEY_LOCAL_MACHINE, key(), QStringLiteral("ProxyPassword"));
+        // Nothing is scrambled with it any more; a password kept later gets a new one.
+        DeleteRegValue(HKEY_LOCAL_MACHINE, key(), QStringLiteral("PasswordKey"));
     }
+}
+
+void MarkSecretSettings()
+{
+    platform::registry::setSecretValueNames({QStringLiteral("ProxyPassword"), QStringLiteral("PasswordKey")});
 }
 
 void ForgetSessionPassword() { sessionPassword().reset(); }

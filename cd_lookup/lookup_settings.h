@@ -22,6 +22,9 @@ void SaveLookupSettings(const cddb::Settings &settings, bool keepPassword);
 bool PasswordKept();
 // Forgets the session's password (a new run starts without it).
 void ForgetSessionPassword();
+// Tells the settings store which values hold secrets, so that a damaged
+// settings file is never kept aside with them; before any setting is written.
+void MarkSecretSettings();
 
 // The scrambling, apart from the settings.
 QString ScramblePassword(const QString &password, const QByteArray &key);

@@ -23,6 +23,7 @@ ProxyInfo::ProxyInfo(cddb::Settings &options, QWidget *owner) : QDialog(owner), 
     auto label = [this](const char *name, const QString &text, QRect r) {
         auto *l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
         l->setGeometry(r);
         return l;
     };

@@ -11,6 +11,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 #include <QAction>
@@ -342,7 +343,7 @@ bool SaveCdInfo(FRMKlanto &w)
             if (error && error->number() == dao::err::Duplicate)
                 refuse(GetTaalTekst({384}) + QLatin1Char(' ') + serie, platform::vbCritical);
             else
-                refuse(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()), platform::vbCritical);
+                refuse(GetTaalTekst({382}) + QLatin1Char(' ') + FailureText(e), platform::vbCritical);
             return false;
         }
         cd.moveToLastModified();

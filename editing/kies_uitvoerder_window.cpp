@@ -43,6 +43,7 @@ KiesUitvoerderWindow::KiesUitvoerderWindow(QWidget *owner) : QDialog(owner)
 
     Opmerking = new QLabel(this);
     Opmerking->setObjectName(QStringLiteral("Opmerking"));
+    Opmerking->setTextFormat(Qt::PlainText);
     Opmerking->setWordWrap(true);
     Opmerking->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(Opmerking, 120, 120, 4815, 1335);

@@ -10,6 +10,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 #include <QAction>
@@ -26,7 +27,7 @@ QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString()
 
 void reportFailedStore(const std::exception &e)
 {
-    platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()),
+    platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + FailureText(e),
                      platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
 }
 

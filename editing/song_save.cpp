@@ -9,6 +9,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 #include <QLabel>
@@ -227,7 +228,7 @@ bool StoreLied(FRMKlanto &w)
             }
         }
         // A key another program took meanwhile is told as any key in use.
-        platform::MsgBox(e.number() == dao::err::Duplicate ? t({340}) : e.text(),
+        platform::MsgBox(e.number() == dao::err::Duplicate ? t({340}) : FailureText(e),
                          platform::vbOKOnly | platform::vbCritical, t({109}));
         return false;
     }

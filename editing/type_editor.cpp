@@ -11,6 +11,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 #include <QAction>
@@ -139,7 +140,7 @@ void Soort_LostFocus(FRMKlanto &w, int index)
     } catch (const std::exception &e) {
         if (types.editMode() != dao::EditMode::None)
             types.cancelUpdate();
-        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()),
+        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + FailureText(e),
                          platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
         return;
     }
@@ -308,7 +309,7 @@ bool SaveSoort(FRMKlanto &w)
         // editor keeps them for the user to mend.
         if (types.editMode() != dao::EditMode::None)
             types.cancelUpdate();
-        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + QString::fromUtf8(e.what()),
+        platform::MsgBox(GetTaalTekst({382}) + QLatin1Char(' ') + FailureText(e),
                          platform::vbOKOnly | platform::vbCritical, GetTaalTekst({137}));
         return false;
     }

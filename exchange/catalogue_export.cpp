@@ -7,6 +7,7 @@
 #include "platform/listview/list_view.h"
 #include "platform/steps/write_steps.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 #include <QDir>
@@ -219,7 +220,7 @@ MdbExportCount MergeIntoCatalogue(dao::Database &target, const QList<ExportRegel
             }
         } catch (const dao::Error &e) {
             // The engine or the file failed: what was stored stays.
-            count.failure = e.text();
+            count.failure = FailureText(e);
             ++count.songsNotStored;
             stop = true;
         }
@@ -241,7 +242,7 @@ void tellTargetUnusable(const QString &fileName, const dao::Error &e)
                          GetTaalTekst({109}));
     else
         platform::MsgBox(GetTaalTekst({832}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName) + QLatin1Char('\n')
-                             + e.text(),
+                             + FailureText(e),
                          platform::vbCritical, GetTaalTekst({109}));
 }
 
@@ -284,7 +285,7 @@ void ExportMdb(const QString &fileName)
             createTarget(fileName);
         } catch (const dao::Error &e) {
             platform::MsgBox(GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName) + QLatin1Char('\n')
-                                 + e.text(),
+                                 + FailureText(e),
                              platform::vbCritical, GetTaalTekst({109}));
             return;
         }
@@ -350,7 +351,7 @@ void ExportMdb(const QString &fileName)
     } catch (const dao::Error &e) {
         // The engine or the file failed: what was stored stays, the rest is told.
         total.stopped = true;
-        total.failure = e.text();
+        total.failure = FailureText(e);
     }
     target.close();
 

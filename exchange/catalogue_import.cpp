@@ -4,15 +4,17 @@
 #include "catalogue/check_repair.h"
 #include "exchange/catalogue_export.h"
 #include "exchange/frm_import.h"
+#include "exchange/imports.h"
 #include "main_window/frm_klanto.h"
+#include "platform/files/owned_temp_folder.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProgressBar>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -25,6 +27,9 @@ SourceCatalogue::SourceCatalogue(SourceCatalogue &&) noexcept = default;
 SourceCatalogue &SourceCatalogue::operator=(SourceCatalogue &&) noexcept = default;
 
 namespace {
+
+// The temporary folders of the copies of sources.
+constexpr char kCopyFolderPrefix[] = "platorix-source-";
 
 dao::Workspace &workspace() { return WS ? *WS : dao::Workspace::defaultWorkspace(); }
 
@@ -172,12 +177,15 @@ bool openCopy(SourceCatalogue &source, const QString &copy)
 
 } // namespace
 
+void RemoveAbandonedSourceCopies() { platform::OwnedTempFolder::removeAbandoned(QString::fromLatin1(kCopyFolderPrefix)); }
+
 std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || info.fileName().startsWith(QLatin1Char('.')))
         return std::nullopt;
-    auto folder = std::make_unique<QTemporaryDir>();
+    RemoveAbandonedSourceCopies();
+    auto folder = std::make_unique<platform::OwnedTempFolder>(QString::fromLatin1(kCopyFolderPrefix));
     const QString copy = folder->isValid() ? folder->filePath(QStringLiteral("source.klt")) : QString();
     const QString wal = path + QStringLiteral("-wal");
 
@@ -291,7 +299,7 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
     const auto undone = [](const dao::Error &e) {
         MdbImportCount c;
         c.undone = true;
-        c.failure = e.text();
+        c.failure = FailureText(e);
         return c;
     };
     try {
@@ -418,6 +426,8 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
 
 void ImportMdb(const QString &path)
 {
+    if (RefusedAsUserFile(platform::checkUserFile(path), path))
+        return;
     std::optional<SourceCatalogue> source = OpenSourceCatalogue(path);
     if (!source) {
         platform::MsgBox(GetTaalTekst({82}));

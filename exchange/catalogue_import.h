@@ -13,12 +13,15 @@
 #include <memory>
 #include <optional>
 
-class QTemporaryDir;
+namespace platform {
+class OwnedTempFolder;
+}
 
 // The other catalogue opened for reading. A file nobody has open is read
 // from a temporary copy; when the file as it stands would need the check's
 // repair (missing indexes or relations, foreign relations), the repair is
-// made on such a copy. The copy goes with this object.
+// made on such a copy. The copy goes with this object; one left by a
+// program that was killed goes at the next import or start.
 struct SourceCatalogue {
     SourceCatalogue();
     ~SourceCatalogue();
@@ -27,13 +30,17 @@ struct SourceCatalogue {
 
     dao::Database db;
     bool repairedCopy = false;
-    std::unique_ptr<QTemporaryDir> copyFolder;
+    std::unique_ptr<platform::OwnedTempFolder> copyFolder;
 };
 
 // True when the open database has the four tables, the eleven indexes and
 // exactly the three relations, each linked on its own field: what the check
 // would leave as it is. Reads only.
 bool PassesCheckAsItIs(dao::Database &db);
+
+// Removes the temporary copies of sources that imports of programs no longer
+// running left behind.
+void RemoveAbandonedSourceCopies();
 
 // The other catalogue read-only as it is, or a repaired copy of it; nullopt
 // when it is missing, hidden, not a catalogue, or fails the check even

@@ -4,11 +4,16 @@
 #include "exchange/export_busy.h"
 #include "exchange/selection.h"
 #include "main_window/frm_klanto.h"
+#include "platform/files/locked_file.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,13 +21,11 @@ namespace {
 constexpr qsizetype kBufferBytes = 1 << 20;
 
 struct Appender {
-    QFile file;
-    qint64 size = 0;
-    bool made = false;
+    QString fileName;
+    platform::LockedFile target;
+    off_t size = 0;
     QByteArray buffer;
     bool failed = false;
-
-    explicit Appender(const QString &fileName) : file(fileName) {}
 
     void put(const QByteArray &bytes)
     {
@@ -32,45 +35,54 @@ struct Appender {
     }
     void flush()
     {
-        if (!failed && file.write(buffer) != buffer.size())
+        if (!failed && !platform::writeAll(target.descriptor(), buffer))
             failed = true;
         buffer.clear();
     }
-    // Leaves the file as it was before the export began.
+    // Leaves the file as it was before the export began; still under the lock.
     void undo()
     {
-        file.close();
-        if (made)
-            QFile::remove(file.fileName());
-        else
-            QFile::resize(file.fileName(), size);
+        if (target.created())
+            ::unlink(QFile::encodeName(fileName).constData());
+        else if (::ftruncate(target.descriptor(), size) != 0)
+            qWarning("%s could not be cut back", qPrintable(fileName));
+        target.close();
     }
 };
 
 } // namespace
 
-bool AppendCsvLines(const QString &fileName, const CsvRowSource &source, bool songsPage)
+ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source, bool songsPage)
 {
-    Appender out(fileName);
-    out.made = !QFile::exists(fileName);
-    if (!out.file.open(QIODevice::ReadWrite))
-        return false;
-    out.size = out.file.size();
+    Appender out;
+    out.fileName = fileName;
+    // Appending: every write lands at the end, wherever another writer left it.
+    switch (out.target.open(fileName, O_RDWR | O_APPEND | O_CREAT, kExportLockWaitMs)) {
+    case platform::LockedFile::Result::Locked:
+        break;
+    case platform::LockedFile::Result::Busy:
+        return ExportOutcome::Busy;
+    default:
+        return ExportOutcome::Failed;
+    }
+    const int fd = out.target.descriptor();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        out.target.close();
+        return ExportOutcome::Failed;
+    }
+    out.size = st.st_size;
     out.buffer.reserve(kBufferBytes + 4096);
     if (out.size == 0) {
         out.buffer += kUtf8Bom;
     } else {
         char last = 0;
-        if (!out.file.seek(out.size - 1) || !out.file.getChar(&last)) {
-            out.undo();
-            return false;
+        if (::pread(fd, &last, 1, out.size - 1) != 1) {
+            out.target.close();
+            return ExportOutcome::Failed;
         }
         if (last != '\n')
             out.buffer += "\r\n";
-    }
-    if (!out.file.seek(out.size)) {
-        out.undo();
-        return false;
     }
     const ExchangeForms forms;
     try {
@@ -83,16 +95,15 @@ bool AppendCsvLines(const QString &fileName, const CsvRowSource &source, bool so
         throw;
     }
     out.flush();
-    const bool written = !out.failed && out.file.flush() && out.file.error() == QFile::NoError;
-    if (!written) {
+    if (out.failed) {
         out.undo();
-        return false;
+        return ExportOutcome::Failed;
     }
-    out.file.close();
-    return out.file.error() == QFile::NoError;
+    out.target.close();
+    return ExportOutcome::Written;
 }
 
-bool AppendCsvLines(const QString &fileName, const QList<ExportRegel> &rows, bool songsPage)
+ExportOutcome AppendCsvLines(const QString &fileName, const QList<ExportRegel> &rows, bool songsPage)
 {
     return AppendCsvLines(
         fileName,
@@ -112,13 +123,14 @@ void ExportCsv(const QString &fileName)
     const ExportPage page = CurrentExportPage(*window);
     if (page == ExportPage::Other)
         return;
-    bool written = false;
+    ExportOutcome outcome = ExportOutcome::Failed;
     {
         const ExportBusy busy;
-        written = AppendCsvLines(
+        outcome = AppendCsvLines(
             fileName, [&](const std::function<bool(const ExportRegel &)> &take) { ForEachSelectedRow(*window, take); },
             page == ExportPage::Songs);
     }
-    if (!written)
-        platform::MsgBox(GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
+    if (outcome != ExportOutcome::Written)
+        platform::MsgBox(GetTaalTekst({outcome == ExportOutcome::Busy ? kTextFileInUse : 833}) + QLatin1Char(' ')
+                         + QDir::toNativeSeparators(fileName));
 }

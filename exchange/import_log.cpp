@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,37 +46,42 @@ ImportLog::ImportLog(const QString &folder) : path_(QDir(folder).absoluteFilePat
     struct stat st {};
     if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
         ::unlink(name.constData());
-    fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    switch (file_.open(path_, O_WRONLY | O_CREAT | O_NOFOLLOW)) {
+    case platform::LockedFile::Result::Locked:
+        // Emptied only once it is ours: another import may be writing it until then.
+        writing_ = ::ftruncate(file_.descriptor(), 0) == 0;
+        break;
+    case platform::LockedFile::Result::Busy:
+        busy_ = true;
+        break;
+    default:
+        break;
+    }
 }
 
-ImportLog::~ImportLog() { close(); }
+ImportLog::~ImportLog() { release(); }
 
 void ImportLog::add(const QString &entry)
 {
     entries_ << entry;
-    if (fd_ < 0)
+    if (!writing_)
         return;
-    const QByteArray bytes = entry.toUtf8() + "\r\n";
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // The entries stay in memory; the file is given up.
-            ::close(fd_);
-            fd_ = -1;
-            ::unlink(QFile::encodeName(path_).constData());
-            return;
-        }
-        done += n;
+    if (!platform::writeAll(file_.descriptor(), entry.toUtf8() + "\r\n")) {
+        // The entries stay in memory; the file is given up.
+        writing_ = false;
+        ::unlink(QFile::encodeName(path_).constData());
     }
 }
 
 void ImportLog::close()
 {
-    if (fd_ >= 0) {
-        closedWritten_ = ::close(fd_) == 0;
-        fd_ = -1;
-    }
+    if (writing_)
+        closedWritten_ = true;
+    writing_ = false;
+}
+
+void ImportLog::release()
+{
+    close();
+    file_.close();
 }

@@ -2,6 +2,8 @@
 // The import log "Log.log" in the data folder: the lines and rows an import
 // rejected and the carriers and songs it found present.
 
+#include "platform/files/locked_file.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,24 +21,34 @@ QString WorkbookSongPresentEntry(int row);
 
 class ImportLog {
 public:
-    // Creates or empties "Log.log" in the folder. A link planted under that
-    // name is removed, never followed. When the file cannot be made the
-    // entries are still kept, so the import runs on and shows them.
+    // Creates or empties "Log.log" in the folder and holds it locked until
+    // release(), so that another program's import into the same folder
+    // neither writes into it nor shows or deletes it: that one finds it
+    // busy(). A link planted under that name is removed, never followed.
+    // When the file cannot be made the entries are still kept, so the
+    // import runs on and shows them.
     explicit ImportLog(const QString &folder);
     ~ImportLog();
     ImportLog(const ImportLog &) = delete;
     ImportLog &operator=(const ImportLog &) = delete;
 
+    // Another import holds the log; nothing was written to it.
+    bool busy() const { return busy_; }
     void add(const QString &entry);
     int count() const { return int(entries_.size()); }
     const QStringList &entries() const { return entries_; }
     QString path() const { return path_; }
-    bool written() const { return fd_ >= 0 || closedWritten_; }
+    bool written() const { return writing_ || closedWritten_; }
+    // Ends the writing; the lock stays until release(), so the log can be
+    // shown and deleted first.
     void close();
+    void release();
 
 private:
     QString path_;
-    int fd_ = -1;
+    platform::LockedFile file_;
+    bool writing_ = false;
+    bool busy_ = false;
     bool closedWritten_ = false;
     QStringList entries_;
 };

@@ -4,6 +4,7 @@
 #include "catalogue/performers.h"
 #include "exchange/catalogue_export.h"
 #include "exchange/csv_dialect.h"
+#include "exchange/export_target.h"
 #include "exchange/frm_import.h"
 #include "exchange/frm_log.h"
 #include "exchange/import_log.h"
@@ -11,10 +12,13 @@
 #include "exchange/workbook.h"
 #include "exchange/workbook_layout.h"
 #include "main_window/frm_klanto.h"
+#include "platform/files/user_file.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
 
 #include <QComboBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +26,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -35,6 +40,15 @@ LogShower &shower()
 void tellUnreadable(const QString &path)
 {
     platform::MsgBox(GetTaalTekst({832}) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
+}
+
+// Another program's import holds the log: this one does not start.
+bool tellLogBusy(const ImportLog &log)
+{
+    if (!log.busy())
+        return false;
+    platform::MsgBox(GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + QDir::toNativeSeparators(log.path()));
+    return true;
 }
 
 // The end of both imports: the log or the message, the chooser closed,
@@ -54,19 +68,59 @@ struct ArrowCursor {
     }
 };
 
+// The chooser's bar while a workbook is read and its rows are stored.
+class ChooserProgress {
+public:
+    ChooserProgress() : bar_(FRMImport::openChooser() ? FRMImport::openChooser()->PB : nullptr) {}
+    // A bar still moving to and fro stops once the reading has failed.
+    ~ChooserProgress()
+    {
+        if (bar_ && bar_->maximum() == 0) {
+            bar_->setRange(0, 100);
+            bar_->setValue(0);
+        }
+    }
+    ChooserProgress(const ChooserProgress &) = delete;
+    ChooserProgress &operator=(const ChooserProgress &) = delete;
+
+    // The reader program goes on, for as long as it takes: the bar moves
+    // to and fro while the window paints.
+    void reading()
+    {
+        if (bar_ && bar_->maximum() != 0)
+            bar_->setRange(0, 0);
+    }
+    // Drawn at once: the storing lets no window messages through.
+    void stored(qsizetype done, qsizetype all)
+    {
+        if (!bar_)
+            return;
+        bar_->setRange(0, int(qMin<qsizetype>(all, std::numeric_limits<int>::max())));
+        bar_->setValue(int(qMin<qsizetype>(done, bar_->maximum())));
+        bar_->repaint();
+    }
+
+private:
+    QPointer<QProgressBar> bar_;
+};
+
 void finishImport(ImportLog &log)
 {
     log.close();
     const ArrowCursor arrow;
+    // The log is held until it is read and deleted, not while the user reads.
     if (log.count() == 0) {
         QFile::remove(log.path());
+        log.release();
         platform::MsgBox(GetTaalTekst({318, 338}), platform::vbOKOnly, GetTaalTekst({137}));
     } else if (shower()) {
         shower()(log.path(), log.entries());
     } else {
         FRMLog viewer(log.written() ? log.path() : QString(), log.entries(), MainWindow());
+        log.release();
         viewer.exec();
     }
+    log.release();
     if (FRMImport *chooser = FRMImport::openChooser())
         chooser->done(0);
     CheckMultiFlags();
@@ -150,6 +204,15 @@ void StoreInBatches(const std::function<qsizetype(qsizetype)> &loadBatch, const 
 
 void SetLogShower(LogShower s) { shower() = std::move(s); }
 
+bool RefusedAsUserFile(platform::UserFileState state, const QString &path)
+{
+    // A folder keeps the words of a file that cannot be read.
+    if (state != platform::UserFileState::NotRegular || QFileInfo(path).isDir())
+        return false;
+    platform::MsgBox(GetTaalTekst({kTextNotRegularFile}) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
+    return true;
+}
+
 namespace {
 
 // A first line of column names, as other programs write above their rows:
@@ -170,9 +233,11 @@ bool IsHeaderLine(const QString &record)
 
 void ImportCsv(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tellUnreadable(path);
+    QFile file;
+    if (const platform::UserFileState state = platform::openUserFile(file, path);
+        state != platform::UserFileState::Regular) {
+        if (!RefusedAsUserFile(state, path))
+            tellUnreadable(path);
         return;
     }
     // The source is read a batch at a time while the log is written; a
@@ -201,6 +266,8 @@ void ImportCsv(const QString &path)
     };
 
     ImportLog log(QDir::currentPath());
+    if (tellLogBusy(log))
+        return;
     EnsureDefaultPlace();
     QString previousType, previousSerie;
     const QString rejected = GetTaalTekst({77});
@@ -289,12 +356,20 @@ void ImportCsv(const QString &path)
 
 void ImportXls(const QString &path)
 {
-    const std::optional<SheetContent> sheet = ReadWorkbook(path);
+    if (RefusedAsUserFile(platform::checkUserFile(path), path))
+        return;
+    ImportLog log(QDir::currentPath());
+    if (tellLogBusy(log))
+        return;
+    ChooserProgress bar;
+    bar.reading();
+    const std::optional<SheetContent> sheet = ReadWorkbook(path, [&bar] { bar.reading(); });
     if (!sheet) {
+        QFile::remove(log.path()); // still ours: nothing was written
+        log.release();
         tellUnreadable(path);
         return;
     }
-    ImportLog log(QDir::currentPath());
     const QList<int> rows = ExchangeDataRows(*sheet);
     QSet<int> failed;
     for (int row : rows) {
@@ -339,6 +414,7 @@ void ImportXls(const QString &path)
         return false;
     };
     const auto loadBatch = [&](qsizetype most) {
+        bar.stored(next, rows.size());
         first = next;
         next = qMin(rows.size(), first + most);
         return next - first;

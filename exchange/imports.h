@@ -3,6 +3,8 @@
 // import log, shows it (or the no-problems message), closes the import file
 // chooser and refreshes the main window.
 
+#include "platform/files/user_file.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,3 +17,10 @@ void ImportXls(const QString &path);
 // Tests replace it (nullptr restores the default).
 using LogShower = std::function<void(const QString &logPath, const QStringList &entries)>;
 void SetLogShower(LogShower shower);
+
+// "Not a regular file:", followed by the file's name.
+inline constexpr int kTextNotRegularFile = 2139;
+// Tells the user that path is a FIFO, socket or device (or a link to one)
+// when state says so; true then, and nothing is to be read. A folder is left
+// to the caller's own words.
+bool RefusedAsUserFile(platform::UserFileState state, const QString &path);

@@ -1,5 +1,6 @@
 #include "exchange/install_exchange.h"
 
+#include "exchange/catalogue_import.h"
 #include "exchange/export_selection.h"
 #include "exchange/frm_import.h"
 #include "main_window/edit_modes.h"
@@ -10,6 +11,8 @@
 
 void InstallExchange(FRMKlanto &window)
 {
+    // What imports of a program that was killed left in the temporary folder.
+    RemoveAbandonedSourceCopies();
     FRMKlanto *w = &window;
     QObject::connect(window.Import, &QAction::triggered, w, [w] {
         platform::guarded(

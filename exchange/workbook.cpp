@@ -2,6 +2,7 @@
 
 #include "exchange/xls_reader/xls_cells.h"
 #include "platform/db/dao_types.h"
+#include "platform/files/user_file.h"
 #include "platform/process/reader_program.h"
 
 #include <QBuffer>
@@ -88,6 +89,15 @@ bool IsDateTimeFormat(const QString &code, int builtinId)
 // ---- Reading through liborcus --------------------------------------------------
 
 namespace {
+
+void (*readingTick)() = nullptr;
+
+// Tells whoever waits for the reading that it goes on.
+void tick()
+{
+    if (readingTick)
+        readingTick();
+}
 
 double serialOf(const QDate &origin, int year, int month, int day, int hour, int minute, double second)
 {
@@ -308,38 +318,38 @@ public:
 
     void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override
     {
-        RawCell &c = cells[{row, col}];
+        RawCell &c = cell(row, col);
         c.kind = SheetCell::Text;
         c.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
     }
     void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override
     {
-        RawCell &c = cells[{row, col}];
+        RawCell &c = cell(row, col);
         c.kind = SheetCell::Text;
         c.stringId = sindex;
     }
     void set_value(ss::row_t row, ss::col_t col, double value) override
     {
-        RawCell &c = cells[{row, col}];
+        RawCell &c = cell(row, col);
         c.kind = SheetCell::Number;
         c.number = value;
     }
     void set_bool(ss::row_t row, ss::col_t col, bool value) override
     {
-        RawCell &c = cells[{row, col}];
+        RawCell &c = cell(row, col);
         c.kind = SheetCell::Boolean;
         c.number = value ? 1 : 0;
     }
     void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
                        double second) override
     {
-        RawCell &c = cells[{row, col}];
+        RawCell &c = cell(row, col);
         c.kind = SheetCell::DateTime;
         c.number = serialOf(origin_, year, month, day, hour, minute, second);
     }
     void set_format(ss::row_t row, ss::col_t col, size_t xf_index) override
     {
-        RawCell &c = cells[{row, col}];
+        RawCell &c = cell(row, col);
         c.xf = xf_index;
         c.hasXf = true;
     }
@@ -348,6 +358,11 @@ public:
     ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
 
 private:
+    RawCell &cell(ss::row_t row, ss::col_t col)
+    {
+        tick();
+        return cells[{row, col}];
+    }
     QDate &origin_;
     Formula formula_;
     ArrayFormula arrayFormula_;
@@ -516,6 +531,7 @@ std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QStrin
     static const QRegularExpression ref(QStringLiteral("^([A-Z]+)([0-9]+)$"));
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
+        tick();
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == QLatin1String("c")) {
                 const auto attrs = xml.attributes();
@@ -594,6 +610,7 @@ std::map<std::pair<int, int>, double> odsTimes(const QString &path)
     int rowRepeat = 1;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
+        tick();
         if (token == QXmlStreamReader::StartElement) {
             const auto attrs = xml.attributes();
             if (xml.name() == QLatin1String("table") && ++tables > 1)
@@ -661,27 +678,30 @@ SheetContent fromOrcus(Factory &f)
     return content;
 }
 
-// Far above what the largest legacy sheet (65536 rows) takes to read.
-constexpr int kXlsReadLimitMs = 60000;
-
 // FreeXL reads past its buffers and liborcus aborts on crafted files: they run
 // in a program of their own.
-std::optional<QByteArray> runReader(const QStringList &arguments)
+std::optional<QByteArray> runReader(const QStringList &arguments, const std::function<void()> &progress)
 {
-    return platform::runReaderProgram(QStringLiteral("platorix-xls-reader"), arguments, kXlsReadLimitMs);
+    platform::ReaderLimits limits;
+    limits.progress = progress;
+    return platform::runReaderProgram(QStringLiteral("platorix-xls-reader"), arguments, limits);
 }
 
-std::optional<SheetContent> readXls(const QString &path)
+std::optional<SheetContent> readXls(const QString &path, const std::function<void()> &progress = {})
 {
-    const auto out = runReader({QFileInfo(path).absoluteFilePath()});
+    const auto out = runReader({QFileInfo(path).absoluteFilePath()}, progress);
     return out ? DecodeXlsCells(*out) : std::nullopt;
 }
+
+// Far above the largest part of a full exchange sheet (1048576 rows: about
+// 550 MB of sheet with its texts inline); a part beyond it is a bomb.
+constexpr qint64 kMaxPartBytes = qint64(1) << 30;
 
 // liborcus sizes its buffer for an entry by what the zip's directory
 // claims, and fills it before reading: a file of a few bytes claiming
 // gigabytes costs minutes and gigabytes. Such claims are refused: an entry
-// larger than the file, or more than deflate's greatest ratio (1032:1)
-// above its packed size.
+// larger than the file, more than deflate's greatest ratio (1032:1) above
+// its packed size, or beyond kMaxPartBytes unpacked.
 bool zipSizesPlausible(const QByteArray &bytes)
 {
     const auto u16 = [&bytes](qsizetype at) { return quint32(uchar(bytes[at])) | quint32(uchar(bytes[at + 1])) << 8; };
@@ -696,7 +716,7 @@ bool zipSizesPlausible(const QByteArray &bytes)
             return false;
         const qint64 packed = u32(at + 20);
         const qint64 plain = u32(at + 24);
-        if (packed > bytes.size() || plain > packed * 1032 + 1024)
+        if (packed > bytes.size() || plain > packed * 1032 + 1024 || plain > kMaxPartBytes)
             return false;
         at += 46 + qsizetype(u16(at + 28)) + qsizetype(u16(at + 30)) + qsizetype(u16(at + 32));
     }
@@ -707,8 +727,8 @@ bool zipSizesPlausible(const QByteArray &bytes)
 
 WorkbookFormat DetectWorkbookFormat(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openUserFile(file, path) != platform::UserFileState::Regular)
         return WorkbookFormat::Unknown;
     const QByteArray head = file.read(8);
     if (head.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
@@ -923,14 +943,14 @@ std::optional<SheetContent> DecodeSheet(QByteArrayView bytes)
     return std::nullopt; // no end mark: the reader stopped short
 }
 
-std::optional<SheetContent> ReadWorkbook(const QString &path)
+std::optional<SheetContent> ReadWorkbook(const QString &path, const std::function<void()> &progress)
 {
     switch (DetectWorkbookFormat(path)) {
     case WorkbookFormat::Xls:
-        return readXls(path);
+        return readXls(path, progress);
     case WorkbookFormat::Xlsx:
     case WorkbookFormat::Ods: {
-        const auto out = runReader({QStringLiteral("--workbook"), QFileInfo(path).absoluteFilePath()});
+        const auto out = runReader({QStringLiteral("--workbook"), QFileInfo(path).absoluteFilePath()}, progress);
         return out ? DecodeSheet(*out) : std::nullopt;
     }
     case WorkbookFormat::Unknown:
@@ -938,6 +958,8 @@ std::optional<SheetContent> ReadWorkbook(const QString &path)
     }
     return std::nullopt;
 }
+
+void SetInProcessReadingProgress(void (*report)()) { readingTick = report; }
 
 std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
 {

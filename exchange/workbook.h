@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -43,12 +44,16 @@ WorkbookFormat DetectWorkbookFormat(const QString &path);
 
 // The first worksheet of the file; nullopt when it cannot be read. Every
 // format is read by the reader program, so a library that aborts on a
-// crafted file only makes that file unreadable.
-std::optional<SheetContent> ReadWorkbook(const QString &path);
+// crafted file only makes that file unreadable. progress is called whenever
+// the reader program reports that it goes on; the calling thread handles its
+// events (not the user's input) meanwhile.
+std::optional<SheetContent> ReadWorkbook(const QString &path, const std::function<void()> &progress = {});
 
 // ReadWorkbook's reading of .xlsx and .ods in this process (the reader
 // program runs it); .xls still goes through the reader program.
 std::optional<SheetContent> ReadWorkbookInProcess(const QString &path);
+// Called now and then while ReadWorkbookInProcess reads cells (none: nothing).
+void SetInProcessReadingProgress(void (*tick)());
 
 // A sheet as the reader program sends it for .xlsx and .ods: "PXW1", u8
 // formula seen, u32 sheet count, the sheet's name, then per cell a kind

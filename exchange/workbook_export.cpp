@@ -3,19 +3,23 @@
 #include "exchange/export_busy.h"
 #include "exchange/selection.h"
 #include "exchange/workbook.h"
-#include "exchange/workbook_layout.h"
 #include "main_window/frm_klanto.h"
+#include "platform/files/locked_file.h"
 #include "platform/steps/write_steps.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,32 +56,71 @@ void removeAbandoned(const QString &folder, const QString &prefix)
     }
 }
 
-// Writes the sheet beside the target and renames it into place.
-bool replaceWith(const QString &fileName, const SheetContent &sheet)
+QString randomSuffix()
 {
-    const QFileInfo target(fileName);
-    const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".");
-    removeAbandoned(target.absolutePath(), prefix);
-    QTemporaryFile temp(target.absolutePath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
-    if (!temp.open() || ::flock(temp.handle(), LOCK_EX) != 0)
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString out;
+    for (int i = 0; i < 6; ++i)
+        out += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    return out;
+}
+
+// A new file beside the target, locked while it is written: made with the
+// mode new files get, so a new workbook follows the umask.
+struct TempFile {
+    QString path;
+    int fd = -1;
+    ~TempFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!path.isEmpty())
+            ::unlink(QFile::encodeName(path).constData());
+    }
+    bool make(const QString &folder, const QString &prefix)
+    {
+        for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+            path = folder + QLatin1Char('/') + prefix + randomSuffix();
+            fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+            path.clear();
+            return false;
+        }
+        return true;
+    }
+};
+
+// Writes the sheet beside the target and renames it into place; the target
+// is the real file, never a link to it.
+bool replaceWith(const QString &target, const SheetContent &sheet)
+{
+    const QFileInfo info(target);
+    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
+    removeAbandoned(info.absolutePath(), prefix);
+    TempFile temp;
+    if (!temp.make(info.absolutePath(), prefix))
         return false;
-    const QString tempName = temp.fileName();
     platform::steps::reach("workbook: temporary file made");
-    if (!WriteXlsx(tempName, sheet))
+    if (!WriteXlsx(temp.path, sheet))
         return false;
     platform::steps::reach("workbook: temporary file written");
-    const QFileDevice::Permissions permissions =
-        target.exists() ? QFile::permissions(fileName)
-                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(tempName, permissions);
+    struct stat old {};
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
+        if (::fchown(temp.fd, old.st_uid, old.st_gid) != 0)
+            (void)!::fchown(temp.fd, uid_t(-1), old.st_gid);
+        ::fchmod(temp.fd, old.st_mode & 07777);
+    }
     // On disk before it takes the workbook's name: a power cut must leave the old workbook or the whole new one.
-    if (::fsync(temp.handle()) != 0)
+    if (::fsync(temp.fd) != 0)
         return false;
-    if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+    if (std::rename(QFile::encodeName(temp.path).constData(), QFile::encodeName(target).constData()) != 0)
         return false;
-    temp.setAutoRemove(false);
+    temp.path.clear();
     platform::steps::reach("workbook: renamed");
-    if (const int dir = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -85,50 +128,103 @@ bool replaceWith(const QString &fileName, const SheetContent &sheet)
     return true;
 }
 
+// An exclusive lock on a folder for as long as it lives: the workbook is
+// replaced by a rename, so a lock on the file itself would be left behind
+// on the old one.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    // False when another holder kept it for all of waitMs. A folder that
+    // cannot be opened is not locked (and counts as taken).
+    bool take(int waitMs)
+    {
+        if (fd_ < 0)
+            return true;
+        const QDeadlineTimer deadline(waitMs);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 void SetWorkbookRowLimit(int rows) { rowLimit = rows > 0 ? rows : kWorkbookRowLimit; }
 int WorkbookRowLimit() { return rowLimit; }
+
+WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &header, int limit,
+                                const std::function<void(ExchangeRowAppender &)> &fill)
+{
+    WorkbookAppend done;
+    const QString target = platform::linkTarget(fileName);
+    FolderLock lock(QFileInfo(target).absolutePath());
+    if (!lock.take(kExportLockWaitMs)) {
+        done.outcome = ExportOutcome::Busy;
+        return done;
+    }
+    platform::steps::reach("workbook: folder locked");
+    SheetContent sheet;
+    if (QFileInfo::exists(target)) {
+        if (DetectWorkbookFormat(target) != WorkbookFormat::Xlsx)
+            done.refusal = 830;
+        else if (std::optional<SheetContent> read = ReadWorkbook(target); !read)
+            done.refusal = 832;
+        else if (!InExchangeLayout(*read))
+            done.refusal = 830;
+        else
+            sheet = std::move(*read);
+        if (done.refusal)
+            return done;
+    }
+    {
+        // The rows go into the sheet as they are read; none are gathered.
+        ExchangeRowAppender appender(sheet, header, limit);
+        fill(appender);
+        done.rows = appender.result();
+    }
+    if (!replaceWith(target, sheet)) {
+        done.refusal = 833;
+        return done;
+    }
+    done.outcome = ExportOutcome::Written;
+    return done;
+}
 
 void ExportXls(const QString &fileName)
 {
     const FRMKlanto *window = MainWindow();
     if (!window)
         return;
-    SheetContent sheet;
-    if (QFileInfo::exists(fileName)) {
-        int refusal = 0;
-        {
-            const ExportBusy busy;
-            if (DetectWorkbookFormat(fileName) != WorkbookFormat::Xlsx)
-                refusal = 830;
-            else if (std::optional<SheetContent> read = ReadWorkbook(fileName); !read)
-                refusal = 832;
-            else if (!InExchangeLayout(*read))
-                refusal = 830;
-            else
-                sheet = std::move(*read);
-        }
-        if (refusal) {
-            tell(refusal, fileName);
-            return;
-        }
-    }
-    AppendResult result;
+    WorkbookAppend done;
     {
-        // The rows go into the sheet as they are read; none are gathered.
         const ExportBusy busy;
-        ExchangeRowAppender appender(sheet, headerTexts(), rowLimit);
-        ForEachSelectedRow(*window, [&](const ExportRegel &r) { return appender.add(r); });
-        result = appender.result();
+        done = AppendToWorkbook(fileName, headerTexts(), rowLimit, [&](ExchangeRowAppender &appender) {
+            ForEachSelectedRow(*window, [&](const ExportRegel &r) { return appender.add(r); });
+        });
     }
-    if (result.full)
+    // Told once the workbook is written: the file is not held while the user reads.
+    if (done.rows.full)
         platform::MsgBox(GetTaalTekst({113}));
-    bool replaced = false;
-    {
-        const ExportBusy busy;
-        replaced = replaceWith(fileName, sheet);
-    }
-    if (!replaced)
-        tell(833, fileName);
+    if (done.outcome == ExportOutcome::Busy)
+        tell(kTextFileInUse, fileName);
+    else if (done.outcome == ExportOutcome::Failed)
+        tell(done.refusal ? done.refusal : 833, fileName);
 }

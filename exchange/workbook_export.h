@@ -1,11 +1,32 @@
 #pragma once
 // Export of the selection into a workbook (.xlsx), added below its rows.
 
+#include "exchange/export_target.h"
+#include "exchange/workbook_layout.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // The last sheet row that may hold data (65536); tests lower it.
 void SetWorkbookRowLimit(int rows);
 int WorkbookRowLimit();
+
+struct WorkbookAppend {
+    ExportOutcome outcome = ExportOutcome::Failed;
+    int refusal = 0; // with Failed: 830 not a workbook of the exchange layout, 832 unreadable, 833 not written
+    AppendResult rows;
+};
+
+// The workbook at fileName (the file a link leads to) with rows added below
+// its own by fill, or a new one: read, added to and put in place of the old
+// file in one step, under a lock on its folder held from before the read to
+// after the rename, so another program's export into it waits its turn. The
+// new file keeps the old one's mode (and owner and group where allowed); a
+// new workbook gets the mode new files get. Widget-free; reports nothing.
+WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &header, int rowLimit,
+                                const std::function<void(ExchangeRowAppender &)> &fill);
 
 // Reads an existing workbook, refuses one not in the exchange layout, adds
 // the selection's rows and puts the new file in place of the old one in one

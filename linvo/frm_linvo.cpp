@@ -110,6 +110,7 @@ void FRMLinvo::buildControls()
     for (int k = 0; k < kLanguageCount; ++k) {
         L[k] = new QLabel(inner);
         L[k]->setObjectName(QStringLiteral("L%1").arg(k));
+        L[k]->setTextFormat(Qt::PlainText); // language names as the file holds them
         // Wider than the 810 twips of old, up to the box, so that a name such
         // as "Nederlands" is not cut in the fonts found here.
         place(L[k], 0, (k + 2) * kRowHeight + kRowHeight / 3.0, 1035, 195);

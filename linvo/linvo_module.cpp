@@ -1,5 +1,6 @@
 #include "linvo/linvo_module.h"
 
+#include "platform/files/user_file.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/program_end.h"
 #include "shared/data_folder.h"
@@ -149,6 +150,10 @@ void OpenLinvoDatabase()
             platform::endProgram(0);
         RunOrFail([] { CreateLinvoDatabase(); });
         name = QString::fromLatin1(kLanguageFileName);
+    }
+    if (platform::checkUserFile(name) == platform::UserFileState::NotRegular) {
+        platform::MsgBox(name + QStringLiteral(" is geen gewoon bestand!"), platform::vbCritical, QStringLiteral("Fout"));
+        platform::endProgram(1);
     }
 
     try {
@@ -425,8 +430,8 @@ CsvLine SplitCsvLine(const QString &line)
 
 std::optional<ImportCount> ImportLinvoCsv(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openUserFile(file, path) != platform::UserFileState::Regular)
         return std::nullopt;
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -104,6 +104,7 @@ void FRMKlanto::buildPages()
     const auto label = [this](int index, int p) {
         auto *l = new QLabel(pages_[p]);
         l->setObjectName(QStringLiteral("L(%1)").arg(index));
+        l->setTextFormat(Qt::PlainText); // some show catalogue fields
         L[index] = l;
         return l;
     };

@@ -8,6 +8,7 @@
 #include "main_window/recent_files.h"
 #include "main_window/version_check.h"
 #include "main_window/command_line.h"
+#include "platform/files/user_file.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/program_end.h"
 #include "shared/data_folder.h"
@@ -171,6 +172,11 @@ void KlantoStart::Form_Load()
     }
     AppTitel = t({137});
 
+    // A pipe or device under the name would hold the start for good; nor is it a missing file.
+    if (platform::checkUserFile(CatalogusFile) == platform::UserFileState::NotRegular && !QFileInfo(CatalogusFile).isDir()) {
+        platform::MsgBox(t({2139}) + QLatin1Char(' ') + CatalogusFile, platform::vbOKOnly);
+        unloadAndEnd(1);
+    }
     if (!CatalogueFileExists(CatalogusFile) && !offerMissingCatalogue())
         return;
 
@@ -178,19 +184,27 @@ void KlantoStart::Form_Load()
     if (IsDataFileFound(CatalogusFile)) {
         if (!CheckCatalogus(CatalogusFile)) {
             // A compaction leaves out rows it cannot read: the user keeps the file as it was.
-            if (KeepDamagedCopy(CatalogusFile).isEmpty()) {
-                platform::MsgBox(t({82, 2160}) + QLatin1Char(' ') + CatalogusFile, platform::vbOKOnly);
-                unloadAndEnd(1);
+            // A file that is no catalogue cannot be compacted, and is left as it is.
+            QString aside;
+            if (dao::Workspace::isDatabaseFile(CatalogusFile)) {
+                aside = KeepDamagedCopy(CatalogusFile);
+                if (aside.isEmpty()) {
+                    platform::MsgBox(t({82, 2160}) + QLatin1Char(' ') + CatalogusFile, platform::vbOKOnly);
+                    unloadAndEnd(1);
+                }
             }
+            const QString kept = aside.isEmpty() ? QString() : QLatin1Char(' ') + t({2137}) + QLatin1Char(' ') + aside;
             // The open below follows at once; the compaction need not reopen.
             const bool repairOnly = RepairOnly;
             RepairOnly = true;
             RepairCatalogus(false); // told below when still unfit
             RepairOnly = repairOnly;
             if (!CheckCatalogus(CatalogusFile)) {
-                platform::MsgBox(t({351}), platform::vbOKOnly);
+                platform::MsgBox(t({351}) + kept, platform::vbOKOnly);
                 unloadAndEnd(1);
             }
+            if (!aside.isEmpty())
+                platform::MsgBox(t({2138}) + kept, platform::vbOKOnly);
         }
     } else {
         platform::MsgBox(t({73}) + CatalogusFile, platform::vbOKOnly);

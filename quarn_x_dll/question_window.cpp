@@ -60,6 +60,7 @@ QuestionWindow::QuestionWindow()
 
     msg_ = new QLabel(this);
     msg_->setObjectName(QStringLiteral("msg"));
+    msg_->setTextFormat(Qt::PlainText); // the caller's question may quote song titles
     msg_->setWordWrap(true);
     msg_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     msg_->setGeometry(twipsRect(this, 120, 120, 4455, 735));

@@ -13,6 +13,7 @@
 #include "printing/page_sheet.h"
 #include "search/search_hooks.h"
 #include "search/search_layout.h"
+#include "shared/failure_text.h"
 #include "shared/input_routines.h"
 #include "shared/regkeys.h"
 #include "shared/sort_arrow.h"
@@ -342,6 +343,7 @@ void frmZoekSpeciaal::buildRows()
     for (const RowDescription &d : RowDescriptions()) {
         const int r = d.row;
         Label1[r] = new QLabel(this);
+        Label1[r]->setTextFormat(Qt::PlainText);
         Label1[r]->resize(pixels(kLabelWidth, this), pixels(kLabelHeight, this));
         Combo1[r] = new QComboBox(this);
         Combo1[r]->setObjectName(QStringLiteral("Combo1_%1").arg(r));
@@ -600,7 +602,7 @@ void frmZoekSpeciaal::ButtonZoek()
                               [&](int done, int total) { busy.step(done, 2 * total); });
     } catch (const dao::Error &e) {
         busy.end();
-        platform::MsgBox(e.text(), platform::vbCritical, GetTaalTekst({109}));
+        platform::MsgBox(FailureText(e), platform::vbCritical, GetTaalTekst({109}));
         return;
     }
     const int n = int(rows.size());

@@ -1,5 +1,6 @@
 #include "shared/taal_file.h"
 
+#include "platform/files/user_file.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/program_end.h"
 #include "shared/data_folder.h"
@@ -59,6 +60,11 @@ void OpenTaalFile()
     const QString name = findLanguageFile();
     if (name.isEmpty()) {
         platform::MsgBox(QStringLiteral("Linvo.lnv Has not been found!!"), platform::vbOKOnly);
+        platform::endProgram(1);
+    }
+    // No text can be looked up yet: the refusal is in the words above.
+    if (platform::checkUserFile(name) == platform::UserFileState::NotRegular) {
+        platform::MsgBox(QStringLiteral("Linvo.lnv is not a regular file!!"), platform::vbOKOnly);
         platform::endProgram(1);
     }
     // A read-only file is made writable again, as the editor expects to find it.

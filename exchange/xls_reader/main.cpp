@@ -6,6 +6,7 @@
 
 #include "exchange/workbook.h"
 #include "exchange/xls_reader/xls_cells.h"
+#include "platform/process/reader_program.h"
 
 #include <QFile>
 
@@ -27,6 +28,8 @@ int write(const QByteArray &cells)
 
 int main(int argc, char **argv)
 {
+    // The program waiting for this one ends it when it hears nothing for long.
+    SetInProcessReadingProgress(platform::reportReaderProgress);
     if (argc == 3 && std::strcmp(argv[1], "--workbook") == 0) {
         const QString path = QFile::decodeName(argv[2]);
         // A legacy file here would start this program again.

@@ -58,8 +58,10 @@ bool soundToc(const Toc &toc)
 
 Toc readTocInChild(const QString &path, int limitMs)
 {
+    platform::ReaderLimits limits;
+    limits.quietMs = limitMs;
     const auto out = platform::runReaderProgram(QStringLiteral("platorix-toc-reader"),
-                                                {QFileInfo(path).absoluteFilePath()}, limitMs);
+                                                {QFileInfo(path).absoluteFilePath()}, limits);
     return out ? tocFromReaderOutput(*out) : Toc{};
 }
 

@@ -213,6 +213,11 @@ public:
     // opening, compaction and removal meet each other's locks.
     static bool isSameFile(const QString &a, const QString &b);
 
+    // Whether the file (a link is followed) begins as the databases of this layer do, whatever
+    // the rest of it holds: a damaged one of ours counts. Reads its first bytes, changes
+    // nothing, and never waits on a FIFO.
+    static bool isDatabaseFile(const QString &path);
+
     // Removes a database file with its -wal, -shm and -journal files. False when the main file
     // exists and cannot be removed, or while it is open anywhere by any name (this process
     // included).

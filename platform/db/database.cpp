@@ -663,6 +663,9 @@ Database Workspace::openDatabase(const QString &path, OpenMode mode)
     const QFileInfo info(abs);
     if (!info.exists() || info.isDir())
         fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // The engine's open of a FIFO would wait for a writer for good; a device never ends.
+    if (!info.isFile())
+        fail(err::InvalidPath, QStringLiteral("'%1' is not a regular file.").arg(path));
     const bool readOnly = mode == OpenMode::ReadOnly;
     // SQLite names its -wal and -shm files after the name it is given: writers through two
     // hard links of one file would each keep a log of their own and wreck the file between
@@ -1273,7 +1276,14 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
     if (!copyLock.held())
         fail(err::DiskError, QStringLiteral("Cannot make a compaction file beside '%1'.").arg(path));
 
-    compactLocked(path, real, copy, true);
+    try {
+        compactLocked(path, real, copy, true);
+    } catch (...) {
+        // A file that is no database fails before the copy is written: its empty name goes too.
+        QFile::remove(copy);
+        removeSideFiles(copy);
+        throw;
+    }
     platform::steps::reach("compaction: copy made");
     takeOverOwnership(copyLock.descriptor(), original);
     // Nobody else has the file open, under any name, and our connection checkpointed on
@@ -1299,6 +1309,22 @@ void Workspace::setCompactionPause(std::function<void(const QString &)> pause)
 bool Workspace::isSameFile(const QString &a, const QString &b)
 {
     return FileLock::sameFile(a, b);
+}
+
+bool Workspace::isDatabaseFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(absolute(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    unsigned char header[72] = {};
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+    ::close(fd);
+    // The engine's own mark, then the application id it keeps at offset 68 (big-endian).
+    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return false;
+    const quint32 id = quint32(header[68]) << 24 | quint32(header[69]) << 16 | quint32(header[70]) << 8 | header[71];
+    return id == quint32(kApplicationId);
 }
 
 bool Workspace::deleteDatabaseFiles(const QString &path)

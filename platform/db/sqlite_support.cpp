@@ -696,13 +696,14 @@ FileLock::Result FileLock::lockFile(const QString &path, bool exclusive, bool cr
     constexpr useconds_t kBusyPause = 2000;
     int busyTries = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
+        // O_NONBLOCK: a FIFO under the name must not hold the open.
         const int fd = createNew
                            ? ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
-                           : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+                           : ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return Result::Unavailable;
         struct stat held {};
-        if (::fstat(fd, &held) != 0) {
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             ::close(fd);
             return Result::Unavailable;
         }

@@ -1,62 +1,59 @@
 #pragma once
 // Readers of outside files whose libraries misbehave on crafted input run as
-// programs of their own; whatever goes wrong there only makes the file unreadable.
+// programs of their own; whatever goes wrong there only makes the file
+// unreadable. The child gets an address-space ceiling, dies with the
+// program that started it, and is ended when it reports no progress for too
+// long; the waiting thread goes on handling its events (not the user's
+// input), so a window keeps painting meanwhile.
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFileInfo>
-#include <QProcess>
+#include <QByteArray>
+#include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
 
+// Address space a reader may take: a crafted file that would have it fill
+// more fails there instead. A full sheet of 1048576 exchange rows takes the
+// workbook reader 2.5 GB.
+inline constexpr qint64 kReaderMemoryBytes = qint64(3) << 30;
+
+// Sanitizers reserve terabytes of address space for their shadow memory: a
+// reader built with them (as the programs then are) gets no ceiling.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kReaderCeilingApplies = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kReaderCeilingApplies = false;
+#else
+inline constexpr bool kReaderCeilingApplies = true;
+#endif
+#else
+inline constexpr bool kReaderCeilingApplies = true;
+#endif
+
+struct ReaderLimits {
+    // The child is killed when this long passes without output on either
+    // channel (a reader reports progress by writing to its standard error).
+    int quietMs = 60000;
+    qint64 memoryBytes = kReaderMemoryBytes;
+    // Called on the waiting thread whenever the child reports progress.
+    std::function<void()> progress = {};
+};
+
 // The helper program's path: beside the running program, else in
 // PLATORIX_BIN_DIR (tests and tools run from other folders of the build).
-inline QString readerProgram(const QString &name)
-{
-    QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
-    const QString binDir = qEnvironmentVariable("PLATORIX_BIN_DIR");
-    if (!binDir.isEmpty())
-        folders << binDir;
-    for (const QString &folder : std::as_const(folders)) {
-        const QFileInfo program(folder + QLatin1Char('/') + name);
-        if (program.isFile() && program.isExecutable())
-            return program.absoluteFilePath();
-    }
-    return {};
-}
+QString readerProgram(const QString &name);
 
-// The program's standard output; nothing when it is missing, crashes, aborts,
-// fails, or has not ended within limitMs (then it is killed).
-inline std::optional<QByteArray> runReaderProgram(const QString &name, const QStringList &arguments, int limitMs)
-{
-    const QString program = readerProgram(name);
-    if (program.isEmpty()) {
-        qWarning("%s is missing", qPrintable(name));
-        return std::nullopt;
-    }
-    QProcess child;
-    child.setProgram(program);
-    child.setArguments(arguments);
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
-    const QDeadlineTimer deadline(limitMs);
-    child.start();
-    if (!child.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime()))))
-        return std::nullopt;
-    // False as well when it has already ended.
-    if (!child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))) && child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-        return std::nullopt;
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return std::nullopt;
-    return child.readAllStandardOutput();
-}
+// The program's standard output; nothing when it is missing, crashes,
+// aborts, fails, or stays quiet beyond the limit (then it is killed).
+std::optional<QByteArray> runReaderProgram(const QString &name, const QStringList &arguments,
+                                           const ReaderLimits &limits);
+
+// For the reader program: tells the program that started it that reading
+// goes on. Cheap enough to call for every cell.
+void reportReaderProgress();
 
 } // namespace platform

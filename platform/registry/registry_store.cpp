@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <functional>
@@ -293,6 +294,121 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+struct SecretNames {
+    std::mutex mutex;
+    QStringList names;
+};
+
+SecretNames &secretNames()
+{
+    static auto *names = new SecretNames;
+    return *names;
+}
+
+// The file's bytes with the values of every entry that names a secret left
+// empty; everything else as it stands, broken or not. Entries are found by
+// their JSON text, so a file that does not parse loses its secrets too.
+QByteArray withoutSecrets(QByteArray bytes)
+{
+    QStringList secrets;
+    {
+        std::lock_guard guard(secretNames().mutex);
+        secrets = secretNames().names;
+    }
+    if (secrets.isEmpty())
+        return bytes;
+    struct Literal {
+        qsizetype from, to; // the text between the quotes
+        bool key;           // a member's name
+        QByteArray member;  // a value's: the name of its member
+    };
+    QList<Literal> literals;
+    QList<qsizetype> depthChanges; // positions of braces outside texts
+    QByteArray member;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '{' || c == '}') {
+            depthChanges << i;
+        } else if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < bytes.size() && bytes.at(end) != '"')
+                end += bytes.at(end) == '\\' ? 2 : 1;
+            end = qMin(end, bytes.size());
+            qsizetype next = end + 1;
+            while (next < bytes.size() && QChar::isSpace(uchar(bytes.at(next))))
+                ++next;
+            const bool key = next < bytes.size() && bytes.at(next) == ':';
+            literals << Literal{i + 1, end, key, key ? QByteArray() : member};
+            if (key)
+                member = bytes.mid(i + 1, end - i - 1);
+            i = end;
+        }
+    }
+    // The braces around a position: the last unmatched "{" before it and its match after it.
+    const auto objectAround = [&](qsizetype at) {
+        qsizetype from = 0, to = bytes.size();
+        int depth = 0;
+        for (qsizetype k = depthChanges.size() - 1; k >= 0; --k) {
+            const qsizetype p = depthChanges.at(k);
+            if (p >= at)
+                continue;
+            depth += bytes.at(p) == '}' ? 1 : -1;
+            if (depth < 0) {
+                from = p;
+                break;
+            }
+        }
+        depth = 0;
+        for (const qsizetype p : std::as_const(depthChanges)) {
+            if (p <= at)
+                continue;
+            depth += bytes.at(p) == '{' ? 1 : -1;
+            if (depth < 0) {
+                to = p;
+                break;
+            }
+        }
+        return std::pair{from, to};
+    };
+    QList<std::pair<qsizetype, qsizetype>> emptied;
+    for (const Literal &named : std::as_const(literals)) {
+        const QString text = QString::fromUtf8(bytes.mid(named.from, named.to - named.from));
+        if (named.key || !secrets.contains(text, Qt::CaseInsensitive))
+            continue;
+        const auto [from, to] = objectAround(named.from);
+        // The entry's name and kind stay, so the copy still tells what was there.
+        for (const Literal &l : std::as_const(literals))
+            if (!l.key && l.from > from && l.to <= to && l.member != "name" && l.member != "type")
+                emptied << std::pair{l.from, l.to};
+    }
+    std::sort(emptied.begin(), emptied.end());
+    emptied.erase(std::unique(emptied.begin(), emptied.end()), emptied.end());
+    for (qsizetype k = emptied.size() - 1; k >= 0; --k)
+        bytes.remove(emptied.at(k).first, emptied.at(k).second - emptied.at(k).first);
+    return bytes;
+}
+
+// A copy of the file as it is, its secrets left out, under a new name; synced.
+bool keepAside(const QString &file, const QString &aside)
+{
+    QFile original(file);
+    if (!original.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = withoutSecrets(original.readAll());
+    if (original.error() != QFileDevice::NoError)
+        return false;
+    const QByteArray name = QFile::encodeName(aside);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(name.constData());
+        return false;
+    }
+    return true;
+}
+
 bool save(const QString &file, const Model &model, bool damaged)
 {
     QJsonArray keys;
@@ -313,7 +429,7 @@ bool save(const QString &file, const Model &model, bool damaged)
         // Never replace an unreadable store silently: keep it aside first.
         const QString aside = file + QStringLiteral(".damaged-")
             + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-        if (!QFile::copy(file, aside))
+        if (!keepAside(file, aside))
             return false;
         steps::reach("settings: damaged file kept aside");
     }
@@ -749,5 +865,11 @@ Value dwordValue(const QString &name, std::uint32_t number)
 }
 
 Value binaryValue(const QString &name, const QByteArray &bytes) { return Value{name, REG_BINARY, bytes}; }
+
+void setSecretValueNames(const QStringList &names)
+{
+    std::lock_guard guard(secretNames().mutex);
+    secretNames().names = names;
+}
 
 } // namespace platform::registry

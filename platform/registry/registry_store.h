@@ -111,6 +111,10 @@ private:
     bool ok_ = true;
 };
 
+// Values of these names, in any key and matched without regard to case,
+// hold secrets: a damaged file kept aside is kept with their texts left out.
+void setSecretValueNames(const QStringList &names);
+
 // Helpers to make values.
 Value textValue(const QString &name, const QString &text, std::uint32_t type = REG_SZ);
 Value dwordValue(const QString &name, std::uint32_t number);

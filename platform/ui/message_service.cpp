@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <exception>
@@ -16,6 +17,9 @@ public:
     {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(r.title.isEmpty() ? QApplication::applicationName() : r.title);
+        // Messages carry server replies, file contents and names: markup in
+        // them is shown as typed, never rendered nor followed as a link.
+        box.setTextFormat(Qt::PlainText);
         box.setText(r.text);
         switch (r.style & 0xF0u) {
         case vbCritical: box.setIcon(QMessageBox::Critical); break;
@@ -55,13 +59,16 @@ public:
 
     std::optional<QString> input(const InputRequest &r) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(),
-                                                   r.title.isEmpty() ? QApplication::applicationName() : r.title,
-                                                   r.prompt, QLineEdit::Normal, r.defaultText, &ok);
-        if (!ok)
+        QInputDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(r.title.isEmpty() ? QApplication::applicationName() : r.title);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setLabelText(r.prompt);
+        dialog.setTextValue(r.defaultText);
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            label->setTextFormat(Qt::PlainText);
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return text;
+        return dialog.textValue();
     }
 };
 
@@ -89,6 +96,18 @@ std::optional<QString> InputBox(const QString &prompt, const QString &title, con
     return messageHandler().input(InputRequest{prompt, title, defaultText});
 }
 
+namespace {
+
+std::function<QString(const std::exception &)> &failureWords()
+{
+    static std::function<QString(const std::exception &)> words;
+    return words;
+}
+
+} // namespace
+
+void setFailureWords(std::function<QString(const std::exception &)> words) { failureWords() = std::move(words); }
+
 bool guarded(const std::function<void()> &body, const QString &where)
 {
     QString what;
@@ -96,7 +115,11 @@ bool guarded(const std::function<void()> &body, const QString &where)
         body();
         return true;
     } catch (const std::exception &e) {
-        what = QString::fromUtf8(e.what());
+        try {
+            what = failureWords() ? failureWords()(e) : QString::fromUtf8(e.what());
+        } catch (...) {
+            what = QString::fromUtf8(e.what());
+        }
     } catch (...) {
         what = QStringLiteral("unknown error");
     }

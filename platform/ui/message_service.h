@@ -3,6 +3,7 @@
 // here, so tests can answer them and record what was asked.
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -69,5 +70,8 @@ std::optional<QString> InputBox(const QString &prompt, const QString &title = {}
 // Runs an event handler's body; an exception is reported in a message box
 // instead of leaving the handler. Returns false when one was caught.
 bool guarded(const std::function<void()> &body, const QString &where = {});
+
+// The words guarded() tells an exception in; unset (or nullptr), its own.
+void setFailureWords(std::function<QString(const std::exception &)> words);
 
 } // namespace platform

@@ -203,6 +203,46 @@ private slots:
         QCOMPARE(stateOf(path), after);
     }
 
+    // A read-only file that is no catalogue keeps its mode: the check leaves
+    // every file it cannot prove a catalogue as it found it.
+    void foreignFileKeepsItsMode_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("text") << "text" << false;
+        QTest::newRow("text, through a link") << "text" << true;
+        QTest::newRow("another program's database") << "database" << false;
+    }
+    void foreignFileKeepsItsMode()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, throughLink);
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("foreign"));
+        const QString real = folder + QStringLiteral("/real.txt");
+        if (kind == "text") {
+            QFile f(real);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Lied;Uitvoerder\n");
+        } else {
+            CreateCatalogus(real);
+            QFile f(real);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(68)); // the application id: another program's file
+            f.write(QByteArray(4, '\0'));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0444), 0);
+        const QString path = throughLink ? folder + QStringLiteral("/A.klt") : real;
+        if (throughLink)
+            QVERIFY(QFile::link(real, path));
+
+        Answers answers;
+        QVERIFY(!CheckCatalogus(path));
+        QCOMPARE(answers.texts(), QStringList());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0444);
+    }
+
     // What the check says of a file it cannot make fit, and what the rebuilt index holds back.
     void problemsNamed_data()
     {

@@ -455,6 +455,37 @@ private slots:
         }
     }
 
+    // A file that is no catalogue is not repaired, and nothing of the try
+    // is left beside it: no compaction file, no changed mode.
+    void repairOfAFileThatIsNone_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("writable") << 0644;
+        QTest::newRow("read-only") << 0444;
+    }
+    void repairOfAFileThatIsNone()
+    {
+        QFETCH(int, mode);
+        {
+            QFile f(QStringLiteral("A.klt"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Lied;Uitvoerder\n");
+        }
+        QCOMPARE(::chmod("A.klt", mode_t(mode)), 0);
+        CatalogusFile = QStringLiteral("A.klt");
+        RepairOnly = true;
+        Answers answers;
+        QVERIFY(!RepairCatalogus());
+        QVERIFY(!IsCatalogusOpen());
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+        struct stat st {};
+        QCOMPARE(::stat("A.klt", &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QFile f(QStringLiteral("A.klt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Lied;Uitvoerder\n"));
+    }
+
     void missingCatalogue()
     {
         CatalogusFile = QStringLiteral("Gone.klt");

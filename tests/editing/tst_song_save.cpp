@@ -2,6 +2,7 @@
 // key checks, the required fields and the performer question.
 
 #include "catalogue/catalogue_state.h"
+#include "catalogue/catalogue.h"
 #include "editing/song_save.h"
 #include "editing/song_stepping.h"
 #include "main_window/edit_modes.h"
@@ -429,6 +430,28 @@ private slots:
         w().dtpTijd->setTime(QTime(0, 0, 0));
         QVERIFY(SaveLied(w()));
         QCOMPARE(recfix::value("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"Lied\" = 'Alpha'").toDouble(), 0.0);
+    }
+
+    // Another program writing the catalogue holds it locked: the user is told
+    // so in the interface's language, not in the storage layer's words.
+    void catalogueLockedByAnotherProgram()
+    {
+        f_->showCarrier(QStringLiteral("C1"));
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.beginTrans();
+        other.execute(QStringLiteral("UPDATE \"CdInfo\" SET \"Titel\" = 'Held' WHERE \"SerieNR\" = 'C2'"));
+        w().Toevoegen->setChecked(true);
+        w().T1[0]->setText(QStringLiteral("Blocked"));
+        w().T1[2]->setText(QStringLiteral("5"));
+        w().T1[3]->setText(QStringLiteral("1"));
+        const bool saved = SaveLied(w());
+        other.rollback();
+        other.close();
+        QVERIFY(!saved);
+        QCOMPARE(answers_.texts(), QStringList{t({2136})});
+        QCOMPARE(answers_.messages().first().title, t({109}));
+        QVERIFY(LiedPending);
+        QCOMPARE(songfix::songsOf(QStringLiteral("C1")).size(), 3);
     }
 
     void pastedTextTooLongIsRefused()

@@ -72,7 +72,7 @@ private slots:
         if (!before.isEmpty())
             writeFile(path, before);
         const QList<ExportRegel> rows = manyRows(40000);
-        QVERIFY(AppendCsvLines(path, rows, songsPage));
+        QCOMPARE(AppendCsvLines(path, rows, songsPage), ExportOutcome::Written);
         const QByteArray expected = before + lead + linesOf(rows, songsPage);
         QVERIFY(expected.size() > 3 * (1 << 20));
         QCOMPARE(exchangetest::readAll(path), expected);
@@ -118,25 +118,30 @@ private slots:
             QCOMPARE(exchangetest::readAll(path), before);
     }
 
-    // A full disk: false, and the reading stops at the first failed write.
+    // A full disk: a failure, the reading stops at the first failed write,
+    // and the file the export made is gone again.
     void failedWritingStopsTheReading()
     {
-        if (!QFile::exists(QStringLiteral("/dev/full")))
-            QSKIP("no /dev/full here");
+        const QString path = folder_ + QStringLiteral("/out.csv");
         const QList<ExportRegel> rows = manyRows(40000);
         int taken = 0;
-        const bool written = AppendCsvLines(
-            QStringLiteral("/dev/full"),
-            [&](const std::function<bool(const ExportRegel &)> &take) {
-                for (const ExportRegel &r : rows) {
-                    ++taken;
-                    if (!take(r))
-                        return;
-                }
-            },
-            false);
-        QVERIFY(!written);
+        ExportOutcome outcome = ExportOutcome::Written;
+        {
+            const testsupport::FileSizeLimit full(1 << 20);
+            outcome = AppendCsvLines(
+                path,
+                [&](const std::function<bool(const ExportRegel &)> &take) {
+                    for (const ExportRegel &r : rows) {
+                        ++taken;
+                        if (!take(r))
+                            return;
+                    }
+                },
+                false);
+        }
+        QCOMPARE(outcome, ExportOutcome::Failed);
         QVERIFY(taken < rows.size());
+        QVERIFY(!QFile::exists(path));
     }
 };
 

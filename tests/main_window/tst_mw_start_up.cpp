@@ -9,8 +9,8 @@
 
 #include <QAction>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace startfix;
 
@@ -50,30 +50,6 @@ QByteArray contentOf(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
-
-// Writes past size fail (EFBIG, not a signal) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t size)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = size;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit old_ {};
-    void (*signal_)(int) = nullptr;
-};
 
 // A later start of the program: the settings stay, the process state goes.
 void nextProcess()
@@ -374,14 +350,58 @@ private slots:
         QCOMPARE(p.run(), std::optional<int>(1));
 
         QVERIFY2(inodeOf(path) != before, "the catalogue was not compacted");
-        QCOMPARE(answers_.texts(), QStringList{t(351)});
         QVERIFY(!IsCatalogusOpen());
         QVERIFY(!p.window().isVisible());
         QVERIFY(reg(QStringLiteral("Left")).isEmpty());
-        // The compaction was not asked for: the file as it was stays beside it.
+        // The compaction was not asked for: the file as it was stays beside
+        // it, and the user is told where.
         const QStringList aside = QDir(work_).entryList({QStringLiteral("Damaged.klt.damaged-*")}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(contentOf(QDir(work_).absoluteFilePath(aside.first())), bytes);
+        QCOMPARE(answers_.texts(),
+                 QStringList{t(351) + QLatin1Char(' ') + t(2137) + QLatin1Char(' ') + QDir(work_).absoluteFilePath(aside.first())});
+    }
+
+    // Every start keeps a copy of the damaged catalogue; only the last few stay.
+    void damagedCatalogueKeepsItsLastCopies()
+    {
+        const QString path = newCatalogue(QStringLiteral("Damaged.klt"), work_);
+        damage(path);
+        QStringList told;
+        for (int start = 0; start < 5; ++start) {
+            setReg(QStringLiteral("LastFile"), path);
+            answers_.clear();
+            {
+                Program p(QString(), program_, data_);
+                QCOMPARE(p.run(), std::optional<int>(1));
+            }
+            QCOMPARE(answers_.texts().size(), 1);
+            told << answers_.texts().first().section(QLatin1Char(' '), -1);
+            nextProcess();
+        }
+        QStringList kept = QDir(work_).entryList({QStringLiteral("Damaged.klt.damaged-*")}, QDir::Files, QDir::Name);
+        for (QString &name : kept)
+            name = QDir(work_).absoluteFilePath(name);
+        QCOMPARE(kept, told.mid(2));
+    }
+
+    // A pipe under the catalogue's name would hold the start for good.
+    void catalogueThatIsAPipe()
+    {
+        const QString path = QDir(work_).absoluteFilePath(QStringLiteral("Pipe.klt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        setReg(QStringLiteral("LastFile"), path);
+        ::alarm(30); // a start that waited on the pipe ends the test here
+        std::optional<int> code;
+        {
+            Program p(QString(), program_, data_);
+            code = p.run();
+        }
+        ::alarm(0);
+        QCOMPARE(code, std::optional<int>(1));
+        QCOMPARE(answers_.texts(), QStringList{t(2139) + QLatin1Char(' ') + path});
+        QVERIFY(!IsCatalogusOpen());
+        QCOMPARE(QDir(work_).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("Pipe.klt")});
     }
 
     // Without the copy of the original nothing is compacted, and the user is told why.
@@ -397,7 +417,7 @@ private slots:
         {
             // Files may grow to a fraction of the catalogue: its copy cannot be written.
             Program p(QString(), program_, data_);
-            const FileSizeLimit limit(bytes.size() / 4);
+            const testsupport::FileSizeLimit limit(bytes.size() / 4);
             code = p.run();
             QVERIFY(!p.window().isVisible());
         }

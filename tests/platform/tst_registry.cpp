@@ -133,6 +133,47 @@ private slots:
         QCOMPARE(kept.readAll(), QByteArray("{ this is not json"));
     }
 
+    // A damaged file is kept aside without the texts of values that hold
+    // secrets, whether it still parses or not; the rest stays as it was.
+    void damagedStoreKeptAsideWithoutSecrets_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("expected"); // the copy kept aside
+        const QByteArray wrongShape =
+            R"({"keys": [{"path": "Software\\Quarn\\klanto\\CDDB", "values": [)"
+            R"({"name": "ProxyUser", "type": "REG_SZ", "text": "me"}, )"
+            R"({"name": "proxypassword", "type": "REG_SZ", "text": "c2VjcmV0"}, )"
+            R"({"text": "00112233aabbccdd", "type": "REG_SZ", "name": "PasswordKey"}, )"
+            R"({"name": "Bad", "type": "REG_DWORD", "number": -3}]}]})";
+        QByteArray wrongShapeKept = wrongShape;
+        wrongShapeKept.replace("c2VjcmV0", "").replace("00112233aabbccdd", "");
+        QTest::newRow("wrong shape") << wrongShape << wrongShapeKept;
+        const QByteArray broken = R"({"keys": [{"path": "x", "values": [{"name": "ProxyPassword", "text": "c2VjcmV0", )";
+        QTest::newRow("not JSON, cut off") << broken << QByteArray(R"({"keys": [{"path": "x", "values": [{"name": "ProxyPassword", "text": "", )");
+    }
+    void damagedStoreKeptAsideWithoutSecrets()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, expected);
+        setSecretValueNames({QStringLiteral("ProxyPassword"), QStringLiteral("PasswordKey")});
+        Store s = Store::forEnvironment();
+        QVERIFY(QDir().mkpath(s.directory()));
+        QFile f(s.fileOf(Root::LocalMachine));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+
+        const bool written = SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal", "2");
+        setSecretValueNames({});
+        QVERIFY(written);
+        const QStringList aside = QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(s.directory() + "/" + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), expected);
+        QCOMPARE(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    }
+
     // A start and close of the program: the layout read twice, the last
     // catalogue and the recent list written back as they were, then the
     // layout saved with only the window moved.

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace testsupport {
 
@@ -27,6 +30,30 @@ public:
 
 private:
     QByteArray before_;
+};
+
+// Writes past size fail (EFBIG, not a signal) while it lives: a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t size)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = size;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit old_ {};
+    void (*signal_)(int) = nullptr;
 };
 
 // Points HOME, the XDG folders and TMP/TMPDIR into a fresh temporary folder

@@ -1,0 +1,15 @@
+#pragma once
+// What an export into a file came to.
+
+enum class ExportOutcome {
+    Written,
+    Busy,   // another program's export held the file for the whole wait
+    Failed, // it could not be opened, read or written; the file is as it was
+};
+
+// How long an export waits for another program's export into the same file
+// before it says the file is in use.
+inline constexpr int kExportLockWaitMs = 10000;
+
+// "File in use by another program.", followed by the file's name.
+inline constexpr int kTextFileInUse = 2135;

@@ -1,0 +1,145 @@
+// The file an export writes: a link leads to the file it names, which keeps
+// its mode; a new file gets the mode new files get.
+
+#include "tests/exchange/exchange_fixture.h"
+
+#include "exchange/csv_export.h"
+#include "exchange/workbook.h"
+#include "exchange/workbook_export.h"
+
+#include <sys/stat.h>
+
+using namespace exchangetest;
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool isLink(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Rows below the header, whatever the format.
+int exportedRows(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".csv")))
+        return int(readAll(path).count("\r\n"));
+    const std::optional<SheetContent> sheet = ReadWorkbook(path);
+    return sheet ? sheet->lastRow() : -1;
+}
+
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+} // namespace
+
+class TestExportTargets : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<FRMKlanto> w_;
+    std::unique_ptr<mwfix::Catalogue> c_;
+    QString folder_;
+
+    void exportTo(const QString &path)
+    {
+        if (path.endsWith(QLatin1String(".csv")))
+            ExportCsv(path);
+        else
+            ExportXls(path);
+    }
+
+private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
+    void init()
+    {
+        answers_.clear();
+        w_ = std::make_unique<FRMKlanto>();
+        c_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Cat"));
+        mwfix::buildSample(*c_);
+        mwfix::show(*w_, *c_);
+        selectCarriers(*w_, {QStringLiteral("CD-001")}); // four songs
+        folder_ = testsupport::environment().newFolder(QStringLiteral("t-%1").arg(QTest::currentDataTag()));
+    }
+
+    void cleanup()
+    {
+        w_.reset();
+        CloseCatalogus();
+        c_.reset();
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+
+    // Through a link the file it leads to grows and keeps its mode; the
+    // link stays a link.
+    void throughALink_data() { kinds_data(); }
+    void throughALink()
+    {
+        QFETCH(QString, extension);
+        const QString real = folder_ + QStringLiteral("/real.") + extension;
+        const QString link = folder_ + QStringLiteral("/link.") + extension;
+        exportTo(real);
+        QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QVERIFY(QFile::link(real, link));
+
+        exportTo(link);
+
+        QCOMPARE(answers_.texts(), QStringList());
+        QVERIFY(isLink(link));
+        QCOMPARE(exportedRows(real), 8);
+        QCOMPARE(modeOf(real), mode_t(0640));
+        QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{QStringLiteral("link.") + extension, QStringLiteral("real.") + extension}));
+    }
+
+    // A link to a file not yet there: the file is made where it leads.
+    void throughADanglingLink_data() { kinds_data(); }
+    void throughADanglingLink()
+    {
+        QFETCH(QString, extension);
+        const QString real = folder_ + QStringLiteral("/later.") + extension;
+        const QString link = folder_ + QStringLiteral("/link.") + extension;
+        QVERIFY(QFile::link(real, link));
+        exportTo(link);
+        QCOMPARE(answers_.texts(), QStringList());
+        QVERIFY(isLink(link));
+        QCOMPARE(exportedRows(real), 4);
+    }
+
+    // Under umask 077 a new file is the owner's alone, whatever its kind.
+    void newFileFollowsTheUmask_data() { kinds_data(); }
+    void newFileFollowsTheUmask()
+    {
+        QFETCH(QString, extension);
+        const QString path = folder_ + QStringLiteral("/new.") + extension;
+        {
+            const Umask mask(077);
+            exportTo(path);
+        }
+        QCOMPARE(answers_.texts(), QStringList());
+        QCOMPARE(exportedRows(path), 4);
+        QCOMPARE(modeOf(path), mode_t(0600));
+    }
+};
+
+PLATORIX_TEST_MAIN(TestExportTargets)
+#include "tst_export_targets.moc"

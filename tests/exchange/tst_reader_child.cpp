@@ -1,0 +1,369 @@
+// The program that reads workbooks for the import: a bomb is refused at
+// once and cheaply, the child lives under a memory ceiling and dies with
+// its program, and the waiting window goes on painting, for as long as the
+// child reports progress.
+
+#include "exchange/frm_import.h"
+#include "exchange/imports.h"
+#include "exchange/workbook.h"
+#include "platform/process/reader_program.h"
+#include "tests/main_window/fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// Bits of a deflate stream, least significant first.
+class Bits {
+public:
+    QByteArray bytes;
+    void put(quint32 value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            bit((value >> i) & 1);
+    }
+    // Huffman codes go most significant bit first.
+    void code(quint32 value, int length)
+    {
+        for (int i = length - 1; i >= 0; --i)
+            bit((value >> i) & 1);
+    }
+    void literal(uchar c) { c <= 143 ? code(0x30 + c, 8) : code(0x190 + (c - 144), 9); }
+
+private:
+    int used_ = 8;
+    void bit(quint32 b)
+    {
+        if (used_ == 8) {
+            bytes.append('\0');
+            used_ = 0;
+        }
+        if (b)
+            bytes.back() = char(uchar(bytes.back()) | (1u << used_));
+        ++used_;
+    }
+};
+
+// One deflate block of fixed codes: prefix, blanks, suffix. The blanks
+// are copies of 258 bytes at distance 1, 13 bits each: about 160:1.
+QByteArray deflatedBlanks(const QByteArray &prefix, qint64 blanks, const QByteArray &suffix)
+{
+    Bits out;
+    out.put(1, 1); // the last block
+    out.put(1, 2); // fixed codes
+    for (const char c : prefix)
+        out.literal(uchar(c));
+    out.literal(' ');
+    qint64 left = blanks - 1;
+    for (; left >= 258; left -= 258) {
+        out.code(0xC5, 8); // length 258
+        out.code(0, 5);    // distance 1
+    }
+    for (; left > 0; --left)
+        out.literal(' ');
+    for (const char c : suffix)
+        out.literal(uchar(c));
+    out.code(0, 7); // end of block
+    return out.bytes;
+}
+
+void putU16(QByteArray &out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
+void putU32(QByteArray &out, quint32 v)
+{
+    putU16(out, v & 0xFFFF);
+    putU16(out, v >> 16);
+}
+
+struct Entry {
+    QByteArray name;
+    QByteArray data;   // as stored
+    quint32 plain = 0; // its unpacked size
+    bool deflated = false;
+};
+
+// A zip of the entries; their checksums are left 0, which the readers do not look at.
+QByteArray zipOf(const QList<Entry> &entries)
+{
+    QByteArray out, directory;
+    for (const Entry &e : entries) {
+        const quint32 offset = quint32(out.size());
+        putU32(out, 0x04034b50);
+        putU16(out, 20);
+        putU16(out, 0);
+        putU16(out, e.deflated ? 8 : 0);
+        putU32(out, 0); // time and date
+        putU32(out, 0); // checksum
+        putU32(out, quint32(e.data.size()));
+        putU32(out, e.plain);
+        putU16(out, quint32(e.name.size()));
+        putU16(out, 0);
+        out += e.name + e.data;
+        putU32(directory, 0x02014b50);
+        putU16(directory, 20);
+        putU16(directory, 20);
+        putU16(directory, 0);
+        putU16(directory, e.deflated ? 8 : 0);
+        putU32(directory, 0);
+        putU32(directory, 0);
+        putU32(directory, quint32(e.data.size()));
+        putU32(directory, e.plain);
+        putU16(directory, quint32(e.name.size()));
+        putU32(directory, 0); // extra and comment lengths
+        putU32(directory, 0); // disk, internal attributes
+        putU32(directory, 0); // external attributes
+        putU32(directory, offset);
+        directory += e.name;
+    }
+    const quint32 at = quint32(out.size());
+    out += directory;
+    putU32(out, 0x06054b50);
+    putU32(out, 0);
+    putU16(out, quint32(entries.size()));
+    putU16(out, quint32(entries.size()));
+    putU32(out, quint32(directory.size()));
+    putU32(out, at);
+    putU16(out, 0);
+    return out;
+}
+
+Entry stored(const char *name, const QByteArray &text) { return {QByteArray(name), text, quint32(text.size()), false}; }
+
+// An .xlsx whose one sheet unpacks to blanks bytes of blanks between its tags.
+QByteArray workbookBomb(qint64 blanks)
+{
+    const QByteArray prefix = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                              "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    const QByteArray suffix = "</sheetData></worksheet>";
+    return zipOf({
+        stored("[Content_Types].xml",
+               R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+               R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+               R"(<Default Extension="xml" ContentType="application/xml"/>)"
+               R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+               R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>)"),
+        stored("_rels/.rels",
+               R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+               R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"),
+        stored("xl/workbook.xml",
+               R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+               R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
+        stored("xl/_rels/workbook.xml.rels",
+               R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+               R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"),
+        {QByteArray("xl/worksheets/sheet1.xml"), deflatedBlanks(prefix, blanks, suffix),
+         quint32(prefix.size() + blanks + suffix.size()), true},
+    });
+}
+
+// The largest resident size of any child this process waited for, in kB.
+long childrenPeakKb()
+{
+    rusage use {};
+    ::getrusage(RUSAGE_CHILDREN, &use);
+    return use.ru_maxrss;
+}
+
+void writeScript(const QString &path, const QByteArray &body)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write("#!/bin/sh\n" + body + "\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+// Running, not a zombie waiting to be reaped.
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
+}
+
+// --read WORKBOOK: reads it as the import does, then ends.
+void readIfAsked(int argc, char **argv)
+{
+    if (argc != 3 || std::string(argv[1]) != "--read")
+        return;
+    QCoreApplication app(argc, argv);
+    std::puts("reading");
+    std::fflush(stdout);
+    ReadWorkbook(QString::fromLocal8Bit(argv[2]));
+    std::exit(0);
+}
+
+} // namespace
+
+class TestReaderChild : public QObject {
+    Q_OBJECT
+
+    QString folder_;
+
+private slots:
+    void init() { folder_ = testsupport::environment().newFolder(QStringLiteral("reader")); }
+
+    // Packed at 160:1, as deflate allows: 7.5 MB that unpack to 1.2 GB of
+    // sheet. Refused before any reader takes memory for it.
+    void bombIsRefusedAtOnce()
+    {
+        const long peakBefore = childrenPeakKb();
+        const QString path = folder_ + QStringLiteral("/bomb.xlsx");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(workbookBomb(qint64(1200) << 20));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!ReadWorkbook(path));
+        const qint64 ms = clock.elapsed();
+        const long peak = childrenPeakKb();
+        std::printf("bomb of %lld bytes: refused in %lld ms, reader's peak %ld kB\n",
+                    static_cast<long long>(QFileInfo(path).size()), static_cast<long long>(ms), peak);
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY2(peak == peakBefore || peak < 200 * 1024, qPrintable(QString::number(peak)));
+    }
+
+    // The ceiling the child lives under, whatever the caller.
+    void childLivesUnderACeiling()
+    {
+        writeScript(folder_ + QStringLiteral("/platorix-xls-reader"), "ulimit -v");
+        const testsupport::ReaderFolder readers(folder_);
+        const std::optional<QByteArray> said = platform::runReaderProgram(QStringLiteral("platorix-xls-reader"), {}, {});
+        QVERIFY(said);
+        const QByteArray expected =
+            platform::kReaderCeilingApplies ? QByteArray::number(platform::kReaderMemoryBytes / 1024) : "unlimited";
+        QCOMPARE(said->trimmed(), expected);
+    }
+
+    // A reader that keeps saying it goes on runs as long as it needs; one
+    // that stays quiet is ended.
+    void quietReaderIsEnded_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("progressAtLeast");
+        QTest::newRow("reports progress for longer than the limit")
+            << QByteArray("for i in 1 2 3 4 5 6 7 8; do printf . >&2; sleep 0.25; done; printf done") << true << 6;
+        QTest::newRow("quiet for longer than the limit") << QByteArray("sleep 30; printf done") << false << 0;
+    }
+    void quietReaderIsEnded()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, read);
+        QFETCH(int, progressAtLeast);
+        writeScript(folder_ + QStringLiteral("/slow-reader"), script);
+        const testsupport::ReaderFolder readers(folder_);
+        int reports = 0;
+        platform::ReaderLimits limits;
+        limits.quietMs = 1000;
+        limits.progress = [&reports] { ++reports; };
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<QByteArray> out = platform::runReaderProgram(QStringLiteral("slow-reader"), {}, limits);
+        QCOMPARE(bool(out), read);
+        if (read)
+            QCOMPARE(*out, QByteArray("done"));
+        QVERIFY(reports >= progressAtLeast);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // While the reader works the program's events go on: its windows paint
+    // and its timers run.
+    void eventsGoOnWhileReading()
+    {
+        writeScript(folder_ + QStringLiteral("/platorix-xls-reader"), "sleep 1; exit 1");
+        const testsupport::ReaderFolder readers(folder_);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(50);
+        QFile f(folder_ + QStringLiteral("/old.xls"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+        f.close();
+        QVERIFY(!ReadWorkbook(f.fileName()));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    }
+
+    // The import's bar shows that it works for as long as the reader does.
+    void importBarMovesWhileReading()
+    {
+        mwfix::openLanguageFile();
+        writeScript(folder_ + QStringLiteral("/platorix-xls-reader"), "sleep 1; exit 1");
+        const testsupport::ReaderFolder readers(folder_);
+        const testsupport::ScriptedAnswerer answers;
+        QFile f(folder_ + QStringLiteral("/old.xls"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+        f.close();
+        QDir::setCurrent(folder_);
+        FRMImport chooser;
+        chooser.show();
+        int busy = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] { busy += chooser.PB->maximum() == 0 && chooser.isVisible(); });
+        timer.start(50);
+        ImportXls(f.fileName());
+        QVERIFY2(busy >= 10, qPrintable(QString::number(busy)));
+        QVERIFY(chooser.PB->maximum() != 0); // stopped with the reading
+        QCOMPARE(answers.texts().size(), 1); // unreadable
+        QVERIFY(!QFile::exists(folder_ + QStringLiteral("/Log.log")));
+    }
+
+    // The reader does not outlive the program that started it.
+    void readerDiesWithItsProgram()
+    {
+        const QString pidFile = folder_ + QStringLiteral("/reader.pid");
+        writeScript(folder_ + QStringLiteral("/platorix-xls-reader"),
+                    "echo $$ > '" + QFile::encodeName(pidFile) + "'; exec sleep 60");
+        QFile f(folder_ + QStringLiteral("/old.xls"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+        f.close();
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PLATORIX_BIN_DIR"), folder_);
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read"), f.fileName()});
+        QVERIFY(program.waitForReadyRead(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 30000);
+        QFile pids(pidFile);
+        QVERIFY(pids.open(QIODevice::ReadOnly));
+        const qint64 reader = pids.readAll().trimmed().toLongLong();
+        QVERIFY(reader > 0 && processAlive(reader));
+        const auto cleanUp = qScopeGuard([reader] { ::kill(pid_t(reader), SIGKILL); });
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(reader), 5000);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    readIfAsked(argc, argv);
+    testsupport::initEnvironment();
+    QApplication app(argc, argv);
+    TestReaderChild tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_reader_child.moc"

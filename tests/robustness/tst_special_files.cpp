@@ -1,0 +1,177 @@
+// Files the user names that are no regular files: a FIFO (which blocks the
+// reader for good), a link to one, a link to /dev/zero (which never ends).
+// Each is refused at once with a message, and nothing changes.
+
+#include "exchange/catalogue_import.h"
+#include "exchange/imports.h"
+#include "linvo/linvo_module.h"
+#include "main_window/frm_klanto.h"
+#include "platform/ui/program_end.h"
+#include "shared/taal.h"
+#include "shared/taal_file.h"
+#include "tests/main_window/fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A refusal that waited for good would hold the test: it ends the process instead.
+class Watchdog {
+public:
+    Watchdog() { ::alarm(30); }
+    ~Watchdog() { ::alarm(0); }
+};
+
+struct Ended {
+    int code;
+};
+
+// name in folder made the special file kind stands for; its path.
+QString makeSpecial(const QString &folder, const QString &name, const QString &kind)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    const QString fifo = folder + QStringLiteral("/pipe");
+    if (kind == QLatin1String("fifo") || kind == QLatin1String("link to a fifo")) {
+        if (::mkfifo(QFile::encodeName(kind == QLatin1String("fifo") ? path : fifo).constData(), 0600) != 0)
+            qFatal("mkfifo failed");
+    }
+    if (kind == QLatin1String("link to a fifo"))
+        QFile::link(fifo, path);
+    else if (kind == QLatin1String("link to /dev/zero"))
+        QFile::link(QStringLiteral("/dev/zero"), path);
+    return path;
+}
+
+void addKinds()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"fifo", "link to a fifo", "link to /dev/zero"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+QStringList songsOfCatalogue()
+{
+    QStringList songs;
+    dao::Recordset rs = OpenCatalogusDB().openRecordset(
+        QStringLiteral("SELECT \"SerieNR\", \"Zijde\", \"NR\" FROM \"Klanto\" ORDER BY 1, 2, 3"));
+    for (; !rs.eof(); rs.moveNext())
+        songs << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString() + QLatin1Char('|') + rs.value(2).toString();
+    return songs;
+}
+
+} // namespace
+
+class TestSpecialFiles : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    QString folder_;
+
+private slots:
+    void initTestCase() { platform::setProgramEndHandler([](int code) { throw Ended{code}; }); }
+
+    void init()
+    {
+        answers_.clear();
+        folder_ = testsupport::environment().newFolder(QStringLiteral("special"));
+    }
+
+    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+
+    // Every import of the chooser: comma-separated text, workbooks, another catalogue.
+    void imports_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"songs.csv", "book.xlsx", "book.ods", "book.xls", "other.klt"})
+            for (const char *kind : {"fifo", "link to a fifo", "link to /dev/zero"})
+                QTest::addRow("%s, %s", name, kind) << QString::fromLatin1(kind) << QString::fromLatin1(name);
+    }
+    void imports()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        mwfix::openLanguageFile();
+        TaalNr = 2;
+        FRMKlanto w;
+        mwfix::Catalogue c(QStringLiteral("Cat"));
+        mwfix::buildSample(c);
+        mwfix::show(w, c, 2);
+        const QStringList before = songsOfCatalogue();
+        const QStringList filesBefore = QDir::current().entryList(QDir::Files);
+        const QString path = makeSpecial(folder_, name, kind);
+        {
+            const Watchdog watchdog;
+            if (name.endsWith(QLatin1String(".csv")))
+                ImportCsv(path);
+            else if (name.endsWith(QLatin1String(".klt")))
+                ImportMdb(path);
+            else
+                ImportXls(path);
+        }
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({kTextNotRegularFile}) + QLatin1Char(' ') + path});
+        QVERIFY(GetTaalTekst({kTextNotRegularFile}) != QStringLiteral("Geen gewoon bestand:"));
+        QCOMPARE(songsOfCatalogue(), before);
+        QCOMPARE(QDir::current().entryList(QDir::Files), filesBefore);
+        CloseCatalogus();
+        TaalNr = 0;
+    }
+
+    // The language file, as the translation editor and the catalogue
+    // program open it: a refusal, and the program ends.
+    void languageFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("editor");
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("Linvo.lnv is not a regular file!!");
+        for (const char *kind : {"fifo", "link to a fifo", "link to /dev/zero"})
+            QTest::addRow("editor, %s", kind) << QString::fromLatin1(kind) << true
+                                              << QStringLiteral("Linvo.lnv is geen gewoon bestand!");
+        // The folder's listing of files leaves out a FIFO itself.
+        QTest::newRow("catalogue program, fifo") << QStringLiteral("fifo") << false
+                                                 << QStringLiteral("Linvo.lnv Has not been found!!");
+        QTest::newRow("catalogue program, link to a fifo") << QStringLiteral("link to a fifo") << false << refused;
+        QTest::newRow("catalogue program, link to /dev/zero") << QStringLiteral("link to /dev/zero") << false << refused;
+    }
+    void languageFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, editor);
+        QFETCH(QString, message);
+        QDir::setCurrent(folder_);
+        qputenv("MDB", QFile::encodeName(folder_));
+        makeSpecial(folder_, QString::fromLatin1(LinvoModule::kLanguageFileName), kind);
+        bool ended = false;
+        {
+            const Watchdog watchdog;
+            try {
+                editor ? LinvoModule::OpenLinvoDatabase() : OpenTaalFile();
+            } catch (const Ended &) {
+                ended = true;
+            }
+        }
+        qunsetenv("MDB");
+        QVERIFY(ended);
+        QCOMPARE(answers_.texts(), QStringList{message});
+    }
+
+    // The translation editor's import of Linvo.csv.
+    void languageLines_data() { addKinds(); }
+    void languageLines()
+    {
+        QFETCH(QString, kind);
+        const QString csv = makeSpecial(folder_, QString::fromLatin1(LinvoModule::kCsvFileName), kind);
+        const Watchdog watchdog;
+        QVERIFY(!LinvoModule::ImportLinvoCsv(csv));
+    }
+};
+
+PLATORIX_TEST_MAIN(TestSpecialFiles)
+#include "tst_special_files.moc"
