@@ -1,6 +1,7 @@
 #include "exchange/imports.h"
 
 #include "catalogue/catalogue_state.h"
+#include "catalogue/lookups.h"
 #include "catalogue/performers.h"
 #include "exchange/catalogue_export.h"
 #include "exchange/csv_dialect.h"
@@ -321,8 +322,9 @@ void ImportXls(const QString &path)
         try {
             const qint32 plaatsNr = EnsurePlace(r->PlaatsText);
             const qint32 typeNr = EnsureType(r->TypeText).number;
-            if (const auto stored = StoredCarrierTitle(r->SerieNR)) {
-                if (stored->toUpper() != r->Titel.toUpper())
+            if (StoredCarrierTitle(r->SerieNR)) {
+                // The title's serial number is that of its first carrier.
+                if (GetSerieByTitel(r->Titel).toUpper() != r->SerieNR.toUpper())
                     entries << GetTaalTekst({167, 168});
             } else {
                 AddCarrier(*r, typeNr, plaatsNr);
