@@ -30,7 +30,7 @@ void tell(int text, const QString &fileName)
 QStringList headerTexts()
 {
     QStringList header;
-    for (int n : {300, 181, 205, 133, 174, 322, 304, 305, 324, 50})
+    for (int n : kExchangeHeader)
         header << GetTaalTekst({n});
     return header;
 }

@@ -258,7 +258,8 @@ private slots:
                               GetTaalTekst({77}) + QStringLiteral("No serial,P,1,1,T,,,cd,Kast,"),
                               // A-1 again after B-1: a new run of its lines.
                               CarrierPresentEntry(QStringLiteral("A-1"), QStringLiteral("T")),
-                              GetTaalTekst({835}) + QStringLiteral("\"open,P,1,3,T,A-1,,LP,Kast,")}));
+                              // A quote never closed: the line alone, with its number.
+                              GetTaalTekst({2152}) + QStringLiteral(" 8 \"open,P,1,3,T,A-1,,LP,Kast,")}));
         dao::Recordset types = OpenCatalogusDB().openRecordset(
             QStringLiteral("SELECT \"TypeNR\", \"TypeText\" FROM \"Types\" ORDER BY \"TypeNR\""));
         QStringList typeRows;

@@ -5,13 +5,28 @@
 
 #include "tests/exchange/exchange_fixture.h"
 
+#include "exchange/frm_log.h"
 #include "exchange/import_log.h"
 #include "exchange/workbook.h"
 #include "exchange/workbook_layout.h"
 
+#include <QPlainTextEdit>
+
 using namespace exchangetest;
 
 namespace {
+
+// The most memory the process has held so far, in KiB.
+qint64 peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
 
 QString fixture(const QString &name) { return QStringLiteral(EXCHANGE_FIXTURES "/") + name; }
 
@@ -100,6 +115,129 @@ private slots:
         QCOMPARE(answers_.texts().filter(GetTaalTekst({832})), QStringList());
         QCOMPARE(shownEntries_, log);
         QCOMPARE(catalogueRows(), rows);
+    }
+
+    // LibreOffice's own CSV: its header (the export's, in Dutch) passed over,
+    // a quoted field over two lines read as one row, its month-first dates
+    // left empty and said to be.
+    void csvOfLibreOffice()
+    {
+        ImportCsv(fixture(QStringLiteral("lo_lines_saved.csv")));
+        const QString unreadable = GetTaalTekst({2154});
+        const QString date = GetTaalTekst({50}) + QStringLiteral(": 12/31/05 \u2192 ") + GetTaalTekst({2155});
+        QCOMPARE(shownEntries_, (QStringList{unreadable + QStringLiteral(" 2 ") + date}));
+        QCOMPARE(catalogueRows(), (QStringList{"Twee\nregels|Tabin| 1 | 1 |Titel één|LO-1|00:03:05|CD|Kast|",
+                                               "Drie   spaties|Perf| 1 | 2 |Titel één|LO-1|00:04:05|CD|Kast|",
+                                               "Vier|Perf| 1 | 3 |Titel één|LO-1|00:00:00|CD|Kast|"}));
+    }
+
+    // Nothing stored otherwise than the file has it without a log line;
+    // lines that cannot be read are refused with their line numbers.
+    void csvLines_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QStringList>("rows");
+        const QString unreadable = GetTaalTekst({2154});
+        const QString arrow = QStringLiteral(" \u2192 ");
+        const QString side = GetTaalTekst({205}) + QStringLiteral(": ");
+        const QString number = GetTaalTekst({133}) + QStringLiteral(": ");
+
+        QTest::newRow("a quote not closed takes no good line with it")
+            << QByteArray("Een,P,1,1,T,S,,CD,K,\r\nTwee,P,1,2,T,S,,CD,K,\r\n\"never closed,Perf,1,3,T,S,,CD,K,\r\n"
+                          "Vier,P,1,4,T,S,,CD,K,\r\nVijf,P,1,5,T,S,,CD,K,\r\n"
+                          "Blue Monday (12\" mix),New Order,1,6,T,S,,CD,K,\r\n")
+            << QStringList{GetTaalTekst({2152}) + QStringLiteral(" 3 \"never closed,Perf,1,3,T,S,,CD,K,")}
+            << QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|", "Twee|P| 1 | 2 |T|S|00:00:00|CD|K|",
+                           "Vier|P| 1 | 4 |T|S|00:00:00|CD|K|", "Vijf|P| 1 | 5 |T|S|00:00:00|CD|K|",
+                           "Blue Monday (12\" mix)|New Order| 1 | 6 |T|S|00:00:00|CD|K|"};
+        QTest::newRow("a first line of words is a song")
+            << QByteArray("Intro,Band,A,B,T,S,,CD,K,\r\n")
+            << QStringList{unreadable + QStringLiteral(" 1 ") + side + QStringLiteral("A") + arrow + QStringLiteral("0"),
+                           unreadable + QStringLiteral(" 1 ") + number + QStringLiteral("B") + arrow + QStringLiteral("0")}
+            << QStringList{"Intro|Band| 0 | 0 |T|S|00:00:00|CD|K|"};
+        QTest::newRow("the export's header in English is passed over")
+            << QByteArray("Song,Performer,Side,No.,Title,Serial number,Time,Type,Location,Purchase date\r\n"
+                          "Een,P,1,1,T,S,,CD,K,\r\n")
+            << QStringList() << QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|"};
+        QTest::newRow("the export's header in German, quoted, other capitals")
+            << QByteArray("\"LIED\",Interpret,Seite,Nr.,Titel,Seriennummer,Dauer,Typ,Standort,Kaufdatum\nEen,P,1,1,T,S,,CD,K,\n")
+            << QStringList() << QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|"};
+        QTest::newRow("values that do not read as they stand")
+            << QByteArray("Een,P,A,1,T,S,abc,CD,K,32/13/2005\r\nTwee,P,1,2x,U,S2,3.45,CD,K,12/31/2005\r\n"
+                          "Drie,P,1.5,3,V,S3,,CD,K,31-13-2005\r\n")
+            << QStringList{unreadable + QStringLiteral(" 1 ") + side + QStringLiteral("A") + arrow + QStringLiteral("0"),
+                           unreadable + QStringLiteral(" 1 ") + GetTaalTekst({50}) + QStringLiteral(": 32/13/2005") + arrow
+                               + GetTaalTekst({2155}),
+                           unreadable + QStringLiteral(" 1 ") + GetTaalTekst({304}) + QStringLiteral(": abc") + arrow
+                               + QStringLiteral("00:00:00"),
+                           unreadable + QStringLiteral(" 2 ") + number + QStringLiteral("2x") + arrow + QStringLiteral("2"),
+                           unreadable + QStringLiteral(" 2 ") + GetTaalTekst({50}) + QStringLiteral(": 12/31/2005") + arrow
+                               + GetTaalTekst({2155}),
+                           unreadable + QStringLiteral(" 2 ") + GetTaalTekst({304}) + QStringLiteral(": 3.45") + arrow
+                               + QStringLiteral("00:00:00"),
+                           unreadable + QStringLiteral(" 3 ") + side + QStringLiteral("1.5") + arrow + QStringLiteral("1"),
+                           unreadable + QStringLiteral(" 3 ") + GetTaalTekst({50}) + QStringLiteral(": 31-13-2005") + arrow
+                               + GetTaalTekst({2155})}
+            << QStringList{"Een|P| 0 | 1 |T|S|00:00:00|CD|K|", "Twee|P| 1 | 2 |U|S2|00:00:00|CD|K|",
+                           "Drie|P| 1 | 3 |V|S3|00:00:00|CD|K|"};
+        QTest::newRow("a two-digit year, the side's bounds")
+            << QByteArray("Een,P,255,1,T,S,,CD,K,05-03-30\r\nTwee,P,256,2,T,S,,CD,K,\r\nDrie,P,-1,3,T,S,,CD,K,\r\n")
+            << QStringList{GetTaalTekst({835}) + QStringLiteral("Twee,P,256,2,T,S,,CD,K,"),
+                           GetTaalTekst({835}) + QStringLiteral("Drie,P,-1,3,T,S,,CD,K,")}
+            << QStringList{"Een|P| 255 | 1 |T|S|00:00:00|CD|K|05-03-1930"};
+        QTest::newRow("control characters")
+            << QByteArray("Son") + '\0' + QByteArray("g,P,1,1,T,S,,CD,K,\r\nBell\x07,P,1,2,T,S,,CD,K,\r\nTab\tok,P,1,3,T,S,,CD,K,\r\n")
+            << QStringList{GetTaalTekst({2153}) + QStringLiteral(" 1 Son\u2400g,P,1,1,T,S,,CD,K,"),
+                           GetTaalTekst({2153}) + QStringLiteral(" 2 Bell\u2407,P,1,2,T,S,,CD,K,")}
+            << QStringList{"Tab\tok|P| 1 | 3 |T|S|00:00:00|CD|K|"};
+        const QByteArray longLine = "Long," + QByteArray(70000, 'x') + ",1,1,T,S,,CD,K,";
+        QTest::newRow("a line beyond any row")
+            << QByteArray("Een,P,1,1,T,S,,CD,K,\r\n") + longLine + "\r\nTwee,P,1,2,T,S,,CD,K,\r\n"
+            << QStringList{(GetTaalTekst({2151}) + QStringLiteral(" 2 Long,") + QString(400, QLatin1Char('x'))).left(kMaxLogLine - 1)
+                           + QStringLiteral("\u2026")}
+            << QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|", "Twee|P| 1 | 2 |T|S|00:00:00|CD|K|"};
+    }
+
+    void csvLines()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, log);
+        QFETCH(QStringList, rows);
+        const QString path = folder_ + QStringLiteral("/in.csv");
+        writeFile(path, file);
+        ImportCsv(path);
+        QCOMPARE(shownEntries_, log);
+        QCOMPARE(catalogueRows(), rows);
+        if (log.isEmpty())
+            QVERIFY(answers_.texts().contains(GetTaalTekst({318, 338})));
+    }
+
+    // A line of 32 MB is passed over as it is read: neither the reader, nor
+    // the log, nor the viewer holds it.
+    void longLineHoldsLittle()
+    {
+        const QString path = folder_ + QStringLiteral("/long.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray block(1024 * 1024, 'x');
+            for (int i = 0; i < 32; ++i)
+                f.write(block);
+            f.write("\r\nEen,P,1,1,T,S,,CD,K,\r\n");
+        }
+        SetLogShower([this](const QString &logPath, const QStringList &entries) {
+            shownEntries_ = entries;
+            FRMLog viewer(logPath, entries);
+            QVERIFY(viewer.Text1->toPlainText().size() < 1000);
+        });
+        const qint64 before = peakKiB();
+        ImportCsv(path);
+        const qint64 grown = peakKiB() - before;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
+        QCOMPARE(shownEntries_.size(), 1);
+        QVERIFY(shownEntries_.first().startsWith(GetTaalTekst({2151}) + QStringLiteral(" 1 xxx")));
+        QCOMPARE(catalogueRows(), QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|"});
     }
 
     // What OOXML escapes as _xHHHH_ reads back as it was written; an escape
