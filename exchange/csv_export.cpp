@@ -104,14 +104,14 @@ bool AppendCsvLines(const QString &fileName, const QList<ExportRegel> &rows, boo
         songsPage);
 }
 
-void ExportCsv(const QString &fileName)
+bool ExportCsv(const QString &fileName)
 {
     const FRMKlanto *window = MainWindow();
     if (!window)
-        return;
+        return true;
     const ExportPage page = CurrentExportPage(*window);
     if (page == ExportPage::Other)
-        return;
+        return true;
     bool written = false;
     {
         const ExportBusy busy;
@@ -121,4 +121,5 @@ void ExportCsv(const QString &fileName)
     }
     if (!written)
         platform::MsgBox(GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
+    return written;
 }

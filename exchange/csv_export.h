@@ -20,5 +20,5 @@ bool AppendCsvLines(const QString &fileName, const CsvRowSource &source, bool so
 bool AppendCsvLines(const QString &fileName, const QList<ExportRegel> &rows, bool songsPage);
 
 // The songs or carriers page's selection into the file; other pages leave
-// the file alone. A failure is reported with the file name.
-void ExportCsv(const QString &fileName);
+// the file alone. A failure is reported with the file name; false then.
+bool ExportCsv(const QString &fileName);

@@ -90,11 +90,11 @@ bool replaceWith(const QString &fileName, const SheetContent &sheet)
 void SetWorkbookRowLimit(int rows) { rowLimit = rows > 0 ? rows : kWorkbookRowLimit; }
 int WorkbookRowLimit() { return rowLimit; }
 
-void ExportXls(const QString &fileName)
+bool ExportXls(const QString &fileName)
 {
     const FRMKlanto *window = MainWindow();
     if (!window)
-        return;
+        return true;
     SheetContent sheet;
     if (QFileInfo::exists(fileName)) {
         int refusal = 0;
@@ -111,7 +111,7 @@ void ExportXls(const QString &fileName)
         }
         if (refusal) {
             tell(refusal, fileName);
-            return;
+            return false;
         }
     }
     AppendResult result;
@@ -131,4 +131,5 @@ void ExportXls(const QString &fileName)
     }
     if (!replaced)
         tell(833, fileName);
+    return replaced;
 }

@@ -90,6 +90,18 @@ private slots:
         QVERIFY(!QFile::exists(QDir::current().absoluteFilePath(QStringLiteral("Log.log"))));
     }
 
+    // The message for an unknown extension names every extension the
+    // chooser lists (which the exports take too), in every language.
+    void unknownExtensionNamesTheKnownOnes()
+    {
+        for (int language = 0; language < 4; ++language) {
+            const QString text = textSource()->text(106, language).value_or(QString());
+            for (const QString &pattern : ImportFilePatterns())
+                QVERIFY2(text.contains(pattern.mid(2) + QLatin1Char('/')) || text.contains(pattern.mid(2) + QLatin1Char(')')),
+                         qPrintable(text + QStringLiteral(" lacks ") + pattern));
+        }
+    }
+
     void chooserFolders()
     {
         QDir(folder_).mkdir(QStringLiteral("sub"));
