@@ -178,20 +178,19 @@ public:
         bool hasId = false;
     };
     std::vector<NumberFormat> numberFormats;
-    std::vector<size_t> xfNumberFormat; // per cell xf: the value orcus gave
+    std::vector<size_t> xfNumberFormat; // per cell xf: its numFmtId
 
-    // The format code and built-in id of a cell format.
+    // The format code and built-in id of a cell format: the workbook's own
+    // format of that id, else the built-in one (General is 0, never the
+    // first of the workbook's own).
     std::pair<QString, int> formatOf(size_t xf) const
     {
         if (xf >= xfNumberFormat.size())
             return {{}, -1};
         const size_t n = xfNumberFormat[xf];
-        // Either an index into the committed formats or a format id.
         for (const NumberFormat &f : numberFormats)
             if (f.hasId && f.id == n)
                 return {f.code, int(n)};
-        if (n < numberFormats.size() && !numberFormats[n].code.isEmpty())
-            return {numberFormats[n].code, numberFormats[n].hasId ? int(numberFormats[n].id) : -1};
         return {{}, int(n)};
     }
 
@@ -576,9 +575,13 @@ private:
 // Texts of the first sheet that liborcus 0.17 passes over: cells that hold
 // their text inline ("inlineStr"), and formulas whose cached result is a
 // shared string (t="s", as gnumeric writes them).
+// Also the numbers that take their format from their column's style, which
+// liborcus 0.17 does not give (gnumeric writes cells without a style of
+// their own in styled columns): cell to the column's cell format.
 struct SheetTexts {
     std::map<std::pair<int, int>, QString> inlined;
     std::map<std::pair<int, int>, size_t> sharedResults;
+    std::map<std::pair<int, int>, size_t> columnStyled;
 };
 
 // Nullopt when the part of the first sheet is missing, which liborcus reads
@@ -627,11 +630,20 @@ std::optional<SheetTexts> passedOverTexts(const QString &path)
     bool formula = false;
     int depthInIs = 0;
     QString text;
+    std::map<int, size_t> columnStyles; // the last column of a run to its style
     static const QRegularExpression ref(QStringLiteral("^([A-Z]+)([0-9]+)$"));
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("c")) {
+            if (xml.name() == QLatin1String("col")) {
+                const auto attrs = xml.attributes();
+                bool styled = false;
+                const size_t style = attrs.value(QLatin1String("style")).toULongLong(&styled);
+                const int last = qBound(1, attrs.value(QLatin1String("max")).toInt(), kMaxColumns);
+                if (styled && style > 0)
+                    for (int c = qBound(1, attrs.value(QLatin1String("min")).toInt(), last); c <= qMin(last, 10); ++c)
+                        columnStyles[c - 1] = style;
+            } else if (xml.name() == QLatin1String("c")) {
                 const auto attrs = xml.attributes();
                 inlineCell = attrs.value(QLatin1String("t")) == QLatin1String("inlineStr");
                 sharedCell = attrs.value(QLatin1String("t")) == QLatin1String("s");
@@ -647,6 +659,10 @@ std::optional<SheetTexts> passedOverTexts(const QString &path)
                     col = col <= kMaxColumns ? col - 1 : -1;
                     row = m.captured(2).toInt() - 1;
                 }
+                const QStringView type = attrs.value(QLatin1String("t"));
+                if (row >= 0 && !attrs.hasAttribute(QLatin1String("s")) && (type.isEmpty() || type == QLatin1String("n")))
+                    if (const auto it = columnStyles.find(col); it != columnStyles.end())
+                        found.columnStyled[{row, col}] = it->second;
             } else if (inlineCell && xml.name() == QLatin1String("is")) {
                 depthInIs = 1;
             } else if (depthInIs > 0 && xml.name() == QLatin1String("t")) {
@@ -1216,15 +1232,14 @@ std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
             return readXls(path);
         case WorkbookFormat::Xlsx: {
             SheetContent content;
-            std::vector<QString> shared;
+            Factory f;
             // liborcus's cells are let go before the second pass over the file.
             {
-                Factory f;
                 orcus::orcus_xlsx reader(&f);
                 reader.read_file(QFile::encodeName(path).toStdString());
                 content = fromOrcus(f);
-                shared = std::move(f.strings.strings);
             }
+            const std::vector<QString> &shared = f.strings.strings;
             const auto texts = passedOverTexts(path);
             if (!texts)
                 return std::nullopt;
@@ -1234,6 +1249,13 @@ std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
             for (const auto &[at, index] : texts->sharedResults)
                 if (content.cell(at.first, at.second).kind == SheetCell::Empty && index < shared.size())
                     content.set(at.first, at.second, SheetCell::ofText(shared[index]));
+            const double originShift = double(QDate(1899, 12, 30).daysTo(f.settings.origin));
+            for (const auto &[at, xf] : texts->columnStyled) {
+                const SheetCell &c = content.cell(at.first, at.second);
+                const auto [code, id] = f.styles.formatOf(xf);
+                if (c.kind == SheetCell::Number && c.numberFormat.isEmpty() && IsDateTimeFormat(code, id))
+                    content.set(at.first, at.second, SheetCell::ofDateTime(c.number + originShift, code));
+            }
             return content;
         }
         case WorkbookFormat::Ods:

@@ -240,6 +240,42 @@ private slots:
         QCOMPARE(catalogueRows(), QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|"});
     }
 
+    // The program's own export saved again by gnumeric, whose cells take
+    // their formats from their columns' styles, imports as the export itself.
+    void gnumericCopyOfTheExport()
+    {
+        ImportXls(fixture(QStringLiteral("platorix_export.xlsx")));
+        const QStringList exported = catalogueRows();
+        QCOMPARE(exported.size(), 39);
+        w_.reset();
+        CloseCatalogus();
+        target_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Copy"));
+        w_ = std::make_unique<FRMKlanto>();
+        mwfix::show(*w_, *target_);
+        shownEntries_.clear();
+        ImportXls(fixture(QStringLiteral("gnumeric_export.xlsx")));
+        QCOMPARE(shownEntries_, QStringList());
+        QCOMPARE(catalogueRows(), exported);
+    }
+
+    // The program's own CSV opened and saved by LibreOffice: its first song
+    // lies where a header would, and is read all the same.
+    void libreOfficeCopyOfTheCsvExport()
+    {
+        ImportCsv(fixture(QStringLiteral("platorix_export.csv")));
+        const QStringList exported = catalogueRows();
+        QCOMPARE(exported.size(), 39);
+        w_.reset();
+        CloseCatalogus();
+        target_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Copy"));
+        w_ = std::make_unique<FRMKlanto>();
+        mwfix::show(*w_, *target_);
+        shownEntries_.clear();
+        ImportXls(fixture(QStringLiteral("lo_export.ods")));
+        QCOMPARE(shownEntries_, QStringList());
+        QCOMPARE(catalogueRows(), exported);
+    }
+
     // What OOXML escapes as _xHHHH_ reads back as it was written; an escape
     // that stands for itself is not read as one.
     void ooxmlEscapes_data()
