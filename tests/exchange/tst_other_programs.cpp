@@ -47,6 +47,30 @@ class TestOtherPrograms : public QObject {
     QString folder_;
     QStringList shownEntries_;
 
+    // A new target catalogue, filled before it is opened.
+    void openTarget(const QString &name, const std::function<void(mwfix::Catalogue &)> &fill = {})
+    {
+        w_.reset();
+        CloseCatalogus();
+        target_ = std::make_unique<mwfix::Catalogue>(name);
+        if (fill)
+            fill(*target_);
+        w_ = std::make_unique<FRMKlanto>();
+        mwfix::show(*w_, *target_);
+        shownEntries_.clear();
+    }
+
+    // The rows a file gives imported into a new, empty catalogue.
+    QStringList rowsImportedFrom(const QString &file)
+    {
+        openTarget(QFileInfo(file).baseName());
+        if (file.endsWith(QLatin1String(".csv")))
+            ImportCsv(file);
+        else
+            ImportXls(file);
+        return catalogueRows();
+    }
+
 private slots:
     void initTestCase() { mwfix::openLanguageFile(); }
 
@@ -240,40 +264,26 @@ private slots:
         QCOMPARE(catalogueRows(), QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|"});
     }
 
-    // The program's own export saved again by gnumeric, whose cells take
-    // their formats from their columns' styles, imports as the export itself.
-    void gnumericCopyOfTheExport()
+    // The program's own export saved again by the other programs imports as
+    // the export itself: gnumeric's .xlsx, whose cells take their formats
+    // from their columns' styles; LibreOffice's workbook of the CSV, whose
+    // first song lies where a header would.
+    void copiesOfTheProgramsExport_data()
     {
-        ImportXls(fixture(QStringLiteral("platorix_export.xlsx")));
-        const QStringList exported = catalogueRows();
-        QCOMPARE(exported.size(), 39);
-        w_.reset();
-        CloseCatalogus();
-        target_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Copy"));
-        w_ = std::make_unique<FRMKlanto>();
-        mwfix::show(*w_, *target_);
-        shownEntries_.clear();
-        ImportXls(fixture(QStringLiteral("gnumeric_export.xlsx")));
-        QCOMPARE(shownEntries_, QStringList());
-        QCOMPARE(catalogueRows(), exported);
+        QTest::addColumn<QString>("exported");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("gnumeric .xlsx of the .xlsx") << "platorix_export.xlsx" << "gnumeric_export.xlsx";
+        QTest::newRow("LibreOffice .ods of the .csv") << "platorix_export.csv" << "lo_export.ods";
     }
 
-    // The program's own CSV opened and saved by LibreOffice: its first song
-    // lies where a header would, and is read all the same.
-    void libreOfficeCopyOfTheCsvExport()
+    void copiesOfTheProgramsExport()
     {
-        ImportCsv(fixture(QStringLiteral("platorix_export.csv")));
-        const QStringList exported = catalogueRows();
-        QCOMPARE(exported.size(), 39);
-        w_.reset();
-        CloseCatalogus();
-        target_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Copy"));
-        w_ = std::make_unique<FRMKlanto>();
-        mwfix::show(*w_, *target_);
-        shownEntries_.clear();
-        ImportXls(fixture(QStringLiteral("lo_export.ods")));
+        QFETCH(QString, exported);
+        QFETCH(QString, copy);
+        const QStringList rows = rowsImportedFrom(fixture(exported));
+        QCOMPARE(rows.size(), 39);
+        QCOMPARE(rowsImportedFrom(fixture(copy)), rows);
         QCOMPARE(shownEntries_, QStringList());
-        QCOMPARE(catalogueRows(), exported);
     }
 
     // What OOXML escapes as _xHHHH_ reads back as it was written; an escape
@@ -305,15 +315,12 @@ private slots:
     // (the first carrier of that title) with the row's serial number.
     void titleCheckBySerialOfTheTitle()
     {
-        w_.reset();
-        CloseCatalogus();
-        target_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Titles"));
-        target_->type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
-        target_->carrier({QStringLiteral("GH-1"), QStringLiteral("Greatest Hits"), 0, 0, {}, {}, false, false, {}});
-        target_->carrier({QStringLiteral("GH-2"), QStringLiteral("Greatest Hits"), 0, 0, {}, {}, false, false, {}});
-        target_->carrier({QStringLiteral("OT-1"), QStringLiteral("Other"), 0, 0, {}, {}, false, false, {}});
-        w_ = std::make_unique<FRMKlanto>();
-        mwfix::show(*w_, *target_);
+        openTarget(QStringLiteral("Titles"), [](mwfix::Catalogue &c) {
+            c.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+            c.carrier({QStringLiteral("GH-1"), QStringLiteral("Greatest Hits"), 0, 0, {}, {}, false, false, {}});
+            c.carrier({QStringLiteral("GH-2"), QStringLiteral("Greatest Hits"), 0, 0, {}, {}, false, false, {}});
+            c.carrier({QStringLiteral("OT-1"), QStringLiteral("Other"), 0, 0, {}, {}, false, false, {}});
+        });
         const auto row = [](const char *serie, const char *titel, int nr) {
             ExportRegel r;
             r.Lied = QStringLiteral("Song");
