@@ -53,7 +53,11 @@ public:
                 fatSectors.push_back(u32(b_, at + 4 * i));
             difat = u32(b_, at + 4 * perSector);
         }
+        // A table needs an entry for each sector of the file, no more: a
+        // crafted list of table sectors repeating itself is not followed.
         for (const uint32_t s : fatSectors) {
+            if (fat_.size() >= size_t(sectorCount()))
+                break;
             if (s >= kEndOfChain)
                 continue;
             const qsizetype at = offset(s);
