@@ -149,6 +149,7 @@ private:
 
 // BIFF8 records of a stream, read forward from a position.
 struct Records {
+    Records(const QByteArray &stream, qsizetype from) : s(stream), at(from) {}
     const QByteArray &s;
     qsizetype at;
     uint16_t type = 0;
