@@ -17,7 +17,7 @@ QString LogViewText(const QStringList &lines);
 // UTF-8. A log longer than kLogShownBytes gives its first lines and, last,
 // the NotShownLine of the others, which are counted without being held.
 std::optional<QStringList> ReadLogLines(const QString &path);
-inline constexpr qint64 kLogShownBytes = 1024 * 1024;
+inline constexpr qint64 kLogShownBytes = 16 * 1024 * 1024;
 // The viewer's last line when lines are not shown.
 QString NotShownLine(qint64 lines);
 

@@ -187,8 +187,8 @@ private slots:
     // more there are; the file is gone all the same.
     void viewerShowsTheStartOfAHugeLog()
     {
-        const QString line(99, QLatin1Char('y'));
-        const qint64 lines = kLogShownBytes / 100 + 5000;
+        const QString line(kMaxLogLine - 1, QLatin1Char('y'));
+        const qint64 lines = kLogShownBytes / kMaxLogLine + 5000;
         {
             ImportLog log(folder_);
             for (qint64 i = 0; i < lines; ++i)
@@ -197,7 +197,7 @@ private slots:
             QVERIFY(log.entries().size() < lines);
         }
         const QString path = folder_ + QStringLiteral("/Log.log");
-        const qint64 shown = kLogShownBytes / 101; // each line and its CR LF
+        const qint64 shown = kLogShownBytes / (kMaxLogLine + 1); // each line and its CR LF
         FRMLog viewer(path, {});
         QVERIFY(!QFile::exists(path));
         const QStringList text = viewer.Text1->toPlainText().split(QLatin1Char('\n'));
