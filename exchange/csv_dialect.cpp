@@ -248,6 +248,9 @@ struct CsvRecordReader::State {
             }
             break;
         }
+        // Of a line too long, only its start is shown in the log.
+        if (line.tooLong)
+            bytes.truncate(1024);
         AppendExchangeLine(line.text, bytes);
         return true;
     }

@@ -720,9 +720,9 @@ QString odsCellText(QXmlStreamReader &xml)
     int depth = 0;
     bool inParagraph = false;
     bool collapsed = true; // the last character was a collapsible blank, or none yet
-    const auto add = [&](const QString &piece) {
-        if (text.size() + piece.size() <= kMaxCellText)
-            text += piece;
+    const auto add = [&](const QString &chunk) {
+        if (text.size() + chunk.size() <= kMaxCellText)
+            text += chunk;
     };
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
@@ -759,16 +759,16 @@ QString odsCellText(QXmlStreamReader &xml)
                 xml.skipCurrentElement(); // notes, frames
             }
         } else if (token == QXmlStreamReader::Characters && inParagraph) {
-            QString piece;
+            QString chunk;
             for (const QChar c : xml.text()) {
                 const bool blank = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
                                    || c == QLatin1Char('\r');
                 if (blank && collapsed)
                     continue;
-                piece += blank ? QLatin1Char(' ') : c;
+                chunk += blank ? QLatin1Char(' ') : c;
                 collapsed = blank;
             }
-            add(piece);
+            add(chunk);
         }
     }
     return paragraphs.join(QLatin1Char('\n'));
