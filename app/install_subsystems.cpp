@@ -24,5 +24,6 @@ void InstallSubsystems(FRMKlanto &window)
     InstallSearch(window);
     exportSelectionHook() = [](int keepName) { ExportSelection(keepName); };
     exportFileHook() = [] { return LastExportFile; };
+    exportRunHook() = [] { return std::make_shared<ExportRun>(); };
     InstallCdLookup(window);
 }

@@ -273,11 +273,11 @@ void createTarget(const QString &fileName)
 
 } // namespace
 
-void ExportMdb(const QString &fileName)
+bool ExportMdb(const QString &fileName)
 {
     FRMKlanto *window = MainWindow();
     if (!window)
-        return;
+        return true;
     dao::Workspace &ws = WS ? *WS : dao::Workspace::defaultWorkspace();
 
     if (!QFileInfo::exists(fileName)) {
@@ -287,7 +287,7 @@ void ExportMdb(const QString &fileName)
             platform::MsgBox(GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName) + QLatin1Char('\n')
                                  + FailureText(e),
                              platform::vbCritical, GetTaalTekst({109}));
-            return;
+            return false;
         }
     }
     dao::Database target;
@@ -298,7 +298,7 @@ void ExportMdb(const QString &fileName)
     } catch (const dao::Error &e) {
         target.close();
         tellTargetUnusable(fileName, e);
-        return;
+        return false;
     }
 
     MdbExportCount total;
@@ -363,4 +363,5 @@ void ExportMdb(const QString &fileName)
               << countLine(853, total.carriersNotStored) << countLine(852, total.songsNotStored);
         platform::MsgBox(lines.join(QLatin1Char('\n')), platform::vbExclamation);
     }
+    return true;
 }

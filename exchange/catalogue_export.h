@@ -63,6 +63,6 @@ MdbExportCount MergeIntoCatalogue(dao::Database &target, const QList<ExportRegel
 // The export writer for another catalogue (.klt, .mdb): creates a missing
 // target as an empty catalogue, opens it shared, merges the rows of the
 // main window's current page and closes it. A target that cannot be made,
-// opened or read is reported and ends only this export. Rows that could not
-// be stored are reported with the counts.
-void ExportMdb(const QString &fileName);
+// opened or read is reported and ends only this export (false). Rows that
+// could not be stored are reported with the counts.
+bool ExportMdb(const QString &fileName);

@@ -3,6 +3,11 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <deque>
+#include <functional>
+#include <limits>
+#include <vector>
+
 namespace {
 
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
@@ -49,127 +54,228 @@ QString CsvLine(const QStringList &tenFields, bool trailingComma)
 
 namespace {
 
-struct RecordScan {
-    bool found = false;  // false: the text ends before the record is known
-    qsizetype end = -1;  // end of the record's text
-    qsizetype next = -1; // where the next record begins
+// A line of an exchange file: its text, the line end after it (empty for
+// the last line when the file ends without one) and its number from 1.
+struct SourceLine {
+    QString text;
+    QString end;
+    qint64 number = 0;
+    bool tooLong = false;
 };
 
-// The record that starts at start. When the text may go on (atEnd false), a
-// record is only known once its line end is seen outside quotes; a CR as the
-// last character could still be the first half of CR LF.
-RecordScan scanRecord(const QString &text, qsizetype start, bool atEnd)
+// Whether a quoted field is open at the end of the line, given whether one
+// was open at its start.
+bool quoteOpenAfter(const QString &line, bool open)
 {
-    qsizetype i = start;
-    bool fieldStart = true;
-    bool inQuotes = false;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (inQuotes) {
+    bool fieldStart = !open;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (open) {
             if (c == kQuote) {
-                if (i + 1 < text.size() && text.at(i + 1) == kQuote)
-                    ++i;
-                else if (i + 1 == text.size() && !atEnd)
-                    return {};
+                if (i + 1 < line.size() && line.at(i + 1) == kQuote)
+                    ++i; // a doubled quote is one quote of the text
                 else
-                    inQuotes = false;
+                    open = false;
             }
-            ++i;
             continue;
-        }
-        if (isLineEnd(c)) {
-            if (!atEnd && c == QLatin1Char('\r') && i + 1 == text.size())
-                return {};
-            return {true, i, pastLineEnd(text, i)};
         }
         if (c == kComma)
             fieldStart = true;
         else if (c == kQuote && fieldStart)
-            inQuotes = true, fieldStart = false;
+            open = true, fieldStart = false;
         else if (!isBlank(c))
             fieldStart = false;
-        ++i;
     }
-    if (!atEnd)
-        return {};
-    if (inQuotes) {
-        // Never closed: the record is its own first line only.
-        qsizetype j = start;
-        while (j < text.size() && !isLineEnd(text.at(j)))
-            ++j;
-        return {true, j, j < text.size() ? pastLineEnd(text, j) : j};
-    }
-    return {true, text.size(), text.size()};
+    return open;
 }
+
+// Records from lines: a line whose quoted field stays open takes the
+// following lines while the record stays within maxChars; when the quote
+// closes and the record is an exchange row, that is the record, otherwise
+// the lines are given back and the opening line stands alone.
+class RecordAssembler {
+public:
+    using LineSource = std::function<bool(SourceLine &)>;
+    RecordAssembler(LineSource source, qsizetype maxChars) : source_(std::move(source)), maxChars_(maxChars) {}
+
+    bool next(CsvRecord &out)
+    {
+        SourceLine first;
+        if (!take(first))
+            return false;
+        out.line = first.number;
+        out.text = first.text;
+        if (first.tooLong) {
+            out.kind = CsvRecord::TooLong;
+            return true;
+        }
+        out.kind = CsvRecord::Row;
+        bool open = quoteOpenAfter(first.text, false);
+        if (!open)
+            return true;
+        std::vector<SourceLine> taken;
+        QString record = first.text;
+        QString end = first.end;
+        while (open && !end.isEmpty()) {
+            SourceLine line;
+            if (!take(line))
+                break;
+            taken.push_back(line);
+            if (line.tooLong || record.size() + end.size() + line.text.size() > maxChars_)
+                break;
+            record += end + line.text;
+            end = line.end;
+            open = quoteOpenAfter(line.text, true);
+        }
+        if (!open && IsExchangeRecord(record)) {
+            out.text = record;
+            return true;
+        }
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+            pending_.push_front(std::move(*it));
+        out.kind = CsvRecord::OpenQuote;
+        return true;
+    }
+
+private:
+    bool take(SourceLine &line)
+    {
+        if (pending_.empty())
+            return source_(line);
+        line = std::move(pending_.front());
+        pending_.pop_front();
+        return true;
+    }
+
+    LineSource source_;
+    qsizetype maxChars_;
+    std::deque<SourceLine> pending_;
+};
 
 } // namespace
 
 QStringList SplitCsvRecords(const QString &text)
 {
-    QStringList records;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const RecordScan scan = scanRecord(text, start, true);
-        records << text.mid(start, scan.end - start);
-        start = scan.next;
-    }
-    return records;
+    qsizetype at = 0;
+    qint64 number = 0;
+    RecordAssembler records(
+        [&](SourceLine &line) {
+            if (at >= text.size())
+                return false;
+            qsizetype i = at;
+            while (i < text.size() && !isLineEnd(text.at(i)))
+                ++i;
+            line.text = text.mid(at, i - at);
+            at = i < text.size() ? pastLineEnd(text, i) : i;
+            line.end = text.mid(i, at - i);
+            line.number = ++number;
+            line.tooLong = false;
+            return true;
+        },
+        std::numeric_limits<qsizetype>::max());
+    QStringList out;
+    CsvRecord record;
+    while (records.next(record))
+        out << record.text;
+    return out;
 }
 
-CsvRecordReader::CsvRecordReader(QIODevice &source) : source_(source) {}
+// The lines of a device, each decoded on its own (UTF-8, else
+// Windows-1252), read a block at a time and never held beyond the bound.
+struct CsvRecordReader::State {
+    QIODevice &source;
+    qsizetype maxBytes;
+    QByteArray buffer;
+    qsizetype pos = 0;
+    qint64 number = 0;
+    bool first = true;
+    RecordAssembler records;
 
-bool CsvRecordReader::fill()
-{
-    if (sourceDone_)
-        return false;
-    if (pos_ > 0) {
-        buffer_.remove(0, pos_);
-        pos_ = 0;
+    State(QIODevice &device, qsizetype max)
+        : source(device), maxBytes(max), records([this](SourceLine &line) { return nextLine(line); }, max)
+    {
     }
-    if (first_) {
-        first_ = false;
-        if (source_.peek(3) == QByteArray(kUtf8Bom))
-            source_.skip(3);
+
+    // More bytes after what is still unread; false at the end.
+    bool fill()
+    {
+        constexpr qsizetype kBlock = 64 * 1024;
+        buffer.remove(0, pos);
+        pos = 0;
+        const QByteArray block = source.read(kBlock);
+        if (block.isEmpty())
+            return false;
+        buffer += block;
+        return true;
     }
-    // Whole byte lines, so each is decoded on its own as the whole-text
-    // decoding does, and a CR LF never falls apart between two fills.
-    // Growing by what is held keeps a long record's rescans linear.
-    constexpr qsizetype kBlock = 64 * 1024;
-    const qsizetype target = buffer_.size() + qMax(kBlock, buffer_.size());
-    while (buffer_.size() < target) {
-        const QByteArray line = source_.readLine();
-        if (line.isEmpty()) {
-            sourceDone_ = true;
+
+    bool nextLine(SourceLine &line)
+    {
+        if (first) {
+            first = false;
+            while (buffer.size() < 3 && fill()) {
+            }
+            if (buffer.startsWith(kUtf8Bom))
+                pos = 3;
+        }
+        if (pos >= buffer.size() && !fill())
+            return false;
+        QByteArray bytes;
+        line = {};
+        line.number = ++number;
+        for (;;) {
+            if (pos >= buffer.size() && !fill())
+                break; // the last line, without a line end
+            qsizetype i = pos;
+            while (i < buffer.size() && buffer.at(i) != '\n' && buffer.at(i) != '\r')
+                ++i;
+            const qsizetype room = maxBytes - bytes.size();
+            if (!line.tooLong) {
+                bytes.append(buffer.constData() + pos, qMin(i - pos, room));
+                line.tooLong = i - pos > room;
+            }
+            pos = i;
+            if (i == buffer.size())
+                continue;
+            if (buffer.at(i) == '\r' && i + 1 == buffer.size())
+                fill(); // the CR stays unread: pos is on it
+            if (buffer.at(pos) == '\r' && pos + 1 < buffer.size() && buffer.at(pos + 1) == '\n') {
+                line.end = QStringLiteral("\r\n");
+                pos += 2;
+            } else {
+                line.end = QString(QLatin1Char(buffer.at(pos)));
+                pos += 1;
+            }
             break;
         }
-        AppendExchangeLine(buffer_, line);
+        // Of a line too long, only its start is shown in the log.
+        if (line.tooLong)
+            bytes.truncate(1024);
+        AppendExchangeLine(line.text, bytes);
+        return true;
     }
-    return true;
+};
+
+CsvRecordReader::CsvRecordReader(QIODevice &source, qsizetype maxBytes)
+    : state_(std::make_unique<State>(source, maxBytes))
+{
 }
 
-bool CsvRecordReader::next(QString &record)
-{
-    for (;;) {
-        if (pos_ >= buffer_.size() && !fill())
-            return false;
-        if (pos_ >= buffer_.size() && sourceDone_)
-            return false;
-        const RecordScan scan = scanRecord(buffer_, pos_, sourceDone_);
-        if (scan.found) {
-            record = buffer_.mid(pos_, scan.end - pos_);
-            pos_ = scan.next;
-            return true;
-        }
-        fill();
-    }
-}
+CsvRecordReader::~CsvRecordReader() = default;
+
+bool CsvRecordReader::next(CsvRecord &record) { return state_->records.next(record); }
 
 CsvFields SplitCsvFields(const QString &record)
 {
     CsvFields out;
     qsizetype i = 0;
     const qsizetype n = record.size();
-    while (out.fields.size() < 10 && i <= n) {
+    const auto add = [&out](const QString &field) {
+        if (out.fields.size() < 10)
+            out.fields << field;
+        ++out.count;
+    };
+    while (i <= n) {
         qsizetype begin = i;
         while (i < n && isBlank(record.at(i)))
             ++i;
@@ -198,27 +304,41 @@ CsvFields SplitCsvFields(const QString &record)
             while (k < n && isBlank(record.at(k)))
                 ++k;
             if (k >= n || record.at(k) == kComma) {
-                out.fields << value;
+                add(value);
                 i = k + 1;
                 continue;
             }
             // A quoted part followed by more text: the field is taken as it stands.
+            out.strayText = true;
             qsizetype comma = record.indexOf(kComma, k);
             if (comma < 0)
                 comma = n;
-            out.fields << record.mid(begin, comma - begin).trimmed();
+            add(record.mid(begin, comma - begin).trimmed());
             i = comma + 1;
             continue;
         }
         qsizetype comma = record.indexOf(kComma, i);
         if (comma < 0)
             comma = n;
-        out.fields << record.mid(begin, comma - begin).trimmed();
+        add(record.mid(begin, comma - begin).trimmed());
         i = comma + 1;
     }
     while (out.fields.size() < 10)
         out.fields << QString();
     return out;
+}
+
+bool IsExchangeRecord(const QString &record)
+{
+    const CsvFields split = SplitCsvFields(record);
+    if (!split.complete || split.strayText || split.count < 10 || split.count > 11)
+        return false;
+    if (split.count == 11 && !record.trimmed().endsWith(kComma))
+        return false;
+    for (int i : {0, 1, 2, 3, 4, 5, 7, 8})
+        if (split.fields.at(i).trimmed().isEmpty())
+            return false;
+    return true;
 }
 
 QString DecodeWindows1252(QByteArrayView bytes)

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The field as written: quoted when it must be.
 QString CsvField(const QString &text);
 
@@ -21,40 +23,63 @@ QString CsvField(const QString &text);
 // after the tenth field when trailingComma (the songs page's lines).
 QString CsvLine(const QStringList &tenFields, bool trailingComma);
 
-// The records of a text: lines, except that a line break inside a quoted
-// field belongs to the field. A record whose quote is not closed before the
-// end of the text ends at its own line end, and reading goes on after it.
-// Line ends: CR LF, LF or CR alone.
+// Records longer than any exchange row are refused: a line is read no
+// further than this, and a quoted field spans lines only within it.
+inline constexpr qsizetype kMaxCsvRecordBytes = 64 * 1024;
+
+// One record of an exchange file, with the line it begins on (from 1).
+struct CsvRecord {
+    enum Kind {
+        Row,       // text: the record
+        TooLong,   // text: the start of a line longer than the bound
+        OpenQuote, // text: a line whose quoted field makes no exchange row
+    };
+    Kind kind = Row;
+    qint64 line = 0;
+    QString text;
+};
+
+// The records of a text: lines, except that a quoted field holding line
+// breaks spans lines when the record it makes is an exchange row
+// (IsExchangeRecord); otherwise its opening line is an OpenQuote record and
+// reading goes on from the next line. Line ends: CR LF, LF or CR alone.
 QStringList SplitCsvRecords(const QString &text);
 
-// The records of a file, read a block at a time: the same records that
-// SplitCsvRecords gives for the file's DecodeExchangeText, without holding
-// the file. A record whose quote is never closed holds the rest of the file
-// in memory until the end is reached, as it must to know that.
+// The records of a file, the same as SplitCsvRecords gives for its
+// DecodeExchangeText, read a block at a time: no line is held beyond
+// maxBytes (a longer one is a TooLong record, the rest of it passed over
+// unread into memory), and no record beyond maxBytes characters.
 class QIODevice;
 class CsvRecordReader {
 public:
-    explicit CsvRecordReader(QIODevice &source);
+    explicit CsvRecordReader(QIODevice &source, qsizetype maxBytes = kMaxCsvRecordBytes);
+    ~CsvRecordReader();
+    CsvRecordReader(const CsvRecordReader &) = delete;
+    CsvRecordReader &operator=(const CsvRecordReader &) = delete;
     // False at the end of the source.
-    bool next(QString &record);
+    bool next(CsvRecord &record);
 
 private:
-    bool fill();
-    QIODevice &source_;
-    QString buffer_;
-    qsizetype pos_ = 0;
-    bool first_ = true;
-    bool sourceDone_ = false;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 struct CsvFields {
     QStringList fields; // always ten; missing ones empty
     bool complete = true; // false when a quoted field has no closing quote
+    bool strayText = false; // a quoted part followed by more text
+    int count = 0; // the fields the record holds, also beyond the tenth
 };
 // The ten fields of a record. Unquoted fields are trimmed of blanks; a
 // quoted field keeps its text as it stands. Text after the tenth field is
 // ignored.
 CsvFields SplitCsvFields(const QString &record);
+
+// Whether a record is an exchange row as the export writes one: ten fields
+// (an eleventh only when empty, after the songs page's trailing comma),
+// every quoted field closed right before its comma, no required field
+// (1 to 6, 8 and 9) empty.
+bool IsExchangeRecord(const QString &record);
 
 // The whole file's text: a leading byte-order mark dropped, each line
 // decoded on its own (UTF-8, else Windows-1252).

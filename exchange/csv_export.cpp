@@ -115,14 +115,14 @@ ExportOutcome AppendCsvLines(const QString &fileName, const QList<ExportRegel> &
         songsPage);
 }
 
-void ExportCsv(const QString &fileName)
+bool ExportCsv(const QString &fileName)
 {
     const FRMKlanto *window = MainWindow();
     if (!window)
-        return;
+        return true;
     const ExportPage page = CurrentExportPage(*window);
     if (page == ExportPage::Other)
-        return;
+        return true;
     ExportOutcome outcome = ExportOutcome::Failed;
     {
         const ExportBusy busy;
@@ -133,4 +133,5 @@ void ExportCsv(const QString &fileName)
     if (outcome != ExportOutcome::Written)
         platform::MsgBox(GetTaalTekst({outcome == ExportOutcome::Busy ? kTextFileInUse : 833}) + QLatin1Char(' ')
                          + QDir::toNativeSeparators(fileName));
+    return outcome == ExportOutcome::Written;
 }

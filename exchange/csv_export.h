@@ -22,5 +22,5 @@ ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source
 ExportOutcome AppendCsvLines(const QString &fileName, const QList<ExportRegel> &rows, bool songsPage);
 
 // The songs or carriers page's selection into the file; other pages leave
-// the file alone. A failure is reported with the file name.
-void ExportCsv(const QString &fileName);
+// the file alone. A failure is reported with the file name; false then.
+bool ExportCsv(const QString &fileName);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 struct ExportRegel {
@@ -23,6 +24,9 @@ struct ExportRegel {
 
     bool operator==(const ExportRegel &) const = default;
 };
+
+// The texts of the ten column headers, as the workbook export writes them.
+inline constexpr std::array<int, 10> kExchangeHeader{300, 181, 205, 133, 174, 322, 304, 305, 324, 50};
 
 // The catalogue's limits of the row's fields.
 inline constexpr int kLiedMax = 40;

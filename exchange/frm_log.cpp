@@ -6,6 +6,7 @@
 #include "shared/taal.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -35,19 +36,36 @@ std::optional<QStringList> ReadLogLines(const QString &path)
         ::close(fd);
         return std::nullopt;
     }
+    // The start of a long log is shown; the lines after it are counted, never held.
+    QByteArray shown = file.read(kLogShownBytes);
+    qint64 notShown = 0;
+    char last = 0;
+    for (QByteArray block = file.read(64 * 1024); !block.isEmpty(); block = file.read(64 * 1024)) {
+        notShown += block.count('\n');
+        last = block.back();
+    }
+    if (last != 0) {
+        if (last != '\n')
+            ++notShown;
+        shown.truncate(shown.lastIndexOf('\n') + 1); // the line cut short is among those not shown
+    }
+    file.close();
     // The import writes UTF-8; anything else is no longer its log, and the
     // entries it kept are shown instead.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(file.readAll());
-    file.close();
+    QString text = utf8.decode(shown);
     if (utf8.hasError())
         return std::nullopt;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    if (notShown > 0)
+        lines << NotShownLine(notShown);
     return lines;
 }
+
+QString NotShownLine(qint64 lines) { return GetTaalTekst({2156}) + QLatin1Char(' ') + QString::number(lines); }
 
 FRMLog::FRMLog(const QString &logPath, const QStringList &entries, QWidget *parent) : QDialog(parent)
 {
@@ -86,12 +104,27 @@ FRMLog::FRMLog(const QString &logPath, const QStringList &entries, QWidget *pare
         QFile::remove(logPath);
     Text1->setPlainText(LogViewText(lines.value_or(entries)));
     Text1->setFocus();
+    // Enter closes the window, as its default button, also from the text.
+    Text1->installEventFilter(this);
 
     connect(Sluiten, &QPushButton::clicked, this,
             [this] { platform::guarded([&] { Sluiten_Click(); }, QStringLiteral("FRMLog.Sluiten_Click")); });
     connect(Drukken, &QPushButton::clicked, this,
             [this] { platform::guarded([&] { Drukken_Click(); }, QStringLiteral("FRMLog.Drukken_Click")); });
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool FRMLog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            Sluiten->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FRMLog::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
-// The import log viewer: shows the whole log, deletes the file at once,
-// prints the text on request.
+// The import log viewer: shows the log (the start of a very long one),
+// deletes the file at once, prints the text on request.
 
 #include <QDialog>
 #include <QStringList>
@@ -14,8 +14,12 @@ QString LogViewText(const QStringList &lines);
 
 // The lines of the log file (read without following a link), UTF-8 with
 // CR LF or LF; nullopt when it cannot be read, is no plain file or is not
-// UTF-8.
+// UTF-8. A log longer than kLogShownBytes gives its first lines and, last,
+// the NotShownLine of the others, which are counted without being held.
 std::optional<QStringList> ReadLogLines(const QString &path);
+inline constexpr qint64 kLogShownBytes = 16 * 1024 * 1024;
+// The viewer's last line when lines are not shown.
+QString NotShownLine(qint64 lines);
 
 class FRMLog : public QDialog {
     Q_OBJECT
@@ -33,5 +37,6 @@ public:
     void Sluiten_Click() { close(); }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 };

@@ -12,7 +12,9 @@
 
 namespace {
 constexpr int kZone = 14;
-}
+// The entries kept in memory beside the file: about as many as the viewer shows.
+constexpr qsizetype kKeptChars = 1024 * 1024;
+} // namespace
 
 QString NextZone(const QString &line, const QString &value)
 {
@@ -40,6 +42,45 @@ QString WorkbookSongPresentEntry(int row)
     return GetTaalTekst({158}) + NumberForm(row) + QLatin1Char(' ') + GetTaalTekst({160});
 }
 
+QString LineEntry(int text, qint64 line, const QString &found)
+{
+    return GetTaalTekst({text}) + NumberForm(line) + found;
+}
+
+QString UnreadableEntry(qint64 line, int caption, const QString &found, const QString &stored)
+{
+    return GetTaalTekst({2154}) + NumberForm(line) + GetTaalTekst({caption}) + QStringLiteral(": ") + found
+           + QStringLiteral(" \u2192 ") + (stored.isEmpty() ? GetTaalTekst({2155}) : stored);
+}
+
+QString ShownEntry(const QString &entry)
+{
+    QString shown;
+    shown.reserve(qMin(entry.size(), kMaxLogLine + 1));
+    for (qsizetype i = 0; i < entry.size() && shown.size() <= kMaxLogLine; ++i) {
+        const QChar c = entry.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < entry.size() && entry.at(i + 1) == QLatin1Char('\n'))
+            continue; // CR LF is one line break
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            shown += QChar(0x21B5); // ↵
+        else if (c == QLatin1Char('\t'))
+            shown += c;
+        else if (c.unicode() < 0x20)
+            shown += QChar(0x2400 + c.unicode()); // the control pictures: ␀ and the rest
+        else if (c.unicode() == 0x7F)
+            shown += QChar(0x2421);
+        else if (c.category() == QChar::Other_Control)
+            shown += QChar(0xFFFD);
+        else
+            shown += c;
+    }
+    if (shown.size() > kMaxLogLine) {
+        shown.truncate(kMaxLogLine - 1);
+        shown += QChar(0x2026); // …
+    }
+    return shown;
+}
+
 ImportLog::ImportLog(const QString &folder) : path_(QDir(folder).absoluteFilePath(QString::fromLatin1(kLogFileName)))
 {
     const QByteArray name = QFile::encodeName(path_);
@@ -61,9 +102,14 @@ ImportLog::ImportLog(const QString &folder) : path_(QDir(folder).absoluteFilePat
 
 ImportLog::~ImportLog() { release(); }
 
-void ImportLog::add(const QString &entry)
+void ImportLog::add(const QString &added)
 {
-    entries_ << entry;
+    const QString entry = ShownEntry(added);
+    ++count_;
+    if (keptChars_ < kKeptChars) {
+        entries_ << entry;
+        keptChars_ += entry.size() + 1;
+    }
     if (!writing_)
         return;
     if (!platform::writeAll(file_.descriptor(), entry.toUtf8() + "\r\n")) {

@@ -19,6 +19,21 @@ QString CsvSongPresentEntry(const QStringList &firstSixFields);
 QString CheckEntry(int row, int column);
 QString WorkbookSongPresentEntry(int row);
 
+// The import's entries for a line: the text, the line number and what the
+// line holds (cut to a readable length where the log is written).
+QString LineEntry(int text, qint64 line, const QString &found);
+// A side, number, time or date that did not read as it stands: the line,
+// the field's caption (a header text), the text found and what was stored
+// (empty: nothing, the field left empty).
+QString UnreadableEntry(qint64 line, int caption, const QString &found, const QString &stored);
+
+// No line of the log is longer: a whole line of a hostile file would be
+// unreadable, and a burden to every reader of the log.
+inline constexpr qsizetype kMaxLogLine = 300;
+// What an entry shows: line breaks and other control characters as visible
+// marks, cut to kMaxLogLine characters.
+QString ShownEntry(const QString &entry);
+
 class ImportLog {
 public:
     // Creates or empties "Log.log" in the folder and holds it locked until
@@ -34,8 +49,12 @@ public:
 
     // Another import holds the log; nothing was written to it.
     bool busy() const { return busy_; }
+    // Writes the entry as ShownEntry shows it.
     void add(const QString &entry);
-    int count() const { return int(entries_.size()); }
+    // Every entry added.
+    qint64 count() const { return count_; }
+    // The entries kept for showing without the file: the first ones, as
+    // long as they stay within a bound; count() - entries().size() are not.
     const QStringList &entries() const { return entries_; }
     QString path() const { return path_; }
     bool written() const { return writing_ || closedWritten_; }
@@ -51,6 +70,8 @@ private:
     bool busy_ = false;
     bool closedWritten_ = false;
     QStringList entries_;
+    qint64 count_ = 0;
+    qsizetype keptChars_ = 0;
 };
 
 inline constexpr const char *kLogFileName = "Log.log";

@@ -1,6 +1,7 @@
 #include "exchange/imports.h"
 
 #include "catalogue/catalogue_state.h"
+#include "catalogue/lookups.h"
 #include "catalogue/performers.h"
 #include "exchange/catalogue_export.h"
 #include "exchange/csv_dialect.h"
@@ -113,12 +114,17 @@ void finishImport(ImportLog &log)
         QFile::remove(log.path());
         log.release();
         platform::MsgBox(GetTaalTekst({318, 338}), platform::vbOKOnly, GetTaalTekst({137}));
-    } else if (shower()) {
-        shower()(log.path(), log.entries());
     } else {
-        FRMLog viewer(log.written() ? log.path() : QString(), log.entries(), MainWindow());
-        log.release();
-        viewer.exec();
+        QStringList kept = log.entries();
+        if (log.count() > kept.size())
+            kept << NotShownLine(log.count() - kept.size());
+        if (shower()) {
+            shower()(log.path(), kept);
+        } else {
+            FRMLog viewer(log.written() ? log.path() : QString(), kept, MainWindow());
+            log.release();
+            viewer.exec();
+        }
     }
     log.release();
     if (FRMImport *chooser = FRMImport::openChooser())
@@ -215,19 +221,49 @@ bool RefusedAsUserFile(platform::UserFileState state, const QString &path)
 
 namespace {
 
-// A first line of column names, as other programs write above their rows:
-// its side and number hold words, not numbers. Any other line with such
-// fields is a song of side 0 and number 0 and stays one.
-bool IsHeaderLine(const QString &record)
+// The ten column headers the export writes, in any language of the
+// language file: a first line that holds them is not a song.
+bool IsExportHeader(const QString &record)
 {
+    const std::shared_ptr<TextSource> texts = textSource();
     const CsvFields split = SplitCsvFields(record);
-    if (!split.complete)
+    if (!texts || !split.complete || split.count > 11)
         return false;
-    const auto isWord = [](const QString &field) {
-        return !field.isEmpty() && std::none_of(field.begin(), field.end(), [](QChar c) { return c.isDigit(); });
-    };
-    return isWord(split.fields.at(2)) && isWord(split.fields.at(3));
+    for (int language = 0; language <= 9; ++language) {
+        bool all = true;
+        for (int i = 0; i < 10 && all; ++i) {
+            const QString header = texts->text(kExchangeHeader[size_t(i)], language).value_or(QString()).trimmed();
+            all = !header.isEmpty() && split.fields.at(i).trimmed().compare(header, Qt::CaseInsensitive) == 0;
+        }
+        if (all)
+            return true;
+    }
+    return false;
 }
+
+// Control characters other than tabs and line breaks belong in no title:
+// a NUL cuts a text short where it goes.
+bool HoldsControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n')
+               && c != QLatin1Char('\r');
+    });
+}
+
+// A side or number as it stands: an optional sign and digits (blanks
+// between them skipped, as the numeric value skips them).
+bool IsWholeNumber(const QString &text)
+{
+    QString bare = text;
+    bare.remove(QLatin1Char(' ')).remove(QLatin1Char('\t'));
+    if (bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')))
+        bare.remove(0, 1);
+    return !bare.isEmpty() && std::all_of(bare.begin(), bare.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// A batch holds no more text than this, whatever its records' length.
+constexpr qsizetype kBatchChars = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -252,14 +288,16 @@ void ImportCsv(const QString &path)
         source = &whole;
     }
     CsvRecordReader reader(*source);
-    QStringList records;
+    QList<CsvRecord> records;
     bool firstRecord = true;
     const auto loadBatch = [&](qsizetype most) {
         records.clear();
-        QString record;
-        while (records.size() < most && reader.next(record)) {
-            if (std::exchange(firstRecord, false) && IsHeaderLine(record))
+        qsizetype chars = 0;
+        CsvRecord record;
+        while (records.size() < most && chars < kBatchChars && reader.next(record)) {
+            if (std::exchange(firstRecord, false) && record.kind == CsvRecord::Row && IsExportHeader(record.text))
                 continue;
+            chars += record.text.size();
             records << record;
         }
         return records.size();
@@ -275,10 +313,19 @@ void ImportCsv(const QString &path)
     const QString notStored = GetTaalTekst({837});
 
     const auto importRecord = [&](qsizetype index, QStringList &entries, QStringList &newTypes) {
-        const QString &record = records.at(index);
+        const CsvRecord &csv = records.at(index);
+        const QString &record = csv.text;
+        if (csv.kind == CsvRecord::TooLong) {
+            entries << LineEntry(2151, csv.line, record);
+            return false;
+        }
         const CsvFields split = SplitCsvFields(record);
-        if (!split.complete) {
-            entries << invalid + record;
+        if (csv.kind == CsvRecord::OpenQuote || !split.complete) {
+            entries << LineEntry(2152, csv.line, record);
+            return false;
+        }
+        if (HoldsControlCharacter(record)) {
+            entries << LineEntry(2153, csv.line, record);
             return false;
         }
         QStringList f = split.fields;
@@ -298,7 +345,8 @@ void ImportCsv(const QString &path)
         const qint64 nr = NumericValue(f[3]);
         row.Titel = f[4];
         row.SerieNR = f[5];
-        row.Tijd = ParseTijd(f[6]).value_or(0.0);
+        const std::optional<double> tijd = ParseTijd(f[6]);
+        row.Tijd = tijd.value_or(0.0);
         row.TypeText = f[7];
         row.PlaatsText = f[8];
         row.KoopDatum = ParseDatum(f[9]);
@@ -308,6 +356,11 @@ void ImportCsv(const QString &path)
         }
         row.Zijde = int(zijde);
         row.NR = int(nr);
+        // What is stored otherwise than the file has it is said.
+        if (!IsWholeNumber(f[2]))
+            entries << UnreadableEntry(csv.line, 205, f[2], QString::number(zijde));
+        if (!IsWholeNumber(f[3]))
+            entries << UnreadableEntry(csv.line, 133, f[3], QString::number(nr));
 
         bool failed = false;
         try {
@@ -329,6 +382,8 @@ void ImportCsv(const QString &path)
                 } else {
                     const qint32 plaatsNr = EnsurePlace(row.PlaatsText);
                     AddCarrier(row, TypeNumber(row.TypeText).value_or(0), plaatsNr);
+                    if (!row.KoopDatum && !f[9].trimmed().isEmpty())
+                        entries << UnreadableEntry(csv.line, 50, f[9], QString());
                 }
             } catch (const std::exception &e) {
                 // Its songs cannot be stored either; each is logged below.
@@ -338,6 +393,8 @@ void ImportCsv(const QString &path)
         try {
             if (!AddSongUnlessPresent(row))
                 entries << CsvSongPresentEntry(f.mid(0, 6));
+            else if (!tijd && !f[6].trimmed().isEmpty())
+                entries << UnreadableEntry(csv.line, 304, f[6], TijdForm(row.Tijd));
         } catch (const std::exception &e) {
             entries << notStored + record;
             failed = failed || EngineFailure(e);
@@ -396,8 +453,9 @@ void ImportXls(const QString &path)
         try {
             const qint32 plaatsNr = EnsurePlace(r->PlaatsText);
             const qint32 typeNr = EnsureType(r->TypeText).number;
-            if (const auto stored = StoredCarrierTitle(r->SerieNR)) {
-                if (stored->toUpper() != r->Titel.toUpper())
+            if (StoredCarrierTitle(r->SerieNR)) {
+                // The title's serial number is that of its first carrier.
+                if (GetSerieByTitel(r->Titel).toUpper() != r->SerieNR.toUpper())
                     entries << GetTaalTekst({167, 168});
             } else {
                 AddCarrier(*r, typeNr, plaatsNr);

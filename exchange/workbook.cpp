@@ -13,14 +13,16 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -110,18 +112,48 @@ double serialOf(const QDate &origin, int year, int month, int day, int hour, int
     return days + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
 
+// OOXML writes a character XML cannot hold as _xHHHH_ (a carriage return
+// as _x000D_), and the "_" of a text that would read as such an escape as
+// _x005F_. Read left to right, _x005F_x0041_ is the text "_x0041_".
+bool ooxmlEscapeAt(const QString &text, qsizetype i)
+{
+    const auto isHex = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+               || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    };
+    return text.at(i) == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x')
+           && text.at(i + 6) == QLatin1Char('_') && std::all_of(text.begin() + i + 2, text.begin() + i + 6, isHex);
+}
+
+QString decodeOoxmlEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (ooxmlEscapeAt(text, i)) {
+            out += QChar(text.mid(i + 2, 4).toUShort(nullptr, 16));
+            i += 6;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
 class SharedStrings final : public ss::iface::import_shared_strings {
 public:
     std::vector<QString> strings;
     QString segments;
     size_t append(std::string_view s) override
     {
-        strings.push_back(QString::fromUtf8(s.data(), qsizetype(s.size())));
+        strings.push_back(decodeOoxmlEscapes(QString::fromUtf8(s.data(), qsizetype(s.size()))));
         return strings.size() - 1;
     }
     size_t add(std::string_view s) override
     {
-        const QString q = QString::fromUtf8(s.data(), qsizetype(s.size()));
+        const QString q = decodeOoxmlEscapes(QString::fromUtf8(s.data(), qsizetype(s.size())));
         const auto it = index_.find(q);
         if (it != index_.end())
             return *it;
@@ -138,7 +170,7 @@ public:
     void append_segment(std::string_view s) override { segments += QString::fromUtf8(s.data(), qsizetype(s.size())); }
     size_t commit_segments() override
     {
-        strings.push_back(segments);
+        strings.push_back(decodeOoxmlEscapes(segments));
         segments.clear();
         return strings.size() - 1;
     }
@@ -156,20 +188,19 @@ public:
         bool hasId = false;
     };
     std::vector<NumberFormat> numberFormats;
-    std::vector<size_t> xfNumberFormat; // per cell xf: the value orcus gave
+    std::vector<size_t> xfNumberFormat; // per cell xf: its numFmtId
 
-    // The format code and built-in id of a cell format.
+    // The format code and built-in id of a cell format: the workbook's own
+    // format of that id, else the built-in one (General is 0, never the
+    // first of the workbook's own).
     std::pair<QString, int> formatOf(size_t xf) const
     {
         if (xf >= xfNumberFormat.size())
             return {{}, -1};
         const size_t n = xfNumberFormat[xf];
-        // Either an index into the committed formats or a format id.
         for (const NumberFormat &f : numberFormats)
             if (f.hasId && f.id == n)
                 return {f.code, int(n)};
-        if (n < numberFormats.size() && !numberFormats[n].code.isEmpty())
-            return {numberFormats[n].code, numberFormats[n].hasId ? int(numberFormats[n].id) : -1};
         return {{}, int(n)};
     }
 
@@ -273,43 +304,86 @@ struct RawCell {
     bool hasXf = false;
 };
 
-class Sheet;
+// A cached result of a formula as a cell: text, number, boolean or, for a
+// formula without one, empty.
+void setResult(RawCell &c, SheetCell::Kind kind, double number = 0, std::string_view text = {})
+{
+    c.kind = kind;
+    c.number = number;
+    // Never null: a null text stands for a shared string.
+    c.text = kind == SheetCell::Text ? QString::fromUtf8(text.data(), qsizetype(text.size())) + QLatin1String("")
+                                     : QString();
+}
 
-// Formula cells: only their presence matters.
+// A formula cell is read as its cached result, the value the program that
+// saved it showed; a formula without one is an empty cell.
 class Formula final : public ss::iface::import_formula {
 public:
-    explicit Formula(bool &seen) : seen_(seen) {}
-    void set_position(ss::row_t, ss::col_t) override {}
+    Formula(std::map<std::pair<int, int>, RawCell> &cells, bool &seen) : cells_(cells), seen_(seen) {}
+    void set_position(ss::row_t row, ss::col_t col) override
+    {
+        at_ = {row, col};
+        result_ = {};
+    }
     void set_formula(ss::formula_grammar_t, std::string_view) override {}
     void set_shared_formula_index(size_t) override {}
-    void set_result_string(std::string_view) override {}
-    void set_result_value(double) override {}
-    void set_result_bool(bool) override {}
-    void set_result_empty() override {}
-    void commit() override { seen_ = true; }
+    void set_result_string(std::string_view s) override { setResult(result_, SheetCell::Text, 0, s); }
+    // liborcus gives a formula saved without its result as NaN.
+    void set_result_value(double v) override
+    {
+        if (std::isnan(v))
+            result_ = {};
+        else
+            setResult(result_, SheetCell::Number, v);
+    }
+    void set_result_bool(bool b) override { setResult(result_, SheetCell::Boolean, b ? 1 : 0); }
+    void set_result_empty() override { result_ = {}; }
+    void commit() override
+    {
+        seen_ = true;
+        RawCell &c = cells_[at_];
+        setResult(c, result_.kind, result_.number, {});
+        c.text = result_.text;
+    }
 
 private:
+    std::map<std::pair<int, int>, RawCell> &cells_;
     bool &seen_;
+    std::pair<int, int> at_{0, 0};
+    RawCell result_;
 };
 
 class ArrayFormula final : public ss::iface::import_array_formula {
 public:
-    explicit ArrayFormula(bool &seen) : seen_(seen) {}
+    ArrayFormula(std::map<std::pair<int, int>, RawCell> &cells, bool &seen) : cells_(cells), seen_(seen) {}
     void set_range(const ss::range_t &) override {}
     void set_formula(ss::formula_grammar_t, std::string_view) override {}
-    void set_result_string(ss::row_t, ss::col_t, std::string_view) override {}
-    void set_result_value(ss::row_t, ss::col_t, double) override {}
-    void set_result_bool(ss::row_t, ss::col_t, bool) override {}
-    void set_result_empty(ss::row_t, ss::col_t) override {}
+    void set_result_string(ss::row_t row, ss::col_t col, std::string_view s) override
+    {
+        setResult(cells_[{row, col}], SheetCell::Text, 0, s);
+    }
+    void set_result_value(ss::row_t row, ss::col_t col, double v) override
+    {
+        setResult(cells_[{row, col}], SheetCell::Number, v);
+    }
+    void set_result_bool(ss::row_t row, ss::col_t col, bool b) override
+    {
+        setResult(cells_[{row, col}], SheetCell::Boolean, b ? 1 : 0);
+    }
+    void set_result_empty(ss::row_t row, ss::col_t col) override { cells_[{row, col}] = {}; }
     void commit() override { seen_ = true; }
 
 private:
+    std::map<std::pair<int, int>, RawCell> &cells_;
     bool &seen_;
 };
 
 class Sheet final : public ss::iface::import_sheet {
 public:
-    Sheet(QDate &origin, bool &formulaSeen) : origin_(origin), formula_(formulaSeen), arrayFormula_(formulaSeen) {}
+    Sheet(QDate &origin, bool &formulaSeen)
+        : origin_(origin), formula_(cells, formulaSeen), arrayFormula_(cells, formulaSeen)
+    {
+    }
     std::map<std::pair<int, int>, RawCell> cells;
     QString name;
 
@@ -384,43 +458,73 @@ private:
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
 
-// "B12" or "$B$12" (an optional sheet part before "!" is passed over).
-ss::src_address_t parseA1(std::string_view text)
+// A cell address in the forms both formats write: "B12", "$B$12", a whole
+// column "B" or row "12", after a sheet that is passed over, as OOXML
+// writes it (Sheet1!A1, 'My sheet'!$A$1) or OpenDocument ($'Liedjes'.$A$1,
+// $Liedjes.$A$1, and .$J$9 for a range's end). Nullopt for anything else.
+std::optional<ss::src_address_t> parseAddress(std::string_view text)
 {
-    ss::src_address_t a{0, 0, 0};
-    const size_t bang = text.rfind('!');
-    if (bang != std::string_view::npos)
-        text.remove_prefix(bang + 1);
-    int col = 0, row = 0;
-    for (const char ch : text) {
-        if (ch >= 'A' && ch <= 'Z')
-            col = col * 26 + (ch - 'A' + 1);
-        else if (ch >= 'a' && ch <= 'z')
-            col = col * 26 + (ch - 'a' + 1);
-        else if (ch >= '0' && ch <= '9')
-            row = row * 10 + (ch - '0');
-        else if (ch != '$')
-            throw std::invalid_argument("not a cell address");
-        // Beyond any sheet's columns and rows; also before the int overflows.
-        if (col > kMaxColumns || row > kMaxRows)
-            throw std::invalid_argument("not a cell address");
+    size_t from = 0;
+    if (const size_t quote = text.find('\''); quote != std::string_view::npos) {
+        size_t i = quote + 1;
+        while (i < text.size() && !(text[i] == '\'' && (i + 1 == text.size() || text[i + 1] != '\'')))
+            i += text[i] == '\'' ? 2 : 1;
+        if (i >= text.size())
+            return std::nullopt;
+        from = i + 1;
     }
-    a.column = col - 1;
-    a.row = row - 1;
+    const size_t sheetEnd = text.find_last_of("!.");
+    if (sheetEnd != std::string_view::npos && sheetEnd >= from)
+        text.remove_prefix(sheetEnd + 1);
+    else if (from > 0)
+        return std::nullopt; // a sheet name and nothing after it
+    size_t i = 0;
+    const auto dollar = [&] {
+        if (i < text.size() && text[i] == '$')
+            ++i;
+    };
+    int col = 0, row = 0, letters = 0, digits = 0;
+    dollar();
+    for (; i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); ++i, ++letters) {
+        col = col * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
+        // Beyond any sheet's columns; also before the int overflows.
+        if (col > kMaxColumns)
+            return std::nullopt;
+    }
+    dollar();
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        row = row * 10 + (text[i] - '0');
+        if (row > kMaxRows)
+            return std::nullopt;
+    }
+    if (i != text.size() || (letters == 0 && digits == 0) || (digits > 0 && row == 0))
+        return std::nullopt;
+    ss::src_address_t a{0, 0, 0};
+    a.column = letters > 0 ? col - 1 : 0;
+    a.row = digits > 0 ? row - 1 : 0;
     return a;
 }
 
+// The import reads cells only: a name, print range, filter or validation
+// whose address it cannot read resolves to A1 rather than refuse the file.
 class Resolver final : public ss::iface::import_reference_resolver {
 public:
-    ss::src_address_t resolve_address(std::string_view address) override { return parseA1(address); }
+    ss::src_address_t resolve_address(std::string_view address) override
+    {
+        return parseAddress(address).value_or(ss::src_address_t{0, 0, 0});
+    }
     ss::src_range_t resolve_range(std::string_view range) override
     {
-        const size_t colon = range.find(':');
-        if (colon == std::string_view::npos) {
-            const auto a = parseA1(range);
-            return {a, a};
-        }
-        return {parseA1(range.substr(0, colon)), parseA1(range.substr(colon + 1))};
+        // The colon between the two ends, not one inside a quoted sheet name.
+        size_t colon = std::string_view::npos;
+        bool quoted = false;
+        for (size_t i = 0; i < range.size() && colon == std::string_view::npos; ++i)
+            if (range[i] == '\'')
+                quoted = !quoted;
+            else if (range[i] == ':' && !quoted)
+                colon = i;
+        const auto first = resolve_address(range.substr(0, colon));
+        return {first, colon == std::string_view::npos ? first : resolve_address(range.substr(colon + 1))};
     }
 };
 
@@ -483,12 +587,23 @@ private:
     QBuffer buffer_;
 };
 
-// Cells as the first sheet's XML holds them inline ("inlineStr"), which
-// liborcus 0.17 passes over: cell reference to text. nullopt when the part
-// of the first sheet is missing, which liborcus reads as an empty sheet.
-std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QString &path)
+// Texts of the first sheet that liborcus 0.17 passes over: cells that hold
+// their text inline ("inlineStr"), and formulas whose cached result is a
+// shared string (t="s", as gnumeric writes them).
+// Also the numbers that take their format from their column's style, which
+// liborcus 0.17 does not give (gnumeric writes cells without a style of
+// their own in styled columns): cell to the column's cell format.
+struct SheetTexts {
+    std::map<std::pair<int, int>, QString> inlined;
+    std::map<std::pair<int, int>, size_t> sharedResults;
+    std::map<std::pair<int, int>, size_t> columnStyled;
+};
+
+// Nullopt when the part of the first sheet is missing, which liborcus reads
+// as an empty sheet.
+std::optional<SheetTexts> passedOverTexts(const QString &path)
 {
-    std::map<std::pair<int, int>, QString> found;
+    SheetTexts found;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return found;
@@ -526,16 +641,29 @@ std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QStrin
     QXmlStreamReader xml(part.device());
     int row = -1, col = -1;
     bool inlineCell = false;
+    bool sharedCell = false;
+    bool formula = false;
     int depthInIs = 0;
     QString text;
+    std::map<int, size_t> columnStyles; // the last column of a run to its style
     static const QRegularExpression ref(QStringLiteral("^([A-Z]+)([0-9]+)$"));
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         tick();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("c")) {
+            if (xml.name() == QLatin1String("col")) {
+                const auto attrs = xml.attributes();
+                bool styled = false;
+                const size_t style = attrs.value(QLatin1String("style")).toULongLong(&styled);
+                const int last = qBound(1, attrs.value(QLatin1String("max")).toInt(), kMaxColumns);
+                if (styled && style > 0)
+                    for (int c = qBound(1, attrs.value(QLatin1String("min")).toInt(), last); c <= qMin(last, 10); ++c)
+                        columnStyles[c - 1] = style;
+            } else if (xml.name() == QLatin1String("c")) {
                 const auto attrs = xml.attributes();
                 inlineCell = attrs.value(QLatin1String("t")) == QLatin1String("inlineStr");
+                sharedCell = attrs.value(QLatin1String("t")) == QLatin1String("s");
+                formula = false;
                 text.clear();
                 row = col = -1;
                 const auto m = ref.match(attrs.value(QLatin1String("r")).toString());
@@ -547,30 +675,32 @@ std::optional<std::map<std::pair<int, int>, QString>> inlineStrings(const QStrin
                     col = col <= kMaxColumns ? col - 1 : -1;
                     row = m.captured(2).toInt() - 1;
                 }
+                const QStringView type = attrs.value(QLatin1String("t"));
+                if (row >= 0 && !attrs.hasAttribute(QLatin1String("s")) && (type.isEmpty() || type == QLatin1String("n")))
+                    if (const auto it = columnStyles.find(col); it != columnStyles.end())
+                        found.columnStyled[{row, col}] = it->second;
             } else if (inlineCell && xml.name() == QLatin1String("is")) {
                 depthInIs = 1;
             } else if (depthInIs > 0 && xml.name() == QLatin1String("t")) {
                 text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (sharedCell && xml.name() == QLatin1String("f")) {
+                formula = true;
+            } else if (sharedCell && formula && xml.name() == QLatin1String("v") && row >= 0 && col >= 0) {
+                bool number = false;
+                const qulonglong index = xml.readElementText().trimmed().toULongLong(&number);
+                if (number)
+                    found.sharedResults[{row, col}] = size_t(index);
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (xml.name() == QLatin1String("is"))
                 depthInIs = 0;
             else if (xml.name() == QLatin1String("c") && inlineCell && row >= 0 && col >= 0) {
-                found[{row, col}] = text;
+                found.inlined[{row, col}] = decodeOoxmlEscapes(text);
                 inlineCell = false;
             }
         }
     }
     return found;
-}
-
-// An attribute by its local name, whatever its prefix.
-QStringView attribute(const QXmlStreamAttributes &attrs, QLatin1String localName)
-{
-    for (const QXmlStreamAttribute &a : attrs)
-        if (a.name() == localName)
-            return a.value();
-    return {};
 }
 
 // "PT01H02M03.5S" as days; nullopt when it is not such a duration.
@@ -587,53 +717,208 @@ std::optional<double> isoDuration(const QString &text)
 }
 
 constexpr int kExchangeRowsRead = 65536;
+// Far beyond any title; a crafted run of blanks stops here.
+constexpr qsizetype kMaxCellText = 32767;
 
-// Time cells of the first table of an OpenDocument spreadsheet, which
-// liborcus 0.17 passes over: cell position to days.
-std::map<std::pair<int, int>, double> odsTimes(const QString &path)
+const QString kOdsOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString kOdsTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+const QString kOdsText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString kOdsCalcExt = QStringLiteral("urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0");
+
+// The whole text of a cell, read up to the cell's end: its paragraphs joined
+// by line breaks, with the runs of blanks (text:s), tabs and line breaks the
+// paragraphs hold; white space of the XML itself collapsed, as the format
+// says; notes and drawings left out.
+QString odsCellText(QXmlStreamReader &xml)
 {
-    std::map<std::pair<int, int>, double> found;
+    QStringList paragraphs;
+    QString text;
+    int depth = 0;
+    bool inParagraph = false;
+    bool collapsed = true; // the last character was a collapsible blank, or none yet
+    const auto add = [&](const QString &chunk) {
+        if (text.size() + chunk.size() <= kMaxCellText)
+            text += chunk;
+    };
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0)
+                break;
+            if (--depth == 0 && inParagraph) {
+                paragraphs << text;
+                text.clear();
+                inParagraph = false;
+            }
+        } else if (token == QXmlStreamReader::StartElement) {
+            const bool textElement = xml.namespaceUri() == kOdsText;
+            if (depth == 0) {
+                if (textElement && (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h"))) {
+                    inParagraph = true;
+                    collapsed = true;
+                    ++depth;
+                } else {
+                    xml.skipCurrentElement(); // notes, drawings
+                }
+            } else if (textElement && xml.name() == QLatin1String("s")) {
+                const int count = qBound(1, xml.attributes().value(kOdsText, QLatin1String("c")).toInt(), int(kMaxCellText));
+                add(QString(count, QLatin1Char(' ')));
+                collapsed = false;
+                xml.skipCurrentElement();
+            } else if (textElement && (xml.name() == QLatin1String("tab") || xml.name() == QLatin1String("line-break"))) {
+                add(xml.name() == QLatin1String("tab") ? QStringLiteral("\t") : QStringLiteral("\n"));
+                collapsed = false;
+                xml.skipCurrentElement();
+            } else if (textElement && xml.name() != QLatin1String("note") && xml.name() != QLatin1String("ruby-text")) {
+                ++depth; // a span, a link: its text is the paragraph's
+            } else {
+                xml.skipCurrentElement(); // notes, frames
+            }
+        } else if (token == QXmlStreamReader::Characters && inParagraph) {
+            QString chunk;
+            for (const QChar c : xml.text()) {
+                const bool blank = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+                                   || c == QLatin1Char('\r');
+                if (blank && collapsed)
+                    continue;
+                chunk += blank ? QLatin1Char(' ') : c;
+                collapsed = blank;
+            }
+            add(chunk);
+        }
+    }
+    return paragraphs.join(QLatin1Char('\n'));
+}
+
+// "2005-12-31" or "2005-12-31T10:20:30.5" as days since 1899-12-30.
+std::optional<double> isoDate(QStringView text)
+{
+    const QDate date = QDate::fromString(text.left(10).toString(), Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    double days = double(QDate(1899, 12, 30).daysTo(date));
+    if (text.size() > 11 && text.at(10) == QLatin1Char('T')) {
+        const QStringList hms = text.mid(11).toString().split(QLatin1Char(':'));
+        if (hms.size() == 3)
+            days += (hms[0].toInt() * 3600.0 + hms[1].toInt() * 60.0 + hms[2].toDouble()) / 86400.0;
+    }
+    return days;
+}
+
+// A cell of an OpenDocument table as the program that saved it shows it:
+// a formula's cached result, a text whole. The reader stands after the
+// cell's start and is left after its end.
+SheetCell odsCell(QXmlStreamReader &xml, const QXmlStreamAttributes &attrs)
+{
+    const QStringView type = attrs.value(kOdsOffice, QLatin1String("value-type"));
+    SheetCell c;
+    if (attrs.value(kOdsCalcExt, QLatin1String("value-type")) == QLatin1String("error")) {
+        c.kind = SheetCell::Error;
+    } else if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
+        bool ok = false;
+        c.number = attrs.value(kOdsOffice, QLatin1String("value")).toDouble(&ok);
+        c.kind = ok ? SheetCell::Number : SheetCell::Empty;
+    } else if (type == QLatin1String("date")) {
+        if (const auto days = isoDate(attrs.value(kOdsOffice, QLatin1String("date-value"))))
+            c = SheetCell::ofDateTime(*days, QString::fromLatin1(kDateFormat));
+    } else if (type == QLatin1String("time")) {
+        if (const auto days = isoDuration(attrs.value(kOdsOffice, QLatin1String("time-value")).toString()))
+            c = SheetCell::ofDateTime(*days, QString::fromLatin1(kTimeFormat));
+    } else if (type == QLatin1String("boolean")) {
+        c.kind = SheetCell::Boolean;
+        c.number = attrs.value(kOdsOffice, QLatin1String("boolean-value")) == QLatin1String("true") ? 1 : 0;
+    }
+    if (attrs.hasAttribute(kOdsOffice, QLatin1String("string-value")) && (type == QLatin1String("string") || type.isEmpty())) {
+        xml.skipCurrentElement();
+        return SheetCell::ofText(attrs.value(kOdsOffice, QLatin1String("string-value")).toString().left(kMaxCellText));
+    }
+    const QString text = odsCellText(xml);
+    // A text cell, or one that holds text without saying what it holds.
+    if (type == QLatin1String("string") || (type.isEmpty() && !text.isEmpty()))
+        return SheetCell::ofText(text);
+    return c;
+}
+
+// The first table of an OpenDocument spreadsheet (content.xml). Repeated
+// rows and cells are spread out only within the exchange's columns and rows;
+// beyond them the first of a run stands for the rest.
+std::optional<SheetContent> readOds(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return found;
+        return std::nullopt;
     const QByteArray bytes = file.readAll();
+    file.close();
     orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
     orcus::zip_archive zip(&stream);
     zip.load();
     ZipPart part(zip, "content.xml");
-    if (part.device()->size() == 0)
-        return found;
+    if (!part.present())
+        return std::nullopt;
     QXmlStreamReader xml(part.device());
-    int tables = 0;
-    qint64 row = -1;
-    qint64 col = 0;
-    int rowRepeat = 1;
+    SheetContent content;
+    int row = 0;
+    std::vector<std::pair<int, SheetCell>> rowCells;
+    int tableDepth = 0; // inside the first table: the depth below it
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         tick();
         if (token == QXmlStreamReader::StartElement) {
-            const auto attrs = xml.attributes();
-            if (xml.name() == QLatin1String("table") && ++tables > 1)
-                break;
-            if (xml.name() == QLatin1String("table-row")) {
-                row += 1;
-                col = 0;
-                rowRepeat = qBound(1, attribute(attrs, QLatin1String("number-rows-repeated")).toInt(), 1048576);
-            } else if (xml.name() == QLatin1String("table-cell") || xml.name() == QLatin1String("covered-table-cell")) {
-                const int repeat = qBound(1, attribute(attrs, QLatin1String("number-columns-repeated")).toInt(), 16384);
-                // Only the exchange columns and rows matter; repeats beyond them are not spread out.
-                if (attribute(attrs, QLatin1String("value-type")) == QLatin1String("time"))
-                    if (const auto days = isoDuration(attribute(attrs, QLatin1String("time-value")).toString()))
-                        for (int r = 0; r < rowRepeat && row + r <= kExchangeRowsRead; ++r)
-                            for (qint64 c = col; c < col + repeat && c < 10; ++c)
-                                found[{int(row + r), int(c)}] = *days;
-                col += repeat;
+            const bool table = xml.namespaceUri() == kOdsTable;
+            if (table && xml.name() == QLatin1String("table")) {
+                if (++content.sheetCount == 1) {
+                    content.sheetName = xml.attributes().value(kOdsTable, QLatin1String("name")).toString();
+                    tableDepth = 1;
+                } else {
+                    xml.skipCurrentElement();
+                }
+                continue;
             }
-        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("table-row")) {
-            row += rowRepeat - 1;
+            if (tableDepth == 0)
+                continue;
+            if (table && xml.name() == QLatin1String("table-row")) {
+                const QXmlStreamAttributes attrs = xml.attributes();
+                const int repeat = qBound(1, attrs.value(kOdsTable, QLatin1String("number-rows-repeated")).toInt(), kMaxRows);
+                rowCells.clear();
+                int col = 0;
+                while (xml.readNextStartElement()) {
+                    const QXmlStreamAttributes cellAttrs = xml.attributes();
+                    const bool cell = xml.namespaceUri() == kOdsTable
+                                      && (xml.name() == QLatin1String("table-cell")
+                                          || xml.name() == QLatin1String("covered-table-cell"));
+                    if (!cell) {
+                        xml.skipCurrentElement();
+                        continue;
+                    }
+                    if (cellAttrs.hasAttribute(kOdsTable, QLatin1String("formula")))
+                        content.hasFormula = true;
+                    const int span = qBound(1, cellAttrs.value(kOdsTable, QLatin1String("number-columns-repeated")).toInt(), kMaxColumns);
+                    const SheetCell c = odsCell(xml, cellAttrs);
+                    if (c.kind != SheetCell::Empty)
+                        for (int k = 0; k < span && col + k < kMaxColumns && (k == 0 || col + k < 10); ++k)
+                            rowCells.emplace_back(col + k, c);
+                    col = int(qMin<qint64>(qint64(col) + span, kMaxColumns));
+                }
+                for (int r = 0; r < repeat && row + r < kMaxRows && (r == 0 || row + r <= kExchangeRowsRead); ++r)
+                    for (const auto &[col, c] : rowCells)
+                        content.set(row + r, col, c);
+                row = int(qMin<qint64>(qint64(row) + repeat, kMaxRows));
+                continue;
+            }
+            if (table && xml.name() == QLatin1String("table-column"))
+                xml.skipCurrentElement();
+            else
+                ++tableDepth; // header rows, row groups
+        } else if (token == QXmlStreamReader::EndElement && tableDepth > 0) {
+            --tableDepth;
+        } else if (token == QXmlStreamReader::EndElement && xml.namespaceUri() == kOdsOffice
+                   && xml.name() == QLatin1String("document-content")) {
+            break; // what the unzipping leaves after the document is not read
         }
     }
-    return found;
+    if (xml.hasError() || content.sheetCount == 0)
+        return std::nullopt;
+    return content;
 }
 
 // Takes the first sheet's cells out of f: each raw cell goes as soon as it is
@@ -969,34 +1254,34 @@ std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
             return readXls(path);
         case WorkbookFormat::Xlsx: {
             SheetContent content;
+            Factory f;
             // liborcus's cells are let go before the second pass over the file.
             {
-                Factory f;
                 orcus::orcus_xlsx reader(&f);
                 reader.read_file(QFile::encodeName(path).toStdString());
                 content = fromOrcus(f);
             }
-            const auto inlined = inlineStrings(path);
-            if (!inlined)
+            const std::vector<QString> &shared = f.strings.strings;
+            const auto texts = passedOverTexts(path);
+            if (!texts)
                 return std::nullopt;
-            for (const auto &[at, text] : *inlined)
+            for (const auto &[at, text] : texts->inlined)
                 if (content.cell(at.first, at.second).kind == SheetCell::Empty)
                     content.set(at.first, at.second, SheetCell::ofText(text));
-            return content;
-        }
-        case WorkbookFormat::Ods: {
-            SheetContent content;
-            {
-                Factory f;
-                orcus::orcus_ods reader(&f);
-                reader.read_file(QFile::encodeName(path).toStdString());
-                content = fromOrcus(f);
+            for (const auto &[at, index] : texts->sharedResults)
+                if (content.cell(at.first, at.second).kind == SheetCell::Empty && index < shared.size())
+                    content.set(at.first, at.second, SheetCell::ofText(shared[index]));
+            const double originShift = double(QDate(1899, 12, 30).daysTo(f.settings.origin));
+            for (const auto &[at, xf] : texts->columnStyled) {
+                const SheetCell &c = content.cell(at.first, at.second);
+                const auto [code, id] = f.styles.formatOf(xf);
+                if (c.kind == SheetCell::Number && c.numberFormat.isEmpty() && IsDateTimeFormat(code, id))
+                    content.set(at.first, at.second, SheetCell::ofDateTime(c.number + originShift, code));
             }
-            for (const auto &[at, days] : odsTimes(path))
-                if (content.cell(at.first, at.second).kind == SheetCell::Empty)
-                    content.set(at.first, at.second, SheetCell::ofDateTime(days, QString::fromLatin1(kTimeFormat)));
             return content;
         }
+        case WorkbookFormat::Ods:
+            return readOds(path);
         case WorkbookFormat::Unknown:
             break;
         }
@@ -1007,6 +1292,22 @@ std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
 }
 
 // ---- Writing through libxlsxwriter ----------------------------------------------
+
+namespace {
+
+// libxlsxwriter escapes the characters XML cannot hold, but not a text that
+// reads as an escape itself: the "_" of each is escaped, as the format says.
+QString escapeOoxmlLookalikes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out += ooxmlEscapeAt(text, i) ? QStringLiteral("_x005F_") : QString(text.at(i));
+    return out;
+}
+
+} // namespace
 
 bool WriteXlsx(const QString &path, const SheetContent &content)
 {
@@ -1061,7 +1362,7 @@ bool WriteXlsx(const QString &path, const SheetContent &content)
         int shown = 0;
         switch (c.kind) {
         case SheetCell::Text: {
-            const QByteArray text = c.text.toUtf8();
+            const QByteArray text = escapeOoxmlLookalikes(c.text).toUtf8();
             err = worksheet_write_string(ws, row, col, text.constData(), nullptr);
             shown = int(c.text.size());
             break;

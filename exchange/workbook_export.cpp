@@ -34,7 +34,7 @@ void tell(int text, const QString &fileName)
 QStringList headerTexts()
 {
     QStringList header;
-    for (int n : {300, 181, 205, 133, 174, 322, 304, 305, 324, 50})
+    for (int n : kExchangeHeader)
         header << GetTaalTekst({n});
     return header;
 }
@@ -208,11 +208,11 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
     return done;
 }
 
-void ExportXls(const QString &fileName)
+bool ExportXls(const QString &fileName)
 {
     const FRMKlanto *window = MainWindow();
     if (!window)
-        return;
+        return true;
     WorkbookAppend done;
     {
         const ExportBusy busy;
@@ -227,4 +227,5 @@ void ExportXls(const QString &fileName)
         tell(kTextFileInUse, fileName);
     else if (done.outcome == ExportOutcome::Failed)
         tell(done.refusal ? done.refusal : 833, fileName);
+    return done.outcome == ExportOutcome::Written;
 }

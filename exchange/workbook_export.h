@@ -30,5 +30,5 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
 
 // Reads an existing workbook, refuses one not in the exchange layout, adds
 // the selection's rows and puts the new file in place of the old one in one
-// step; a new name gets a new workbook. Failures are reported.
-void ExportXls(const QString &fileName);
+// step; a new name gets a new workbook. Failures are reported; false then.
+bool ExportXls(const QString &fileName);

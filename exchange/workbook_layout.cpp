@@ -93,6 +93,10 @@ AppendResult AppendExchangeRows(SheetContent &sheet, const QStringList &header, 
 QList<int> ExchangeDataRows(const SheetContent &sheet)
 {
     QList<int> rows;
+    // A song where the header belongs, as a sheet made from a text export
+    // has it, is read: never a header, whose side and number are texts.
+    if (!rowEmpty(sheet, 0) && FailingColumn(sheet, 0) == 0)
+        rows << 0;
     for (int row = 1; row <= sheet.lastRow(); ++row)
         if (!rowEmpty(sheet, row))
             rows << row;

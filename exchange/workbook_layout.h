@@ -46,7 +46,8 @@ AppendResult AppendExchangeRows(SheetContent &sheet, const QStringList &header, 
                                 int rowLimit = kWorkbookRowLimit);
 
 // The data rows an import reads: 1 to the last used row (0-based), every
-// row that is entirely empty left out.
+// row that is entirely empty left out; row 0 too when its cells have the
+// kinds the import accepts (a song, never the header).
 QList<int> ExchangeDataRows(const SheetContent &sheet);
 
 // 0 when the row's cells have the kinds the import accepts, else the last

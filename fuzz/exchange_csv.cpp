@@ -1,12 +1,17 @@
 // The CSV import's reading of an exchange file of any bytes: decoding,
 // records, fields and the forms of side, number, time and date; and a record
-// written again must read back as the same fields.
+// written again must read back as the same fields (one holding a line break
+// as one record only when it is an exchange row); the reader of a file a
+// block at a time gives the same records.
 
 #include "exchange/csv_dialect.h"
 #include "exchange/exchange_row.h"
 #include "fuzz/fuzz_support.h"
 
+#include <QBuffer>
 #include <QByteArray>
+
+#include <limits>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,9 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringList written = f;
         written[2] = NumberForm(NumericValue(f[2]));
         written[3] = NumberForm(NumericValue(f[3]));
-        const QStringList again = SplitCsvRecords(CsvLine(written, false));
+        const QString line = CsvLine(written, false);
+        const QStringList again = SplitCsvRecords(line);
+        // A quoted line break holds the record together only in an exchange row.
+        if (again.size() != 1 && !(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))))
+            fail("a written line reads back as several records");
+        if (again.size() != 1 && IsExchangeRecord(line))
+            fail("a written exchange row over several lines reads back as several records");
         if (again.size() != 1)
-            fail("a written record reads back as several");
+            continue;
         const CsvFields reread = SplitCsvFields(again.first());
         written[2] = written[2].trimmed();
         written[3] = written[3].trimmed();
@@ -54,5 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (recordChars > text.size())
         fail("records hold more than the text");
+    QByteArray copy = bytes;
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    CsvRecordReader reader(device, std::numeric_limits<qsizetype>::max());
+    QStringList streamed;
+    for (CsvRecord record; reader.next(record);)
+        streamed << record.text;
+    if (streamed != records)
+        fail("the file read a block at a time gives other records");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/listview/list_view.h"
 #include "platform/listview/twips.h"
 #include "platform/tabs/page_control.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_service.h"
 #include "shared/about_window.h"
 
@@ -129,8 +130,7 @@ std::optional<QString> KlantoStartWindow::chooseCatalogueFile(CatalogueDialog ki
     QString name;
     if (kind == CatalogueDialog::New)
         // Replacing an existing file is asked by the command itself.
-        name = QFileDialog::getSaveFileName(&w_, QString(), QString(), kFilter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        name = platform::GetSaveFileName(&w_, QString(), QString(), kFilter, QFileDialog::DontConfirmOverwrite);
     else
         name = QFileDialog::getOpenFileName(&w_, QString(), QString(), kFilter);
     if (name.isEmpty())

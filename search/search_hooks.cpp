@@ -11,3 +11,9 @@ std::function<QString()> &exportFileHook()
     static std::function<QString()> hook;
     return hook;
 }
+
+std::function<std::shared_ptr<void>()> &exportRunHook()
+{
+    static std::function<std::shared_ptr<void>()> hook;
+    return hook;
+}

@@ -772,6 +772,7 @@ void frmZoekSpeciaal::ListView1_MouseDown(Qt::MouseButton button, QPoint positio
 
 void frmZoekSpeciaal::Export_Click()
 {
+    const std::shared_ptr<void> run = exportRunHook() ? exportRunHook()() : nullptr;
     main_.Tab->setCurrentPage(0);
     // Another page's selection is no song of these results.
     if (main_.Tab->currentPage() != 0)

@@ -1,5 +1,7 @@
 #include "exchange/xls_reader/xls_cells.h"
 
+#include "exchange/xls_reader/biff_formulas.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -57,7 +59,16 @@ double serialFromText(const char *text)
     return days;
 }
 
-QByteArray encode(const void *handle)
+void putFormula(QByteArray &out, const FormulaResult &r, unsigned int row, unsigned int column)
+{
+    putCell(out, r.kind, row, column);
+    if (r.kind == Text)
+        putText(out, r.text.toUtf8().constData());
+    else
+        putDouble(out, r.number);
+}
+
+QByteArray encode(const void *handle, const std::map<std::pair<uint32_t, uint32_t>, FormulaResult> &formulas)
 {
     unsigned int count = 0;
     unsigned int rows = 0;
@@ -77,8 +88,12 @@ QByteArray encode(const void *handle)
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL) {
+                // FreeXL passes over formulas: their cached results.
+                if (const auto f = formulas.find({r, c}); f != formulas.end())
+                    putFormula(out, f->second, r, c);
                 continue;
+            }
             switch (v.type) {
             case FREEXL_CELL_INT:
                 putCell(out, Number, r, c);
@@ -121,7 +136,7 @@ QByteArray ReadXlsCells(const QByteArray &fileName)
             freexl_close(handle);
         return {};
     }
-    QByteArray out = encode(handle);
+    QByteArray out = encode(handle, ReadFormulaResults(fileName));
     freexl_close(handle);
     return out;
 }

@@ -131,15 +131,49 @@ private slots:
             QCOMPARE(got.fields, fields);
     }
 
+    // A quoted field spans lines only where the record it makes is an
+    // exchange row; otherwise its opening line stands alone and the next
+    // lines are read on their own.
+    void records_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("every kind of line end, last without one")
+            << QStringLiteral("a,1\nb,2\r\nc,3\rd,4") << QStringList{"a,1", "b,2", "c,3", "d,4"};
+        QTest::newRow("empty text") << QString() << QStringList();
+        QTest::newRow("empty lines") << QStringLiteral("\r\n\r\n") << QStringList{"", ""};
+        QTest::newRow("a line break in a quoted field of an exchange row")
+            << QStringLiteral("\"Twee\r\nregels\",\"P\nQ\",1,2,T,S,,CD,K,\r\nnext")
+            << QStringList{"\"Twee\r\nregels\",\"P\nQ\",1,2,T,S,,CD,K,", "next"};
+        QTest::newRow("songs page row over two lines, trailing comma")
+            << QStringLiteral("\"A\nB\",P,1,2,T,S,00:01:00,CD,K,01-02-2003,\r\n")
+            << QStringList{"\"A\nB\",P,1,2,T,S,00:01:00,CD,K,01-02-2003,"};
+        QTest::newRow("a quoted field over lines that makes no row")
+            << QStringLiteral("a,1\n\"b\r\nc\",2\r\ne,5") << QStringList{"a,1", "\"b", "c\",2", "e,5"};
+        QTest::newRow("a quote never closed")
+            << QStringLiteral("\"open,3\nd,4\r\ne,5") << QStringList{"\"open,3", "d,4", "e,5"};
+        // The quote of line 6 closes the one of line 3 after text: no row.
+        QTest::newRow("an inner quote further on")
+            << QStringLiteral("Een,P,1,1,T,S,,CD,K,\r\nTwee,P,1,2,T,S,,CD,K,\r\n\"never closed,Perf,1,3,T,S,,CD,K,\r\n"
+                              "Vier,P,1,4,T,S,,CD,K,\r\nVijf,P,1,5,T,S,,CD,K,\r\n"
+                              "Blue Monday (12\" mix),New Order,1,6,T,S,,CD,K,\r\n")
+            << QStringList{"Een,P,1,1,T,S,,CD,K,",
+                           "Twee,P,1,2,T,S,,CD,K,",
+                           "\"never closed,Perf,1,3,T,S,,CD,K,",
+                           "Vier,P,1,4,T,S,,CD,K,",
+                           "Vijf,P,1,5,T,S,,CD,K,",
+                           "Blue Monday (12\" mix),New Order,1,6,T,S,,CD,K,"};
+        QTest::newRow("a row over lines lacking its serial number")
+            << QStringLiteral("\"A\nB\",P,1,2,T,,,CD,K,\r\nx") << QStringList{"\"A", "B\",P,1,2,T,,,CD,K,", "x"};
+        QTest::newRow("eleven fields over lines")
+            << QStringLiteral("\"A\nB\",P,1,2,T,S,,CD,K,,x\r\n") << QStringList{"\"A", "B\",P,1,2,T,S,,CD,K,,x"};
+    }
+
     void records()
     {
-        // LF only, CR LF, a quoted line break, a quote never closed that ends
-        // at its own line, and a last line without line end.
-        const QString text = QStringLiteral("a,1\n\"b\r\nc\",2\r\n\"open,3\nd,4\r\ne,5");
-        QCOMPARE(SplitCsvRecords(text),
-                 (QStringList{"a,1", "\"b\r\nc\",2", "\"open,3", "d,4", "e,5"}));
-        QCOMPARE(SplitCsvRecords(QString()), QStringList());
-        QCOMPARE(SplitCsvRecords(QStringLiteral("\r\n\r\n")), (QStringList{"", ""}));
+        QFETCH(QString, text);
+        QFETCH(QStringList, records);
+        QCOMPARE(SplitCsvRecords(text), records);
     }
 
     // Read a block at a time, a file gives the records it gives read whole,
@@ -153,8 +187,10 @@ private slots:
         QTest::newRow("small, every kind of line end")
             << QByteArray("\xEF\xBB\xBF" "a,1\n\"b\r\nc\",2\r\n\"open,3\nd,4\re\r\n\r\nf,5");
         QTest::newRow("old and new encodings by line") << QByteArray("\xC3\xA9,1\r\n\xE9,2\r\n") + fill + "\r\n\xE9\r\n";
-        QTest::newRow("a quoted field over many blocks")
+        QTest::newRow("a quoted field over many blocks, no row")
             << QByteArray("a,1\r\n\"") + fill + "\r\n" + fill + "\r\n\"\"" + fill + "\",2\r\nz,3\r\n";
+        QTest::newRow("a quoted field over many blocks in a row")
+            << QByteArray("a,1\r\n\"") + fill + "\r\n" + fill + "\r\n\"\"" + fill + "\",P,1,2,T,S,,CD,K,\r\nz,3\r\n";
         QTest::newRow("a quote never closed, long file after it")
             << QByteArray("\"open,1\r\n") + (fill + "\r\n").repeated(3) + "\"\"\r\nend";
         QTest::newRow("CR alone over a block's end") << (fill + "\r").repeated(4) + "\n";
@@ -169,15 +205,33 @@ private slots:
         QFETCH(QByteArray, bytes);
         QBuffer source(&bytes);
         QVERIFY(source.open(QIODevice::ReadOnly));
-        CsvRecordReader reader(source);
+        CsvRecordReader reader(source, 1024 * 1024);
         QStringList got;
-        QString record;
+        CsvRecord record;
         while (reader.next(record))
-            got << record;
+            got << record.text;
         QCOMPARE(got, SplitCsvRecords(DecodeExchangeText(bytes)));
         QVERIFY(!reader.next(record));
     }
 
+    // Records carry their first line's number; a line beyond the bound is
+    // a record of its own, and so is the opening line of a quoted field
+    // that runs past it.
+    void recordKindsAndLines()
+    {
+        QByteArray bytes = "a,1\r\n\"A\nB\",P,1,2,T,S,,CD,K,\r\n" + QByteArray(250, 'y') + "\r\n\"open," + QByteArray(120, 'z')
+                           + "\r\n" + QByteArray(60, 'w') + "\r\n\"q,1\r\n" + QByteArray(60, 'v') + "\r\n"
+                           + QByteArray(60, 'v') + "\",P,1,2,T,S,,CD,K,\r\nlast";
+        QBuffer source(&bytes);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        CsvRecordReader reader(source, 100);
+        QStringList got;
+        CsvRecord r;
+        while (reader.next(r))
+            got << QStringLiteral("%1 %2 %3").arg(r.line).arg(int(r.kind)).arg(r.text.left(8));
+        QCOMPARE(got, (QStringList{"1 0 a,1", "2 0 \"A\nB\",P,", "4 1 yyyyyyyy", "5 1 \"open,zz", "6 0 wwwwwwww",
+                                   "7 2 \"q,1", "8 0 vvvvvvvv", "9 0 vvvvvvvv", "10 0 last"}));
+    }
     void decoding()
     {
         // Windows-1252: é, the euro sign and an en dash.

@@ -258,7 +258,8 @@ private slots:
                               GetTaalTekst({77}) + QStringLiteral("No serial,P,1,1,T,,,cd,Kast,"),
                               // A-1 again after B-1: a new run of its lines.
                               CarrierPresentEntry(QStringLiteral("A-1"), QStringLiteral("T")),
-                              GetTaalTekst({835}) + QStringLiteral("\"open,P,1,3,T,A-1,,LP,Kast,")}));
+                              // A quote never closed: the line alone, with its number.
+                              GetTaalTekst({2152}) + QStringLiteral(" 8 \"open,P,1,3,T,A-1,,LP,Kast,")}));
         dao::Recordset types = OpenCatalogusDB().openRecordset(
             QStringLiteral("SELECT \"TypeNR\", \"TypeText\" FROM \"Types\" ORDER BY \"TypeNR\""));
         QStringList typeRows;
@@ -387,8 +388,55 @@ private slots:
             QCOMPARE(messages(), QStringList{GetTaalTekst({text})});
             QVERIFY(!QFile::exists(folder_ + QLatin1Char('/') + name));
         }
-        // The name stays remembered.
-        QCOMPARE(LastExportFile, folder_ + QLatin1Char('/') + name);
+        // A name that was written to stays remembered; one that failed does
+        // not, or every later export would fail without a dialog.
+        QCOMPARE(LastExportFile, text == 0 ? folder_ + QLatin1Char('/') + name : QString());
+    }
+
+    // A failed name leaves nothing remembered: the next export asks again.
+    // An export into the remembered file says which file it added to; the
+    // exports of one run (the search's, one per result) say it once.
+    void rememberedFile()
+    {
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        QStringList offered{folder_ + QStringLiteral("/Tweede.txt"), folder_ + QStringLiteral("/Tweede.csv")};
+        int asked = 0;
+        SetExportFileChooser([&] { return offered.at(asked++); });
+        answers_.clear();
+        ExportSelection(1);
+        QCOMPARE(messages(), QStringList{GetTaalTekst({106})});
+        QCOMPARE(LastExportFile, QString());
+        ExportSelection(1);
+        QCOMPARE(asked, 2);
+        QCOMPARE(LastExportFile, offered.at(1));
+        QCOMPARE(messages(), QStringList{GetTaalTekst({106})}); // a file chosen now needs no word
+
+        const QString added = GetTaalTekst({2150}) + QLatin1Char(' ') + QDir::toNativeSeparators(offered.at(1));
+        answers_.clear();
+        ExportSelection(1);
+        QCOMPARE(messages(), QStringList{added});
+        answers_.clear();
+        {
+            ExportRun run;
+            for (int i = 0; i < 3; ++i)
+                ExportSelection(1);
+            QCOMPARE(messages(), QStringList());
+        }
+        QCOMPARE(messages(), QStringList{added});
+        QCOMPARE(QString::fromUtf8(readAll(offered.at(1))).count(QStringLiteral("CD-ZERO")), 5 * 2);
+
+        // A run that had to ask: the file was just chosen, nothing to say.
+        LastExportFile.clear();
+        offered << folder_ + QStringLiteral("/Derde.csv");
+        answers_.clear();
+        {
+            ExportRun run;
+            for (int i = 0; i < 3; ++i)
+                ExportSelection(1);
+        }
+        QCOMPARE(asked, 3);
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(QString::fromUtf8(readAll(offered.at(2))).count(QStringLiteral("CD-ZERO")), 3 * 2);
     }
 
     void menuEntriesExport()

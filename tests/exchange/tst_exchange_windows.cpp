@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextCursor>
 #include <QTimer>
 
 using namespace exchangetest;
@@ -132,6 +133,18 @@ private slots:
         QCOMPARE(LiedPending, refused);
     }
 
+    // The message for an unknown extension names every extension the
+    // chooser lists (which the exports take too), in every language.
+    void unknownExtensionNamesTheKnownOnes()
+    {
+        for (int language = 0; language < 4; ++language) {
+            const QString text = textSource()->text(106, language).value_or(QString());
+            for (const QString &pattern : ImportFilePatterns())
+                QVERIFY2(text.contains(pattern.mid(2) + QLatin1Char('/')) || text.contains(pattern.mid(2) + QLatin1Char(')')),
+                         qPrintable(text + QStringLiteral(" lacks ") + pattern));
+        }
+    }
+
     void chooserFolders()
     {
         QDir(folder_).mkdir(QStringLiteral("sub"));
@@ -171,6 +184,69 @@ private slots:
         QCOMPARE(viewer.Drukken->text(), GetTaalTekst({56}));
         QVERIFY(viewer.Sluiten->isDefault());
         QCOMPARE(LogViewText({QStringLiteral("X")}), QStringLiteral("\nX"));
+    }
+
+    // Enter and Esc close the viewer, also while the text has the focus;
+    // the text is not changed by them.
+    void viewerClosesOnEnterAndEsc_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+
+    void viewerClosesOnEnterAndEsc()
+    {
+        QFETCH(int, key);
+        FRMLog viewer(QString(), {QStringLiteral("first"), QStringLiteral("second")});
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.activateWindow();
+        viewer.Text1->setFocus();
+        viewer.Text1->moveCursor(QTextCursor::End);
+        QTest::keyClick(viewer.Text1, Qt::Key(key));
+        QVERIFY(!viewer.isVisible());
+        QCOMPARE(viewer.Text1->toPlainText(), QStringLiteral("\nfirst\nsecond"));
+    }
+
+    // Each line of the log stays readable: line breaks and control
+    // characters shown as marks, a long line cut.
+    void logLinesStayReadable()
+    {
+        ImportLog log(folder_);
+        log.add(QStringLiteral("two\r\nlines\rand\nmore"));
+        log.add(QStringLiteral("nul ") + QChar(0) + QStringLiteral(" bell \x07 del \x7F tab\tkept"));
+        log.add(QString(5000, QLatin1Char('x')));
+        log.close();
+        const QStringList expected{QStringLiteral("two\u21B5lines\u21B5and\u21B5more"),
+                                   QStringLiteral("nul \u2400 bell \u2407 del \u2421 tab\tkept"),
+                                   QString(kMaxLogLine - 1, QLatin1Char('x')) + QStringLiteral("\u2026")};
+        QCOMPARE(log.entries(), expected);
+        QCOMPARE(QString::fromUtf8(readAll(log.path())), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
+
+    // A log longer than the viewer shows: its first lines, then how many
+    // more there are; the file is gone all the same.
+    void viewerShowsTheStartOfAHugeLog()
+    {
+        const QString line(kMaxLogLine - 1, QLatin1Char('y'));
+        const qint64 lines = kLogShownBytes / kMaxLogLine + 5000;
+        {
+            ImportLog log(folder_);
+            for (qint64 i = 0; i < lines; ++i)
+                log.add(line);
+            QCOMPARE(log.count(), lines);
+            QVERIFY(log.entries().size() < lines);
+        }
+        const QString path = folder_ + QStringLiteral("/Log.log");
+        const qint64 shown = kLogShownBytes / (kMaxLogLine + 1); // each line and its CR LF
+        FRMLog viewer(path, {});
+        QVERIFY(!QFile::exists(path));
+        const QStringList text = viewer.Text1->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(text.size(), 1 + shown + 1);
+        QCOMPARE(text.at(shown), line);
+        QCOMPARE(text.last(), GetTaalTekst({2156}) + QLatin1Char(' ') + QString::number(lines - shown));
     }
 
     void viewerPrintsEachTimeIn12Points()

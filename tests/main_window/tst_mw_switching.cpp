@@ -6,6 +6,10 @@
 #include "tests/main_window/start_up_support.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFileInfo>
 
 using namespace startfix;
@@ -170,6 +174,27 @@ private slots:
         QVERIFY(IsCatalogusOpen());
         QCOMPARE(CatalogusPath, open_);
         QCOMPARE(carriersIn(open_), 1);
+    }
+
+    // The file dialog itself: a name typed without an extension becomes a
+    // catalogue with the filter's extension.
+    void newNameWithoutExtension()
+    {
+        p().adapter().setFileChooser(nullptr);
+        bool typed = false;
+        QTimer::singleShot(0, &p().window(), [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(work_ + QStringLiteral("/Tweede"));
+            QMetaObject::invokeMethod(dialog, "accept");
+            typed = true;
+        });
+        p().window().Nieuw->trigger();
+        QVERIFY(typed);
+        noMessages();
+        QCOMPARE(CatalogusPath, work_ + QStringLiteral("/Tweede.klt"));
+        QVERIFY(!QFileInfo::exists(work_ + QStringLiteral("/Tweede")));
+        QCOMPARE(reg(QStringLiteral("LastFile")), work_ + QStringLiteral("/Tweede.klt"));
     }
 
     void newOverAnotherCatalogue_data()

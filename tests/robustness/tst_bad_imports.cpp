@@ -194,20 +194,22 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("afterChoosing"); // "", "vanish" or "folder"
         QTest::addColumn<int>("logEntries");        // -1: some
-        QTest::addColumn<int>("entryText");         // the text every log entry starts with
+        QTest::addColumn<QList<int>>("entryTexts");  // the texts a log entry may start with
 
         const QByteArray line = "Song,Performer,1,2,Title,S-9,,CD,Zolder,\r\n";
-        QTest::newRow("empty file") << QByteArray() << QString() << 0 << 0;
-        QTest::newRow("a UTF-8 mark and nothing else") << QByteArray("\xEF\xBB\xBF") << QString() << 0 << 0;
-        QTest::newRow("binary bytes") << binaryBytes() << QString() << -1 << 77;
-        QTest::newRow("a line of too few columns") << QByteArray("Song,Performer,1\r\n") << QString() << 1 << 77;
+        QTest::newRow("empty file") << QByteArray() << QString() << 0 << QList<int>();
+        QTest::newRow("a UTF-8 mark and nothing else") << QByteArray("\xEF\xBB\xBF") << QString() << 0 << QList<int>();
+        // Lines lacking fields, holding control characters, opening quotes.
+        QTest::newRow("binary bytes") << binaryBytes() << QString() << -1 << QList<int>{77, 2152, 2153};
+        QTest::newRow("a line of too few columns") << QByteArray("Song,Performer,1\r\n") << QString() << 1
+                                                   << QList<int>{77};
         QTest::newRow("a quote never closed") << QByteArray("\"Song,Performer,1,2,Title,S-9,,CD,Zolder,\r\n")
-                                              << QString() << 1 << 835;
+                                              << QString() << 1 << QList<int>{2152};
         QTest::newRow("a side beyond what a carrier has")
-            << QByteArray("Song,Performer,999,2,Title,S-9,,CD,Zolder,\r\n") << QString() << 1 << 835;
-        QTest::newRow("a single line of 8 MB") << QByteArray(8 << 20, 'x') << QString() << 1 << 77;
-        QTest::newRow("gone after choosing") << line << QStringLiteral("vanish") << 0 << 0;
-        QTest::newRow("a folder in its place after choosing") << line << QStringLiteral("folder") << 0 << 0;
+            << QByteArray("Song,Performer,999,2,Title,S-9,,CD,Zolder,\r\n") << QString() << 1 << QList<int>{835};
+        QTest::newRow("a single line of 8 MB") << QByteArray(8 << 20, 'x') << QString() << 1 << QList<int>{2151};
+        QTest::newRow("gone after choosing") << line << QStringLiteral("vanish") << 0 << QList<int>();
+        QTest::newRow("a folder in its place after choosing") << line << QStringLiteral("folder") << 0 << QList<int>();
     }
 
     void csv()
@@ -215,7 +217,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, afterChoosing);
         QFETCH(int, logEntries);
-        QFETCH(int, entryText);
+        QFETCH(QList<int>, entryTexts);
         const QString path = folder_ + QStringLiteral("/songs.csv");
         writeBytes(path, bytes);
         const QStringList stateBefore = catalogueState();
@@ -233,7 +235,9 @@ private slots:
         else
             QVERIFY(!logs_.isEmpty());
         for (const QString &entry : std::as_const(logs_))
-            QVERIFY2(entry.startsWith(english({entryText})), qPrintable(entry.left(80)));
+            QVERIFY2(std::any_of(entryTexts.begin(), entryTexts.end(),
+                                 [&](int text) { return entry.startsWith(english({text})); }),
+                     qPrintable(entry.left(80)));
         QCOMPARE(catalogueState(), stateBefore);
         expectUnchanged(path, bytesBefore, filesBefore);
         expectWindowGoesOn();
@@ -251,35 +255,43 @@ private slots:
         QCOMPARE(readBytes(path), QByteArray("Caf\xE9,Na\xEFve,1,1,Cr\xE8me,S-LAT,,CD,Zolder,\r\n"));
     }
 
-    // A first line of column names is not a song; the same words further
-    // down are a line like any other (side and number 0).
+    // A first line that is the export's header (in any language) is not a
+    // song; the same words further down, or another program's column names,
+    // are a line like any other (side and number 0, said in the log with the
+    // time and date that do not read).
     void csvHeader_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("added"); // catalogue rows the import adds
+        QTest::addColumn<int>("logged");
 
-        const QByteArray header = "Lied,Uitvoerder,Zijde,NR,Titel,SerieNR,Tijd,Soort,Plaats,Datum\r\n";
+        const QByteArray header = "Lied,Uitvoerder,Zijde,Nr.,Titel,Serienummer,Tijd,Soort,Plaats,Aankoopdatum\r\n";
         const QByteArray song = "Song,Performer,1,2,Title,S-9,,CD,Zolder,\r\n";
-        QTest::newRow("only the header") << header << QStringList();
-        QTest::newRow("quoted, after a UTF-8 mark, no line end")
-            << QByteArray("\xEF\xBB\xBF\"Title\",\"Artist\",\"Side\",\"No.\",\"Album\",\"Serial\",\"Time\",\"Type\","
-                          "\"Place\",\"Date\"")
-            << QStringList();
-        QTest::newRow("header, then a song") << header + song << QStringList{QStringLiteral("S-9|1|2|Song")};
+        QTest::newRow("only the header") << header << QStringList() << 0;
+        QTest::newRow("quoted, in English, after a UTF-8 mark, no line end")
+            << QByteArray("\xEF\xBB\xBF\"Song\",\"Performer\",\"Side\",\"No.\",\"Title\",\"Serial number\",\"Time\","
+                          "\"Type\",\"Location\",\"Purchase date\"")
+            << QStringList() << 0;
+        QTest::newRow("header, then a song") << header + song << QStringList{QStringLiteral("S-9|1|2|Song")} << 0;
         QTest::newRow("a song, then the header")
-            << song + header << QStringList{QStringLiteral("S-9|1|2|Song"), QStringLiteral("SERIENR|0|0|Lied")};
+            << song + header << QStringList{QStringLiteral("S-9|1|2|Song"), QStringLiteral("SERIENUMMER|0|0|Lied")} << 4;
+        QTest::newRow("another program's column names")
+            << QByteArray("Title,Artist,Side,No.,Album,Serial,Time,Type,Place,Date\r\n")
+            << QStringList{QStringLiteral("SERIAL|0|0|Title")} << 4;
     }
 
     void csvHeader()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, added);
+        QFETCH(int, logged);
         const QString path = folder_ + QStringLiteral("/header.csv");
         writeBytes(path, bytes);
         const QStringList stateBefore = catalogueState();
         chooseAndImport(QStringLiteral("header.csv"), {});
-        QCOMPARE(answers_.texts(), (QStringList{english({318, 338}), english({337})}));
-        QVERIFY(logs_.isEmpty());
+        if (logged == 0)
+            QCOMPARE(answers_.texts(), (QStringList{english({318, 338}), english({337})}));
+        QCOMPARE(logs_.size(), logged);
         const QStringList state = catalogueState();
         const auto songs = [](const QStringList &rows) {
             return std::count_if(rows.begin(), rows.end(), [](const QString &r) { return r.count(QLatin1Char('|')) == 3; });

@@ -421,6 +421,24 @@ private slots:
         QVERIFY(z().isLoaded());
     }
 
+    // The exports of the results are one run: opened before the first, ended
+    // after the last (when the file they added to is told once).
+    void exportOfResultsIsOneRun()
+    {
+        QStringList events;
+        exportSelectionHook() = [&](int) { events << QStringLiteral("export"); };
+        exportRunHook() = [&] {
+            events << QStringLiteral("run");
+            return std::shared_ptr<void>(nullptr, [&](void *) { events << QStringLiteral("end"); });
+        };
+        const auto back = qScopeGuard([] { exportRunHook() = nullptr; });
+        searchAll();
+        for (const char *key : {"A1/2/2", "C3/1/12345", "C3/100/1"})
+            z().ListView1->setRowSelected(rowOfKey(z().ListView1, key), true);
+        z().Export_Click();
+        QCOMPARE(events, (QStringList{"run", "export", "export", "export", "end"}));
+    }
+
     // A cancelled file dialog ends the whole export: it is not asked again for
     // each further result. A remembered file takes every result.
     void exportEndsWhenNoFileIsChosen_data()

@@ -1,0 +1,188 @@
+// Not a test: the exchange files of other spreadsheet programs, for
+// tests/exchange/round_trip_programs.sh and for timing imports by hand.
+//   exchange_programs export <folder>
+//     a fixture catalogue's carriers exported to <folder>/export.csv and
+//     <folder>/export.xlsx, and its rows to <folder>/expected.txt
+//   exchange_programs import [--locale <name>] <file> [<expected.txt>]
+//     <file> imported into an empty catalogue, its log loaded by the viewer;
+//     prints the time taken, the log and, given the expected rows, every
+//     row that differs (exit 1). The text import reads dates and times in
+//     the regional settings: Dutch ("31-12-2005") unless --locale names
+//     others (en_GB.UTF-8 reads "31/12/2005").
+// Rows are compared with times and dates in a form of their own, whatever
+// the settings. Run with QT_QPA_PLATFORM=offscreen and PLATORIX_BIN_DIR set.
+
+#include "tests/exchange/exchange_fixture.h"
+
+#include "exchange/export_selection.h"
+#include "exchange/frm_log.h"
+#include "exchange/imports.h"
+#include "exchange/selection.h"
+#include "platform/db/dao_types.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace exchangetest;
+
+namespace {
+
+void addEdgeCases(mwfix::Catalogue &c)
+{
+    const QVariant tijd = mwfix::tijd(0, 2, 30);
+    c.carrier({QStringLiteral("EDGE-1"), QStringLiteral("Randgevallen, deel 1"), 1, 2, QVariant(), mwfix::datum(2005, 12, 31),
+               false, false,
+               {{1, 1, QStringLiteral("12\" single"), QStringLiteral("Quote \"Q\" Band"), tijd},
+                {1, 2, QStringLiteral("Say \"yes\", then no"), QStringLiteral("Comma, Inc."), tijd},
+                {1, 3, QStringLiteral("Twee\nregels"), QStringLiteral("Tab\tin"), tijd},
+                {1, 4, QStringLiteral("Drie   spaties"), QStringLiteral("Vier  spaties"), tijd},
+                {2, 1, QStringLiteral("Ça plaît à Zoë – “quoted” €"), QStringLiteral("Ørsted"), mwfix::tijd(1, 59, 59)},
+                {255, 32767, QStringLiteral("Highest"), QStringLiteral("Numbers"), QVariant()},
+                {0, -32768, QStringLiteral("Lowest"), QStringLiteral("Numbers"), mwfix::tijd(0, 0, 1)}}});
+}
+
+// One row a line: line breaks inside fields written as \n and \r.
+QString escaped(QString line)
+{
+    return line.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+}
+
+// The Part's own changes aside: the serial number and type in capitals
+// (the text import's), texts trimmed.
+QString normalised(const QString &line)
+{
+    QStringList f = line.split(QLatin1Char('|'));
+    for (QString &field : f)
+        field = field.trimmed();
+    if (f.size() == 10) {
+        f[5] = f[5].toUpper();
+        f[7] = f[7].toUpper();
+    }
+    return f.join(QLatin1Char('|'));
+}
+
+QStringList normalised(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        out << escaped(normalised(l));
+    return out;
+}
+
+// Every song of the open catalogue, as catalogueRows, its time and date in
+// ISO form: a song without time reads as time 0, as the text import stores it.
+QStringList isoRows()
+{
+    QStringList lines;
+    dao::Recordset rs = OpenCatalogusDB().openRecordset(
+        QStringLiteral("SELECT c.\"SerieNR\" FROM \"CdInfo\" AS c ORDER BY c.\"SerieNR\""));
+    for (; !rs.eof(); rs.moveNext()) {
+        for (const ExportRegel &r : CarrierSongs(rs.value(0).toString())) {
+            QStringList f = ExchangeFields(r);
+            f[6] = dao::timeOf(r.Tijd.value_or(0.0)).toString(QStringLiteral("HH:mm:ss"));
+            f[9] = r.KoopDatum ? dao::dateOf(*r.KoopDatum).toString(Qt::ISODate) : QString();
+            lines << f.join(QLatin1Char('|'));
+        }
+    }
+    return lines;
+}
+
+int exportSample(const QString &folder)
+{
+    QDir().mkpath(folder);
+    FRMKlanto w;
+    mwfix::Catalogue source(QStringLiteral("Source"));
+    mwfix::buildSample(source);
+    addEdgeCases(source);
+    mwfix::show(w, source);
+    QStringList all;
+    for (int r = 0; r < w.Titels->rowCount(); ++r)
+        all << w.Titels->text(r, 1);
+    selectCarriers(w, all);
+    for (const char *name : {"export.csv", "export.xlsx"}) {
+        const QString path = QDir(folder).absoluteFilePath(QLatin1String(name));
+        QFile::remove(path);
+        SetExportFileChooser([path] { return path; });
+        ExportSelection(0);
+    }
+    SetExportFileChooser(nullptr);
+    writeFile(QDir(folder).absoluteFilePath(QStringLiteral("expected.txt")),
+              normalised(isoRows()).join(QLatin1Char('\n')).toUtf8() + '\n');
+    std::printf("exported %d carriers to %s\n", int(all.size()), qPrintable(folder));
+    return 0;
+}
+
+int importFile(const QString &file, const QString &expectedFile)
+{
+    FRMKlanto w;
+    mwfix::Catalogue target(QStringLiteral("Target"));
+    mwfix::show(w, target);
+    QStringList log;
+    // The viewer loads the log as the program's does; it is not shown.
+    SetLogShower([&log](const QString &path, const QStringList &entries) {
+        log = entries;
+        FRMLog viewer(path, entries);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    if (file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        ImportCsv(file);
+    else
+        ImportXls(file);
+    const qint64 ms = timer.elapsed();
+    SetLogShower(nullptr);
+    const QStringList rows = isoRows();
+    std::printf("%s: %d rows in %lld ms, %d log lines\n", qPrintable(QFileInfo(file).fileName()), int(rows.size()), ms,
+                int(log.size()));
+    for (const QString &entry : std::as_const(log).mid(0, 20))
+        std::printf("  log: %s\n", qPrintable(entry.left(160)));
+    if (expectedFile.isEmpty())
+        return 0;
+    const QStringList expected = QString::fromUtf8(readAll(expectedFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList got = normalised(rows);
+    int differ = 0;
+    for (const QString &line : expected)
+        if (!got.contains(line)) {
+            std::printf("  missing: %s\n", qPrintable(line));
+            ++differ;
+        }
+    for (const QString &line : got)
+        if (!expected.contains(line)) {
+            std::printf("  extra:   %s\n", qPrintable(line));
+            ++differ;
+        }
+    std::printf("  %s\n", differ == 0 ? "every exported field came back" : "FIELDS DIFFER");
+    return differ == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Before anything reads the regional settings.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--locale") == 0) {
+            qputenv("LC_ALL", argv[i + 1]);
+            qputenv("LANG", argv[i + 1]);
+        }
+    testsupport::initEnvironment();
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--locale")); at >= 0 && at + 1 < args.size())
+        args.remove(at, 2);
+    testsupport::ScriptedAnswerer answers; // message boxes answered, never shown
+    mwfix::openLanguageFile();
+    if (args.size() == 2 && args.at(0) == QLatin1String("export"))
+        return exportSample(QDir(args.at(1)).absolutePath());
+    if ((args.size() == 2 || args.size() == 3) && args.at(0) == QLatin1String("import"))
+        return importFile(QFileInfo(args.at(1)).absoluteFilePath(),
+                          args.size() == 3 ? QFileInfo(args.at(2)).absoluteFilePath() : QString());
+    std::fprintf(stderr, "usage: exchange_programs export <folder> | import [--locale <name>] <file> [<expected.txt>]\n");
+    return 2;
+}

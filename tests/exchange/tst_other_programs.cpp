@@ -1,0 +1,355 @@
+// Workbooks and CSV files written by other spreadsheet programs (fixtures
+// made by LibreOffice and gnumeric, see fixtures/README.md), imported as the
+// import file chooser imports them: every value arrives as the program
+// showed it, or the log says why not.
+
+#include "tests/exchange/exchange_fixture.h"
+
+#include "exchange/frm_log.h"
+#include "exchange/import_log.h"
+#include "exchange/workbook.h"
+#include "exchange/workbook_layout.h"
+
+#include <QPlainTextEdit>
+
+using namespace exchangetest;
+
+namespace {
+
+// The most memory the process has held so far, in KiB.
+qint64 peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+QString fixture(const QString &name) { return QStringLiteral(EXCHANGE_FIXTURES "/") + name; }
+
+const QStringList kLines{"Twee\nregels|Tab\tin| 1 | 1 |Titel één|LO-1|00:03:05|CD|Kast|31-12-2005",
+                         "Drie   spaties|Perf| 1 | 2 |Titel één|LO-1|00:04:05|CD|Kast|31-12-2005",
+                         "Vier|Perf| 1 | 3 |Titel één|LO-1|00:00:00|CD|Kast|31-12-2005"};
+const QStringList kNamed{"Benoemd|Perf| 1 | 1 |Bereik|NR-1|00:03:05|CD|Kast|31-12-2005",
+                         "Formules|Perf| 1 | 2 |Bereik|NR-1|00:04:05|CD|Kast|31-12-2005"};
+
+} // namespace
+
+class TestOtherPrograms : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<FRMKlanto> w_;
+    std::unique_ptr<mwfix::Catalogue> target_;
+    QString folder_;
+    QStringList shownEntries_;
+
+    // A new target catalogue, filled before it is opened.
+    void openTarget(const QString &name, const std::function<void(mwfix::Catalogue &)> &fill = {})
+    {
+        w_.reset();
+        CloseCatalogus();
+        target_ = std::make_unique<mwfix::Catalogue>(name);
+        if (fill)
+            fill(*target_);
+        w_ = std::make_unique<FRMKlanto>();
+        mwfix::show(*w_, *target_);
+        shownEntries_.clear();
+    }
+
+    // The rows a file gives imported into a new, empty catalogue.
+    QStringList rowsImportedFrom(const QString &file)
+    {
+        openTarget(QFileInfo(file).baseName());
+        if (file.endsWith(QLatin1String(".csv")))
+            ImportCsv(file);
+        else
+            ImportXls(file);
+        return catalogueRows();
+    }
+
+private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
+    void init()
+    {
+        answers_.clear();
+        shownEntries_.clear();
+        SetLogShower([this](const QString &, const QStringList &entries) { shownEntries_ = entries; });
+        w_ = std::make_unique<FRMKlanto>();
+        target_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Target"));
+        mwfix::show(*w_, *target_);
+        folder_ = testsupport::environment().newFolder(QStringLiteral("p-%1").arg(QTest::currentTestFunction()));
+    }
+
+    void cleanup()
+    {
+        SetLogShower(nullptr);
+        w_.reset();
+        CloseCatalogus();
+        target_.reset();
+        QCOMPARE(mwfix::takeMissedTexts(), QString());
+    }
+
+    // Paragraphs, tabs and runs of blanks of a cell's text; formulas read as
+    // their saved results; named ranges, print ranges, filters and
+    // validations in any address form passed over.
+    void workbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("LibreOffice .ods") << "lo_lines.ods" << kLines << QStringList();
+        QTest::newRow("LibreOffice .xlsx") << "lo_lines.xlsx" << kLines << QStringList();
+        // LibreOffice saves 0 as the result of a formula giving a text in
+        // this form: that row is refused, and said to be.
+        QTest::newRow("LibreOffice .xls") << "lo_lines.xls" << QStringList{kLines.at(0), kLines.at(2)}
+                                          << QStringList{CheckEntry(3, 9)};
+        QTest::newRow("gnumeric .ods") << "gnumeric.ods" << kLines << QStringList();
+        QTest::newRow("gnumeric .xls") << "gnumeric.xls" << kLines << QStringList();
+        QTest::newRow("gnumeric .xlsx") << "gnumeric.xlsx" << kLines << QStringList();
+        QTest::newRow("LibreOffice .ods with names") << "lo_named.ods" << kNamed << QStringList();
+        QTest::newRow("LibreOffice .xlsx with names") << "lo_named.xlsx" << kNamed << QStringList();
+        QTest::newRow("gnumeric .ods with names") << "gnumeric_named.ods" << kNamed << QStringList();
+        // Without its result a formula is an empty cell: the row's number fails.
+        QTest::newRow("formula without result, .xlsx")
+            << "no_result.xlsx"
+            << QStringList{"Inline song|Perf, one| 1 | 1 |Inline title|INL-1|00:03:05|Tape|Shelf 9|05-03-1998"}
+            << QStringList{CheckEntry(3, 4)};
+        QTest::newRow("formula without result, .ods")
+            << "no_result.ods"
+            << QStringList{"Inline song|Perf, one| 1 | 1 |Inline title|INL-1|00:03:05|Tape|Shelf 9|05-03-1998"}
+            << QStringList{CheckEntry(3, 4)};
+        // The built-in format 22 (date and time) has no code of its own.
+        QTest::newRow("purchase date in the built-in format 22")
+            << "date_22.xlsx"
+            << QStringList{"Inline song|Perf, one| 1 | 1 |Inline title|INL-1|00:03:05|Tape|Shelf 9|05-03-1998"}
+            << QStringList();
+    }
+
+    void workbooks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, log);
+        ImportXls(fixture(file));
+        QCOMPARE(answers_.texts().filter(GetTaalTekst({832})), QStringList());
+        QCOMPARE(shownEntries_, log);
+        QCOMPARE(catalogueRows(), rows);
+    }
+
+    // LibreOffice's own CSV: its header (the export's, in Dutch) passed over,
+    // a quoted field over two lines read as one row, its month-first dates
+    // left empty and said to be.
+    void csvOfLibreOffice()
+    {
+        ImportCsv(fixture(QStringLiteral("lo_lines_saved.csv")));
+        const QString unreadable = GetTaalTekst({2154});
+        const QString date = GetTaalTekst({50}) + QStringLiteral(": 12/31/05 \u2192 ") + GetTaalTekst({2155});
+        QCOMPARE(shownEntries_, (QStringList{unreadable + QStringLiteral(" 2 ") + date}));
+        QCOMPARE(catalogueRows(), (QStringList{"Twee\nregels|Tabin| 1 | 1 |Titel één|LO-1|00:03:05|CD|Kast|",
+                                               "Drie   spaties|Perf| 1 | 2 |Titel één|LO-1|00:04:05|CD|Kast|",
+                                               "Vier|Perf| 1 | 3 |Titel één|LO-1|00:00:00|CD|Kast|"}));
+    }
+
+    // Nothing stored otherwise than the file has it without a log line;
+    // lines that cannot be read are refused with their line numbers.
+    void csvLines_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QStringList>("rows");
+        const QString unreadable = GetTaalTekst({2154});
+        const QString arrow = QStringLiteral(" \u2192 ");
+        const QString side = GetTaalTekst({205}) + QStringLiteral(": ");
+        const QString number = GetTaalTekst({133}) + QStringLiteral(": ");
+
+        QTest::newRow("a quote not closed takes no good line with it")
+            << QByteArray("Een,P,1,1,T,S,,CD,K,\r\nTwee,P,1,2,T,S,,CD,K,\r\n\"never closed,Perf,1,3,T,S,,CD,K,\r\n"
+                          "Vier,P,1,4,T,S,,CD,K,\r\nVijf,P,1,5,T,S,,CD,K,\r\n"
+                          "Blue Monday (12\" mix),New Order,1,6,T,S,,CD,K,\r\n")
+            << QStringList{GetTaalTekst({2152}) + QStringLiteral(" 3 \"never closed,Perf,1,3,T,S,,CD,K,")}
+            << QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|", "Twee|P| 1 | 2 |T|S|00:00:00|CD|K|",
+                           "Vier|P| 1 | 4 |T|S|00:00:00|CD|K|", "Vijf|P| 1 | 5 |T|S|00:00:00|CD|K|",
+                           "Blue Monday (12\" mix)|New Order| 1 | 6 |T|S|00:00:00|CD|K|"};
+        QTest::newRow("a first line of words is a song")
+            << QByteArray("Intro,Band,A,B,T,S,,CD,K,\r\n")
+            << QStringList{unreadable + QStringLiteral(" 1 ") + side + QStringLiteral("A") + arrow + QStringLiteral("0"),
+                           unreadable + QStringLiteral(" 1 ") + number + QStringLiteral("B") + arrow + QStringLiteral("0")}
+            << QStringList{"Intro|Band| 0 | 0 |T|S|00:00:00|CD|K|"};
+        QTest::newRow("the export's header in English is passed over")
+            << QByteArray("Song,Performer,Side,No.,Title,Serial number,Time,Type,Location,Purchase date\r\n"
+                          "Een,P,1,1,T,S,,CD,K,\r\n")
+            << QStringList() << QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|"};
+        QTest::newRow("the export's header in German, quoted, other capitals")
+            << QByteArray("\"LIED\",Interpret,Seite,Nr.,Titel,Seriennummer,Dauer,Typ,Standort,Kaufdatum\nEen,P,1,1,T,S,,CD,K,\n")
+            << QStringList() << QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|"};
+        QTest::newRow("values that do not read as they stand")
+            << QByteArray("Een,P,A,1,T,S,abc,CD,K,32/13/2005\r\nTwee,P,1,2x,U,S2,3.45,CD,K,12/31/2005\r\n"
+                          "Drie,P,1.5,3,V,S3,,CD,K,31-13-2005\r\n")
+            << QStringList{unreadable + QStringLiteral(" 1 ") + side + QStringLiteral("A") + arrow + QStringLiteral("0"),
+                           unreadable + QStringLiteral(" 1 ") + GetTaalTekst({50}) + QStringLiteral(": 32/13/2005") + arrow
+                               + GetTaalTekst({2155}),
+                           unreadable + QStringLiteral(" 1 ") + GetTaalTekst({304}) + QStringLiteral(": abc") + arrow
+                               + QStringLiteral("00:00:00"),
+                           unreadable + QStringLiteral(" 2 ") + number + QStringLiteral("2x") + arrow + QStringLiteral("2"),
+                           unreadable + QStringLiteral(" 2 ") + GetTaalTekst({50}) + QStringLiteral(": 12/31/2005") + arrow
+                               + GetTaalTekst({2155}),
+                           unreadable + QStringLiteral(" 2 ") + GetTaalTekst({304}) + QStringLiteral(": 3.45") + arrow
+                               + QStringLiteral("00:00:00"),
+                           unreadable + QStringLiteral(" 3 ") + side + QStringLiteral("1.5") + arrow + QStringLiteral("1"),
+                           unreadable + QStringLiteral(" 3 ") + GetTaalTekst({50}) + QStringLiteral(": 31-13-2005") + arrow
+                               + GetTaalTekst({2155})}
+            << QStringList{"Een|P| 0 | 1 |T|S|00:00:00|CD|K|", "Twee|P| 1 | 2 |U|S2|00:00:00|CD|K|",
+                           "Drie|P| 1 | 3 |V|S3|00:00:00|CD|K|"};
+        QTest::newRow("a two-digit year, the side's bounds")
+            << QByteArray("Een,P,255,1,T,S,,CD,K,05-03-30\r\nTwee,P,256,2,T,S,,CD,K,\r\nDrie,P,-1,3,T,S,,CD,K,\r\n")
+            << QStringList{GetTaalTekst({835}) + QStringLiteral("Twee,P,256,2,T,S,,CD,K,"),
+                           GetTaalTekst({835}) + QStringLiteral("Drie,P,-1,3,T,S,,CD,K,")}
+            << QStringList{"Een|P| 255 | 1 |T|S|00:00:00|CD|K|05-03-1930"};
+        QTest::newRow("control characters")
+            << QByteArray("Son") + '\0' + QByteArray("g,P,1,1,T,S,,CD,K,\r\nBell\x07,P,1,2,T,S,,CD,K,\r\nTab\tok,P,1,3,T,S,,CD,K,\r\n")
+            << QStringList{GetTaalTekst({2153}) + QStringLiteral(" 1 Son\u2400g,P,1,1,T,S,,CD,K,"),
+                           GetTaalTekst({2153}) + QStringLiteral(" 2 Bell\u2407,P,1,2,T,S,,CD,K,")}
+            << QStringList{"Tab\tok|P| 1 | 3 |T|S|00:00:00|CD|K|"};
+        const QByteArray longLine = "Long," + QByteArray(70000, 'x') + ",1,1,T,S,,CD,K,";
+        QTest::newRow("a line beyond any row")
+            << QByteArray("Een,P,1,1,T,S,,CD,K,\r\n") + longLine + "\r\nTwee,P,1,2,T,S,,CD,K,\r\n"
+            << QStringList{(GetTaalTekst({2151}) + QStringLiteral(" 2 Long,") + QString(400, QLatin1Char('x'))).left(kMaxLogLine - 1)
+                           + QStringLiteral("\u2026")}
+            << QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|", "Twee|P| 1 | 2 |T|S|00:00:00|CD|K|"};
+    }
+
+    void csvLines()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, log);
+        QFETCH(QStringList, rows);
+        const QString path = folder_ + QStringLiteral("/in.csv");
+        writeFile(path, file);
+        ImportCsv(path);
+        QCOMPARE(shownEntries_, log);
+        QCOMPARE(catalogueRows(), rows);
+        if (log.isEmpty())
+            QVERIFY(answers_.texts().contains(GetTaalTekst({318, 338})));
+    }
+
+    // A line of 32 MB is passed over as it is read: neither the reader, nor
+    // the log, nor the viewer holds it.
+    void longLineHoldsLittle()
+    {
+        const QString path = folder_ + QStringLiteral("/long.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray block(1024 * 1024, 'x');
+            for (int i = 0; i < 32; ++i)
+                f.write(block);
+            f.write("\r\nEen,P,1,1,T,S,,CD,K,\r\n");
+        }
+        SetLogShower([this](const QString &logPath, const QStringList &entries) {
+            shownEntries_ = entries;
+            FRMLog viewer(logPath, entries);
+            QVERIFY(viewer.Text1->toPlainText().size() < 1000);
+        });
+        const qint64 before = peakKiB();
+        ImportCsv(path);
+        const qint64 grown = peakKiB() - before;
+        // Holding the line takes several times its size; the sanitized
+        // build keeps freed blocks aside for a while, so some slack is left.
+        QVERIFY2(grown < 96 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
+        QCOMPARE(shownEntries_.size(), 1);
+        QVERIFY(shownEntries_.first().startsWith(GetTaalTekst({2151}) + QStringLiteral(" 1 xxx")));
+        QCOMPARE(catalogueRows(), QStringList{"Een|P| 1 | 1 |T|S|00:00:00|CD|K|"});
+    }
+
+    // The program's own export saved again by the other programs imports as
+    // the export itself: gnumeric's .xlsx, whose cells take their formats
+    // from their columns' styles; LibreOffice's workbook of the CSV, whose
+    // first song lies where a header would.
+    void copiesOfTheProgramsExport_data()
+    {
+        QTest::addColumn<QString>("exported");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("gnumeric .xlsx of the .xlsx") << "platorix_export.xlsx" << "gnumeric_export.xlsx";
+        QTest::newRow("LibreOffice .ods of the .csv") << "platorix_export.csv" << "lo_export.ods";
+    }
+
+    void copiesOfTheProgramsExport()
+    {
+        QFETCH(QString, exported);
+        QFETCH(QString, copy);
+        const QStringList rows = rowsImportedFrom(fixture(exported));
+        QCOMPARE(rows.size(), 39);
+        QCOMPARE(rowsImportedFrom(fixture(copy)), rows);
+        QCOMPARE(shownEntries_, QStringList());
+    }
+
+    // What OOXML escapes as _xHHHH_ reads back as it was written; an escape
+    // that stands for itself is not read as one.
+    void ooxmlEscapes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("carriage return") << QStringLiteral("Multi\r\nline");
+        QTest::newRow("control character") << QStringLiteral("Bell\x07");
+        QTest::newRow("text that looks like an escape") << QStringLiteral("Lit _x0041_ text");
+        QTest::newRow("escaped underscore") << QStringLiteral("_x005F_x000D_");
+        QTest::newRow("lower-case digits") << QStringLiteral("_x000d_");
+        QTest::newRow("no escape") << QStringLiteral("_x12_ _xGHIJ_ _x");
+    }
+
+    void ooxmlEscapes()
+    {
+        QFETCH(QString, text);
+        SheetContent sheet;
+        sheet.set(1, 4, SheetCell::ofText(text));
+        const QString file = folder_ + QStringLiteral("/escapes.xlsx");
+        QVERIFY(WriteXlsx(file, sheet));
+        const auto read = ReadWorkbook(file);
+        QVERIFY(read);
+        QCOMPARE(read->cell(1, 4).text, text);
+    }
+
+    // The title check compares the serial number that the row's title gives
+    // (the first carrier of that title) with the row's serial number.
+    void titleCheckBySerialOfTheTitle()
+    {
+        openTarget(QStringLiteral("Titles"), [](mwfix::Catalogue &c) {
+            c.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+            c.carrier({QStringLiteral("GH-1"), QStringLiteral("Greatest Hits"), 0, 0, {}, {}, false, false, {}});
+            c.carrier({QStringLiteral("GH-2"), QStringLiteral("Greatest Hits"), 0, 0, {}, {}, false, false, {}});
+            c.carrier({QStringLiteral("OT-1"), QStringLiteral("Other"), 0, 0, {}, {}, false, false, {}});
+        });
+        const auto row = [](const char *serie, const char *titel, int nr) {
+            ExportRegel r;
+            r.Lied = QStringLiteral("Song");
+            r.Uitvoerder = QStringLiteral("P");
+            r.Zijde = 1;
+            r.NR = nr;
+            r.Titel = QLatin1String(titel);
+            r.SerieNR = QLatin1String(serie);
+            r.TypeText = QStringLiteral("CD");
+            r.PlaatsText = QStringLiteral("?");
+            return r;
+        };
+        SheetContent sheet;
+        AppendExchangeRows(sheet, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+                           {row("GH-1", "Greatest Hits", 1),   // the title's first carrier: no entry
+                            row("GH-2", "greatest hits", 1),   // the title gives GH-1
+                            row("OT-1", "Greatest Hits", 1),   // the title gives GH-1
+                            row("OT-1", "Nowhere", 2),         // no carrier has the title
+                            row("OT-1", "OTHER", 3)});         // capitals alike
+        const QString file = folder_ + QStringLiteral("/titles.xlsx");
+        QVERIFY(WriteXlsx(file, sheet));
+        ImportXls(file);
+        const QString entry = GetTaalTekst({167, 168});
+        QCOMPARE(shownEntries_, (QStringList{entry, entry, entry}));
+        QCOMPARE(catalogueRows().size(), 5);
+    }
+};
+
+PLATORIX_TEST_MAIN(TestOtherPrograms)
+#include "tst_other_programs.moc"
