@@ -174,4 +174,4 @@ private slots:
 };
 
 PLATORIX_TEST_MAIN(TestSpecialFiles)
-#include "tst_special_files.moc"
+#include "tst_not_regular_files.moc"
