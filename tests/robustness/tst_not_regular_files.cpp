@@ -67,7 +67,7 @@ QStringList songsOfCatalogue()
 
 } // namespace
 
-class TestSpecialFiles : public QObject {
+class TestNotRegularFiles : public QObject {
     Q_OBJECT
 
     testsupport::ScriptedAnswerer answers_;
@@ -173,5 +173,5 @@ private slots:
     }
 };
 
-PLATORIX_TEST_MAIN(TestSpecialFiles)
+PLATORIX_TEST_MAIN(TestNotRegularFiles)
 #include "tst_not_regular_files.moc"
