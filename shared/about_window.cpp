@@ -6,6 +6,8 @@
 #include "shared/taal.h"
 #include "shared/web_version.h"
 
+#include "platform/files/locked_file.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -41,20 +43,6 @@ QString link(const QString &href, const QString &caption)
         + QStringLiteral("</a>");
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Creates the file only when nothing, not even a dangling link, has the name.
 QString writeNewFile(const QString &folder, const QByteArray &content)
 {
@@ -71,7 +59,7 @@ QString writeNewFile(const QString &folder, const QByteArray &content)
     }
     if (fd < 0)
         return {};
-    const bool ok = writeAll(fd, content);
+    const bool ok = platform::writeAll(fd, content);
     ::close(fd);
     if (!ok) {
         ::unlink(name.constData());
