@@ -100,18 +100,32 @@ bool enterTextBy(const QString &way, QWidget *widget, const QString &text)
             QTest::keyClick(widget, Qt::Key_Insert, Qt::ShiftModifier);
     } else if (way == "context menu") {
         clipboard->setText(text);
-        // The menu runs its own loop: its Paste is chosen from inside it.
-        QTimer::singleShot(50, [] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                for (QAction *a : menu->actions())
-                    if (platform::IsPasteEntry(a) && a->isEnabled())
-                        a->trigger();
-                menu->close();
-            }
+        // Paste is chosen from the menu once it shows, whether the menu runs
+        // a loop of its own or not; on a loaded machine that can take a while.
+        const auto choosePaste = [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return false;
+            for (QAction *a : menu->actions())
+                if (platform::IsPasteEntry(a) && a->isEnabled())
+                    a->trigger();
+            menu->close();
+            return true;
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (choosePaste())
+                poll.stop();
         });
+        poll.start(20);
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(box, &event);
-        QTest::qWait(100);
+        QTest::qWaitFor([&] { return !poll.isActive(); }, 10000);
+        poll.stop();
+        // A popup closed before the window system saw it open can leave no
+        // window active; the user's next click would make it so again.
+        box->window()->activateWindow();
+        QTest::qWaitForWindowActive(box->window());
     } else if (way == "drop") {
         // A drop reaches the box that took the drag when it entered.
         QMimeData data;
