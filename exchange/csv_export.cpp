@@ -57,7 +57,7 @@ ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source
     Appender out;
     out.fileName = fileName;
     // Appending: every write lands at the end, wherever another writer left it.
-    switch (out.target.open(fileName, O_RDWR | O_APPEND | O_CREAT, kExportLockWaitMs)) {
+    switch (out.target.open(fileName, O_RDWR | O_APPEND | O_CREAT, ExportLockWaitMs())) {
     case platform::LockedFile::Result::Locked:
         break;
     case platform::LockedFile::Result::Busy:

@@ -10,6 +10,9 @@ enum class ExportOutcome {
 // How long an export waits for another program's export into the same file
 // before it says the file is in use.
 inline constexpr int kExportLockWaitMs = 10000;
+// The wait in force: kExportLockWaitMs unless set otherwise (0 restores it).
+int ExportLockWaitMs();
+void SetExportLockWaitMs(int ms);
 
 // "File in use by another program.", followed by the file's name.
 inline constexpr int kTextFileInUse = 2135;

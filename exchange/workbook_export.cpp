@@ -176,7 +176,7 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
     WorkbookAppend done;
     const QString target = platform::linkTarget(fileName);
     FolderLock lock(QFileInfo(target).absolutePath());
-    if (!lock.take(kExportLockWaitMs)) {
+    if (!lock.take(ExportLockWaitMs())) {
         done.outcome = ExportOutcome::Busy;
         return done;
     }

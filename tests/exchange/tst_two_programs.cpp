@@ -124,6 +124,9 @@ void runChildIfAsked(int argc, char **argv)
     PrintingAnswerer answers;
     platform::setMessageHandler(&answers);
     platform::steps::setHook(pauseAt);
+    // The other program's export may take long on a loaded machine; the
+    // test is about what is written, not about giving up.
+    SetExportLockWaitMs(120000);
 
     std::unique_ptr<FRMKlanto> window;
     if (kind == QLatin1String("csv") || kind == QLatin1String("xlsx"))
@@ -269,13 +272,15 @@ private slots:
     void init() { folder_ = testsupport::environment().newFolder(QStringLiteral("two-%1").arg(QTest::currentDataTag())); }
 
     // Both export into one new file at the same moment; the workbook's
-    // first export is held after it read the file and before it writes.
+    // first export is held after it read the file and wrote its new copy,
+    // before that copy takes the file's name (little is left to do then, so
+    // the second's wait for the lock ends in time on a loaded machine).
     void exportsIntoOneFile_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("firstHeldAt"); // empty: both start together and run
         QTest::newRow("csv") << QStringLiteral("csv") << QString();
-        QTest::newRow("xlsx") << QStringLiteral("xlsx") << QStringLiteral("workbook: temporary file made");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx") << QStringLiteral("workbook: temporary file written");
     }
 
     void exportsIntoOneFile()
