@@ -88,7 +88,8 @@ LockedFile::Result LockedFile::open(const QString &path, int flags, int waitMs)
         if (rc != 0) {
             const bool busy = errno == EWOULDBLOCK;
             ::close(fd);
-            if (made)
+            // Busy: whoever holds the file we made is writing into it now.
+            if (made && !busy)
                 ::unlink(name.constData());
             return busy ? Result::Busy : Result::Failed;
         }
