@@ -243,6 +243,17 @@ class TestTwoPrograms : public QObject {
         p.lines = QString::fromUtf8(p.process->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    // Starts both: a runs until its pause point, b runs its course
+    // meanwhile (or waits its turn), then a goes on.
+    void runWithFirstHeld(const Program &a, const Program &b)
+    {
+        touch(flagFile(folder_, a.tag, "start"));
+        QVERIFY(waitFor(flagFile(folder_, a.tag, "paused"), 60000));
+        touch(flagFile(folder_, b.tag, "start"));
+        b.process->waitForFinished(1500);
+        touch(flagFile(folder_, a.tag, "go"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -297,13 +308,10 @@ private slots:
             touch(flagFile(folder_, a.tag, "start"));
             touch(flagFile(folder_, b.tag, "start"));
         } else {
-            touch(flagFile(folder_, a.tag, "start"));
-            QVERIFY(waitFor(flagFile(folder_, a.tag, "paused"), 60000));
-            touch(flagFile(folder_, b.tag, "start"));
-            // The second runs its course meanwhile, or waits its turn.
-            b.process->waitForFinished(1500);
-            touch(flagFile(folder_, a.tag, "go"));
+            runWithFirstHeld(a, b);
         }
+        if (QTest::currentTestFailed())
+            return;
         finish(a);
         finish(b);
         QCOMPARE(a.lines, QStringList());
@@ -343,11 +351,9 @@ private slots:
         a.process->setProcessEnvironment(env);
         start(a, QStringLiteral("log"), source(a.tag));
         start(b, QStringLiteral("log"), source(b.tag));
-        touch(flagFile(folder_, a.tag, "start"));
-        QVERIFY(waitFor(flagFile(folder_, a.tag, "paused"), 60000));
-        touch(flagFile(folder_, b.tag, "start"));
-        b.process->waitForFinished(1500);
-        touch(flagFile(folder_, a.tag, "go"));
+        runWithFirstHeld(a, b);
+        if (QTest::currentTestFailed())
+            return;
         finish(a);
         finish(b);
 
