@@ -241,13 +241,15 @@ void Titels_DblClick(FRMKlanto &w)
 bool SaveCdInfo(FRMKlanto &w)
 {
     bool add = AddMode(w);
-    CurSerieNR = w.SN->text();
+    // The current carrier changes only when one is stored: a refused new
+    // carrier leaves the songs page on the carrier it showed.
+    const QString typedSerie = w.SN->text();
     dao::Recordset &cd = OpenCursor(RsCdInfo);
     cd.setIndex(QStringLiteral("SerieNR"));
-    cd.seek(u"=", {CurSerieNR});
+    cd.seek(u"=", {typedSerie});
     const bool found = !cd.noMatch();
     // The carrier the editor loaded, when it is the one the serial number names.
-    const bool loaded = !add && LoadedFor(LoadedCdInfo, {{QStringLiteral("SerieNR"), CurSerieNR}});
+    const bool loaded = !add && LoadedFor(LoadedCdInfo, {{QStringLiteral("SerieNR"), typedSerie}});
     const bool editing = !add;
     if (!add && !found) {
         // Nothing to write over: the typing is not dropped unseen.
@@ -255,7 +257,7 @@ bool SaveCdInfo(FRMKlanto &w)
             refuse(GetTaalTekst({379}), platform::vbCritical);
             return false;
         }
-        const QString name = textOf(LoadedCdInfo.value(QStringLiteral("Titel"))) + QStringLiteral(", ") + CurSerieNR;
+        const QString name = textOf(LoadedCdInfo.value(QStringLiteral("Titel"))) + QStringLiteral(", ") + typedSerie;
         switch (AskDeletedMeanwhile(name)) {
         case Meanwhile::Store:
             add = true;
@@ -315,7 +317,7 @@ bool SaveCdInfo(FRMKlanto &w)
         }
 
         cd.setIndex(QStringLiteral("SerieNR"));
-        cd.seek(u"=", {add ? serie : CurSerieNR});
+        cd.seek(u"=", {add ? serie : typedSerie});
         try {
             if (add) {
                 cd.addNew();

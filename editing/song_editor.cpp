@@ -166,6 +166,10 @@ int SongEditor::T1_KeyPress(int index, int key)
 {
     if (key == 27) {
         RestoreStoredSong();
+        // The window's Esc closed the fields first; shown again, the box the
+        // key was pressed in keeps the focus.
+        if (w_.T1[index]->isVisible())
+            w_.T1[index]->setFocus(Qt::OtherFocusReason);
         return 0;
     }
     QLineEdit *box = w_.T1[index];

@@ -1,11 +1,15 @@
 #include "editing/song_times.h"
 
 #include "catalogue/catalogue_state.h"
+#include "editing/song_editor.h"
+#include "editing/song_stepping.h"
+#include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 
 int FillMissingSongTimes()
 {
@@ -32,6 +36,12 @@ int FillMissingSongTimes()
 
 void VulTijdenIn_Click(FRMKlanto &w)
 {
+    // The songs filled in may be one an editor holds: a pending edit is
+    // saved first (one its save refuses keeps the command from running), so
+    // that no save afterwards writes over what was filled in.
+    if (!SavePendingEdits())
+        return;
+    const bool songShown = !AddMode(w) && !w.T1[0]->isHidden();
     struct Hourglass {
         Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
         ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
@@ -39,4 +49,8 @@ void VulTijdenIn_Click(FRMKlanto &w)
     const int filled = FillMissingSongTimes();
     platform::MsgBox(QString::number(filled) + QLatin1Char(' ') + GetTaalTekst({112}), platform::vbOKOnly);
     w.VulTitelLijst();
+    // The song the editor shows is shown as it is stored now: its time, and
+    // what the next save compares against.
+    if (filled > 0 && songShown && !w.T1[0]->isHidden() && !LiedPending)
+        BrowseLied(w, 0);
 }

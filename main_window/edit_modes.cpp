@@ -154,6 +154,7 @@ void FRMKlanto::BeginEditPlaats(bool showUpdate)
 
 void FRMKlanto::ResetEditors()
 {
+    const bool hadFocus = focusWidget() != nullptr;
     T11->menuAction()->setEnabled(true);
     for (int p = 0; p < Tab->count(); ++p)
         Tab->setPageEnabled(p, true);
@@ -208,6 +209,13 @@ void FRMKlanto::ResetEditors()
     }
     lstKiesUitvoerder->hide();
     Plaat->show();
+
+    // A field hidden above that had the focus hands it to the list of the
+    // page shown, so that the next key goes where the user can see it.
+    QWidget *focus = focusWidget();
+    QWidget *list = editorList(Tab->currentPage());
+    if (((focus && !focus->isVisible()) || (!focus && hadFocus)) && list && list->isVisible() && list->isEnabled())
+        list->setFocus(Qt::OtherFocusReason);
 }
 
 void FRMKlanto::EscapeKey()

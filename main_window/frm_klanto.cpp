@@ -250,34 +250,79 @@ void FRMKlanto::buildPages()
     orderTabs();
 }
 
-void FRMKlanto::orderTabs()
+QList<QWidget *> FRMKlanto::editorFields(int page) const
 {
+    if (page < 0 || page > 3)
+        return {};
     const std::array<QList<QWidget *>, 4> fields{{
         {T1[0], T1[1], T1[2], T1[3], dtpTijd},
         {SN, Titel, Soort[0], Reeks, Multi, Prijs, DTPKoopDatum, Plaats},
         {Soort[1], Omschrijving},
         {TXTPlaats, TXTomschrPlaats},
     }};
+    // Line by line, left to right, as the fields stand on the page.
+    QList<QWidget *> line = fields[size_t(page)];
+    std::stable_sort(line.begin(), line.end(), [this](QWidget *a, QWidget *b) {
+        const QRectF ra = twipsRect(a), rb = twipsRect(b);
+        return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
+    });
+    QList<QWidget *> chain;
+    for (QWidget *field : line) {
+        // The picker's check box and its date are two stops.
+        if (auto *picker = qobject_cast<DatePicker *>(field))
+            chain << picker->checkBox() << picker->dateEdit();
+        else
+            chain << field;
+    }
+    chain << Upgrade[size_t(page)];
+    return chain;
+}
+
+QWidget *FRMKlanto::editorList(int page) const
+{
     const std::array<QWidget *, 4> lists{Plaat, Titels, Soorten, Plaatsen};
+    return page >= 0 && page <= 3 ? lists[size_t(page)] : nullptr;
+}
+
+void FRMKlanto::orderTabs()
+{
     for (int p = 0; p < 4; ++p) {
-        // Line by line, left to right, as the fields stand on the page.
-        QList<QWidget *> line = fields[p];
-        std::stable_sort(line.begin(), line.end(), [this](QWidget *a, QWidget *b) {
-            const QRectF ra = twipsRect(a), rb = twipsRect(b);
-            return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
-        });
-        QList<QWidget *> chain;
-        for (QWidget *field : line) {
-            // The picker's check box and its date are two stops.
-            if (auto *picker = qobject_cast<DatePicker *>(field))
-                chain << picker->checkBox() << picker->dateEdit();
-            else
-                chain << field;
-        }
-        chain << Upgrade[p] << lists[p];
+        QList<QWidget *> chain = editorFields(p);
+        chain << editorList(p);
         for (int i = 1; i < chain.size(); ++i)
             QWidget::setTabOrder(chain[i - 1], chain[i]);
     }
+}
+
+bool FRMKlanto::focusNextPrevChild(bool next)
+{
+    QWidget *focus = focusWidget();
+    const int page = Tab->currentPage();
+    QWidget *list = editorList(page);
+    if (!focus || !list || !pages_[size_t(page)]->isAncestorOf(focus))
+        return QMainWindow::focusNextPrevChild(next);
+    // A field the program hides hands the focus to the list, not along the
+    // chain to whatever control comes next (a picker would take the next
+    // digit typed); while the list is still shut the reset does so.
+    if (!focus->isVisible()) {
+        if (list->isVisible() && list->isEnabled())
+            list->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    QList<QWidget *> fields;
+    for (QWidget *field : editorFields(page))
+        if (field->isVisible() && field->isEnabled() && (field->focusPolicy() & Qt::TabFocus))
+            fields << field;
+    if (fields.isEmpty())
+        return QMainWindow::focusNextPrevChild(next);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < fields.size() && at < 0; ++i)
+        if (fields[i] == focus || fields[i]->isAncestorOf(focus))
+            at = i;
+    const qsizetype n = fields.size();
+    QWidget *to = at < 0 ? (next ? fields.first() : fields.last()) : fields[(at + (next ? 1 : n - 1)) % n];
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void FRMKlanto::buildMenus()

@@ -212,9 +212,17 @@ public:
     // The title whose recordings ListLiedjes shows (empty when none).
     QString listedSongTitle() const { return listedTitle_; }
 
+    // The fields of a page's editor (0 to 3) in Tab order, its update button
+    // last, whether shown or not.
+    QList<QWidget *> editorFields(int page) const;
+    // The list of a page's editor (0 to 3); null for the other pages.
+    QWidget *editorList(int page) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Tab and Shift+Tab go round the visible fields of the open editor.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildPages();

@@ -4,6 +4,8 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 namespace platform {
 
@@ -17,12 +19,43 @@ QDateTimeEdit *pickerOf(QObject *object)
     return object && object->isWidgetType() ? qobject_cast<QDateTimeEdit *>(object->parent()) : nullptr;
 }
 
+// Qt's picker steps ten units on Up and Down while Ctrl is held. Without
+// that multiplier the keys are left to the picker and to the window's own
+// rules for them (the disc grid moves between rows with them).
+class OneUnitSteps final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_SpinBox_StepModifier)
+            return Qt::NoModifier;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QStyle *oneUnitSteps()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new OneUnitSteps(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 class PickerKeyRules final : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Polish) {
+            if (auto *picker = qobject_cast<QDateTimeEdit *>(watched); picker && !picker->testAttribute(Qt::WA_SetStyle))
+                picker->setStyle(oneUnitSteps());
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         QDateTimeEdit *picker = pickerOf(watched);
@@ -42,12 +75,6 @@ public:
             // From its outermost part the picker hands the focus on itself.
             picker->setCurrentSectionIndex(back ? 0 : picker->sectionCount() - 1);
             return false;
-        }
-        // And ten units on Up and Down while Ctrl is held.
-        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::ControlModifier)) {
-            if (!picker->isReadOnly())
-                picker->stepBy(key->key() == Qt::Key_Up ? 1 : -1);
-            return true;
         }
         return false;
     }

@@ -1031,6 +1031,93 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
+    // With a modifier held, Up and Down in a time picker go to the picker of
+    // the next or previous row and change no time; the main window's key
+    // rules are in place, as when the program runs.
+    void modifierArrowsMoveAmongTimes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifier");
+        QTest::addColumn<int>("row");
+        QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << int(Qt::ControlModifier) << 3;
+        QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Shift+Down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << 3;
+        QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier) << 1;
+        QTest::newRow("Ctrl+PageUp: consumed") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << 2;
+    }
+    void modifierArrowsMoveAmongTimes()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifier);
+        QFETCH(int, row);
+        server_->stop();
+        CloseCatalogus();
+        FRMKlanto main;
+        mwfix::show(main, *cat_);
+        auto w = shownWith(cueA_);
+        QVERIFY(w);
+        QCOMPARE(w->rowCount(), 3);
+        QList<QTime> times;
+        for (int k = 1; k <= 3; ++k)
+            times << w->Tijd(k)->time();
+        w->Tijd(2)->setFocus();
+        QTRY_VERIFY(w->Tijd(2)->hasFocus());
+        w->Tijd(2)->setCurrentSection(QDateTimeEdit::MinuteSection);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifier));
+        QTRY_VERIFY(w->Tijd(row)->hasFocus());
+        for (int k = 1; k <= 3; ++k)
+            QCOMPARE(w->Tijd(k)->time(), times.at(k - 1));
+        mwfix::takeMissedTexts();
+    }
+
+    // Tab and Shift+Tab go round every field the window shows and come back
+    // to where they started.
+    void tabGoesRound()
+    {
+        server_->stop();
+        CloseCatalogus();
+        FRMKlanto main;
+        mwfix::show(main, *cat_);
+        auto w = shownWith(cueA_);
+        QVERIFY(w);
+        w->TTitel->setText(QStringLiteral("Titel"));
+        QList<QWidget *> round{w->Tipe,      w->TTitel,      w->TPrijs,      w->Plaats,    w->TZijde,  w->TSN,
+                               w->CMulti,    w->CReeks,      w->DTP,         w->Drive,     w->DriveKies, w->LeesDisk[0],
+                               w->LeesDisk[1], w->Toevoegen, w->Einde};
+        for (int k = 1; k <= 3; ++k)
+            round << w->Lied(k) << w->Performer(k) << w->Tijd(k);
+        round << w->Tipe;
+        const auto name = [&](QWidget *f) {
+            while (f && !round.contains(f))
+                f = f->parentWidget();
+            return f ? f->objectName() : QStringLiteral("<%1>").arg(QApplication::focusWidget()
+                                                                        ? QApplication::focusWidget()->objectName()
+                                                                        : QStringLiteral("none"));
+        };
+        QStringList expected;
+        for (QWidget *f : round)
+            expected << f->objectName();
+        const auto walk = [&](Qt::KeyboardModifiers m) {
+            QStringList seen{name(QApplication::focusWidget())};
+            for (int i = 0; i < 80; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, m);
+                const QString n = name(QApplication::focusWidget());
+                // The date picker's tick box and its date are one field.
+                if (n != seen.last())
+                    seen << n;
+                if (seen.size() > 1 && n == seen.first())
+                    break;
+            }
+            return seen;
+        };
+        w->Tipe->setFocus();
+        QTRY_VERIFY(w->Tipe->hasFocus());
+        QCOMPARE(walk(Qt::NoModifier).join(QLatin1String(" > ")), expected.join(QLatin1String(" > ")));
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(walk(Qt::ShiftModifier).join(QLatin1String(" > ")), expected.join(QLatin1String(" > ")));
+        mwfix::takeMissedTexts();
+    }
+
     // The performer suggestions show under the box being typed in, in this
     // window; the main window's list stays as it was.
     void suggestionsWhereTheUserTypes()

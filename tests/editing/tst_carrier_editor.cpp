@@ -191,11 +191,13 @@ private slots:
         openOn(sample);
         const int carriers = recfix::count("SELECT count(*) FROM \"CdInfo\"");
         const int rows = w().Titels->rowCount();
+        const QString current = CurSerieNR;
         addMode();
         fillCarrier(serie, titel, type, place, prijs, koop);
         answers_.clear();
         QCOMPARE(editing::SaveCdInfo(w()), saved);
-        QCOMPARE(CurSerieNR, saved ? serie.trimmed() : serie);
+        // Only a carrier stored becomes the current one.
+        QCOMPARE(CurSerieNR, saved ? serie.trimmed() : current);
         if (!saved) {
             QCOMPARE(answers_.texts(), QStringList{message});
             QCOMPARE(recfix::count("SELECT count(*) FROM \"CdInfo\""), carriers);

@@ -231,28 +231,44 @@ private slots:
 
     void timeStored_data()
     {
+        QTest::addColumn<bool>("edited"); // a stored song without a time, else a new one
         QTest::addColumn<QTime>("time");
-        QTest::newRow("none") << QTime(0, 0, 0);
-        QTest::newRow("3:07") << QTime(0, 3, 7);
-        QTest::newRow("59:59") << QTime(0, 59, 59);
-        QTest::newRow("1:59:59") << QTime(1, 59, 59);
+        QTest::addColumn<int>("seconds"); // -1: no time stored
+        QTest::newRow("none") << false << QTime(0, 0, 0) << 0;
+        QTest::newRow("3:07") << false << QTime(0, 3, 7) << 187;
+        QTest::newRow("59:59") << false << QTime(0, 59, 59) << 3599;
+        QTest::newRow("1:59:59") << false << QTime(1, 59, 59) << 7199;
+        QTest::newRow("no time before, 5:31 typed") << true << QTime(0, 5, 31) << 331;
+        QTest::newRow("no time before, none typed") << true << QTime(0, 0, 0) << -1;
     }
     void timeStored()
     {
+        QFETCH(bool, edited);
         QFETCH(QTime, time);
+        QFETCH(int, seconds);
         f_->showCarrier(QStringLiteral("C1"));
-        w().Toevoegen->setChecked(true);
-        w().T1[0]->setText(QStringLiteral("Timed"));
-        w().T1[2]->setText(QStringLiteral("5"));
-        w().T1[3]->setText(QStringLiteral("1"));
+        if (edited) {
+            OpenCatalogusDB().execute(QStringLiteral("UPDATE \"Klanto\" SET \"Tijd\" = NULL WHERE \"Lied\" = 'Beta'"));
+            CurZijde = QStringLiteral("1");
+            CurNR = QStringLiteral("2");
+            BrowseLied(w(), 0);
+            QCOMPARE(w().dtpTijd->time(), QTime(0, 0, 0));
+            w().T1[0]->setText(QStringLiteral("Timed"));
+        } else {
+            w().Toevoegen->setChecked(true);
+            w().T1[0]->setText(QStringLiteral("Timed"));
+            w().T1[2]->setText(QStringLiteral("5"));
+            w().T1[3]->setText(QStringLiteral("1"));
+        }
         w().dtpTijd->setTime(time);
         QVERIFY(SaveLied(w()));
+        QVERIFY(answers_.messages().isEmpty());
         const QList<songfix::Row> rows = songfix::songs();
-        int seconds = -2;
+        int stored = -2;
         for (const auto &r : rows)
             if (r.lied == QLatin1String("Timed"))
-                seconds = songfix::seconds(r.tijd);
-        QCOMPARE(seconds, QTime(0, 0).secsTo(time));
+                stored = songfix::seconds(r.tijd);
+        QCOMPARE(stored, seconds);
     }
 
     void carrierGoneIsRefused()
@@ -372,6 +388,9 @@ private slots:
                                             << QStringList{"Beta", "Perf Z", "1", "2"};
         QTest::newRow("cancel: go on editing") << int(platform::vbCancel) << false << "1-2 Beta / Perf Z"
                                                << QStringList{"Beta Two", "Perf A", "1", "2"};
+        // The songs name their carrier in other letters than the carrier does.
+        QTest::newRow("serial number in other case, yes") << int(platform::vbYes) << true << "1-2 Beta Two / Perf A"
+                                                          << QStringList{"Beta Two", "Perf A", "1", "2"};
     }
     void changedByAnotherProgram()
     {
@@ -379,6 +398,11 @@ private slots:
         QFETCH(bool, saved);
         QFETCH(QString, stored);
         QFETCH(QStringList, boxesAfter);
+        if (QByteArray(QTest::currentDataTag()).contains("other case")) {
+            OpenCatalogusDB().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+            OpenCatalogusDB().execute(QStringLiteral("UPDATE \"Klanto\" SET \"SerieNR\" = 'c1' WHERE \"SerieNR\" = 'C1'"));
+            OpenCatalogusDB().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        }
         f_->showCarrier(QStringLiteral("C1"));
         CurZijde = QStringLiteral("1");
         CurNR = QStringLiteral("2");

@@ -1,7 +1,10 @@
 // Filling in missing song times from other recordings of the same song.
 
 #include "catalogue/catalogue_state.h"
+#include "editing/song_save.h"
+#include "editing/song_stepping.h"
 #include "editing/song_times.h"
+#include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/list_format.h"
 #include "platform/listview/list_view.h"
@@ -9,6 +12,8 @@
 #include "tests/support/test_support.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QTimeEdit>
 
 using mwfix::Carrier;
 using mwfix::Song;
@@ -86,6 +91,47 @@ private slots:
         const int row = f.w().Titels->findRow(QStringLiteral("M"), 1, platform::ListView::Match::Whole);
         QVERIFY(row >= 0);
         QCOMPARE(f.w().Titels->text(row, 8).trimmed(), TijdText(10.0 / 1440.0));
+    }
+
+    // A song open in the editor while the times are filled in: the editor
+    // follows what the command wrote (a pending edit is saved first), so
+    // its next save asks nothing and undoes nothing.
+    void openSongFollowsTheFill_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("shown") << false;
+        QTest::newRow("typed in") << true;
+    }
+    void openSongFollowsTheFill()
+    {
+        QFETCH(bool, typed);
+        Carrier m{"M", "Missing", 0, 0, {}, {}, false, true,
+                  {{1, 1, "Song A", "P", QVariant()}, {1, 2, "Song B", "P", tijd(0, 1, 0)}}};
+        Carrier s{"S", "Sources", 0, 0, {}, {}, false, true, {{1, 1, "Song A", "P", tijd(0, 5, 31)}}};
+        songfix::Window f({m, s});
+        f.showCarrier(QStringLiteral("M"));
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("1");
+        BrowseLied(f.w(), 0);
+        QVERIFY(!LiedPending);
+        QCOMPARE(f.w().dtpTijd->time(), QTime(0, 0, 0));
+        if (typed)
+            f.w().T1[0]->setText(QStringLiteral("SONG A"));
+        answers_.answer(platform::vbOK);
+        f.w().VulTijdenIn->trigger();
+        QCOMPARE(answers_.texts(), QStringList{QStringLiteral("1 ") + t({112})});
+        answers_.clear();
+        QCOMPARE(secondsOf("M", 1), 331);
+        if (!typed) {
+            QCOMPARE(f.w().dtpTijd->time(), QTime(0, 5, 31));
+            QVERIFY(!LiedPending);
+            f.w().T1[0]->setText(QStringLiteral("Song A Two"));
+            QVERIFY(SaveLied(f.w()));
+        }
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QCOMPARE(secondsOf("M", 1), 331);
+        QCOMPARE(songfix::songsOf(QStringLiteral("M")).first(),
+                 typed ? QStringLiteral("1-1 SONG A / P") : QStringLiteral("1-1 Song A Two / P"));
     }
 
     void countReportedWhenNothingFilled()

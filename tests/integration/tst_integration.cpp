@@ -18,6 +18,7 @@
 #include "tests/editing/support_record_fixture.h"
 #include "tests/main_window/start_up_support.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -425,6 +426,213 @@ private slots:
         answers_.clear();
         QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\" WHERE \"SerieNR\" = 'MC-7'")), 0);
         QCOMPARE(recfix::rowOf(w().Titels, QStringLiteral("MC-7"), 1), -1);
+    }
+
+    // A new carrier its save refuses leaves the carrier that was current: its
+    // songs stay listed and a song added to it is stored.
+    void refusedNewCarrierKeepsTheCurrentOne()
+    {
+        startOnSample();
+        loadCarrier(QStringLiteral("CD-002"));
+        press(Qt::Key_Escape);
+        w().Toevoegen->trigger();
+        QVERIFY(w().Toevoegen->isChecked());
+        QCOMPARE(QApplication::focusWidget(), w().SN);
+        answers_.answer(platform::vbOK);
+        press(Qt::Key_PageDown);
+        QCOMPARE(answers_.texts(), QStringList{t({58, 59})});
+        answers_.clear();
+        press(Qt::Key_Escape);
+        QCOMPARE(CurSerieNR, QStringLiteral("CD-002"));
+        toPage(0);
+        QCOMPARE(w().Plaat->rowCount(), 3);
+        w().Toevoegen->trigger();
+        QCOMPARE(QApplication::focusWidget(), w().T1[0]);
+        type("the winner");
+        press(Qt::Key_PageUp);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QCOMPARE(songsOf(QStringLiteral("CD-002")).size(), 4);
+        QVERIFY2(songsOf(QStringLiteral("CD-002")).last().startsWith(QLatin1String("1-4 The Winner /")),
+                 qPrintable(songsOf(QStringLiteral("CD-002")).join(QLatin1String(" | "))));
+    }
+
+    // Esc takes back the typing in any editor; the next key goes where the
+    // user sees the focus: the box Esc was pressed in while it stays open,
+    // else the page's list, never a picker.
+    void escKeepsTheFocus_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("song title") << "song" << "T1(0)" << "x" << "T1(0)";
+        QTest::newRow("song performer") << "song" << "T1(1)" << "x" << "T1(1)";
+        QTest::newRow("song number") << "song" << "T1(3)" << "7" << "T1(3)";
+        // A key the box refuses changes nothing that would show the fields again.
+        QTest::newRow("song number, a letter") << "song" << "T1(3)" << "x" << "Plaat";
+        QTest::newRow("song time") << "song" << "dtpTijd" << "9" << "Plaat";
+        QTest::newRow("carrier title") << "carrier" << "Titel" << "x" << "Titels";
+        QTest::newRow("carrier price") << "carrier" << "Prijs" << "7" << "Titels";
+        QTest::newRow("new carrier's serial number") << "new carrier" << "SN" << "x" << "Titels";
+        QTest::newRow("type description") << "type" << "Omschrijving" << "x" << "Soorten";
+        QTest::newRow("place name") << "place" << "TXTPlaats" << "x" << "Plaatsen";
+    }
+    void escKeepsTheFocus()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        startOnSample();
+        openEditor(editor);
+        const QStringList before = catalogueDump();
+        QWidget *field = w().findChild<QWidget *>(box);
+        QVERIFY(field && field->isVisible());
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
+        type(typed.toUtf8().constData());
+        press(Qt::Key_Escape);
+        QCOMPARE(nameOf(QApplication::focusWidget()), after);
+        QVERIFY(!qobject_cast<QAbstractSpinBox *>(QApplication::focusWidget()));
+        // What is typed next goes there and nowhere else: Esc takes it back.
+        type("9");
+        if (w().T1[0]->isVisible())
+            QCOMPARE(w().dtpTijd->time(), QTime(0, 4, 20));
+        press(Qt::Key_Escape);
+        QCOMPARE(catalogueDump(), before);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    // Tab and Shift+Tab go round the visible fields of the open editor and
+    // come back to where they started.
+    void tabGoesRoundTheEditor_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("typed"); // the update button shows
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("song") << "song" << false << QStringList{"T1(0)", "T1(1)", "T1(2)", "T1(3)", "dtpTijd"};
+        QTest::newRow("song typed in") << "song" << true
+                                       << QStringList{"T1(0)", "T1(1)", "T1(2)", "T1(3)", "dtpTijd", "Upgrade(0)"};
+        QTest::newRow("carrier") << "carrier" << false
+                                 << QStringList{"Titel", "Soort(0)", "Reeks", "Multi", "Prijs", "DTPKoopDatum",
+                                                "Plaats"};
+        // A change opens the serial number box (which takes no keys outside add mode).
+        QTest::newRow("carrier typed in") << "carrier" << true
+                                          << QStringList{"Titel", "SN", "Soort(0)", "Reeks", "Multi", "Prijs",
+                                                         "DTPKoopDatum", "Plaats", "Upgrade(1)"};
+        QTest::newRow("new carrier") << "new carrier" << true
+                                     << QStringList{"Titel", "SN", "Soort(0)", "Reeks", "Multi", "Prijs",
+                                                    "DTPKoopDatum", "Plaats", "Upgrade(1)"};
+        QTest::newRow("type typed in") << "type" << true << QStringList{"Soort(1)", "Omschrijving", "Upgrade(2)"};
+        QTest::newRow("place") << "place" << false << QStringList{"TXTPlaats", "TXTomschrPlaats"};
+    }
+    void tabGoesRoundTheEditor()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, typed);
+        QFETCH(QStringList, order);
+        startOnSample();
+        openEditor(editor);
+        const QStringList before = catalogueDump();
+        // A new carrier's serial number and title hold the focus until filled.
+        if (editor == QLatin1String("new carrier")) {
+            type("nw-1");
+            w().Titel->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(w().Titel->hasFocus());
+            typed = false;
+            type("nieuw");
+        }
+        QWidget *first = w().findChild<QWidget *>(order.first());
+        QVERIFY(first && first->isVisible());
+        first->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(first->hasFocus() || first->isAncestorOf(QApplication::focusWidget()));
+        if (typed) {
+            QLineEdit *text = first->findChild<QLineEdit *>();
+            if (auto *line = qobject_cast<QLineEdit *>(first))
+                text = line;
+            QVERIFY(text);
+            text->end(false);
+            type(" x");
+        }
+        const auto walk = [this](Qt::KeyboardModifiers m) {
+            QStringList seen{nameOf(QApplication::focusWidget())};
+            for (int i = 0; i < 40; ++i) {
+                press(Qt::Key_Tab, m);
+                const QString name = nameOf(QApplication::focusWidget());
+                // The date picker's tick box and its date are one field.
+                if (name != seen.last())
+                    seen << name;
+                if (seen.size() > 1 && name == seen.first())
+                    break;
+            }
+            return seen;
+        };
+        QStringList round = order;
+        round << order.first();
+        QCOMPARE(walk(Qt::NoModifier).join(QLatin1String(" > ")), round.join(QLatin1String(" > ")));
+        std::reverse(round.begin(), round.end());
+        QCOMPARE(walk(Qt::ShiftModifier).join(QLatin1String(" > ")), round.join(QLatin1String(" > ")));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        press(Qt::Key_Escape);
+        QCOMPARE(catalogueDump(), before);
+    }
+
+private:
+    // The name of the control that has the focus (a part of a control stands
+    // for the control).
+    QString nameOf(QWidget *focus)
+    {
+        for (QWidget *p = focus; p && p != &w(); p = p->parentWidget())
+            if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_")))
+                return p->objectName();
+        return QStringLiteral("<none>");
+    }
+
+    // One of the four editors opened as a user opens it: a double-click on
+    // its list, or the add command.
+    void openEditor(const QString &editor)
+    {
+        if (editor == QLatin1String("song")) {
+            showSongsOf(QStringLiteral("CD-001"));
+            recfix::selectRow(w().Plaat, 0);
+            emit w().Plaat->dblClick();
+            QCOMPARE(w().T1[0]->text(), QStringLiteral("Come Together"));
+        } else if (editor == QLatin1String("carrier")) {
+            loadCarrier(QStringLiteral("CD-001"));
+        } else if (editor == QLatin1String("new carrier")) {
+            toPage(1);
+            w().Toevoegen->trigger();
+            QVERIFY(w().Toevoegen->isChecked());
+        } else if (editor == QLatin1String("type")) {
+            toPage(2);
+            recfix::selectRow(w().Soorten, recfix::rowOf(w().Soorten, QStringLiteral("LP")));
+            emit w().Soorten->dblClick();
+            QCOMPARE(w().Soort[1]->currentText(), QStringLiteral("LP"));
+        } else {
+            toPage(3);
+            recfix::selectRow(w().Plaatsen, recfix::rowOf(w().Plaatsen, QStringLiteral("Kast A")));
+            emit w().Plaatsen->dblClick();
+            QCOMPARE(w().TXTPlaats->text(), QStringLiteral("Kast A"));
+        }
+    }
+
+    // Every row of the four tables as text.
+    static QStringList catalogueDump()
+    {
+        QStringList out;
+        for (const char *sql : {"SELECT * FROM \"CdInfo\" ORDER BY \"SerieNR\"",
+                                "SELECT * FROM \"Klanto\" ORDER BY \"SerieNR\", \"Zijde\", \"NR\"",
+                                "SELECT * FROM \"Types\" ORDER BY \"TypeNR\"",
+                                "SELECT * FROM \"Plaatsen\" ORDER BY \"PlaatsNR\""}) {
+            dao::Recordset r = OpenCatalogusDB().openRecordset(QString::fromLatin1(sql));
+            for (; !r.eof(); r.moveNext()) {
+                QStringList cells;
+                for (const QString &name : r.fieldNames())
+                    cells << (r.value(name).isNull() ? QStringLiteral("NULL") : r.value(name).toString());
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        return out;
     }
 
 private:
