@@ -3,6 +3,7 @@
 // widgets, in a data folder whose name is not ASCII.
 
 #include "app/install_subsystems.h"
+#include "cd_lookup/cddb_add.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_state.h"
 #include "editing/kies_uitvoerder_window.h"
@@ -501,6 +502,39 @@ private slots:
         press(Qt::Key_Escape);
         QCOMPARE(catalogueDump(), before);
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    // Esc in the disc window closes it, and the editor open behind it with
+    // it; back in the main window the next key goes to the list, not into a
+    // field that was put away.
+    void escInTheDiscWindow()
+    {
+        startOnSample();
+        openEditor(QStringLiteral("song"));
+        w().T1[0]->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w().T1[0]->hasFocus());
+        const QStringList before = catalogueDump();
+        bool seen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *form = qobject_cast<CDDBAdd *>(top); form && form->isVisible() && !seen) {
+                    seen = true;
+                    poll.stop();
+                    QWidget *focus = form->focusWidget() ? form->focusWidget() : form;
+                    QTest::keyClick(focus, Qt::Key_Escape);
+                }
+        });
+        poll.start(20);
+        w().CDDB->trigger();
+        QVERIFY(seen);
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        QCOMPARE(nameOf(w().focusWidget()), QStringLiteral("Plaat"));
+        type("9");
+        QCOMPARE(catalogueDump(), before);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        mwfix::takeMissedTexts();
     }
 
     // Tab and Shift+Tab go round the visible fields of the open editor and
