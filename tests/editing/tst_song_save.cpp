@@ -402,8 +402,11 @@ private slots:
             OpenCatalogusDB().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
             OpenCatalogusDB().execute(QStringLiteral("UPDATE \"Klanto\" SET \"SerieNR\" = 'c1' WHERE \"SerieNR\" = 'C1'"));
             OpenCatalogusDB().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+            QCOMPARE(recfix::count("SELECT count(*) FROM \"Klanto\" WHERE \"SerieNR\" = 'c1' COLLATE BINARY"), 3);
         }
         f_->showCarrier(QStringLiteral("C1"));
+        // The current carrier as the carriers list names it.
+        CurSerieNR = QStringLiteral("C1");
         CurZijde = QStringLiteral("1");
         CurNR = QStringLiteral("2");
         BrowseLied(w(), 0);
