@@ -319,6 +319,10 @@ bool FRMKlanto::focusNextPrevChild(bool next)
     for (qsizetype i = 0; i < fields.size() && at < 0; ++i)
         if (fields[i] == focus || fields[i]->isAncestorOf(focus))
             at = i;
+    // A control the program shuts (the list, when its editor opens) lets Qt
+    // move the focus on as it always did.
+    if (at < 0 && !focus->isEnabled())
+        return QMainWindow::focusNextPrevChild(next);
     const qsizetype n = fields.size();
     QWidget *to = at < 0 ? (next ? fields.first() : fields.last()) : fields[(at + (next ? 1 : n - 1)) % n];
     to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
