@@ -187,14 +187,51 @@ private slots:
         // What no language texts keeps its design caption.
         QVERIFY(english.contains("menu About About"));
         QVERIFY(english.contains("menu WisZwevend Wissen"));
-        // Columns 10 to 12 of the carriers list keep the start-up's texts.
-        QCOMPARE(w().Titels->columnText(10), countHeader);
+        // The carriers list's counts too, and its hidden sort key stays without a header.
+        QCOMPARE(w().Titels->columnText(10), GetTaalTekst({64, 2}));
+        QCOMPARE(w().Titels->columnText(11), GetTaalTekst({64, 222}));
+        QVERIFY(w().Titels->columnText(10) != countHeader);
+        QCOMPARE(w().Titels->columnText(9), QString());
 
         // A second pass changes nothing.
         w().ApplyTaalTeksten();
         QCOMPARE(snapshot(w()), english);
         SetTaal(0, w());
         QCOMPARE(snapshot(w()), dutch);
+    }
+
+    // Switching to a language gives every list the headers a start in that
+    // language gives it, whichever language the lists were built in.
+    void switchedHeadersEqualAStartInTheLanguage_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("taal");
+        for (int from = 0; from < 4; ++from)
+            for (int taal = 0; taal < 4; ++taal)
+                if (from != taal)
+                    QTest::addRow("%d to %d", from, taal) << from << taal;
+    }
+    void switchedHeadersEqualAStartInTheLanguage()
+    {
+        QFETCH(int, from);
+        QFETCH(int, taal);
+        const auto headers = [this] {
+            QStringList s;
+            for (platform::ListView *list :
+                 {w().Plaat, w().Titels, w().Soorten, w().Plaatsen, w().ListPerformers, w().ListLiedjes})
+                for (int c = 0; c < list->columnCount(); ++c)
+                    s << list->objectName() + QStringLiteral(" %1 ").arg(c) + list->columnText(c);
+            return s;
+        };
+        TaalNr = taal;
+        w().SetUpLists();
+        w().ApplyTaalTeksten();
+        const QStringList started = headers();
+        TaalNr = from;
+        w().SetUpLists();
+        w().ApplyTaalTeksten();
+        SetTaal(taal, w());
+        QCOMPARE(headers(), started);
     }
 
     // Qt's own buttons and dialogs follow the language menu; a language Qt
