@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimeEdit>
 #include <QTimer>
@@ -276,6 +277,61 @@ private slots:
         QCOMPARE(w().DTPKoopDatum->dateEdit()->calendarWidget()->locale().monthName(1), january);
         TaalNr = 0;
         ApplyQtLanguage();
+    }
+
+    // The help page of each language says what PageUp and PageDown do in
+    // each editor: one item per key and editor, its key named in it.
+    void helpPagesTellWhatThePageKeysDo_data()
+    {
+        QTest::addColumn<int>("taal");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("never");
+        struct Words {
+            QString pageUp, pageDown, next, previous, close;
+        };
+        const Words words[4] = {{"PageUp", "PageDown", "volgende", "vorige", "sluit"},
+                                {"PageUp", "PageDown", "suivant", "précédent", "ferm"},
+                                {"Page Up", "Page Down", "next", "previous", "close"},
+                                {"Bild auf", "Bild ab", "nächst", "vorig", "schließ"}};
+        for (int taal = 0; taal < 4; ++taal) {
+            const Words &w = words[taal];
+            const auto row = [&](const char *item, const QString &key, const QStringList &says,
+                                 const QStringList &never) {
+                QTest::addRow("%d %s", taal, item) << taal << QString::fromLatin1(item) << key << says << never;
+            };
+            // Songs: PageUp shows the next song and stays; PageDown closes.
+            row("pageup-songs", w.pageUp, {w.next}, {w.previous, w.close});
+            row("pagedown-songs", w.pageDown, {w.close}, {w.next});
+            // Carriers and types: PageUp the next, PageDown the previous.
+            row("pageup-carriers", w.pageUp, {w.next}, {w.previous});
+            row("pagedown-carriers", w.pageDown, {w.previous}, {w.next});
+            row("pageup-types", w.pageUp, {w.next}, {w.previous});
+            row("pagedown-types", w.pageDown, {w.previous}, {w.next});
+        }
+    }
+    void helpPagesTellWhatThePageKeysDo()
+    {
+        QFETCH(int, taal);
+        QFETCH(QString, item);
+        QFETCH(QString, key);
+        QFETCH(QStringList, says);
+        QFETCH(QStringList, never);
+        QFile page(qEnvironmentVariable("PLATORIX_SOURCE_DIR") + QStringLiteral("/main_window/help/Klanto_%1.html").arg(taal));
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QString html = QString::fromUtf8(page.readAll());
+        const QRegularExpression li(QStringLiteral("<li id=\"%1\">(.*?)</li>").arg(item),
+                                    QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = li.match(html);
+        QVERIFY2(m.hasMatch(), qPrintable(item));
+        QString text = m.captured(1);
+        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        QVERIFY2(text.startsWith(key), qPrintable(text));
+        for (const QString &word : says)
+            QVERIFY2(text.contains(word, Qt::CaseInsensitive), qPrintable(word + " | " + text));
+        for (const QString &word : never)
+            QVERIFY2(!text.contains(word, Qt::CaseInsensitive), qPrintable(word + " | " + text));
     }
 
     void missingTextsLeaveTheLiteralPieces()
