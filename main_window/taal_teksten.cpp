@@ -138,6 +138,8 @@ void FRMKlanto::ApplyTaalTeksten()
     TXTomschrPlaats->setToolTip(limit(50));
 
     AppTitel = t({137});
+    // Captions, boxes and buttons take the room their new texts need.
+    Form_Resize();
     // A language without its own help page keeps the page in force.
     const QString help = HelpFileFor(TaalNr);
     if (QFileInfo::exists(help))
