@@ -117,6 +117,10 @@ private:
     void unload();
     void setMarked(QWidget *input, bool marked);
     void place(QWidget *control, double left, double top);
+    // A row's controls at their places for the window's width.
+    void placeRow(int r);
+    // The widest row from its half's left edge, twips.
+    double rowsWidthTwips() const;
     bool keyPreview(QObject *receiver, QKeyEvent *event);
     template <typename F>
     void handle(const char *where, F body);
