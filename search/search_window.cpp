@@ -312,7 +312,7 @@ void frmZoekSpeciaal::Form_Load()
              QStringLiteral("PlaatsText"));
     for (const RowDescription &d : RowDescriptions()) {
         Label1[d.row]->setText(GetTaalTekst({d.captionText}));
-        Label1[d.row]->setToolTip(Label1[d.row]->text()); // the caption may not fit its label
+        Label1[d.row]->setToolTip(Label1[d.row]->text());
     }
 
     restoreLayout();
@@ -951,33 +951,40 @@ void frmZoekSpeciaal::Form_Resize()
     laying_ = false;
 }
 
+frmZoekSpeciaal::RowLefts frmZoekSpeciaal::rowLefts(int r) const
+{
+    // A caption, operator list or first value that needs more than its
+    // designed width (a long caption or operator, a date in the desktop's
+    // font) pushes what follows along instead of lying over it.
+    const auto twips = [this](int pixels) { return platform::pixelsToTwips(pixels, this); };
+    const RowPlacement p = PlaceRow(r, 0);
+    RowLefts at;
+    at.operatorList = qMax(p.operatorList.x(), p.label.x() + twips(Label1[r]->sizeHint().width()));
+    at.firstValue = qMax(p.firstValue.x(), at.operatorList + twips(Combo1[r]->width()));
+    at.secondValue = qMax(p.secondValue.x(), at.firstValue + twips(valueInput(r, 1)->width()));
+    at.end = at.secondValue + twips(valueInput(r, 2)->width());
+    return at;
+}
+
 double frmZoekSpeciaal::rowsWidthTwips() const
 {
-    const auto twips = [this](const QWidget *c) { return platform::pixelsToTwips(c->width(), this); };
     double widest = 0;
-    for (const RowDescription &d : RowDescriptions()) {
-        const RowPlacement p = PlaceRow(d.row, 0);
-        const double firstLeft = qMax(p.firstValue.x(), p.operatorList.x() + twips(Combo1[d.row]));
-        const double secondLeft = qMax(p.secondValue.x(), firstLeft + twips(valueInput(d.row, 1)));
-        widest = qMax(widest, secondLeft + twips(valueInput(d.row, 2)));
-    }
+    for (const RowDescription &d : RowDescriptions())
+        widest = qMax(widest, rowLefts(d.row).end);
     return std::ceil(widest);
 }
 
 void frmZoekSpeciaal::placeRow(int r)
 {
     const RowPlacement p = PlaceRow(r, int(sizeTwips().width()));
-    place(Label1[r], p.label.x(), p.label.y());
-    place(Combo1[r], p.operatorList.x(), p.operatorList.y());
-    // An operator list or a first value that needs more than its designed
-    // width (a long operator, a date in the desktop's font) pushes what
-    // follows along instead of lying under it.
-    const double operatorEnd = p.operatorList.x() + platform::pixelsToTwips(Combo1[r]->width(), this);
-    QWidget *first = valueInput(r, 1);
-    const double firstLeft = qMax(p.firstValue.x(), operatorEnd);
-    place(first, firstLeft, p.firstValue.y());
-    const double firstEnd = firstLeft + platform::pixelsToTwips(first->width(), this);
-    place(valueInput(r, 2), qMax(p.secondValue.x(), firstEnd), p.secondValue.y());
+    const RowLefts at = rowLefts(r);
+    const double x = p.label.x();
+    place(Label1[r], x, p.label.y());
+    // The caption shows as much as it needs; the operator list stands after it.
+    Label1[r]->resize(qMax(pixels(kLabelWidth, this), Label1[r]->sizeHint().width()), Label1[r]->height());
+    place(Combo1[r], x + at.operatorList, p.operatorList.y());
+    place(valueInput(r, 1), x + at.firstValue, p.firstValue.y());
+    place(valueInput(r, 2), x + at.secondValue, p.secondValue.y());
 }
 
 void frmZoekSpeciaal::applyStatusWidth()

@@ -606,11 +606,26 @@ private slots:
         QCOMPARE(PlaceRow(5, 12000).firstValue, QPointF(2300, 2700));
         QCOMPARE(z().ListView1->y(), platform::twipsToPixels(3900, &z()));
         QCOMPARE(z().ListView1->height(), platform::twipsToPixels(4900, &z()));
-        // Too small springs back.
+        // Too small springs back: to 10500 twips, or as wide as the rows of
+        // both halves need in the desktop's font where that is more.
         z().setSizeTwips({8000, 4000});
         z().Form_Resize();
-        QCOMPARE(z().sizeTwips().width(), 10500.0);
+        const double least = z().sizeTwips().width();
+        QVERIFY(least >= 10500.0);
         QVERIFY(z().sizeTwips().height() >= 5000 && z().sizeTwips().height() < 5016);
+        for (int r = 1; r <= 14; ++r)
+            QVERIFY2(z().valueInput(r, 2)->geometry().right() < (r <= 7 ? z().width() / 2 : z().width()),
+                     qPrintable(z().Label1[r]->text()));
+        if (least > 10500.0) {
+            // Only just: a row reaches the middle, less would cut it.
+            int end = 0;
+            for (int r = 1; r <= 14; ++r)
+                end = qMax(end, z().valueInput(r, 2)->geometry().right() - z().Label1[r]->x());
+            QVERIFY2(end >= z().width() / 2 - 3, qPrintable(QString::number(end)));
+        }
+        z().setSizeTwips({least - 300, 4000});
+        z().Form_Resize();
+        QCOMPARE(z().sizeTwips().width(), least);
     }
 
     // The purchase-date pickers keep their places and show their whole date,
@@ -734,8 +749,8 @@ private slots:
 
     // In every language the result list shows each header (with its sort
     // arrow) and each value of a fixed form whole; an operator list shows
-    // its chosen entry whole, and a row's controls follow each other without
-    // lying under one another.
+    // its chosen entry whole, and a row's caption and controls follow each
+    // other without lying under one another.
     void theLayoutShowsWholeTexts_data()
     {
         QTest::addColumn<int>("language");
@@ -776,6 +791,8 @@ private slots:
                          qPrintable(operators->currentText()));
                 QWidget *first = z().valueInput(r, 1);
                 QWidget *second = z().valueInput(r, 2);
+                QVERIFY2(z().Label1[r]->x() + z().Label1[r]->sizeHint().width() <= operators->x(),
+                         qPrintable(z().Label1[r]->text()));
                 QVERIFY2(operators->geometry().right() < first->x(), qPrintable(operators->currentText()));
                 if (second->isVisible())
                     QVERIFY2(first->geometry().right() < second->x(), qPrintable(operators->currentText()));
