@@ -70,7 +70,7 @@ void FRMKlanto::ApplyTaalTeksten()
     L[9]->setText(t({324}));
     L[12]->setText(t({50}));
     headers(Titels, {174, 322, 305, 306, 307, 323, 324, 50, 304});
-    // Column 10 is the date's hidden sort key and has no header.
+    // The counts; the hidden date sort key before them has no header.
     Titels->setColumnText(10, t({64, 2}));
     Titels->setColumnText(11, t({64, 222}));
     // Page 2
