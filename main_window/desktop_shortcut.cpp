@@ -6,11 +6,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
 constexpr int kToolWaitMs = 5000;
 const QString kShortcutName = QStringLiteral("Platorix.desktop");
+constexpr qint64 kUserDirsMaxBytes = 64 * 1024;
+
+// The user's folder settings; a file of that name larger than any such
+// settings is not read.
+QByteArray readUserDirs()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    QFile file(config + QStringLiteral("/user-dirs.dirs"));
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(kUserDirsMaxBytes);
+}
+
 } // namespace
 
 QString DesktopFolder()
@@ -30,7 +46,33 @@ QString DesktopFolder()
             process.waitForFinished(kToolWaitMs);
         }
     }
-    return QDir::homePath() + QStringLiteral("/Desktop");
+    return DesktopFolderFromUserDirs(readUserDirs(), QDir::homePath());
+}
+
+QString DesktopFolderFromUserDirs(const QByteArray &settings, const QString &home)
+{
+    // Lines as xdg-user-dirs-update writes them: XDG_DESKTOP_DIR="$HOME/..."
+    // or an absolute path, within double quotes; the shell that reads the
+    // file lets the last one count.
+    static const QRegularExpression line(QStringLiteral(R"re(^\s*XDG_DESKTOP_DIR="((?:[^"\\]|\\.)*)"\s*$)re"));
+    QString folder;
+    for (const QByteArray &raw : settings.split('\n')) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(raw));
+        if (!m.hasMatch())
+            continue;
+        QString value;
+        const QString quoted = m.captured(1);
+        for (qsizetype i = 0; i < quoted.size(); ++i) {
+            if (quoted.at(i) == QLatin1Char('\\') && i + 1 < quoted.size())
+                ++i;
+            value += quoted.at(i);
+        }
+        if (quoted.startsWith(QLatin1String("$HOME/")) || quoted == QLatin1String("$HOME"))
+            folder = home + value.mid(5);
+        else if (value.startsWith(QLatin1Char('/')))
+            folder = value;
+    }
+    return folder.isEmpty() ? home + QStringLiteral("/Desktop") : folder;
 }
 
 QString ShortcutText(const QString &programFile)
@@ -50,6 +92,10 @@ QString ShortcutText(const QString &programFile)
 void CreateShortcut(const QString &programFile, const QString &desktopFolder)
 {
     if (!QFileInfo(desktopFolder).isDir())
+        return;
+    // A desktop set to the home folder is how the user turns it off.
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    if (!home.isEmpty() && QFileInfo(desktopFolder).canonicalFilePath() == home)
         return;
     const QString path = QDir(desktopFolder).filePath(kShortcutName);
     // A link left dangling counts as present too: it is not ours to replace.

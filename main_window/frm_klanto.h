@@ -142,6 +142,8 @@ public:
 
     // Columns of the six lists with their start-up headers and widths.
     void SetUpLists();
+    // The least width, in twips, that shows a column's header and typical value.
+    int LeastColumnTwips(const platform::ListView *list, int column) const;
     // The types and the first carrier in title order with its songs; page 0.
     void ShowFirstCarrier();
     // Titels, ListLiedjes and ListPerformers ascending by their first column.

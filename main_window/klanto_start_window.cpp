@@ -166,6 +166,12 @@ platform::ListView *KlantoStartWindow::layoutList(int index)
     return index >= 0 && index < kLayoutListCount ? lists[index] : nullptr;
 }
 
+int KlantoStartWindow::leastColumnTwips(int index, int column)
+{
+    const platform::ListView *list = layoutList(index);
+    return list ? w_.LeastColumnTwips(list, column) : 0;
+}
+
 void KlantoStartWindow::setFrameReader(FrameReader reader) { frameReader_ = std::move(reader); }
 
 QMargins KlantoStartWindow::frame() const

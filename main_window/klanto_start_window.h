@@ -61,6 +61,7 @@ public:
 
     // LayoutWindow
     platform::ListView *layoutList(int index) override;
+    int leastColumnTwips(int index, int column) override;
     QRectF outerBoundsTwips() const override;
     void setOuterLeftTwips(double left) override;
     void setOuterTopTwips(double top) override;

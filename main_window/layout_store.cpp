@@ -171,7 +171,8 @@ void writeDefaults(LayoutWindow &window)
     for (int l = 0; l < kLayoutListCount; ++l)
         for (int c = 0; c < widths[l].size(); ++c)
             SetRegValue(HKEY_LOCAL_MACHINE, LayoutKey(l), QStringLiteral("W") + QString::number(c + 1),
-                        QString::number(widths[l][c]));
+                        QString::number(widths[l][c] > 0 ? qMax(widths[l][c], window.leastColumnTwips(l, c))
+                                                         : widths[l][c]));
 }
 
 } // namespace

@@ -29,6 +29,14 @@ public:
     virtual void setOuterHeightTwips(double height) = 0;
     virtual QSizeF screenSizeTwips() const = 0;
     virtual void showWindow() = 0;
+    // The least width, in twips, that shows a column's header and typical
+    // value in the window's font; 0 where the window does not measure.
+    virtual int leastColumnTwips(int index, int column)
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(column);
+        return 0;
+    }
 };
 
 // The settings key of list index 0 to 5.
@@ -45,7 +53,8 @@ void SaveLayout(LayoutWindow &window);
 void RestoreLayout(LayoutWindow &window);
 
 // The default column layout: the program's key is deleted when it has no
-// subkeys, every column gets its creation order and the default widths,
+// subkeys, every column gets its creation order and the default widths (or
+// the least width its header and typical value need, where that is more),
 // and the stored layout is applied again.
 void Standaardwaarden(LayoutWindow &window);
 

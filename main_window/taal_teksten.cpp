@@ -70,6 +70,9 @@ void FRMKlanto::ApplyTaalTeksten()
     L[9]->setText(t({324}));
     L[12]->setText(t({50}));
     headers(Titels, {174, 322, 305, 306, 307, 323, 324, 50, 304});
+    // The counts; the hidden date sort key before them has no header.
+    Titels->setColumnText(10, t({64, 2}));
+    Titels->setColumnText(11, t({64, 222}));
     // Page 2
     L[10]->setText(t({33}));
     L[11]->setText(t({321}));
@@ -135,6 +138,8 @@ void FRMKlanto::ApplyTaalTeksten()
     TXTomschrPlaats->setToolTip(limit(50));
 
     AppTitel = t({137});
+    // Captions, boxes and buttons take the room their new texts need.
+    Form_Resize();
     // A language without its own help page keeps the page in force.
     const QString help = HelpFileFor(TaalNr);
     if (QFileInfo::exists(help))

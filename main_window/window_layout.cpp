@@ -7,7 +7,9 @@
 #include "platform/tabs/page_control.h"
 #include "platform/treeview/tree_view.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -16,8 +18,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimeEdit>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -25,10 +30,42 @@ namespace {
 // the page below them, so their design tops are counted from this line.
 constexpr double kTabBandTwips = 300;
 constexpr double kMarginTwips = 50;
+// Between neighbours in a row of fields.
+constexpr double kGapTwips = 120;
 
 // The page control fills the central area, W - 200 by H - 750.
 constexpr double kTabWidthLess = 200;
 constexpr double kTabHeightLess = 750;
+
+// The least width that shows a control's own text, or its widest typical
+// value, whole in the control's font; 0 where the designed width rules.
+int leastWidthPixels(const FRMKlanto &w, const QWidget *control)
+{
+    if (qobject_cast<const QAbstractButton *>(control) || qobject_cast<const QAbstractSpinBox *>(control))
+        return control->sizeHint().width();
+    if (const auto *label = qobject_cast<const QLabel *>(control))
+        return label == w.L[99] ? 0 : label->sizeHint().width();
+    if (control == w.Prijs) {
+        // A price of four whole digits and two decimals, as the box takes it.
+        const QLineEdit *edit = w.Prijs;
+        const QMargins text = edit->textMargins();
+        const QMargins around = edit->contentsMargins();
+        // The box keeps two pixels clear on either side of its text, and one for the caret.
+        const int inner = edit->fontMetrics().horizontalAdvance(QStringLiteral("9999.99")) + 2 * 2 + 1 + text.left()
+                          + text.right() + around.left() + around.right();
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, edit->height()), edit).width();
+    }
+    return 0;
+}
+
+// The carrier editor's second row, each field with its caption.
+QList<QList<QWidget *>> carrierGrid(const FRMKlanto &w)
+{
+    return {{w.Soort[0]}, {w.Reeks}, {w.Multi}, {w.Prijs, w.L[8]}, {w.DTPKoopDatum, w.L[12]}, {w.Plaats, w.L[9]}};
+}
 
 } // namespace
 
@@ -59,7 +96,10 @@ void FRMKlanto::applyPixels(QWidget *control)
         return;
     }
     QWidget *pageWidget = control->parentWidget();
-    const int x = platform::twipsToPixels(r.left(), this);
+    // Only the shown page follows the page control's size; the others take
+    // it when they are shown, and share it.
+    const QSize page = Tab->currentWidget() ? Tab->currentWidget()->size() : pageWidget->size();
+    int x = platform::twipsToPixels(r.left(), this);
     const int y = platform::twipsToPixels(r.top() - kTabBandTwips, this);
     int w = platform::twipsToPixels(r.width(), this);
     int h = platform::twipsToPixels(r.height(), this);
@@ -68,12 +108,42 @@ void FRMKlanto::applyPixels(QWidget *control)
         h = qMax(h, control->sizeHint().height());
     else if (auto *label = qobject_cast<QLabel *>(control))
         h = qMax(h, label->fontMetrics().height());
+    // The designed widths were made for a smaller font than the desktop's.
+    // A caption takes the width of its text, which is all it shows.
+    if (qobject_cast<QLabel *>(control) && control != L[99])
+        w = leastWidthPixels(*this, control);
+    else
+        w = qMax(w, leastWidthPixels(*this, control));
+    // In the carrier editor's second row each field keeps its place while
+    // the one before leaves room; one that needs more for its text (the
+    // several-performers box) pushes the next along.
+    const QList<QList<QWidget *>> grid = carrierGrid(*this);
+    int end = -1;
+    for (const QList<QWidget *> &cell : grid) {
+        QWidget *field = cell.first();
+        const QRectF f = twips_.value(field);
+        const int designLeft = platform::twipsToPixels(f.left(), this);
+        const int left = end < 0 ? designLeft : qMax(designLeft, end + platform::twipsToPixels(kGapTwips, this));
+        if (cell.contains(control)) {
+            x += left - designLeft;
+            break;
+        }
+        end = left + std::max({platform::twipsToPixels(f.width(), this), leastWidthPixels(*this, field),
+                           field->minimumWidth()});
+    }
     // The tabs here are taller than the design's: what would reach below the
     // page ends a margin above its bottom (the lists are designed to).
-    if (pageWidget && pageWidget->height() > 0) {
-        const int bottom = pageWidget->height() - platform::twipsToPixels(kMarginTwips, this);
+    if (page.height() > 0) {
+        const int bottom = page.height() - platform::twipsToPixels(kMarginTwips, this);
         if (y + h > bottom && bottom - y > 0)
             h = bottom - y;
+    }
+    // The page is narrower than the page control by its frame: what would
+    // reach past its right edge moves left to end a margin inside it.
+    if (page.width() > 0) {
+        const int right = page.width() - platform::twipsToPixels(kMarginTwips, this);
+        if (x + w > right)
+            x = qMax(0, right - w);
     }
     control->setGeometry(x, qMax(0, y), qMax(0, w), qMax(0, h));
 }
@@ -172,8 +242,7 @@ void FRMKlanto::LayOut(double W, double H)
     setWidth(Titel, W / 3 - 250);
     setLeft(SN, W / 3);
     setLeft(L[5], W / 3);
-    const QList<QList<QWidget *>> grid = {{Soort[0]},           {Reeks},  {Multi}, {Prijs, L[8]},
-                                          {DTPKoopDatum, L[12]}, {Plaats, L[9]}};
+    const QList<QList<QWidget *>> grid = carrierGrid(*this);
     int k = 0;
     for (const auto &cell : grid) {
         for (QWidget *c : cell)
@@ -192,4 +261,11 @@ void FRMKlanto::LayOut(double W, double H)
     setWidth(TreeSongs, rect(TreePerformer).width());
     setHeight(TreeSongs, rect(TreePerformer).height());
     set(ListLiedjes, W / 4, rect(ListLiedjes).top(), rect(ListPerformers).width(), rect(TreePerformer).height());
+
+    // The rules leave most controls alone, but their texts may have changed
+    // since (another language): each takes the room its text needs now.
+    for (QWidget *page : pages_)
+        for (QWidget *c : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (twips_.contains(c))
+                applyPixels(c);
 }

@@ -5,6 +5,7 @@
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/layout_store.h"
+#include "platform/db/dao_types.h"
 #include "platform/listview/list_view.h"
 #include "platform/listview/twips.h"
 #include "platform/tabs/page_control.h"
@@ -13,6 +14,7 @@
 #include "printing/page_sheet.h"
 #include "search/search_hooks.h"
 #include "search/search_layout.h"
+#include "search/search_query.h"
 #include "shared/failure_text.h"
 #include "shared/input_routines.h"
 #include "shared/regkeys.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QScopeGuard>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -33,6 +36,7 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QTreeWidgetItem>
@@ -62,6 +66,49 @@ int pixels(double twips, const QWidget *w) { return platform::twipsToPixels(twip
 int pixelsAtLeast(double twips, const QWidget *w)
 {
     return int(std::ceil(twips * platform::logicalDpi(w) / platform::kTwipsPerInch - 1e-9));
+}
+
+// The twips a result column needs for its header and the fixed-form values
+// among the samples (free text does not count), in the list's font.
+int twipsShowing(const platform::ListView *list, int column, const QStringList &samples)
+{
+    int need = list->header()->sectionSizeHint(column);
+    // A cell keeps the focus frame's margin and a pixel clear on either side.
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    for (const QString &sample : samples)
+        need = qMax(need, list->fontMetrics().horizontalAdvance(sample) + 2 * margin);
+    return int(std::ceil(need * platform::kTwipsPerInch / platform::logicalDpi(list) - 1e-9));
+}
+
+// The widest values of the columns with a fixed form: two digits of side,
+// four of number, a time, both flags, a price of 9999.99 and a whole date.
+QList<QStringList> typicalResultCells()
+{
+    const CellFormat format(GetTaalTekst({101}), GetTaalTekst({102}));
+    SearchResult wide;
+    wide.zijde = 88;
+    wide.nr = 8888;
+    wide.tijd = dao::toDateValue(QTime(0, 0, 0));
+    wide.prijs = 9999.99;
+    wide.koopDatum = dao::toDateValue(QDate(2000, 12, 28));
+    QList<QStringList> rows;
+    for (const bool flag : {true, false}) {
+        wide.reeks = flag;
+        wide.multi = flag;
+        rows << ResultCells(wide, format);
+    }
+    return rows;
+}
+
+// Pixels an operator list needs to show its chosen entry whole.
+int operatorListWidth(const QComboBox *list)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(list);
+    opt.currentText = list->currentText();
+    const QSize text(list->fontMetrics().horizontalAdvance(opt.currentText), list->fontMetrics().height());
+    return qMax(pixels(kOperatorWidth, list),
+                list->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, list).width());
 }
 
 bool isTextBoxRow(RowKind kind) { return kind == RowKind::Text || kind == RowKind::Number || kind == RowKind::Price; }
@@ -265,7 +312,7 @@ void frmZoekSpeciaal::Form_Load()
              QStringLiteral("PlaatsText"));
     for (const RowDescription &d : RowDescriptions()) {
         Label1[d.row]->setText(GetTaalTekst({d.captionText}));
-        Label1[d.row]->setToolTip(Label1[d.row]->text()); // the caption may not fit its label
+        Label1[d.row]->setToolTip(Label1[d.row]->text());
     }
 
     restoreLayout();
@@ -407,10 +454,18 @@ void frmZoekSpeciaal::buildResultList()
 {
     ListView1 = new platform::ListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    for (const ResultColumn &c : ResultColumns())
-        ListView1->addColumn(QString::fromLatin1(c.header), c.widthTwips, c.alignment);
-    ListView1->setMultiSelect(true);
     ListView1->setSorted(true);
+    // The headers show the sort arrow: room for it in every column.
+    ListView1->header()->setSortIndicatorShown(true);
+    const QList<QStringList> typical = typicalResultCells();
+    for (const ResultColumn &c : ResultColumns()) {
+        const int column = ListView1->addColumn(QString::fromLatin1(c.header), c.widthTwips, c.alignment);
+        QStringList samples;
+        for (const QStringList &cells : typical)
+            samples << cells.value(column);
+        ListView1->setColumnWidthTwips(column, qMax(c.widthTwips, twipsShowing(ListView1, column, samples)));
+    }
+    ListView1->setMultiSelect(true);
     setTabOrder(Combo1[14], ListView1); // after every row
     connect(ListView1, &platform::ListView::columnClick, this, [this](int column) {
         handle("frmZoekSpeciaal.ListView1_ColumnClick", [&] { ListView1_ColumnClick(column); });
@@ -527,6 +582,9 @@ void frmZoekSpeciaal::Combo1_Click(int r)
 {
     const RowDescription &d = RowDescriptionOf(r);
     valueInput(r, 2)->setVisible(TakesTwoValues(d, Combo1[r]->currentIndex()));
+    // The closed list shows its chosen entry whole; the row's values make room.
+    Combo1[r]->resize(operatorListWidth(Combo1[r]), Combo1[r]->height());
+    Form_Resize();
 }
 
 void frmZoekSpeciaal::Combo1_KeyUp(int r, int key)
@@ -877,26 +935,56 @@ void frmZoekSpeciaal::Form_Resize()
     const QSizeF now = sizeTwips();
     // A minimised or maximised window cannot be sized; it is laid out as it is.
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        const QSizeF least = SearchMinimumSize(now);
+        QSizeF least = SearchMinimumSize(now);
+        // Each half holds its rows whole, also where an operator or a value
+        // needs more than its designed width.
+        least.setWidth(qMax(least.width(), 2 * rowsWidthTwips()));
         if (least != now)
             setSizeTwips(least);
     }
     const int w = int(sizeTwips().width());
     const int h = int(sizeTwips().height());
-    for (const RowDescription &d : RowDescriptions()) {
-        const RowPlacement p = PlaceRow(d.row, w);
-        place(Label1[d.row], p.label.x(), p.label.y());
-        place(Combo1[d.row], p.operatorList.x(), p.operatorList.y());
-        QWidget *first = valueInput(d.row, 1);
-        place(first, p.firstValue.x(), p.firstValue.y());
-        // A first value that needs more than its designed width (a date in
-        // the desktop's font) pushes the second along instead of lying under it.
-        const double firstEnd = p.firstValue.x() + platform::pixelsToTwips(first->width(), this);
-        place(valueInput(d.row, 2), qMax(p.secondValue.x(), firstEnd), p.secondValue.y());
-    }
+    for (const RowDescription &d : RowDescriptions())
+        placeRow(d.row);
     ListView1->setGeometry(0, pixels(kResultListTop, this), pixels(w, this), pixels(h - kResultListTop - 200, this));
     applyStatusWidth();
     laying_ = false;
+}
+
+frmZoekSpeciaal::RowLefts frmZoekSpeciaal::rowLefts(int r) const
+{
+    // A caption, operator list or first value that needs more than its
+    // designed width (a long caption or operator, a date in the desktop's
+    // font) pushes what follows along instead of lying over it.
+    const auto twips = [this](int pixels) { return platform::pixelsToTwips(pixels, this); };
+    const RowPlacement p = PlaceRow(r, 0);
+    RowLefts at;
+    at.operatorList = qMax(p.operatorList.x(), p.label.x() + twips(Label1[r]->sizeHint().width()));
+    at.firstValue = qMax(p.firstValue.x(), at.operatorList + twips(Combo1[r]->width()));
+    at.secondValue = qMax(p.secondValue.x(), at.firstValue + twips(valueInput(r, 1)->width()));
+    at.end = at.secondValue + twips(valueInput(r, 2)->width());
+    return at;
+}
+
+double frmZoekSpeciaal::rowsWidthTwips() const
+{
+    double widest = 0;
+    for (const RowDescription &d : RowDescriptions())
+        widest = qMax(widest, rowLefts(d.row).end);
+    return std::ceil(widest);
+}
+
+void frmZoekSpeciaal::placeRow(int r)
+{
+    const RowPlacement p = PlaceRow(r, int(sizeTwips().width()));
+    const RowLefts at = rowLefts(r);
+    const double x = p.label.x();
+    place(Label1[r], x, p.label.y());
+    // The caption shows as much as it needs; the operator list stands after it.
+    Label1[r]->resize(qMax(pixels(kLabelWidth, this), Label1[r]->sizeHint().width()), Label1[r]->height());
+    place(Combo1[r], x + at.operatorList, p.operatorList.y());
+    place(valueInput(r, 1), x + at.firstValue, p.firstValue.y());
+    place(valueInput(r, 2), x + at.secondValue, p.secondValue.y());
 }
 
 void frmZoekSpeciaal::applyStatusWidth()

@@ -117,6 +117,19 @@ private:
     void unload();
     void setMarked(QWidget *input, bool marked);
     void place(QWidget *control, double left, double top);
+    // A row's controls at their places for the window's width.
+    void placeRow(int r);
+    // Where a row's controls begin, and where it ends, from its half's left
+    // edge in twips.
+    struct RowLefts {
+        double operatorList = 0;
+        double firstValue = 0;
+        double secondValue = 0;
+        double end = 0;
+    };
+    RowLefts rowLefts(int r) const;
+    // The widest row from its half's left edge, twips.
+    double rowsWidthTwips() const;
     bool keyPreview(QObject *receiver, QKeyEvent *event);
     template <typename F>
     void handle(const char *where, F body);

@@ -2,6 +2,9 @@
 // files, so that a person can look at them:
 //   QT_QPA_PLATFORM=offscreen grab_main_window <output folder> [language ...]
 // Languages are numbers (0 Dutch, 1 French, 2 English, 3 German); default 0 2.
+//   grab_main_window --catalogue <folder>
+// only writes the sample catalogue, Sample.klt, into that folder, for trying
+// the program itself on it.
 
 #include "main_window/first_display.h"
 #include "main_window/frm_klanto.h"
@@ -46,6 +49,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: grab_main_window <output folder> [language ...]\n");
         return 2;
     }
+    QString bin = qEnvironmentVariable("PLATORIX_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath();
+    mwfix::openLanguageFile(bin);
+    if (args.first() == QStringLiteral("--catalogue") && args.size() == 2) {
+        mwfix::Catalogue catalogue(QStringLiteral("Sample"), QDir(args.at(1)).absolutePath());
+        mwfix::buildSample(catalogue);
+        std::printf("%s\n", qPrintable(catalogue.path()));
+        return 0;
+    }
+
     const QString out = QDir(args.first()).absolutePath();
     QDir().mkpath(out);
     QList<int> languages;
@@ -53,11 +67,6 @@ int main(int argc, char **argv)
         languages << a.toInt();
     if (languages.isEmpty())
         languages = {0, 2};
-
-    QString bin = qEnvironmentVariable("PLATORIX_BIN_DIR");
-    if (bin.isEmpty())
-        bin = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath();
-    mwfix::openLanguageFile(bin);
 
     FRMKlanto w;
     mwfix::Catalogue catalogue(QStringLiteral("Sample"));

@@ -203,6 +203,77 @@ private slots:
         QCOMPARE(DesktopFolder(), QDir::homePath() + QStringLiteral("/Desktop"));
     }
 
+    // Without xdg-user-dir the settings file is read as the tool reads it.
+    void desktopFolderWithoutTheTool_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("folder"); // under the home folder; "/..." absolute
+        QTest::newRow("no settings file") << QByteArray() << "Desktop";
+        QTest::newRow("under home") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Bureaublad\"\n") << "Bureaublad";
+        QTest::newRow("absolute") << QByteArray("XDG_DESKTOP_DIR=\"/srv/desk\"\n") << "/srv/desk";
+        QTest::newRow("home itself") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/\"\n") << "";
+        QTest::newRow("the last one counts")
+            << QByteArray("# XDG_DESKTOP_DIR=\"$HOME/Old\"\nXDG_DESKTOP_DIR=\"$HOME/A\"\n"
+                          "XDG_MUSIC_DIR=\"$HOME/M\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n")
+            << "Bureau";
+        QTest::newRow("escaped characters") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/a \\\"b\\\" \\$c\"\n")
+                                            << "a \"b\" $c";
+        QTest::newRow("a relative path is not taken") << QByteArray("XDG_DESKTOP_DIR=\"Desk\"\n") << "Desktop";
+    }
+    void desktopFolderWithoutTheTool()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, folder);
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(testsupport::environment().newFolder(QStringLiteral("no-tools"))));
+        QVERIFY(QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir")).isEmpty());
+        if (!settings.isEmpty())
+            touch(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"), settings);
+        const QString home = QDir::homePath();
+        const QString expected = folder.startsWith(QLatin1Char('/')) ? folder
+                                 : folder.isEmpty()                 ? home
+                                                                    : home + QLatin1Char('/') + folder;
+        QCOMPARE(QDir::cleanPath(DesktopFolder()), QDir::cleanPath(expected));
+    }
+
+    // A desktop that is the home folder itself means the user has none: the
+    // home folder gets no launcher, by whichever name it is reached.
+    void noLauncherInTheHomeFolder_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("home") << QString();
+        QTest::newRow("home with a slash") << QStringLiteral("/");
+        QTest::newRow("home through a link") << QStringLiteral("link");
+    }
+    void noLauncherInTheHomeFolder()
+    {
+        QFETCH(QString, desktop);
+        const QString home = QDir::homePath();
+        QDir().mkpath(home);
+        QString folder = home + desktop;
+        if (desktop == QStringLiteral("link")) {
+            folder = testsupport::environment().newFolder(QStringLiteral("links")) + QStringLiteral("/home");
+            QVERIFY(QFile::link(home, folder));
+        }
+        CreateShortcut(QStringLiteral("/opt/platorix"), folder);
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Platorix.desktop")));
+        QVERIFY(!QFileInfo(home + QStringLiteral("/Platorix.desktop")).isSymLink());
+    }
+
+    // A first start with no desktop folder makes none and no launcher.
+    void firstStartWithoutADesktop()
+    {
+        const QString home = QDir::homePath();
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Desktop")));
+        CreateShortcut();
+        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Desktop")));
+        QDir().mkpath(home + QStringLiteral("/Desktop"));
+        CreateShortcut();
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/Desktop/Platorix.desktop")));
+        QVERIFY(QDir(home + QStringLiteral("/Desktop")).removeRecursively());
+    }
+
     void helpPage_data()
     {
         QTest::addColumn<QStringList>("pages");

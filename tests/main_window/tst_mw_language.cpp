@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimeEdit>
 #include <QTimer>
@@ -187,14 +188,51 @@ private slots:
         // What no language texts keeps its design caption.
         QVERIFY(english.contains("menu About About"));
         QVERIFY(english.contains("menu WisZwevend Wissen"));
-        // Columns 10 to 12 of the carriers list keep the start-up's texts.
-        QCOMPARE(w().Titels->columnText(10), countHeader);
+        // The carriers list's counts too, and its hidden sort key stays without a header.
+        QCOMPARE(w().Titels->columnText(10), GetTaalTekst({64, 2}));
+        QCOMPARE(w().Titels->columnText(11), GetTaalTekst({64, 222}));
+        QVERIFY(w().Titels->columnText(10) != countHeader);
+        QCOMPARE(w().Titels->columnText(9), QString());
 
         // A second pass changes nothing.
         w().ApplyTaalTeksten();
         QCOMPARE(snapshot(w()), english);
         SetTaal(0, w());
         QCOMPARE(snapshot(w()), dutch);
+    }
+
+    // Switching to a language gives every list the headers a start in that
+    // language gives it, whichever language the lists were built in.
+    void switchedHeadersEqualAStartInTheLanguage_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("taal");
+        for (int from = 0; from < 4; ++from)
+            for (int taal = 0; taal < 4; ++taal)
+                if (from != taal)
+                    QTest::addRow("%d to %d", from, taal) << from << taal;
+    }
+    void switchedHeadersEqualAStartInTheLanguage()
+    {
+        QFETCH(int, from);
+        QFETCH(int, taal);
+        const auto headers = [this] {
+            QStringList s;
+            for (platform::ListView *list :
+                 {w().Plaat, w().Titels, w().Soorten, w().Plaatsen, w().ListPerformers, w().ListLiedjes})
+                for (int c = 0; c < list->columnCount(); ++c)
+                    s << list->objectName() + QStringLiteral(" %1 ").arg(c) + list->columnText(c);
+            return s;
+        };
+        TaalNr = taal;
+        w().SetUpLists();
+        w().ApplyTaalTeksten();
+        const QStringList started = headers();
+        TaalNr = from;
+        w().SetUpLists();
+        w().ApplyTaalTeksten();
+        SetTaal(taal, w());
+        QCOMPARE(headers(), started);
     }
 
     // Qt's own buttons and dialogs follow the language menu; a language Qt
@@ -239,6 +277,61 @@ private slots:
         QCOMPARE(w().DTPKoopDatum->dateEdit()->calendarWidget()->locale().monthName(1), january);
         TaalNr = 0;
         ApplyQtLanguage();
+    }
+
+    // The help page of each language says what PageUp and PageDown do in
+    // each editor: one item per key and editor, its key named in it.
+    void helpPagesTellWhatThePageKeysDo_data()
+    {
+        QTest::addColumn<int>("taal");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("never");
+        struct Words {
+            QString pageUp, pageDown, next, previous, close;
+        };
+        const Words words[4] = {{"PageUp", "PageDown", "volgende", "vorige", "sluit"},
+                                {"PageUp", "PageDown", "suivant", "précédent", "ferm"},
+                                {"Page Up", "Page Down", "next", "previous", "close"},
+                                {"Bild auf", "Bild ab", "nächst", "vorig", "schließ"}};
+        for (int taal = 0; taal < 4; ++taal) {
+            const Words &w = words[taal];
+            const auto row = [&](const char *item, const QString &key, const QStringList &says,
+                                 const QStringList &never) {
+                QTest::addRow("%d %s", taal, item) << taal << QString::fromLatin1(item) << key << says << never;
+            };
+            // Songs: PageUp shows the next song and stays; PageDown closes.
+            row("pageup-songs", w.pageUp, {w.next}, {w.previous, w.close});
+            row("pagedown-songs", w.pageDown, {w.close}, {w.next});
+            // Carriers and types: PageUp the next, PageDown the previous.
+            row("pageup-carriers", w.pageUp, {w.next}, {w.previous});
+            row("pagedown-carriers", w.pageDown, {w.previous}, {w.next});
+            row("pageup-types", w.pageUp, {w.next}, {w.previous});
+            row("pagedown-types", w.pageDown, {w.previous}, {w.next});
+        }
+    }
+    void helpPagesTellWhatThePageKeysDo()
+    {
+        QFETCH(int, taal);
+        QFETCH(QString, item);
+        QFETCH(QString, key);
+        QFETCH(QStringList, says);
+        QFETCH(QStringList, never);
+        QFile page(qEnvironmentVariable("PLATORIX_SOURCE_DIR") + QStringLiteral("/main_window/help/Klanto_%1.html").arg(taal));
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QString html = QString::fromUtf8(page.readAll());
+        const QRegularExpression li(QStringLiteral("<li id=\"%1\">(.*?)</li>").arg(item),
+                                    QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = li.match(html);
+        QVERIFY2(m.hasMatch(), qPrintable(item));
+        QString text = m.captured(1);
+        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        QVERIFY2(text.startsWith(key), qPrintable(text));
+        for (const QString &word : says)
+            QVERIFY2(text.contains(word, Qt::CaseInsensitive), qPrintable(word + " | " + text));
+        for (const QString &word : never)
+            QVERIFY2(!text.contains(word, Qt::CaseInsensitive), qPrintable(word + " | " + text));
     }
 
     void missingTextsLeaveTheLiteralPieces()

@@ -10,6 +10,8 @@
 #include "platform/treeview/tree_view.h"
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
+#include "catalogue/catalogue_state.h"
+#include "shared/taal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +21,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QHeaderView>
 #include <QTabBar>
+#include <QTimeEdit>
 
 class TestMainWindowLayout : public QObject {
     Q_OBJECT
@@ -171,6 +175,96 @@ private slots:
         QVERIFY2(mwfix::showsWholeDate(picker), qPrintable(QString::number(picker->width())));
         // Its place is the design's.
         QCOMPARE(picker->x(), platform::twipsToPixels(w.twipsRect(picker).left(), &w));
+    }
+
+    // The default layout, in each language: every column shows its header
+    // (with room for the sort arrow where the list sorts) and its widest
+    // typical value, every text of a control is whole, and every control
+    // lies on its page.
+    void theDefaultLayoutShowsWholeTexts_data()
+    {
+        QTest::addColumn<int>("taal");
+        for (int taal = 0; taal < 4; ++taal)
+            QTest::addRow("language %d", taal) << taal;
+    }
+    void theDefaultLayoutShowsWholeTexts()
+    {
+        QFETCH(int, taal);
+        mwfix::openLanguageFile();
+        FRMKlanto w;
+        mwfix::Catalogue c(QStringLiteral("Wide"));
+        c.type(0, QStringLiteral("CD")).place(0, QStringLiteral("P"));
+        c.carrier({QStringLiteral("S"), QStringLiteral("Al"), 0, 0, 9999.99, mwfix::datum(2000, 12, 28), true, true,
+                   {{99, 9999, QStringLiteral("Al"), QStringLiteral("Bo"), mwfix::tijd(0, 58, 58)}}});
+        mwfix::show(w, c, taal);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const auto &[tree, keys] : {std::pair{w.TreePerformer, QStringList{"GB", "NBO"}},
+                                          std::pair{w.TreeSongs, QStringList{"GA", "NAL"}}})
+            for (const QString &key : keys) {
+                QTreeWidgetItem *node = tree->node(key);
+                QVERIFY2(node, qPrintable(key));
+                emit tree->nodeClick(node);
+            }
+        QCoreApplication::processEvents();
+
+        for (platform::ListView *list : {w.Plaat, w.Titels, w.Soorten, w.Plaatsen, w.ListPerformers, w.ListLiedjes}) {
+            QVERIFY2(list->rowCount() > 0, qPrintable(list->objectName()));
+            for (int col = 0; col < list->columnCount(); ++col) {
+                if (list->header()->isSectionHidden(col))
+                    continue;
+                const QString where = list->objectName() + QStringLiteral(" column %1 \"").arg(col + 1)
+                                      + list->columnText(col) + QStringLiteral("\": width ")
+                                      + QString::number(list->columnWidth(col));
+                const int width = list->columnWidth(col);
+                QVERIFY2(list->fontMetrics().horizontalAdvance(list->columnText(col)) < width, qPrintable(where));
+                QVERIFY2(list->header()->sectionSizeHint(col) <= width,
+                         qPrintable(where + " header needs " + QString::number(list->header()->sectionSizeHint(col))));
+                const int cells = static_cast<const QAbstractItemView *>(list)->sizeHintForColumn(col);
+                QVERIFY2(cells <= width, qPrintable(where + " cells need " + QString::number(cells)));
+            }
+        }
+
+        // The editors' controls show their texts and typical values whole.
+        w.dtpTijd->setTime(QTime(1, 58, 58));
+        w.Prijs->setText(QStringLiteral("9999.99"));
+        for (QWidget *control : w.findChildren<QWidget *>()) {
+            const QString where = control->objectName() + QStringLiteral(" width ") + QString::number(control->width());
+            if (qobject_cast<QCheckBox *>(control) || qobject_cast<QPushButton *>(control)
+                || (qobject_cast<QLabel *>(control) && control != w.L[99] && !control->objectName().isEmpty()))
+                QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(where));
+        }
+        for (QLineEdit *edit : {w.Prijs, w.dtpTijd->findChild<QLineEdit *>()}) {
+            edit->setCursorPosition(0);
+            const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            edit->setCursorPosition(int(edit->text().size()));
+            const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            const int advance = edit->fontMetrics().horizontalAdvance(edit->text());
+            QVERIFY2(end - start >= advance - 1 && end <= edit->contentsRect().right(),
+                     qPrintable(edit->text() + QStringLiteral(" in ") + QString::number(edit->width())));
+        }
+        QVERIFY(mwfix::showsWholeDate(w.DTPKoopDatum));
+
+        // Every control lies on its page, and the carrier fields' second row
+        // does not overlap.
+        for (int p = 0; p < 6; ++p) {
+            w.Tab->setCurrentPage(p);
+            QCoreApplication::processEvents();
+            QWidget *page = w.page(p);
+            for (QWidget *control : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(page->rect().contains(control->geometry()),
+                         qPrintable(control->objectName() + " on page " + QString::number(p) + QStringLiteral(": %1+%2 of %3")
+                                                                  .arg(control->x())
+                                                                  .arg(control->width())
+                                                                  .arg(page->width())));
+        }
+        const QList<QWidget *> row{w.Soort[0], w.Reeks, w.Multi, w.Prijs, w.DTPKoopDatum, w.Plaats};
+        for (int k = 1; k < row.size(); ++k)
+            QVERIFY2(row[k - 1]->geometry().right() < row[k]->x(),
+                     qPrintable(row[k]->objectName() + QStringLiteral(" at %1, the one before ends at %2")
+                                                           .arg(row[k]->x())
+                                                           .arg(row[k - 1]->geometry().right())));
+        CloseCatalogus();
     }
 
     void pageControl()

@@ -9,6 +9,7 @@
 #include "tests/main_window/fixture.h"
 #include "tests/main_window/start_up_support.h"
 
+#include <QHeaderView>
 #include <QMoveEvent>
 
 #include <array>
@@ -200,6 +201,37 @@ private slots:
             QCOMPARE(positions(w.lists[l].get()), inOrder);
         }
         QCOMPARE(w.calls.first(), QStringLiteral("show"));
+    }
+
+    // On the real window the layout defaults give every column at least the
+    // room its header and typical value need in the window's font; a column
+    // the user narrowed has its room again, and a stored narrow one is kept.
+    void defaultsFitTheWindowsFont()
+    {
+        mwfix::openLanguageFile();
+        FRMKlanto w;
+        KlantoStartWindow *adapter = InstallStartUp(w, QString(), QDir::currentPath());
+        w.SetUpLists();
+        w.ApplyTaalTeksten();
+        const int price = w.Titels->columnWidthTwips(5);
+        QVERIFY2(price > 650, qPrintable(QString::number(price)));
+        w.Titels->setColumnWidthTwips(5, 300);
+        SaveLayout(*adapter);
+        w.SetUpLists();
+        RestoreLayout(*adapter);
+        QCOMPARE(w.Titels->columnWidthTwips(5), 300);
+
+        Standaardwaarden(*adapter);
+        QCOMPARE(w.Titels->columnWidthTwips(5), price);
+        QCOMPARE(w.Titels->columnWidthTwips(0), 3600);
+        QCOMPARE(w.Titels->columnWidthTwips(9), 0);
+        for (int l = 0; l < kLayoutListCount; ++l) {
+            platform::ListView *list = adapter->layoutList(l);
+            for (int c = 0; c < list->columnCount(); ++c)
+                if (!list->header()->isSectionHidden(c))
+                    QVERIFY2(list->header()->sectionSizeHint(c) <= list->columnWidth(c),
+                             qPrintable(list->objectName() + " " + list->columnText(c)));
+        }
     }
 
     void windowRoundTrip()

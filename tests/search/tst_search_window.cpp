@@ -29,6 +29,8 @@
 #include <QProgressBar>
 #include <QTimeEdit>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -604,11 +606,26 @@ private slots:
         QCOMPARE(PlaceRow(5, 12000).firstValue, QPointF(2300, 2700));
         QCOMPARE(z().ListView1->y(), platform::twipsToPixels(3900, &z()));
         QCOMPARE(z().ListView1->height(), platform::twipsToPixels(4900, &z()));
-        // Too small springs back.
+        // Too small springs back: to 10500 twips, or as wide as the rows of
+        // both halves need in the desktop's font where that is more.
         z().setSizeTwips({8000, 4000});
         z().Form_Resize();
-        QCOMPARE(z().sizeTwips().width(), 10500.0);
+        const double least = z().sizeTwips().width();
+        QVERIFY(least >= 10500.0);
         QVERIFY(z().sizeTwips().height() >= 5000 && z().sizeTwips().height() < 5016);
+        for (int r = 1; r <= 14; ++r)
+            QVERIFY2(z().valueInput(r, 2)->geometry().right() < (r <= 7 ? z().width() / 2 : z().width()),
+                     qPrintable(z().Label1[r]->text()));
+        if (least > 10500.0) {
+            // Only just: a row reaches the middle, less would cut it.
+            int end = 0;
+            for (int r = 1; r <= 14; ++r)
+                end = qMax(end, z().valueInput(r, 2)->geometry().right() - z().Label1[r]->x());
+            QVERIFY2(end >= z().width() / 2 - 3, qPrintable(QString::number(end)));
+        }
+        z().setSizeTwips({least - 300, 4000});
+        z().Form_Resize();
+        QCOMPARE(z().sizeTwips().width(), least);
     }
 
     // The purchase-date pickers keep their places and show their whole date,
@@ -631,11 +648,15 @@ private slots:
         const auto px = [&](double x, double y) {
             return QPoint(platform::twipsToPixels(x, &z()), platform::twipsToPixels(y, &z()));
         };
-        QCOMPARE(z().DTP1[14]->pos(), px(5250 + 2300, 3500));
+        // The first follows the operator list where that shows a longer
+        // entry; the window then widens to hold the row.
+        const double half = int(z().sizeTwips().width()) / 2.0;
+        QCOMPARE(z().DTP1[14]->pos(),
+                 QPoint(qMax(px(half + 2300, 0).x(), z().Combo1[14]->geometry().right() + 1), px(0, 3500).y()));
         // The second follows the first, a few pixels at most from its place,
         // and the row stays inside the window at its narrowest.
-        QCOMPARE(z().DTP2[14]->x(), qMax(px(5250 + 3700, 0).x(), z().DTP1[14]->geometry().right() + 1));
-        QVERIFY(z().DTP2[14]->x() - px(5250 + 3700, 0).x() <= 3);
+        QCOMPARE(z().DTP2[14]->x(), qMax(px(half + 3700, 0).x(), z().DTP1[14]->geometry().right() + 1));
+        QVERIFY(z().DTP2[14]->x() - px(half + 3700, 0).x() <= 3 + z().DTP1[14]->x() - px(half + 2300, 0).x());
         QVERIFY(z().DTP2[14]->geometry().right() < z().width());
 
         QApplication::setActiveWindow(&z());
@@ -708,6 +729,7 @@ private slots:
 
     void storedSizes()
     {
+        const int sideWidth = z().ListView1->columnWidthTwips(2);
         z_.reset();
         SetRegValue(HKEY_LOCAL_MACHINE, kKey, "Hoogte", "0");
         SetRegValue(HKEY_LOCAL_MACHINE, kKey, "Breedte", "0");
@@ -718,11 +740,12 @@ private slots:
         SetRegValue(HKEY_LOCAL_MACHINE, kKey, "W3", "not a number");
         QVERIFY(!open().opensMaximised());
         QCOMPARE(qRound(z().sizeTwips().height() / 15) * 15, 7005);
-        QCOMPARE(z().ListView1->columnWidthTwips(2), 440);
+        QCOMPARE(z().ListView1->columnWidthTwips(2), sideWidth);
     }
 
     // The headers, their alignment and widths are the window's own design,
-    // the same in every language (the rows' captions are not).
+    // the same in every language (the rows' captions are not), the widths
+    // grown where the desktop's font needs more.
     void headersAreTheWindowsOwn_data()
     {
         QTest::addColumn<int>("language");
@@ -747,11 +770,70 @@ private slots:
         QCOMPARE(z().ListView1->columnCount(), 14);
         for (int c = 0; c < 14; ++c) {
             QCOMPARE(z().ListView1->columnText(c), headers[c]);
-            QCOMPARE(z().ListView1->columnWidthTwips(c), widths[c]);
+            // Wider only where the header or a typical value needs it.
+            QVERIFY(z().ListView1->columnWidthTwips(c) >= widths[c]);
             const int alignment = right.contains(c)    ? platform::AlignRight
                                   : centre.contains(c) ? platform::AlignCentre
                                                        : platform::AlignLeft;
             QCOMPARE(z().ListView1->columnAlignment(c), alignment);
+        }
+    }
+
+    // In every language the result list shows each header (with its sort
+    // arrow) and each value of a fixed form whole; an operator list shows
+    // its chosen entry whole, and a row's caption and controls follow each
+    // other without lying under one another.
+    void theLayoutShowsWholeTexts_data()
+    {
+        QTest::addColumn<int>("language");
+        for (int taal = 0; taal < 4; ++taal)
+            QTest::addRow("language %d", taal) << taal;
+    }
+    void theLayoutShowsWholeTexts()
+    {
+        QFETCH(int, language);
+        z_.reset();
+        clearStored();
+        const int before = TaalNr;
+        TaalNr = language;
+        const auto back = qScopeGuard([&] { TaalNr = before; });
+        open();
+        z().setWindowState(Qt::WindowNoState);
+        z().setSizeTwips({15000, 9000});
+        searchAll();
+        platform::ListView *list = z().ListView1;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            const QString where = list->columnText(c) + QStringLiteral(" width ") + QString::number(list->columnWidth(c));
+            QVERIFY2(list->header()->sectionSizeHint(c) <= list->columnWidth(c), qPrintable(where));
+            // Side, number, time, the flags, price and date.
+            if (QList<int>{2, 3, 4, 9, 10, 11, 13}.contains(c))
+                QVERIFY2(static_cast<const QAbstractItemView *>(list)->sizeHintForColumn(c) <= list->columnWidth(c),
+                         qPrintable(where));
+        }
+        for (int r = 1; r <= 14; ++r) {
+            QComboBox *operators = z().Combo1[r];
+            for (int i = 0; i < operators->count(); ++i) {
+                operators->setCurrentIndex(i);
+                QStyleOptionComboBox opt;
+                opt.initFrom(operators);
+                opt.currentText = operators->currentText();
+                const QRect field =
+                    operators->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, operators);
+                QVERIFY2(operators->fontMetrics().horizontalAdvance(operators->currentText()) <= field.width(),
+                         qPrintable(operators->currentText()));
+                QWidget *first = z().valueInput(r, 1);
+                QWidget *second = z().valueInput(r, 2);
+                QVERIFY2(z().Label1[r]->x() + z().Label1[r]->sizeHint().width() <= operators->x(),
+                         qPrintable(z().Label1[r]->text()));
+                QVERIFY2(operators->geometry().right() < first->x(), qPrintable(operators->currentText()));
+                if (second->isVisible())
+                    QVERIFY2(first->geometry().right() < second->x(), qPrintable(operators->currentText()));
+                // Within its half of the window.
+                const int half = r <= 7 ? z().width() / 2 : z().width();
+                QVERIFY2((second->isVisible() ? second : first)->geometry().right() < half,
+                         qPrintable(operators->currentText()));
+            }
+            operators->setCurrentIndex(-1);
         }
     }
 
