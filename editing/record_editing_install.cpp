@@ -190,7 +190,9 @@ void InstallRecordEditing(FRMKlanto &w)
 
     // What the table holds is all a box takes.
     w.SN->setMaxLength(30);
-    w.Titel->setMaxLength(50);
+    // Units of UTF-16, not characters: the key rule holds the title to its
+    // characters; this only bounds what a paste can bring.
+    w.Titel->setMaxLength(2 * 50);
     // Pasting goes through the serial number's key rule, not a menu.
     w.SN->setContextMenuPolicy(Qt::NoContextMenu);
     w.SN->setAcceptDrops(false);

@@ -181,6 +181,12 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
         return done;
     }
     platform::steps::reach("workbook: folder locked");
+    // Replaced by a rename, a read-only workbook would take the rows all
+    // the same (and keep its mode).
+    if (!TargetMayBeWritten(target)) {
+        done.refusal = 833;
+        return done;
+    }
     SheetContent sheet;
     if (QFileInfo::exists(target)) {
         if (DetectWorkbookFormat(target) != WorkbookFormat::Xlsx)
