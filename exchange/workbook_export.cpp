@@ -31,6 +31,15 @@ void tell(int text, const QString &fileName)
     platform::MsgBox(GetTaalTekst({text}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
 }
 
+void tellExtras(const QList<WorkbookExtra> &extras, const QString &fileName)
+{
+    QStringList what;
+    for (const WorkbookExtra e : extras)
+        what << GetTaalTekst({kTextWorkbookExtra + int(e)});
+    platform::MsgBox(GetTaalTekst({kTextWorkbookExtras}) + QLatin1Char(' ') + what.join(QStringLiteral(", ")) + QLatin1Char('\n')
+                     + QDir::toNativeSeparators(fileName));
+}
+
 QStringList headerTexts()
 {
     QStringList header;
@@ -195,6 +204,10 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
             done.refusal = 832;
         else if (!InExchangeLayout(*read))
             done.refusal = 830;
+        else if (const auto extras = WorkbookExtras(target); !extras)
+            done.refusal = 832;
+        else if (!extras->isEmpty())
+            done.refusal = kTextWorkbookExtras, done.extras = *extras;
         else
             sheet = std::move(*read);
         if (done.refusal)
@@ -231,6 +244,8 @@ bool ExportXls(const QString &fileName)
         platform::MsgBox(GetTaalTekst({113}));
     if (done.outcome == ExportOutcome::Busy)
         tell(kTextFileInUse, fileName);
+    else if (done.refusal == kTextWorkbookExtras)
+        tellExtras(done.extras, fileName);
     else if (done.outcome == ExportOutcome::Failed)
         tell(done.refusal ? done.refusal : 833, fileName);
     return done.outcome == ExportOutcome::Written;

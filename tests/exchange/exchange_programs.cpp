@@ -53,7 +53,7 @@ QString escaped(QString line)
         .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
 }
 
-// The Part's own changes aside: the serial number and type in capitals
+// The import's own changes aside: the serial number and type in capitals
 // (the text import's), texts trimmed.
 QString normalised(const QString &line)
 {
