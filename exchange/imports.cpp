@@ -458,6 +458,11 @@ void ImportXls(const QString &path)
         return;
     }
     const QList<int> rows = ExchangeDataRows(*sheet);
+    // The sheet read is named when none of its rows is a song: the songs may
+    // be on another.
+    if (std::all_of(rows.begin(), rows.end(), [&sheet](int row) { return FailingColumn(*sheet, row) != 0; })
+        && !HeaderOnly(*sheet))
+        log.add(GetTaalTekst({kTextNoExchangeRows}) + QStringLiteral(" \"") + sheet->sheetName + QLatin1Char('"'));
     QSet<int> failed;
     for (int row : rows) {
         const int column = FailingColumn(*sheet, row);
@@ -466,9 +471,6 @@ void ImportXls(const QString &path)
             failed.insert(row);
         }
     }
-    if (std::none_of(rows.begin(), rows.end(), [&failed](int row) { return !failed.contains(row); })
-        && !HeaderOnly(*sheet))
-        log.add(GetTaalTekst({kTextNoExchangeRows}) + QStringLiteral(" \"") + sheet->sheetName + QLatin1Char('"'));
     EnsureDefaultPlace();
     QSet<QString> titleTold; // carriers whose other title is logged, in capitals
     const QString invalid = GetTaalTekst({836});

@@ -1353,16 +1353,29 @@ std::optional<QList<WorkbookExtra>> WorkbookExtras(const QString &path)
         {
             ZipPart part(zip, "xl/workbook.xml");
             QXmlStreamReader xml(part.device());
-            while (!xml.atEnd())
-                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("definedName"))
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("definedName"))
+                    continue;
+                // gnumeric names every sheet's title, and a print area of
+                // nothing: neither is the user's.
+                const bool own = xml.attributes().value(QLatin1String("name")) != QLatin1String("_xlnm.Sheet_Title");
+                if (xml.readElementText().trimmed() != QLatin1String("#REF!") && own)
                     add(WorkbookExtra::Names);
+            }
         }
         const QString sheet = firstSheetPart(zip);
         ZipPart part(zip, sheet.toStdString());
         QXmlStreamReader xml(part.device());
         const auto yes = [](QStringView v) { return v == QLatin1String("1") || v == QLatin1String("true"); };
+        bool whole = false;
         while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
+            const auto token = xml.readNext();
+            // What the unzipping leaves after the document is not read.
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("worksheet")) {
+                whole = true;
+                break;
+            }
+            if (token != QXmlStreamReader::StartElement)
                 continue;
             const QStringView name = xml.name();
             if (name == QLatin1String("mergeCell"))
@@ -1376,14 +1389,14 @@ std::optional<QList<WorkbookExtra>> WorkbookExtras(const QString &path)
                 add(WorkbookExtra::Rules);
             else if (name == QLatin1String("autoFilter"))
                 add(WorkbookExtra::Filter);
-            else if (name == QLatin1String("sheetProtection"))
+            else if (name == QLatin1String("sheetProtection") && yes(xml.attributes().value(QLatin1String("sheet"))))
                 add(WorkbookExtra::Protection);
             else if (name == QLatin1String("legacyDrawing"))
                 add(WorkbookExtra::Notes);
             else if (name == QLatin1String("drawing"))
                 add(WorkbookExtra::Drawings);
         }
-        if (xml.hasError())
+        if (!whole)
             return std::nullopt;
     } catch (const std::exception &e) {
         qWarning("workbook %s: %s", qPrintable(path), e.what());

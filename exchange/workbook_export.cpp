@@ -36,8 +36,8 @@ void tellExtras(const QList<WorkbookExtra> &extras, const QString &fileName)
     QStringList what;
     for (const WorkbookExtra e : extras)
         what << GetTaalTekst({kTextWorkbookExtra + int(e)});
-    platform::MsgBox(GetTaalTekst({kTextWorkbookExtras}) + QLatin1Char(' ') + what.join(QStringLiteral(", ")) + QLatin1Char('\n')
-                     + QDir::toNativeSeparators(fileName));
+    platform::MsgBox(GetTaalTekst({kTextWorkbookExtras}) + QLatin1Char(' ') + what.join(QStringLiteral(", ")) + QLatin1Char(' ')
+                     + GetTaalTekst({kTextWorkbookExtras + 11}) + QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
 }
 
 QStringList headerTexts()

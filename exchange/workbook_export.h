@@ -13,8 +13,9 @@
 void SetWorkbookRowLimit(int rows);
 int WorkbookRowLimit();
 
-// "Workbook not written: the export cannot keep its", followed by what it
-// holds (kTextWorkbookExtra + the extra, joined by commas) and the file.
+// "Not written; the workbook holds", what it holds (kTextWorkbookExtra +
+// the extra, joined by commas), "which the export cannot keep." (the text
+// after the last extra's) and the file.
 inline constexpr int kTextWorkbookExtras = 2244;
 inline constexpr int kTextWorkbookExtra = 2245; // + int(WorkbookExtra)
 
