@@ -1,5 +1,6 @@
 #include "editing/record_editing_install.h"
 
+#include "platform/text/characters.h"
 #include "editing/carrier_editor.h"
 #include "editing/deletion.h"
 #include "editing/place_editor.h"
@@ -190,9 +191,17 @@ void InstallRecordEditing(FRMKlanto &w)
 
     // What the table holds is all a box takes.
     w.SN->setMaxLength(30);
-    // Units of UTF-16, not characters: the key rule holds the title to its
-    // characters; this only bounds what a paste can bring.
+    // Qt bounds a box in UTF-16 units: a title of 50 characters with an
+    // emoji would be cut. The box holds two units a character, and a text
+    // put in whole (not through the key rule) is cut to 50 characters.
     w.Titel->setMaxLength(2 * 50);
+    QObject::connect(w.Titel, &QLineEdit::textChanged, &w, [box = w.Titel](const QString &text) {
+        if (!platform::FitsCharacters(text, 50)) {
+            const int at = box->cursorPosition();
+            box->setText(platform::LeftCharacters(text, 50));
+            box->setCursorPosition(qMin(at, int(box->text().size())));
+        }
+    });
     // Pasting goes through the serial number's key rule, not a menu.
     w.SN->setContextMenuPolicy(Qt::NoContextMenu);
     w.SN->setAcceptDrops(false);

@@ -142,10 +142,16 @@ public:
             out.text = record;
             return true;
         }
-        // A quote that closes makes its lines one record, refused as a
-        // whole: none of them is a row of its own. One that never closes
-        // (or only beyond the bound) was no quote over lines.
-        const bool closed = !open && joined;
+        // A quote that closes right before a comma or the line end makes
+        // its lines one record, refused as a whole: none of them is a row of
+        // its own. One that never closes (or only beyond the bound, or at a
+        // quote with more text after it, as in 12" mix) was no quote over
+        // lines: its opening line stands alone.
+        bool closed = !open && joined;
+        if (closed) {
+            const CsvFields split = SplitCsvFields(record);
+            closed = split.complete && !split.strayText;
+        }
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
             if (closed)
                 it->refusedWith = first.number;

@@ -44,10 +44,10 @@ struct CsvRecord {
 // The records of a text: lines, except that a quoted field holding line
 // breaks spans lines when the record it makes is an exchange row
 // (IsExchangeRecord). Otherwise its opening line is an OpenQuote record, and
-// when its quote closes (within the bound), each further line up to the
-// closing quote is an InRefusedQuote record: never a row of its own. A quote
-// that does not close (or only beyond the bound) refuses its opening line
-// alone. Line ends: CR LF and LF; a CR alone ends lines only in a text
+// when its quote closes within the bound right before a comma or the line's
+// end, each further line up to the closing quote is an InRefusedQuote
+// record: never a row of its own. A quote that does not close so refuses
+// its opening line alone. Line ends: CR LF and LF; a CR alone ends lines only in a text
 // without any LF, elsewhere it is a character of the line.
 QStringList SplitCsvRecords(const QString &text);
 

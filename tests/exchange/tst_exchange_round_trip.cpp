@@ -521,9 +521,12 @@ private slots:
         QTest::newRow("lines inside a refused record's quote")
             << QByteArray("\"Twee\nregels\",Perf,1,1,T,,,CD,Kast,\r\n") + line("Drie", 2)
             << QStringList{"Drie"} << QList<int>{2152, 1, 2240, 2};
-        QTest::newRow("a closing quote lines further on")
-            << QByteArray("\"Open,P,1,1,T,S-1,,CD,Kast,\r\n") + line("Twee", 2) + line("12\" single", 3) + line("Vier", 4)
+        QTest::newRow("a refused record over three lines")
+            << QByteArray("\"Een\nTwee\r\nDrie\",P,1,1,T,S-1,,,Kast,\r\n") + line("Vier", 4)
             << QStringList{"Vier"} << QList<int>{2152, 1, 2240, 2, 2240, 3};
+        QTest::newRow("a stray quote closed by an inch mark further on")
+            << QByteArray("\"Open,P,1,1,T,S-1,,CD,Kast,\r\n") + line("Twee", 2) + line("12\" single", 3)
+            << QStringList{"Twee", "12\" single"} << QList<int>{2152, 1};
         QTest::newRow("a CR alone inside a line of a CR LF file")
             << QByteArray("a\rb,P,1,1,T,S-1,,CD,Kast,\r\n") + line("x", 2) << QStringList{"x"} << QList<int>{2241, 1};
         QTest::newRow("a CR alone inside a quoted field") << QByteArray("\"a\rb\",P,1,1,T,S-1,,CD,Kast,\r\n")
