@@ -539,6 +539,18 @@ private slots:
         QCOMPARE(w().Titel->text().size(), 50);
     }
 
+    // Fifty characters, one an emoji (two UTF-16 units): all of them, and
+    // never half the emoji.
+    void titleOfFiftyCharactersWithAnEmoji()
+    {
+        openOn(sample);
+        addMode();
+        w().Titel->clear();
+        const QString fifty = QString(49, QLatin1Char('p')) + QString::fromUtf8("\xF0\x9F\x8E\xB8");
+        w().Titel->insert(fifty + QStringLiteral("xyz"));
+        QCOMPARE(w().Titel->text(), fifty);
+    }
+
     // ---- Stepping ----------------------------------------------------------------------
 
     void stepping_data()
