@@ -1,10 +1,14 @@
 #!/bin/bash
-# By hand, not in CI: a fixture catalogue exported by the program to .xlsx
-# and .csv, converted by LibreOffice Calc (soffice) to .ods, .xls, .xlsx and
-# .csv and by gnumeric (ssconvert) to .ods, .xls and .xlsx, each file
-# imported into an empty catalogue and compared with every field exported
-# (the import's own changes aside: serial numbers and types in capitals,
-# texts trimmed).
+# By hand, not in CI: a fixture catalogue (accents, quotes, commas, line
+# breaks, tabs, an emoji title at the length limit, purchase dates before
+# 1900-03-01) exported by the program to .xlsx and .csv, converted by
+# LibreOffice Calc (soffice) to .ods, .xls, .xlsx and .csv and by gnumeric
+# (ssconvert) to .ods, .xls and .xlsx; the export annotated as a user does
+# in LibreOffice (a note, merged cells, a hidden row, an extra column with a
+# multi-line cell) and saved by both in every form; each file imported into
+# an empty catalogue and compared with every field exported (the import's
+# own changes aside: serial numbers and types in capitals, texts trimmed);
+# then an export into each annotated .xlsx, which is refused.
 #   tests/exchange/round_trip_programs.sh [build folder]   (default: build)
 # Needs the tool exchange_programs built (tools/) and soffice and ssconvert
 # on the PATH; neither program is a dependency of the build.
@@ -50,6 +54,69 @@ done
 lo --convert-to "$csv_out" --outdir "$work/lo-from-xlsx" "$work/export.xlsx"
 lo --infilter="$csv_in" --convert-to "$csv_out" --outdir "$work/lo-from-csv" "$work/export.csv"
 
+# The export as a user annotates it in LibreOffice: a note on A2, the
+# notes column K (one note over two lines) under a header merged over K1:L1,
+# row 3 hidden; saved by LibreOffice in every form and as CSV (the extra
+# column, a multi-line cell), and by gnumeric from LibreOffice's .xlsx.
+mkdir -p "$work/annotated/lo" "$work/annotated/gnumeric"
+lo --convert-to fods --outdir "$work/annotated" "$work/export.xlsx"
+python3 - "$work/annotated/export.fods" "$work/annotated/annotated.fods" <<'PY' || exit 1
+import sys
+import xml.etree.ElementTree as ET
+source, target = sys.argv[1], sys.argv[2]
+for prefix, uri in dict(node for _, node in ET.iterparse(source, events=["start-ns"])).items():
+    ET.register_namespace(prefix, uri)
+T = "urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+X = "urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+O = "urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+D = "http://purl.org/dc/elements/1.1/"
+tree = ET.parse(source)
+table = tree.getroot().find(f".//{{{T}}}table")
+def cell(text, **attrs):
+    c = ET.Element(f"{{{T}}}table-cell", {f"{{{O}}}value-type": "string", **attrs})
+    for line in text.split("\n"):
+        ET.SubElement(c, f"{{{X}}}p").text = line
+    return c
+def tenCells(row):
+    # The row's first ten columns; trailing empty cells dropped.
+    kept, col = [], 0
+    for c in list(row):
+        span = int(c.get(f"{{{T}}}number-columns-repeated", "1"))
+        if col >= 10:
+            row.remove(c)
+            continue
+        if col + span > 10:
+            c.set(f"{{{T}}}number-columns-repeated", str(10 - col))
+        col += span
+    return col
+rows = [r for r in table.iter(f"{{{T}}}table-row")]
+for i, row in enumerate(rows):
+    # The rows below the last song (LibreOffice writes them as one repeated
+    # empty row) are left as they are.
+    if len(row) == 0 or row[0].get(f"{{{O}}}value-type") is None or tenCells(row) < 10:
+        break
+    if i == 0:
+        row.append(cell("Opmerkingen", **{f"{{{T}}}number-columns-spanned": "2"}))
+        row.append(ET.Element(f"{{{T}}}covered-table-cell"))
+    else:
+        row.append(cell("Eerste persing\nmet hoes" if i == 2 else f"Notitie {i}"))
+    if i == 1:
+        note = ET.Element(f"{{{O}}}annotation")
+        ET.SubElement(note, f"{{{D}}}creator").text = "Verzamelaar"
+        ET.SubElement(note, f"{{{X}}}p").text = "Gekocht op de markt"
+        row[0].insert(0, note)
+    if i == 2:
+        row.set(f"{{{T}}}visibility", "collapse")
+tree.write(target, xml_declaration=True, encoding="UTF-8")
+PY
+for to in ods xls xlsx; do
+    lo --convert-to "$to" --outdir "$work/annotated/lo" "$work/annotated/annotated.fods"
+done
+lo --convert-to "$csv_out" --outdir "$work/annotated/lo" "$work/annotated/annotated.fods"
+for to in ods xls xlsx; do
+    ssconvert "$work/annotated/lo/annotated.xlsx" "$work/annotated/gnumeric/annotated.$to" >/dev/null 2>&1
+done
+
 failed=0
 check() { # label, locale, file
     echo "== $1"
@@ -69,6 +136,19 @@ for to in ods xls xlsx; do
 done
 check "LibreOffice .csv from the .xlsx" nl_NL.UTF-8 "$work/lo-from-xlsx/export.csv"
 check "LibreOffice .csv from the .csv" nl_NL.UTF-8 "$work/lo-from-csv/export.csv"
+
+for to in ods xls xlsx; do
+    check "annotated, LibreOffice .$to" nl_NL.UTF-8 "$work/annotated/lo/annotated.$to"
+    check "annotated, gnumeric .$to" nl_NL.UTF-8 "$work/annotated/gnumeric/annotated.$to"
+done
+check "annotated, LibreOffice .csv (an extra column)" nl_NL.UTF-8 "$work/annotated/lo/annotated.csv"
+
+# Exporting into an annotated workbook: refused with what it holds, the
+# file as it was.
+for maker in lo gnumeric; do
+    echo "== export into the annotated .xlsx of $maker"
+    "$tool" export-into "$work/annotated/$maker/annotated.xlsx" || failed=1
+done
 
 [ "$failed" = 0 ] && echo "every file gave back every exported field" || echo "SOME FILES DIFFER"
 exit "$failed"
