@@ -459,9 +459,10 @@ void ImportXls(const QString &path)
     }
     const QList<int> rows = ExchangeDataRows(*sheet);
     // The sheet read is named when none of its rows is a song: the songs may
-    // be on another.
+    // be on another. An empty sheet of the exchange layout alone in its
+    // workbook is no problem.
     if (std::all_of(rows.begin(), rows.end(), [&sheet](int row) { return FailingColumn(*sheet, row) != 0; })
-        && !HeaderOnly(*sheet))
+        && (!HeaderOnly(*sheet) || sheet->sheetCount > 1))
         log.add(GetTaalTekst({kTextNoExchangeRows}) + QStringLiteral(" \"") + sheet->sheetName + QLatin1Char('"'));
     QSet<int> failed;
     for (int row : rows) {

@@ -647,20 +647,23 @@ private slots:
     void firstSheetWithoutExchangeRows_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("LibreOffice") << QStringLiteral(EXCHANGE_FIXTURES "/lo_notes_first.xlsx");
-        QTest::newRow("gnumeric") << QStringLiteral(EXCHANGE_FIXTURES "/gnumeric_notes_first.xlsx");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("LibreOffice") << QStringLiteral(EXCHANGE_FIXTURES "/lo_notes_first.xlsx") << QStringLiteral("Notities");
+        QTest::newRow("gnumeric") << QStringLiteral(EXCHANGE_FIXTURES "/gnumeric_notes_first.xlsx") << QStringLiteral("Notities");
+        QTest::newRow("an empty sheet in front") << QStringLiteral(EXCHANGE_FIXTURES "/lo_empty_first.xlsx") << QStringLiteral("Leeg");
     }
 
     void firstSheetWithoutExchangeRows()
     {
         QFETCH(QString, file);
+        QFETCH(QString, sheet);
         openTarget();
         answers_.clear();
         ImportXls(file);
         QVERIFY(!messages().contains(GetTaalTekst({318, 338})));
         QVERIFY(!shownEntries_.isEmpty());
         QVERIFY2(shownEntries_.first().startsWith(GetTaalTekst({2242})), qPrintable(shownEntries_.first()));
-        QVERIFY(shownEntries_.first().contains(QStringLiteral("Notities")));
+        QVERIFY(shownEntries_.first().contains(QLatin1Char('"') + sheet + QLatin1Char('"')));
 
         SheetContent header;
         AppendExchangeRows(header, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {});
