@@ -260,14 +260,13 @@ bool IsWholeNumber(const QString &text)
     return !bare.isEmpty() && std::all_of(bare.begin(), bare.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-// "Rejected (inside the quotes of a rejected line), line": a line within a
-// quoted field that opened on a refused line; "Rejected (line break outside
-// quotes), line".
+// "Rejected (part of a rejected line), line": a line within a quoted field
+// that opened on a refused line; "Rejected (carriage return), line": a CR
+// alone outside quotes, in a file whose lines end otherwise.
 constexpr int kTextInRefusedQuote = 2240;
 constexpr int kTextBareLineBreak = 2241;
 
-// "No row in the exchange layout on the first worksheet:", followed by the
-// sheet's name.
+// "No exchange rows on the first sheet:", followed by the sheet's name.
 constexpr int kTextNoExchangeRows = 2242;
 
 // A sheet of the exchange layout without songs: nothing below a header of
@@ -491,7 +490,7 @@ void ImportXls(const QString &path)
             const qint32 plaatsNr = EnsurePlace(r->PlaatsText);
             const qint32 typeNr = EnsureType(r->TypeText).number;
             if (const std::optional<QString> stored = StoredCarrierTitle(r->SerieNR)) {
-                // Once per carrier: its rows usually follow one another.
+                // Told once per carrier, however many of its rows follow.
                 if (stored->trimmed().toUpper() != r->Titel.toUpper() && !titleTold.contains(r->SerieNR.toUpper())) {
                     titleTold.insert(r->SerieNR.toUpper());
                     entries << OtherTitleEntry(row + 1, r->SerieNR, *stored, r->Titel);

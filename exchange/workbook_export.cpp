@@ -37,7 +37,7 @@ void tellExtras(const QList<WorkbookExtra> &extras, const QString &fileName)
     for (const WorkbookExtra e : extras)
         what << GetTaalTekst({kTextWorkbookExtra + int(e)});
     platform::MsgBox(GetTaalTekst({kTextWorkbookExtras}) + QLatin1Char(' ') + what.join(QStringLiteral(", ")) + QLatin1Char(' ')
-                     + GetTaalTekst({kTextWorkbookExtras + 11}) + QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
+                     + GetTaalTekst({kTextWorkbookExtrasEnd}) + QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
 }
 
 QStringList headerTexts()
@@ -206,9 +206,10 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
             done.refusal = 830;
         else if (const auto extras = WorkbookExtras(target); !extras)
             done.refusal = 832;
-        else if (!extras->isEmpty())
-            done.refusal = kTextWorkbookExtras, done.extras = *extras;
-        else
+        else if (!extras->isEmpty()) {
+            done.refusal = kTextWorkbookExtras;
+            done.extras = *extras;
+        } else
             sheet = std::move(*read);
         if (done.refusal)
             return done;

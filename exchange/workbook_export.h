@@ -14,10 +14,11 @@ void SetWorkbookRowLimit(int rows);
 int WorkbookRowLimit();
 
 // "Not written; the workbook holds", what it holds (kTextWorkbookExtra +
-// the extra, joined by commas), "which the export cannot keep." (the text
-// after the last extra's) and the file.
+// the extra, joined by commas), "which the export cannot keep."
+// (kTextWorkbookExtrasEnd) and the file.
 inline constexpr int kTextWorkbookExtras = 2244;
 inline constexpr int kTextWorkbookExtra = 2245; // + int(WorkbookExtra)
+inline constexpr int kTextWorkbookExtrasEnd = 2255;
 
 struct WorkbookAppend {
     ExportOutcome outcome = ExportOutcome::Failed;
