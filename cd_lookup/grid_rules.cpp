@@ -42,7 +42,7 @@ int SerieKey(const QString &text, int selLength, int key)
 {
     if (passesAlways(key))
         return key;
-    if (text.size() - selLength >= kSerieLength)
+    if (platform::CharacterCount(text) - selLength >= kSerieLength)
         return 0;
     return upper(key);
 }

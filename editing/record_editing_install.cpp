@@ -1,6 +1,5 @@
 #include "editing/record_editing_install.h"
 
-#include "platform/text/characters.h"
 #include "editing/carrier_editor.h"
 #include "editing/deletion.h"
 #include "editing/place_editor.h"
@@ -189,19 +188,9 @@ void InstallRecordEditing(FRMKlanto &w)
                        static_cast<QObject *>(w.Plaats)})
         o->installEventFilter(events);
 
-    // What the table holds is all a box takes.
-    w.SN->setMaxLength(30);
-    // Qt bounds a box in UTF-16 units: a title of 50 characters with an
-    // emoji would be cut. The box holds two units a character, and a text
-    // put in whole (not through the key rule) is cut to 50 characters.
-    w.Titel->setMaxLength(2 * 50);
-    QObject::connect(w.Titel, &QLineEdit::textChanged, &w, [box = w.Titel](const QString &text) {
-        if (!platform::FitsCharacters(text, 50)) {
-            const int at = box->cursorPosition();
-            box->setText(platform::LeftCharacters(text, 50));
-            box->setCursorPosition(qMin(at, int(box->text().size())));
-        }
-    });
+    // What the table holds is all a box takes, in characters as it counts them.
+    platform::HoldCharacters(w.SN, 30);
+    platform::HoldCharacters(w.Titel, 50);
     // Pasting goes through the serial number's key rule, not a menu.
     w.SN->setContextMenuPolicy(Qt::NoContextMenu);
     w.SN->setAcceptDrops(false);

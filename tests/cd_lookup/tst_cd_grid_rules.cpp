@@ -77,6 +77,8 @@ private slots:
         QTest::newRow("serie full") << "serie" << QString(30, QLatin1Char('A')) << 0 << int('b') << 0;
         QTest::newRow("serie full, backspace") << "serie" << QString(30, QLatin1Char('A')) << 0 << 8 << 8;
         QTest::newRow("serie full, selection") << "serie" << QString(30, QLatin1Char('A')) << 5 << int('b') << int('B');
+        QTest::newRow("serie 29 characters with an emoji")
+            << "serie" << QString(28, QLatin1Char('A')) + QString::fromUtf8("\xF0\x9F\x8E\xB8") << 0 << int('b') << int('B');
         QTest::newRow("side digit") << "zijde" << "" << 0 << int('1') << int('1');
         QTest::newRow("side second digit") << "zijde" << "1" << 0 << int('2') << int('2');
         QTest::newRow("side third digit") << "zijde" << "12" << 0 << int('3') << 0;

@@ -551,6 +551,17 @@ private slots:
         QCOMPARE(w().Titel->text(), fifty);
     }
 
+    // The serial number box the same: thirty characters, one an emoji.
+    void serialOfThirtyCharactersWithAnEmoji()
+    {
+        openOn(sample);
+        addMode();
+        w().SN->clear();
+        const QString thirty = QString(29, QLatin1Char('S')) + QString::fromUtf8("\xF0\x9F\x8E\xB8");
+        w().SN->insert(thirty + QStringLiteral("XYZ"));
+        QCOMPARE(w().SN->text(), thirty);
+    }
+
     // ---- Stepping ----------------------------------------------------------------------
 
     void stepping_data()
