@@ -14,6 +14,7 @@
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/ui/message_service.h"
+#include "platform/ui/text_entry.h"
 #include "shared/input_routines.h"
 #include "shared/taal.h"
 
@@ -157,7 +158,7 @@ void CDDBAdd::buildControls()
     TZijde = lineEdit("TZijde", tw(2760, 720, 735, 315));
     TZijde->setMaxLength(kZijdeLength);
     TSN = lineEdit("TSN", tw(6000, 720, 3735, 315));
-    TSN->setMaxLength(kSerieLength);
+    platform::HoldCharacters(TSN, kSerieLength);
     CMulti = new QCheckBox(QStringLiteral("Meerdere uitvoerders"), c);
     CMulti->setObjectName(QStringLiteral("CMulti"));
     CMulti->setGeometry(tw(2760, 1080, 3100, 315));

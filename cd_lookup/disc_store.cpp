@@ -4,6 +4,7 @@
 #include "cd_lookup/texts.h"
 #include "catalogue/catalogue_state.h"
 #include "catalogue/lookups.h"
+#include "platform/text/characters.h"
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
 #include "shared/taal.h"
@@ -60,7 +61,7 @@ void tellFailure(const QString &detail)
 
 void writeCarrierFields(dao::Recordset &rs, const DiscForm &f, int typeNr, int plaatsNr)
 {
-    rs.setValue(QStringLiteral("Titel"), f.titel.left(kTitelLength));
+    rs.setValue(QStringLiteral("Titel"), platform::LeftCharacters(f.titel, kTitelLength));
     rs.setValue(QStringLiteral("TypeNR"), typeNr);
     rs.setValue(QStringLiteral("Multi"), f.multi);
     rs.setValue(QStringLiteral("Reeks"), f.reeks);
@@ -133,8 +134,8 @@ StoreResult StoreDisc(const DiscForm &f)
                 songs.edit();
             }
             songs.setValue(QStringLiteral("Tijd"), dao::toDateValue(row.tijd.isValid() ? row.tijd : QTime(0, 0)));
-            songs.setValue(QStringLiteral("Lied"), row.lied.left(kLiedLength));
-            songs.setValue(QStringLiteral("Uitvoerder"), row.performer.left(kLiedLength));
+            songs.setValue(QStringLiteral("Lied"), platform::LeftCharacters(row.lied, kLiedLength));
+            songs.setValue(QStringLiteral("Uitvoerder"), platform::LeftCharacters(row.performer, kLiedLength));
             songs.update();
         }
         trans.commit();

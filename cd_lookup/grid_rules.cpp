@@ -1,5 +1,7 @@
 #include "cd_lookup/grid_rules.h"
 
+#include "platform/text/characters.h"
+
 #include "editing/carrier_rules.h"
 
 #include <QLocale>
@@ -27,7 +29,9 @@ int WordCapitalKey(const QString &text, int selStart, int selLength, int key, in
 {
     if (passesAlways(key))
         return key;
-    if (text.size() - selLength >= maxLength)
+    // Counted in characters, as the catalogue counts them.
+    if (platform::CharacterCount(text) - platform::CharacterCount(QStringView(text).mid(qBound(0, selStart, int(text.size())), selLength))
+        >= maxLength)
         return 0;
     if (selStart <= 0 || (selStart <= text.size() && text.at(selStart - 1) == QLatin1Char(' ')))
         return upper(key);
@@ -38,7 +42,7 @@ int SerieKey(const QString &text, int selLength, int key)
 {
     if (passesAlways(key))
         return key;
-    if (text.size() - selLength >= kSerieLength)
+    if (platform::CharacterCount(text) - selLength >= kSerieLength)
         return 0;
     return upper(key);
 }

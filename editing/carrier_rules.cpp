@@ -1,5 +1,6 @@
 #include "editing/carrier_rules.h"
 
+#include "platform/text/characters.h"
 #include "main_window/list_format.h"
 
 #include <cmath>
@@ -22,7 +23,9 @@ int SerieKeyFor(bool addMode, int code)
 
 int TitelKeyFor(const QString &text, int selectionStart, int selectionLength, int code)
 {
-    if (!LengthRuleAccepts(int(text.size()), selectionLength, code, kTitelSize))
+    if (!LengthRuleAccepts(int(platform::CharacterCount(text)),
+                           int(platform::CharacterCount(QStringView(text).mid(qBound(0, selectionStart, int(text.size())), selectionLength))),
+                           code, kTitelSize))
         return 0;
     if (code == 8 || code == 127)
         return code;

@@ -1,5 +1,6 @@
 #include "editing/place_editor.h"
 
+#include "platform/text/characters.h"
 #include "editing/next_number.h"
 
 #include "catalogue/catalogue_state.h"
@@ -39,7 +40,7 @@ void TXTomschrPlaats_Change(FRMKlanto &w) { w.BeginEditPlaats(true); }
 void TXTPlaats_KeyPress(FRMKlanto &w, int &code)
 {
     const QLineEdit *e = w.TXTPlaats;
-    if (!LengthRuleAccepts(int(e->text().size()), int(e->selectedText().size()), code, kPlaatsTextSize))
+    if (!LengthRuleAccepts(int(platform::CharacterCount(e->text())), int(platform::CharacterCount(e->selectedText())), code, kPlaatsTextSize))
         code = 0;
 }
 

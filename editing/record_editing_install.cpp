@@ -188,9 +188,9 @@ void InstallRecordEditing(FRMKlanto &w)
                        static_cast<QObject *>(w.Plaats)})
         o->installEventFilter(events);
 
-    // What the table holds is all a box takes.
-    w.SN->setMaxLength(30);
-    w.Titel->setMaxLength(50);
+    // What the table holds is all a box takes, in characters as it counts them.
+    platform::HoldCharacters(w.SN, 30);
+    platform::HoldCharacters(w.Titel, 50);
     // Pasting goes through the serial number's key rule, not a menu.
     w.SN->setContextMenuPolicy(Qt::NoContextMenu);
     w.SN->setAcceptDrops(false);

@@ -1,5 +1,7 @@
 #include "editing/song_keys.h"
 
+#include "platform/text/characters.h"
+
 #include <QChar>
 
 int SongBoxLimit(int index)
@@ -15,7 +17,9 @@ int SongBoxKey(int index, const QString &text, int selStart, int selLength, int 
     if (key == 27 || index < 0 || index > 3)
         return 0;
     // The typing replaces the selection, so only what stays counts.
-    if (text.size() - selLength >= SongBoxLimit(index))
+    // Counted in characters, as the catalogue counts them.
+    if (platform::CharacterCount(text) - platform::CharacterCount(QStringView(text).mid(qBound(0, selStart, int(text.size())), selLength))
+        >= SongBoxLimit(index))
         return 0;
     if (index >= 2)
         return key >= '0' && key <= '9' ? key : 0;

@@ -1,5 +1,6 @@
 #include "editing/type_editor.h"
 
+#include "platform/text/characters.h"
 #include "editing/next_number.h"
 
 #include "catalogue/catalogue_state.h"
@@ -104,7 +105,7 @@ void Soort_KeyPress(FRMKlanto &w, int index, int &code)
     if (index != 1)
         return;
     const QLineEdit *e = w.Soort[1]->lineEdit();
-    if (e && !LengthRuleAccepts(int(e->text().size()), int(e->selectedText().size()), code, kTypeTextSize))
+    if (e && !LengthRuleAccepts(int(platform::CharacterCount(e->text())), int(platform::CharacterCount(e->selectedText())), code, kTypeTextSize))
         code = 0;
 }
 
@@ -197,7 +198,7 @@ void Omschrijving_Change(FRMKlanto &w) { w.BeginEditSoort(true); }
 void Omschrijving_KeyPress(FRMKlanto &w, int &code)
 {
     const QLineEdit *e = w.Omschrijving;
-    if (!LengthRuleAccepts(int(e->text().size()), int(e->selectedText().size()), code, kOmschrijvingSize))
+    if (!LengthRuleAccepts(int(platform::CharacterCount(e->text())), int(platform::CharacterCount(e->selectedText())), code, kOmschrijvingSize))
         code = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_state.h"
 #include "catalogue/schema.h"
+#include "exchange/export_target.h"
 #include "exchange/selection.h"
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
@@ -32,6 +33,15 @@ NameColumns columnsOf(NameTable table)
     if (table == NameTable::Plaatsen)
         return {QStringLiteral("PlaatsText"), QStringLiteral("PlaatsNR"), QStringLiteral("PlaatsOmschrijving")};
     return {QStringLiteral("TypeText"), QStringLiteral("TypeNR"), QStringLiteral("Omschrijving")};
+}
+
+// A target that refuses writing is told in the interface language, not
+// in the engine's words.
+QString TargetFailureText(const MdbExportCount &c, const QString &fileName)
+{
+    if (c.failureNumber == dao::err::ReadOnly)
+        return GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName);
+    return c.failure;
 }
 
 QString countLine(int text, int count) { return GetTaalTekst({text}) + QLatin1Char(' ') + QString::number(count); }
@@ -221,6 +231,7 @@ MdbExportCount MergeIntoCatalogue(dao::Database &target, const QList<ExportRegel
         } catch (const dao::Error &e) {
             // The engine or the file failed: what was stored stays.
             count.failure = FailureText(e);
+            count.failureNumber = e.number();
             ++count.songsNotStored;
             stop = true;
         }
@@ -280,6 +291,11 @@ bool ExportMdb(const QString &fileName)
         return true;
     dao::Workspace &ws = WS ? *WS : dao::Workspace::defaultWorkspace();
 
+    if (!TargetMayBeWritten(fileName)) {
+        platform::MsgBox(GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName), platform::vbCritical,
+                         GetTaalTekst({109}));
+        return false;
+    }
     if (!QFileInfo::exists(fileName)) {
         try {
             createTarget(fileName);
@@ -309,8 +325,10 @@ bool ExportMdb(const QString &fileName)
         total.carriersAdded += c.carriersAdded;
         total.carriersNotStored += c.carriersNotStored;
         total.stopped = total.stopped || c.stopped;
-        if (total.failure.isEmpty())
+        if (total.failure.isEmpty()) {
             total.failure = c.failure;
+            total.failureNumber = c.failureNumber;
+        }
     };
     try {
         switch (CurrentExportPage(*window)) {
@@ -352,16 +370,19 @@ bool ExportMdb(const QString &fileName)
         // The engine or the file failed: what was stored stays, the rest is told.
         total.stopped = true;
         total.failure = FailureText(e);
+        total.failureNumber = e.number();
     }
     target.close();
 
     if (total.songsNotStored > 0 || total.carriersNotStored > 0 || total.stopped) {
         QStringList lines;
         if (total.stopped)
-            lines << GetTaalTekst({855}) + (total.failure.isEmpty() ? QString() : QLatin1Char(' ') + total.failure);
+            lines << GetTaalTekst({855})
+                         + (total.failure.isEmpty() ? QString() : QLatin1Char(' ') + TargetFailureText(total, fileName));
         lines << countLine(851, total.carriersAdded) << countLine(850, total.songsAdded)
               << countLine(853, total.carriersNotStored) << countLine(852, total.songsNotStored);
         platform::MsgBox(lines.join(QLatin1Char('\n')), platform::vbExclamation);
     }
-    return true;
+    // A target that failed is not the one to add to next time.
+    return !total.stopped;
 }

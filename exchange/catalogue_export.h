@@ -51,6 +51,7 @@ struct MdbExportCount {
     int carriersNotStored = 0;
     bool stopped = false; // a failure ended the export part-way
     QString failure;      // the engine's text of the failure that stopped it
+    int failureNumber = 0; // and its number
 };
 
 // Merges the rows into the open target, row by row: place, type, carrier,

@@ -61,6 +61,8 @@ struct SourceLine {
     QString end;
     qint64 number = 0;
     bool tooLong = false;
+    // Inside the quoted field of a record refused from this line on.
+    qint64 refusedWith = 0;
 };
 
 // Whether a quoted field is open at the end of the line, given whether one
@@ -105,8 +107,14 @@ public:
             return false;
         out.line = first.number;
         out.text = first.text;
+        out.openedOn = 0;
         if (first.tooLong) {
             out.kind = CsvRecord::TooLong;
+            return true;
+        }
+        if (first.refusedWith != 0) {
+            out.kind = CsvRecord::InRefusedQuote;
+            out.openedOn = first.refusedWith;
             return true;
         }
         out.kind = CsvRecord::Row;
@@ -116,23 +124,39 @@ public:
         std::vector<SourceLine> taken;
         QString record = first.text;
         QString end = first.end;
+        bool joined = true; // every line taken is part of record
         while (open && !end.isEmpty()) {
             SourceLine line;
             if (!take(line))
                 break;
             taken.push_back(line);
-            if (line.tooLong || record.size() + end.size() + line.text.size() > maxChars_)
+            if (line.tooLong || record.size() + end.size() + line.text.size() > maxChars_) {
+                joined = false;
                 break;
+            }
             record += end + line.text;
             end = line.end;
             open = quoteOpenAfter(line.text, true);
         }
-        if (!open && IsExchangeRecord(record)) {
+        if (!open && joined && IsExchangeRecord(record)) {
             out.text = record;
             return true;
         }
-        for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+        // A quote that closes right before a comma or the line end makes
+        // its lines one record, refused as a whole: none of them is a row of
+        // its own. One that never closes (or only beyond the bound, or at a
+        // quote with more text after it, as in 12" mix) was no quote over
+        // lines: its opening line stands alone.
+        bool closed = !open && joined;
+        if (closed) {
+            const CsvFields split = SplitCsvFields(record);
+            closed = split.complete && !split.strayText;
+        }
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+            if (closed)
+                it->refusedWith = first.number;
             pending_.push_front(std::move(*it));
+        }
         out.kind = CsvRecord::OpenQuote;
         return true;
     }
@@ -158,18 +182,27 @@ QStringList SplitCsvRecords(const QString &text)
 {
     qsizetype at = 0;
     qint64 number = 0;
+    // A CR alone ends a line only in a file whose lines all end so.
+    const bool crEnds = !text.contains(QLatin1Char('\n'));
     RecordAssembler records(
         [&](SourceLine &line) {
             if (at >= text.size())
                 return false;
             qsizetype i = at;
-            while (i < text.size() && !isLineEnd(text.at(i)))
+            while (i < text.size()) {
+                const QChar c = text.at(i);
+                if (c == QLatin1Char('\n'))
+                    break;
+                if (c == QLatin1Char('\r')
+                    && (crEnds || (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))))
+                    break;
                 ++i;
+            }
+            line = {};
             line.text = text.mid(at, i - at);
             at = i < text.size() ? pastLineEnd(text, i) : i;
             line.end = text.mid(i, at - i);
             line.number = ++number;
-            line.tooLong = false;
             return true;
         },
         std::numeric_limits<qsizetype>::max());
@@ -209,6 +242,37 @@ struct CsvRecordReader::State {
         return true;
     }
 
+    // Whether a lone CR ends lines: only in a file without any LF, which
+    // is looked for (from here on) once a lone CR is met.
+    enum class CrRule { Unknown, EndsLine, InLine };
+    CrRule crRule = CrRule::Unknown;
+
+    bool crEndsLine()
+    {
+        if (crRule == CrRule::Unknown)
+            crRule = lfAhead() ? CrRule::InLine : CrRule::EndsLine;
+        return crRule == CrRule::EndsLine;
+    }
+
+    bool lfAhead()
+    {
+        if (buffer.indexOf('\n', pos) >= 0)
+            return true;
+        if (source.isSequential())
+            return false;
+        const qint64 at = source.pos();
+        QByteArray block;
+        bool found = false;
+        while (!found) {
+            block = source.read(64 * 1024);
+            if (block.isEmpty())
+                break;
+            found = block.contains('\n');
+        }
+        source.seek(at);
+        return found;
+    }
+
     bool nextLine(SourceLine &line)
     {
         if (first) {
@@ -223,30 +287,43 @@ struct CsvRecordReader::State {
         QByteArray bytes;
         line = {};
         line.number = ++number;
+        const auto take = [&](qsizetype to) {
+            const qsizetype room = maxBytes - bytes.size();
+            if (!line.tooLong) {
+                bytes.append(buffer.constData() + pos, qMin(to - pos, room));
+                line.tooLong = to - pos > room;
+            }
+            pos = to;
+        };
         for (;;) {
             if (pos >= buffer.size() && !fill())
                 break; // the last line, without a line end
             qsizetype i = pos;
             while (i < buffer.size() && buffer.at(i) != '\n' && buffer.at(i) != '\r')
                 ++i;
-            const qsizetype room = maxBytes - bytes.size();
-            if (!line.tooLong) {
-                bytes.append(buffer.constData() + pos, qMin(i - pos, room));
-                line.tooLong = i - pos > room;
-            }
-            pos = i;
+            take(i);
             if (i == buffer.size())
                 continue;
-            if (buffer.at(i) == '\r' && i + 1 == buffer.size())
+            if (buffer.at(pos) == '\r' && pos + 1 == buffer.size())
                 fill(); // the CR stays unread: pos is on it
-            if (buffer.at(pos) == '\r' && pos + 1 < buffer.size() && buffer.at(pos + 1) == '\n') {
+            if (buffer.at(pos) == '\n') {
+                crRule = CrRule::InLine;
+                line.end = QStringLiteral("\n");
+                pos += 1;
+                break;
+            }
+            if (pos + 1 < buffer.size() && buffer.at(pos + 1) == '\n') {
+                crRule = CrRule::InLine;
                 line.end = QStringLiteral("\r\n");
                 pos += 2;
-            } else {
-                line.end = QString(QLatin1Char(buffer.at(pos)));
-                pos += 1;
+                break;
             }
-            break;
+            if (crEndsLine()) {
+                line.end = QStringLiteral("\r");
+                pos += 1;
+                break;
+            }
+            take(pos + 1); // a CR within the line
         }
         // Of a line too long, only its start is shown in the log.
         if (line.tooLong)
@@ -274,6 +351,11 @@ CsvFields SplitCsvFields(const QString &record)
         if (out.fields.size() < 10)
             out.fields << field;
         ++out.count;
+    };
+    const auto addBare = [&](const QString &field) {
+        if (field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n')))
+            out.bareLineBreak = true;
+        add(field);
     };
     while (i <= n) {
         qsizetype begin = i;
@@ -313,14 +395,14 @@ CsvFields SplitCsvFields(const QString &record)
             qsizetype comma = record.indexOf(kComma, k);
             if (comma < 0)
                 comma = n;
-            add(record.mid(begin, comma - begin).trimmed());
+            addBare(record.mid(begin, comma - begin).trimmed());
             i = comma + 1;
             continue;
         }
         qsizetype comma = record.indexOf(kComma, i);
         if (comma < 0)
             comma = n;
-        add(record.mid(begin, comma - begin).trimmed());
+        addBare(record.mid(begin, comma - begin).trimmed());
         i = comma + 1;
     }
     while (out.fields.size() < 10)
@@ -331,9 +413,7 @@ CsvFields SplitCsvFields(const QString &record)
 bool IsExchangeRecord(const QString &record)
 {
     const CsvFields split = SplitCsvFields(record);
-    if (!split.complete || split.strayText || split.count < 10 || split.count > 11)
-        return false;
-    if (split.count == 11 && !record.trimmed().endsWith(kComma))
+    if (!split.complete || split.strayText || split.bareLineBreak)
         return false;
     for (int i : {0, 1, 2, 3, 4, 5, 7, 8})
         if (split.fields.at(i).trimmed().isEmpty())

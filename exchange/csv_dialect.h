@@ -33,16 +33,22 @@ struct CsvRecord {
         Row,       // text: the record
         TooLong,   // text: the start of a line longer than the bound
         OpenQuote, // text: a line whose quoted field makes no exchange row
+        InRefusedQuote, // text: a line inside the quoted field of the OpenQuote line openedOn
     };
     Kind kind = Row;
     qint64 line = 0;
     QString text;
+    qint64 openedOn = 0;
 };
 
 // The records of a text: lines, except that a quoted field holding line
 // breaks spans lines when the record it makes is an exchange row
-// (IsExchangeRecord); otherwise its opening line is an OpenQuote record and
-// reading goes on from the next line. Line ends: CR LF, LF or CR alone.
+// (IsExchangeRecord). Otherwise its opening line is an OpenQuote record, and
+// when its quote closes within the bound right before a comma or the line's
+// end, each further line up to the closing quote is an InRefusedQuote
+// record: never a row of its own. A quote that does not close so refuses
+// its opening line alone. Line ends: CR LF and LF; a CR alone ends lines only in a text
+// without any LF, elsewhere it is a character of the line.
 QStringList SplitCsvRecords(const QString &text);
 
 // The records of a file, the same as SplitCsvRecords gives for its
@@ -68,6 +74,7 @@ struct CsvFields {
     QStringList fields; // always ten; missing ones empty
     bool complete = true; // false when a quoted field has no closing quote
     bool strayText = false; // a quoted part followed by more text
+    bool bareLineBreak = false; // a CR or LF outside quotes
     int count = 0; // the fields the record holds, also beyond the tenth
 };
 // The ten fields of a record. Unquoted fields are trimmed of blanks; a
@@ -75,10 +82,10 @@ struct CsvFields {
 // ignored.
 CsvFields SplitCsvFields(const QString &record);
 
-// Whether a record is an exchange row as the export writes one: ten fields
-// (an eleventh only when empty, after the songs page's trailing comma),
-// every quoted field closed right before its comma, no required field
-// (1 to 6, 8 and 9) empty.
+// Whether a record reads as an exchange row: every quoted field closed right
+// before its comma, no line break outside quotes, no required field (1 to 6,
+// 8 and 9) empty. Fields after the tenth (a sheet's extra columns) are
+// ignored, as the reader ignores them.
 bool IsExchangeRecord(const QString &record);
 
 // The whole file's text: a leading byte-order mark dropped, each line

@@ -54,6 +54,8 @@ struct Appender {
 
 ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source, bool songsPage)
 {
+    if (!TargetMayBeWritten(fileName))
+        return ExportOutcome::Failed;
     Appender out;
     out.fileName = fileName;
     // Appending: every write lands at the end, wherever another writer left it.

@@ -1,5 +1,7 @@
 #include "exchange/exchange_row.h"
 
+#include "platform/text/characters.h"
+
 #include "main_window/list_format.h"
 #include "platform/db/dao_types.h"
 
@@ -128,4 +130,12 @@ QStringList ExchangeForms::fields(const ExportRegel &row) const
 {
     return {row.Lied,    row.Uitvoerder, NumberForm(row.Zijde), NumberForm(row.NR),     row.Titel,
             row.SerieNR, tijd(row.Tijd), row.TypeText,          row.PlaatsText, datum(row.KoopDatum)};
+}
+
+bool TextsFit(const ExportRegel &r)
+{
+    using platform::FitsCharacters;
+    return FitsCharacters(r.Lied, kLiedMax) && FitsCharacters(r.Uitvoerder, kUitvoerderMax)
+           && FitsCharacters(r.Titel, kTitelMax) && FitsCharacters(r.SerieNR, kSerieMax)
+           && FitsCharacters(r.TypeText, kNaamMax) && FitsCharacters(r.PlaatsText, kNaamMax);
 }

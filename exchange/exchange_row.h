@@ -34,6 +34,9 @@ inline constexpr int kUitvoerderMax = 40;
 inline constexpr int kTitelMax = 50;
 inline constexpr int kSerieMax = 30;
 inline constexpr int kNaamMax = 15; // type and place names
+// Whether the row's texts are within those limits, counted in characters
+// as the catalogue counts them (platform::CharacterCount).
+bool TextsFit(const ExportRegel &row);
 
 // "hh:nn:ss" with the locale's time separator; empty for no time.
 QString TijdForm(const std::optional<double> &tijd);

@@ -1,6 +1,8 @@
 #pragma once
 // What an export into a file came to.
 
+#include <QString>
+
 enum class ExportOutcome {
     Written,
     Busy,   // another program's export held the file for the whole wait
@@ -16,3 +18,10 @@ void SetExportLockWaitMs(int ms);
 
 // "File in use by another program.", followed by the file's name.
 inline constexpr int kTextFileInUse = 2135;
+
+// Whether an export may write the file at path: a new name always (its
+// folder decides when the file is made); an existing file only when this
+// user may write it and its mode leaves it writable to someone. A file
+// marked read-only for all is the user's word, also for the superuser,
+// whom the system lets write it all the same.
+bool TargetMayBeWritten(const QString &path);

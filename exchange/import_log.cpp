@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 namespace {
+
+// "Row", before a sheet row's number.
+constexpr int kTextRow = 2243;
 constexpr int kZone = 14;
 // The entries kept in memory beside the file: about as many as the viewer shows.
 constexpr qsizetype kKeptChars = 1024 * 1024;
@@ -40,6 +43,12 @@ QString CheckEntry(int row, int column) { return GetTaalTekst({156}) + NumberFor
 QString WorkbookSongPresentEntry(int row)
 {
     return GetTaalTekst({158}) + NumberForm(row) + QLatin1Char(' ') + GetTaalTekst({160});
+}
+
+QString OtherTitleEntry(int row, const QString &serie, const QString &stored, const QString &rowTitle)
+{
+    return GetTaalTekst({167, 168}) + QLatin1Char(' ') + GetTaalTekst({kTextRow}) + NumberForm(row) + serie
+           + QStringLiteral(": \"") + stored + QStringLiteral("\" \u2260 \"") + rowTitle + QLatin1Char('"');
 }
 
 QString LineEntry(int text, qint64 line, const QString &found)

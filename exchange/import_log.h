@@ -18,6 +18,9 @@ QString CsvSongPresentEntry(const QStringList &firstSixFields);
 // Entries of the workbook import; rows counted from 1 as the sheet shows them.
 QString CheckEntry(int row, int column);
 QString WorkbookSongPresentEntry(int row);
+// A row whose carrier is stored under another title: the row, the serial
+// number, the stored title and the row's.
+QString OtherTitleEntry(int row, const QString &serie, const QString &stored, const QString &rowTitle);
 
 // The import's entries for a line: the text, the line number and what the
 // line holds (cut to a readable length where the log is written).

@@ -138,9 +138,7 @@ void finishImport(ImportLog &log)
 
 bool fits(const ExportRegel &r, qint64 zijde, qint64 nr)
 {
-    return r.Lied.size() <= kLiedMax && r.Uitvoerder.size() <= kUitvoerderMax && r.Titel.size() <= kTitelMax
-           && r.SerieNR.size() <= kSerieMax && r.TypeText.size() <= kNaamMax && r.PlaatsText.size() <= kNaamMax
-           && zijde >= 0 && zijde <= 255 && nr >= -32768 && nr <= 32767;
+    return TextsFit(r) && zijde >= 0 && zijde <= 255 && nr >= -32768 && nr <= 32767;
 }
 
 void addTypeToChoices(const QString &name)
@@ -262,6 +260,27 @@ bool IsWholeNumber(const QString &text)
     return !bare.isEmpty() && std::all_of(bare.begin(), bare.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
+// "Rejected (part of a rejected line), line": a line within a quoted field
+// that opened on a refused line; "Rejected (carriage return), line": a CR
+// alone outside quotes, in a file whose lines end otherwise.
+constexpr int kTextInRefusedQuote = 2240;
+constexpr int kTextBareLineBreak = 2241;
+
+// "No exchange rows on the first sheet:", followed by the sheet's name.
+constexpr int kTextNoExchangeRows = 2242;
+
+// A sheet of the exchange layout without songs: nothing below a header of
+// texts in row 1 (or nothing at all), which imports nothing unsaid.
+bool HeaderOnly(const SheetContent &sheet)
+{
+    if (sheet.lastRow() > 0)
+        return false;
+    for (const auto &[at, c] : sheet.cells)
+        if (c.kind != SheetCell::Text || at.second > 9)
+            return false;
+    return true;
+}
+
 // A batch holds no more text than this, whatever its records' length.
 constexpr qsizetype kBatchChars = 4 * 1024 * 1024;
 
@@ -319,9 +338,19 @@ void ImportCsv(const QString &path)
             entries << LineEntry(2151, csv.line, record);
             return false;
         }
+        if (csv.kind == CsvRecord::InRefusedQuote) {
+            entries << LineEntry(kTextInRefusedQuote, csv.line, record);
+            return false;
+        }
         const CsvFields split = SplitCsvFields(record);
         if (csv.kind == CsvRecord::OpenQuote || !split.complete) {
             entries << LineEntry(2152, csv.line, record);
+            return false;
+        }
+        // A CR alone where lines end otherwise: no line end, and no text
+        // of a field either unless quoted.
+        if (split.bareLineBreak) {
+            entries << LineEntry(kTextBareLineBreak, csv.line, record);
             return false;
         }
         if (HoldsControlCharacter(record)) {
@@ -428,6 +457,12 @@ void ImportXls(const QString &path)
         return;
     }
     const QList<int> rows = ExchangeDataRows(*sheet);
+    // The sheet read is named when none of its rows is a song: the songs may
+    // be on another. An empty sheet of the exchange layout alone in its
+    // workbook is no problem.
+    if (std::all_of(rows.begin(), rows.end(), [&sheet](int row) { return FailingColumn(*sheet, row) != 0; })
+        && (!HeaderOnly(*sheet) || sheet->sheetCount > 1))
+        log.add(GetTaalTekst({kTextNoExchangeRows}) + QStringLiteral(" \"") + sheet->sheetName + QLatin1Char('"'));
     QSet<int> failed;
     for (int row : rows) {
         const int column = FailingColumn(*sheet, row);
@@ -437,6 +472,7 @@ void ImportXls(const QString &path)
         }
     }
     EnsureDefaultPlace();
+    QSet<QString> titleTold; // carriers whose other title is logged, in capitals
     const QString invalid = GetTaalTekst({836});
     const QString notStored = GetTaalTekst({837});
     qsizetype first = 0, next = 0; // the batch within rows
@@ -453,10 +489,12 @@ void ImportXls(const QString &path)
         try {
             const qint32 plaatsNr = EnsurePlace(r->PlaatsText);
             const qint32 typeNr = EnsureType(r->TypeText).number;
-            if (StoredCarrierTitle(r->SerieNR)) {
-                // The title's serial number is that of its first carrier.
-                if (GetSerieByTitel(r->Titel).toUpper() != r->SerieNR.toUpper())
-                    entries << GetTaalTekst({167, 168});
+            if (const std::optional<QString> stored = StoredCarrierTitle(r->SerieNR)) {
+                // Told once per carrier, however many of its rows follow.
+                if (stored->trimmed().toUpper() != r->Titel.toUpper() && !titleTold.contains(r->SerieNR.toUpper())) {
+                    titleTold.insert(r->SerieNR.toUpper());
+                    entries << OtherTitleEntry(row + 1, r->SerieNR, *stored, r->Titel);
+                }
             } else {
                 AddCarrier(*r, typeNr, plaatsNr);
                 CurSerieNR = r->SerieNR;
@@ -478,7 +516,10 @@ void ImportXls(const QString &path)
         return next - first;
     };
     StoreInBatches(loadBatch, importRow, [&]() -> std::function<void()> {
-        return [&, serie = CurSerieNR] { CurSerieNR = serie; };
+        return [&, serie = CurSerieNR, told = titleTold] {
+            CurSerieNR = serie;
+            titleTold = told;
+        };
     }, log);
     finishImport(log);
 }

@@ -88,6 +88,19 @@ bool IsDateTimeFormat(const QString &code, int builtinId)
     return false;
 }
 
+bool FormatShowsDate(const QString &code, int builtinId)
+{
+    if (code.isEmpty())
+        return (builtinId >= 14 && builtinId <= 17) || builtinId == 22;
+    QString bare = code.toLower();
+    bare.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]")));
+    return bare.contains(QLatin1Char('d')) || bare.contains(QLatin1Char('y'));
+}
+
+double DaysFromSerial1900(double serial) { return serial < 61 ? serial + 1 : serial; }
+
+double Serial1900FromDays(double days) { return days < 61 ? days - 1 : days; }
+
 // ---- Reading through liborcus --------------------------------------------------
 
 namespace {
@@ -599,19 +612,10 @@ struct SheetTexts {
     std::map<std::pair<int, int>, size_t> columnStyled;
 };
 
-// Nullopt when the part of the first sheet is missing, which liborcus reads
-// as an empty sheet.
-std::optional<SheetTexts> passedOverTexts(const QString &path)
+// The name of the part that holds the workbook's first sheet; empty when
+// the workbook names none.
+QString firstSheetPart(const orcus::zip_archive &zip)
 {
-    SheetTexts found;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return found;
-    const QByteArray bytes = file.readAll();
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
-    orcus::zip_archive zip(&stream);
-    zip.load();
-    // The first sheet of the workbook and the part that holds it.
     QString relId;
     {
         ZipPart part(zip, "xl/workbook.xml");
@@ -632,8 +636,25 @@ std::optional<SheetTexts> passedOverTexts(const QString &path)
                 target = xml.attributes().value(QLatin1String("Target")).toString();
     }
     if (target.isEmpty())
+        return target;
+    return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+}
+
+// Nullopt when the part of the first sheet is missing, which liborcus reads
+// as an empty sheet.
+std::optional<SheetTexts> passedOverTexts(const QString &path)
+{
+    SheetTexts found;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return found;
-    target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+    const QByteArray bytes = file.readAll();
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+    orcus::zip_archive zip(&stream);
+    zip.load();
+    const QString target = firstSheetPart(zip);
+    if (target.isEmpty())
+        return found;
     ZipPart part(zip, target.toStdString());
     if (!part.present())
         return std::nullopt;
@@ -921,6 +942,16 @@ std::optional<SheetContent> readOds(const QString &path)
     return content;
 }
 
+// A serial of the workbook's date system as days since 1899-12-30: the 1900
+// system's dates by its count, the 1904 system's and times of day as they
+// stand from the origin.
+double daysOf(double serial, double originShift, bool showsDate)
+{
+    if (originShift == 0 && showsDate)
+        return DaysFromSerial1900(serial);
+    return serial + originShift;
+}
+
 // Takes the first sheet's cells out of f: each raw cell goes as soon as it is
 // copied, so a full sheet is not held twice.
 SheetContent fromOrcus(Factory &f)
@@ -946,7 +977,7 @@ SheetContent fromOrcus(Factory &f)
         case SheetCell::Number: {
             const auto [code, id] = raw.hasXf ? f.styles.formatOf(raw.xf) : std::pair<QString, int>{{}, -1};
             c.kind = IsDateTimeFormat(code, id) ? SheetCell::DateTime : SheetCell::Number;
-            c.number = raw.number + (c.kind == SheetCell::DateTime ? originShift : 0);
+            c.number = c.kind == SheetCell::DateTime ? daysOf(raw.number, originShift, FormatShowsDate(code, id)) : raw.number;
             c.numberFormat = code;
             break;
         }
@@ -1276,7 +1307,8 @@ std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
                 const SheetCell &c = content.cell(at.first, at.second);
                 const auto [code, id] = f.styles.formatOf(xf);
                 if (c.kind == SheetCell::Number && c.numberFormat.isEmpty() && IsDateTimeFormat(code, id))
-                    content.set(at.first, at.second, SheetCell::ofDateTime(c.number + originShift, code));
+                    content.set(at.first, at.second,
+                                SheetCell::ofDateTime(daysOf(c.number, originShift, FormatShowsDate(code, id)), code));
             }
             return content;
         }
@@ -1289,6 +1321,89 @@ std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
         qWarning("workbook %s: %s", qPrintable(path), e.what());
     }
     return std::nullopt;
+}
+
+std::optional<QList<WorkbookExtra>> WorkbookExtras(const QString &path)
+{
+    QFile file;
+    if (platform::openUserFile(file, path) != platform::UserFileState::Regular)
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (!zipSizesPlausible(bytes))
+        return std::nullopt;
+    QList<WorkbookExtra> found;
+    const auto add = [&found](WorkbookExtra e) {
+        if (!found.contains(e))
+            found << e;
+    };
+    try {
+        orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        orcus::zip_archive zip(&stream);
+        zip.load();
+        for (size_t i = 0; i < zip.get_file_entry_count(); ++i) {
+            const std::string_view n = zip.get_file_entry_name(i);
+            const auto starts = [n](std::string_view prefix) { return n.substr(0, prefix.size()) == prefix; };
+            if (starts("xl/comments") || starts("xl/threadedComments/"))
+                add(WorkbookExtra::Notes);
+            else if (starts("xl/drawings/drawing") || starts("xl/media/") || starts("xl/charts/"))
+                add(WorkbookExtra::Drawings);
+            else if (starts("xl/tables/") || starts("xl/pivotTables/"))
+                add(WorkbookExtra::Tables);
+        }
+        {
+            ZipPart part(zip, "xl/workbook.xml");
+            QXmlStreamReader xml(part.device());
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("definedName"))
+                    continue;
+                // gnumeric names every sheet's title, and a print area of
+                // nothing: neither is the user's.
+                const bool own = xml.attributes().value(QLatin1String("name")) != QLatin1String("_xlnm.Sheet_Title");
+                if (xml.readElementText().trimmed() != QLatin1String("#REF!") && own)
+                    add(WorkbookExtra::Names);
+            }
+        }
+        const QString sheet = firstSheetPart(zip);
+        ZipPart part(zip, sheet.toStdString());
+        QXmlStreamReader xml(part.device());
+        const auto yes = [](QStringView v) { return v == QLatin1String("1") || v == QLatin1String("true"); };
+        bool whole = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            // What the unzipping leaves after the document is not read.
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("worksheet")) {
+                whole = true;
+                break;
+            }
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = xml.name();
+            if (name == QLatin1String("mergeCell"))
+                add(WorkbookExtra::MergedCells);
+            else if ((name == QLatin1String("row") || name == QLatin1String("col"))
+                     && yes(xml.attributes().value(QLatin1String("hidden"))))
+                add(WorkbookExtra::Hidden);
+            else if (name == QLatin1String("hyperlink"))
+                add(WorkbookExtra::Links);
+            else if (name == QLatin1String("dataValidation") || name == QLatin1String("conditionalFormatting"))
+                add(WorkbookExtra::Rules);
+            else if (name == QLatin1String("autoFilter"))
+                add(WorkbookExtra::Filter);
+            else if (name == QLatin1String("sheetProtection") && yes(xml.attributes().value(QLatin1String("sheet"))))
+                add(WorkbookExtra::Protection);
+            else if (name == QLatin1String("legacyDrawing"))
+                add(WorkbookExtra::Notes);
+            else if (name == QLatin1String("drawing"))
+                add(WorkbookExtra::Drawings);
+        }
+        if (!whole)
+            return std::nullopt;
+    } catch (const std::exception &e) {
+        qWarning("workbook %s: %s", qPrintable(path), e.what());
+        return std::nullopt;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // ---- Writing through libxlsxwriter ----------------------------------------------
@@ -1371,10 +1486,13 @@ bool WriteXlsx(const QString &path, const SheetContent &content)
             err = worksheet_write_number(ws, row, col, c.number, c.numberFormat.isEmpty() ? nullptr : formatFor(at.second, c));
             shown = int(QString::number(c.number).size());
             break;
-        case SheetCell::DateTime:
-            err = worksheet_write_number(ws, row, col, c.number, formatFor(at.second, c));
+        case SheetCell::DateTime: {
+            lxw_format *format = formatFor(at.second, c);
+            const bool date = format == dateFormat || (format != timeFormat && FormatShowsDate(c.numberFormat));
+            err = worksheet_write_number(ws, row, col, date ? Serial1900FromDays(c.number) : c.number, format);
             shown = 10;
             break;
+        }
         case SheetCell::Boolean:
             err = worksheet_write_boolean(ws, row, col, c.number != 0, nullptr);
             shown = 5;

@@ -6,6 +6,7 @@
 // .xlsx (libxlsxwriter). Widget-free.
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,7 +18,7 @@ struct SheetCell {
     enum Kind { Empty, Text, Number, DateTime, Boolean, Error };
     Kind kind = Empty;
     QString text;       // Text
-    double number = 0;  // Number, DateTime (days since 1899-12-30), Boolean
+    double number = 0;  // Number, DateTime (days since 1899-12-30, whatever the file counts), Boolean
     QString numberFormat; // the cell's number format code, kept for rewriting
 
     static SheetCell ofText(const QString &t) { return {Text, t, 0, {}}; }
@@ -74,6 +75,38 @@ std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes);
 // Whether a number format code shows a date or a time (quoted text,
 // escapes and colours left out; the built-in ids 14 to 22 and 45 to 47).
 bool IsDateTimeFormat(const QString &code, int builtinId = -1);
+
+// What a workbook holds besides its cells' values and number formats,
+// which rewriting it from its cells would drop.
+enum class WorkbookExtra {
+    Notes,       // cell notes (comments)
+    MergedCells,
+    Hidden,      // hidden rows or columns
+    Drawings,    // pictures, charts, shapes
+    Links,       // hyperlinks
+    Rules,       // validation rules, conditional formats
+    Filter,      // an autofilter
+    Names,       // named ranges and expressions, print ranges
+    Tables,      // tables, pivot tables
+    Protection,  // a protected sheet
+};
+// Those of an .xlsx file's first sheet (and its workbook); nullopt when the
+// file cannot be read as one.
+std::optional<QList<WorkbookExtra>> WorkbookExtras(const QString &path);
+
+// Whether a date or time format shows the date (a day, month or year), not
+// only a time of day.
+bool FormatShowsDate(const QString &code, int builtinId = -1);
+
+// The 1900 date system of .xlsx and .xls serial numbers, as the formats
+// define it and Excel and gnumeric write it: serial 1 is 1900-01-01, 59 is
+// 1900-02-28, 60 the 29 February 1900 that never was, 61 1900-03-01; below
+// 61 a serial is one less than the days since 1899-12-30 (0 is 1899-12-31,
+// -1 1899-12-30), from 61 on the two are equal. Only dates are counted so:
+// a time of day (a cell whose format shows no date) is never moved.
+// 60 reads as 1900-03-01.
+double DaysFromSerial1900(double serial);
+double Serial1900FromDays(double days);
 
 // Writes the cells as a one-sheet .xlsx file (never in constant-memory
 // mode): column G as "HH:MM:SS", column J as "dd/mm/yyyy", columns A to J

@@ -31,6 +31,15 @@ void tell(int text, const QString &fileName)
     platform::MsgBox(GetTaalTekst({text}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
 }
 
+void tellExtras(const QList<WorkbookExtra> &extras, const QString &fileName)
+{
+    QStringList what;
+    for (const WorkbookExtra e : extras)
+        what << GetTaalTekst({kTextWorkbookExtra + int(e)});
+    platform::MsgBox(GetTaalTekst({kTextWorkbookExtras}) + QLatin1Char(' ') + what.join(QStringLiteral(", ")) + QLatin1Char(' ')
+                     + GetTaalTekst({kTextWorkbookExtrasEnd}) + QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
+}
+
 QStringList headerTexts()
 {
     QStringList header;
@@ -181,6 +190,12 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
         return done;
     }
     platform::steps::reach("workbook: folder locked");
+    // Replaced by a rename, a read-only workbook would take the rows all
+    // the same (and keep its mode).
+    if (!TargetMayBeWritten(target)) {
+        done.refusal = 833;
+        return done;
+    }
     SheetContent sheet;
     if (QFileInfo::exists(target)) {
         if (DetectWorkbookFormat(target) != WorkbookFormat::Xlsx)
@@ -189,7 +204,12 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
             done.refusal = 832;
         else if (!InExchangeLayout(*read))
             done.refusal = 830;
-        else
+        else if (const auto extras = WorkbookExtras(target); !extras)
+            done.refusal = 832;
+        else if (!extras->isEmpty()) {
+            done.refusal = kTextWorkbookExtras;
+            done.extras = *extras;
+        } else
             sheet = std::move(*read);
         if (done.refusal)
             return done;
@@ -225,6 +245,8 @@ bool ExportXls(const QString &fileName)
         platform::MsgBox(GetTaalTekst({113}));
     if (done.outcome == ExportOutcome::Busy)
         tell(kTextFileInUse, fileName);
+    else if (done.refusal == kTextWorkbookExtras)
+        tellExtras(done.extras, fileName);
     else if (done.outcome == ExportOutcome::Failed)
         tell(done.refusal ? done.refusal : 833, fileName);
     return done.outcome == ExportOutcome::Written;

@@ -140,10 +140,8 @@ std::optional<ExportRegel> ExchangeRowFromSheet(const SheetContent &sheet, int r
     r.PlaatsText = c(8).text;
     if (c(9).kind == SheetCell::DateTime)
         r.KoopDatum = c(9).number;
-    if (!zijde || !nr || r.Lied.size() > kLiedMax || r.Uitvoerder.size() > kUitvoerderMax || r.Titel.size() > kTitelMax
-        || r.SerieNR.size() > kSerieMax || r.SerieNR.isEmpty() || r.TypeText.size() > kNaamMax
-        || r.PlaatsText.size() > kNaamMax || r.TypeText.trimmed().isEmpty() || r.PlaatsText.trimmed().isEmpty()
-        || r.Lied.isEmpty())
+    if (!zijde || !nr || !TextsFit(r) || r.SerieNR.isEmpty() || r.TypeText.trimmed().isEmpty()
+        || r.PlaatsText.trimmed().isEmpty() || r.Lied.isEmpty())
         return std::nullopt;
     r.Zijde = *zijde;
     r.NR = *nr;

@@ -182,28 +182,33 @@ QString unicodeString(const QByteArray &data, qsizetype at = 0)
     return out;
 }
 
-// Whether a format shows a date (rather than only a time of day).
-bool showsDate(int builtinId, const QString &code)
+// The value of an RK number: a whole number or the high bits of a double,
+// either perhaps times 100.
+double rkValue(uint32_t rk)
 {
-    if (code.isEmpty())
-        return (builtinId >= 14 && builtinId <= 17) || builtinId == 22;
-    QString bare = code.toLower();
-    bare.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]")));
-    return bare.contains(QLatin1Char('d')) || bare.contains(QLatin1Char('y'));
+    double v = 0;
+    if (rk & 2) {
+        v = double(int32_t(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100 : v;
 }
 
 } // namespace
 
-std::map<std::pair<uint32_t, uint32_t>, FormulaResult> ReadFormulaResults(const QByteArray &fileName)
+BiffValues ReadBiffValues(const QByteArray &fileName)
 {
-    std::map<std::pair<uint32_t, uint32_t>, FormulaResult> results;
+    BiffValues values;
+    std::map<std::pair<uint32_t, uint32_t>, FormulaResult> &results = values.formulas;
     QFile file(QFile::decodeName(fileName));
     if (!file.open(QIODevice::ReadOnly))
-        return results;
+        return values;
     const QByteArray bytes = file.readAll();
     const std::optional<QByteArray> stream = CompoundFile(bytes).stream("Workbook");
     if (!stream)
-        return results;
+        return values;
 
     // The globals: number formats, cell formats and where the first sheet begins.
     std::map<int, QString> formats;
@@ -211,7 +216,7 @@ std::map<std::pair<uint32_t, uint32_t>, FormulaResult> ReadFormulaResults(const 
     qsizetype firstSheet = -1;
     Records globals{*stream, 0};
     if (!globals.next() || globals.type != 0x0809 || globals.data.size() < 2 || u16(globals.data, 0) != 0x0600)
-        return results; // not BIFF8
+        return values; // not BIFF8
     while (globals.next() && globals.type != 0x000A) {
         if (globals.type == 0x041E && globals.data.size() >= 5)
             formats[u16(globals.data, 0)] = unicodeString(globals.data, 2);
@@ -219,18 +224,48 @@ std::map<std::pair<uint32_t, uint32_t>, FormulaResult> ReadFormulaResults(const 
             xfFormat.push_back(u16(globals.data, 2));
         else if (globals.type == 0x0085 && globals.data.size() >= 4 && firstSheet < 0)
             firstSheet = u32(globals.data, 0);
+        else if (globals.type == 0x0022 && globals.data.size() >= 2)
+            values.date1904 = u16(globals.data, 0) == 1;
     }
     if (firstSheet < 0)
-        return results;
+        return values;
 
     Records sheet{*stream, firstSheet};
     if (!sheet.next() || sheet.type != 0x0809)
-        return results;
+        return values;
     std::optional<std::pair<uint32_t, uint32_t>> pendingText; // a text result follows in a STRING record
     while (sheet.next() && sheet.type != 0x000A) {
         if (sheet.type == 0x0207 && pendingText) {
             results[*pendingText] = {Text, 0, unicodeString(sheet.data)};
             pendingText.reset();
+            continue;
+        }
+        const auto formatOf = [&](int xf) {
+            const int format = xf >= 0 && size_t(xf) < xfFormat.size() ? xfFormat[size_t(xf)] : 0;
+            return std::pair<int, QString>{format, formats.count(format) ? formats[format] : QString()};
+        };
+        // The serial numbers of cells shown as dates, as the file holds them.
+        const auto serial = [&](uint32_t row, uint32_t col, int xf, double v) {
+            const auto [format, code] = formatOf(xf);
+            if (IsDateTimeFormat(code, format))
+                values.serials[{row, col}] = v;
+        };
+        if (sheet.type == 0x0203 && sheet.data.size() >= 14) { // NUMBER
+            double v;
+            const quint64 bits = quint64(u32(sheet.data, 6)) | quint64(u32(sheet.data, 10)) << 32;
+            std::memcpy(&v, &bits, sizeof v);
+            serial(u16(sheet.data, 0), u16(sheet.data, 2), u16(sheet.data, 4), v);
+            continue;
+        }
+        if (sheet.type == 0x027E && sheet.data.size() >= 10) { // RK
+            serial(u16(sheet.data, 0), u16(sheet.data, 2), u16(sheet.data, 4), rkValue(u32(sheet.data, 6)));
+            continue;
+        }
+        if (sheet.type == 0x00BD && sheet.data.size() >= 6) { // MULRK
+            const uint32_t row = u16(sheet.data, 0);
+            uint32_t col = u16(sheet.data, 2);
+            for (qsizetype at = 4; at + 6 <= sheet.data.size() - 2; at += 6, ++col)
+                serial(row, col, u16(sheet.data, at), rkValue(u32(sheet.data, at + 2)));
             continue;
         }
         if (sheet.type != 0x0006 || sheet.data.size() < 20)
@@ -246,13 +281,12 @@ std::map<std::pair<uint32_t, uint32_t>, FormulaResult> ReadFormulaResults(const 
         FormulaResult r;
         const quint64 bits = quint64(u32(sheet.data, 6)) | quint64(u32(sheet.data, 10)) << 32;
         std::memcpy(&r.number, &bits, sizeof r.number);
-        const int format = xf >= 0 && size_t(xf) < xfFormat.size() ? xfFormat[size_t(xf)] : 0;
-        const QString code = formats.count(format) ? formats[format] : QString();
+        const auto [format, code] = formatOf(xf);
         if (IsDateTimeFormat(code, format))
-            r.kind = showsDate(format, code) ? Date : DateTime;
+            r.kind = FormatShowsDate(code, format) ? Date : DateTime;
         results[at] = r;
     }
-    return results;
+    return values;
 }
 
 } // namespace xlscells

@@ -1,7 +1,7 @@
 #pragma once
-// The cached results of the formula cells of a legacy workbook's first
-// worksheet, which FreeXL passes over: read from the BIFF8 records of the
-// file's "Workbook" stream.
+// What FreeXL passes over in a legacy workbook's first worksheet: the cached
+// results of formula cells and the serial numbers of dates, read from the
+// BIFF8 records of the file's "Workbook" stream.
 
 #include "exchange/xls_reader/xls_cells.h"
 
@@ -20,9 +20,16 @@ struct FormulaResult {
     QString text;
 };
 
-// By row and column. A formula whose result is empty, an error or a
-// boolean is left out, as FreeXL leaves those cells out. Empty for a file
-// that is no BIFF8 workbook or cannot be read so.
-std::map<std::pair<uint32_t, uint32_t>, FormulaResult> ReadFormulaResults(const QByteArray &file);
+struct BiffValues {
+    // By row and column. A formula whose result is empty, an error or a
+    // boolean is left out, as FreeXL leaves those cells out.
+    std::map<std::pair<uint32_t, uint32_t>, FormulaResult> formulas;
+    // The serial numbers of the other cells shown as dates or times, as the
+    // file holds them: FreeXL gives dates as texts, and none before 1900.
+    std::map<std::pair<uint32_t, uint32_t>, double> serials;
+    bool date1904 = false;
+};
+// Empty for a file that is no BIFF8 workbook or cannot be read so.
+BiffValues ReadBiffValues(const QByteArray &file);
 
 } // namespace xlscells

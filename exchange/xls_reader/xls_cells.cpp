@@ -1,6 +1,7 @@
 #include "exchange/xls_reader/xls_cells.h"
 
 #include "exchange/xls_reader/biff_formulas.h"
+#include "exchange/workbook.h"
 
 #include <QDate>
 #include <QString>
@@ -59,17 +60,34 @@ double serialFromText(const char *text)
     return days;
 }
 
-void putFormula(QByteArray &out, const FormulaResult &r, unsigned int row, unsigned int column)
+// Days since 1899-12-30 of a serial number of the workbook's date system;
+// a time of day as it stands.
+double daysOf(double serial, bool date, bool date1904)
+{
+    if (date1904)
+        return serial + 1462;
+    return date ? DaysFromSerial1900(serial) : serial;
+}
+
+void putFormula(QByteArray &out, const FormulaResult &r, unsigned int row, unsigned int column, bool date1904)
 {
     putCell(out, r.kind, row, column);
     if (r.kind == Text)
         putText(out, r.text.toUtf8().constData());
+    else if (r.kind == Date || r.kind == DateTime)
+        putDouble(out, daysOf(r.number, r.kind == Date, date1904));
     else
         putDouble(out, r.number);
 }
 
-QByteArray encode(const void *handle, const std::map<std::pair<uint32_t, uint32_t>, FormulaResult> &formulas)
+QByteArray encode(const void *handle, const BiffValues &biff)
 {
+    const auto &formulas = biff.formulas;
+    // FreeXL's text of a date, or the date from the file's own serial.
+    const auto dateValue = [&](Kind kind, unsigned int r, unsigned int c, const char *text) {
+        const auto it = biff.serials.find({r, c});
+        return it == biff.serials.end() ? serialFromText(text) : daysOf(it->second, kind == Date, biff.date1904);
+    };
     unsigned int count = 0;
     unsigned int rows = 0;
     unsigned short columns = 0;
@@ -91,7 +109,7 @@ QByteArray encode(const void *handle, const std::map<std::pair<uint32_t, uint32_
             if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL) {
                 // FreeXL passes over formulas: their cached results.
                 if (const auto f = formulas.find({r, c}); f != formulas.end())
-                    putFormula(out, f->second, r, c);
+                    putFormula(out, f->second, r, c, biff.date1904);
                 continue;
             }
             switch (v.type) {
@@ -110,12 +128,15 @@ QByteArray encode(const void *handle, const std::map<std::pair<uint32_t, uint32_
                 break;
             case FREEXL_CELL_DATE:
                 putCell(out, Date, r, c);
-                putDouble(out, serialFromText(v.value.text_value));
+                putDouble(out, dateValue(Date, r, c, v.value.text_value));
                 break;
-            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_DATETIME: // a date with its time
+                putCell(out, DateTime, r, c);
+                putDouble(out, dateValue(Date, r, c, v.value.text_value));
+                break;
             case FREEXL_CELL_TIME:
                 putCell(out, DateTime, r, c);
-                putDouble(out, serialFromText(v.value.text_value));
+                putDouble(out, dateValue(DateTime, r, c, v.value.text_value));
                 break;
             default:
                 break;
@@ -136,7 +157,7 @@ QByteArray ReadXlsCells(const QByteArray &fileName)
             freexl_close(handle);
         return {};
     }
-    QByteArray out = encode(handle, ReadFormulaResults(fileName));
+    QByteArray out = encode(handle, ReadBiffValues(fileName));
     freexl_close(handle);
     return out;
 }

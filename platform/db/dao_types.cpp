@@ -1,6 +1,7 @@
 #include "platform/db/dao_types.h"
 
 #include "platform/db/dao_internal.h"
+#include "platform/text/characters.h"
 
 #include <QLocale>
 
@@ -409,14 +410,7 @@ QVariant fromStorage(DataType type, const QVariant &stored)
 
 namespace internal {
 
-int characterCount(const QString &text)
-{
-    int n = 0;
-    for (QChar c : text)
-        if (!c.isLowSurrogate())
-            ++n;
-    return n;
-}
+int characterCount(const QString &text) { return int(platform::CharacterCount(text)); }
 
 QVariant toStorage(DataType type, const QVariant &value, int size, const QString &field)
 {

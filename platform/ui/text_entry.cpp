@@ -1,5 +1,7 @@
 #include "platform/ui/text_entry.h"
 
+#include "platform/text/characters.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -115,6 +117,18 @@ private:
 };
 
 } // namespace
+
+void HoldCharacters(QLineEdit *box, int most)
+{
+    box->setMaxLength(2 * most);
+    QObject::connect(box, &QLineEdit::textChanged, box, [box, most](const QString &text) {
+        if (FitsCharacters(text, most))
+            return;
+        const int at = box->cursorPosition();
+        box->setText(LeftCharacters(text, most));
+        box->setCursorPosition(qMin(at, int(box->text().size())));
+    });
+}
 
 bool IsPasteEntry(const QAction *entry)
 {

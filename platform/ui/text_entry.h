@@ -29,6 +29,12 @@ bool EnterText(QLineEdit *box, const QString &text, const CharacterRule &rule);
 // Typed keys stay the caller's.
 void RouteTextEntry(QWidget *box, CharacterRule rule);
 
+// Holds the box to most characters as the catalogue counts them
+// (platform::CharacterCount): Qt's maxLength counts UTF-16 units, which
+// would cut a text of most characters holding an emoji. A text put in whole
+// beyond it is cut to most characters, never inside a surrogate pair.
+void HoldCharacters(QLineEdit *box, int most);
+
 // Whether an entry of a line edit's standard context menu is its Paste.
 bool IsPasteEntry(const QAction *entry);
 

@@ -33,6 +33,11 @@ private slots:
                                                       << int('b');
         QTest::newRow("title box holds 50") << QString(49, QLatin1Char('a')) << 49 << 0 << int('b') << 50 << int('b');
         QTest::newRow("title box full at 50") << QString(50, QLatin1Char('a')) << 50 << 0 << int('b') << 50 << 0;
+        // Characters, not UTF-16 units: an emoji is one.
+        QTest::newRow("39 characters with an emoji: taken")
+            << QString(38, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x8E\xB8") << 40 << 0 << int('b') << 40 << int('b');
+        QTest::newRow("40 characters with an emoji: full")
+            << QString(39, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x8E\xB8") << 41 << 0 << int('b') << 40 << 0;
     }
     void wordCapitals()
     {
@@ -72,6 +77,8 @@ private slots:
         QTest::newRow("serie full") << "serie" << QString(30, QLatin1Char('A')) << 0 << int('b') << 0;
         QTest::newRow("serie full, backspace") << "serie" << QString(30, QLatin1Char('A')) << 0 << 8 << 8;
         QTest::newRow("serie full, selection") << "serie" << QString(30, QLatin1Char('A')) << 5 << int('b') << int('B');
+        QTest::newRow("serie 29 characters with an emoji")
+            << "serie" << QString(28, QLatin1Char('A')) + QString::fromUtf8("\xF0\x9F\x8E\xB8") << 0 << int('b') << int('B');
         QTest::newRow("side digit") << "zijde" << "" << 0 << int('1') << int('1');
         QTest::newRow("side second digit") << "zijde" << "1" << 0 << int('2') << int('2');
         QTest::newRow("side third digit") << "zijde" << "12" << 0 << int('3') << 0;

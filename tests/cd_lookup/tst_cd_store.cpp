@@ -271,6 +271,23 @@ private slots:
         QCOMPARE(songs.at(0).at(3).toString().size(), 40);
     }
 
+    // Cut to characters as the catalogue counts them: an emoji is one, and
+    // never halved.
+    void longTextsWithEmojiAreCutByCharacters()
+    {
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB8");
+        DiscForm f = formFor(QStringLiteral("NIEUW-7"), 1);
+        f.titel = QString(49, QLatin1Char('t')) + emoji + QStringLiteral("tail");
+        f.rows[0].lied = QString(39, QLatin1Char('x')) + emoji + QStringLiteral("yz");
+        f.rows[0].performer = QString(40, QLatin1Char('p')) + emoji;
+        QCOMPARE(StoreDisc(f).outcome, StoreOutcome::Stored);
+        QCOMPARE(carrierOf(QStringLiteral("NIEUW-7")).value(QStringLiteral("Titel")).toString(),
+                 QString(49, QLatin1Char('t')) + emoji);
+        const QList<QVariantList> songs = songsOf(QStringLiteral("NIEUW-7"));
+        QCOMPARE(songs.at(0).at(2).toString(), QString(39, QLatin1Char('x')) + emoji);
+        QCOMPARE(songs.at(0).at(3).toString(), QString(40, QLatin1Char('p')));
+    }
+
     void longTrackKeepsItsLength()
     {
         DiscForm f = formFor(QStringLiteral("NIEUW-6"), 1);

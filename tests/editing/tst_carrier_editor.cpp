@@ -541,6 +541,29 @@ private slots:
         QCOMPARE(w().Titel->text().size(), 50);
     }
 
+    // Fifty characters, one an emoji (two UTF-16 units): all of them, and
+    // never half the emoji.
+    void titleOfFiftyCharactersWithAnEmoji()
+    {
+        openOn(sample);
+        addMode();
+        w().Titel->clear();
+        const QString fifty = QString(49, QLatin1Char('p')) + QString::fromUtf8("\xF0\x9F\x8E\xB8");
+        w().Titel->insert(fifty + QStringLiteral("xyz"));
+        QCOMPARE(w().Titel->text(), fifty);
+    }
+
+    // The serial number box the same: thirty characters, one an emoji.
+    void serialOfThirtyCharactersWithAnEmoji()
+    {
+        openOn(sample);
+        addMode();
+        w().SN->clear();
+        const QString thirty = QString(29, QLatin1Char('S')) + QString::fromUtf8("\xF0\x9F\x8E\xB8");
+        w().SN->insert(thirty + QStringLiteral("XYZ"));
+        QCOMPARE(w().SN->text(), thirty);
+    }
+
     // ---- Stepping ----------------------------------------------------------------------
 
     void stepping_data()

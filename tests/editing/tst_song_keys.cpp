@@ -36,6 +36,14 @@ private slots:
         QTest::newRow("number fifth dropped") << 3 << "1234" << 4 << 0 << "5" << "";
         QTest::newRow("number minus") << 3 << "" << 0 << 0 << "-" << "";
         QTest::newRow("number Arabic-Indic digit") << 3 << "" << 0 << 0 << QString(QChar(0x0661)) << "";
+        // Counted in characters, as the catalogue counts them: an emoji
+        // is one, though Qt holds it in two units.
+        QTest::newRow("title 39 characters with an emoji: taken")
+            << 0 << QString(38, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x8E\xB8") << 40 << 0 << "a" << "a";
+        QTest::newRow("title 40 characters with an emoji: dropped")
+            << 0 << QString(39, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x8E\xB8") << 41 << 0 << "a" << "";
+        QTest::newRow("title full, the emoji selected: taken")
+            << 0 << QString(39, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x8E\xB8") << 39 << 2 << "a" << "a";
         // Backspace and 127 pass even in a full box.
         QTest::newRow("backspace full title") << 0 << full40 << 40 << 0 << "\b" << "\b";
         QTest::newRow("127 full side") << 2 << "12" << 2 << 0 << QString(QChar(127)) << QString(QChar(127));

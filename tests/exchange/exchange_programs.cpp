@@ -3,6 +3,9 @@
 //   exchange_programs export <folder>
 //     a fixture catalogue's carriers exported to <folder>/export.csv and
 //     <folder>/export.xlsx, and its rows to <folder>/expected.txt
+//   exchange_programs export-into <file>
+//     the same carriers exported into an existing file; prints what the
+//     program said and whether the file changed (exit 1 when it did)
 //   exchange_programs import [--locale <name>] <file> [<expected.txt>]
 //     <file> imported into an empty catalogue, its log loaded by the viewer;
 //     prints the time taken, the log and, given the expected rows, every
@@ -43,6 +46,19 @@ void addEdgeCases(mwfix::Catalogue &c)
                 {2, 1, QStringLiteral("Ça plaît à Zoë – “quoted” €"), QStringLiteral("Ørsted"), mwfix::tijd(1, 59, 59)},
                 {255, 32767, QStringLiteral("Highest"), QStringLiteral("Numbers"), QVariant()},
                 {0, -32768, QStringLiteral("Lowest"), QStringLiteral("Numbers"), mwfix::tijd(0, 0, 1)}}});
+    // Texts at their limits in characters, an emoji among them (two UTF-16
+    // units, one character).
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB8");
+    c.carrier({QStringLiteral("EDGE-2"), QString(49, QLatin1Char('E')) + emoji, 1, 2, QVariant(), mwfix::datum(1900, 1, 1),
+               false, false,
+               {{1, 1, QString(39, QLatin1Char('l')) + emoji, QString(39, QLatin1Char('p')) + emoji, tijd}}});
+    // Purchase dates around 1 March 1900, where the workbooks' serial
+    // numbers skip a day that never was.
+    const int days[][3] = {{1899, 6, 15}, {1899, 12, 31}, {1900, 2, 28}, {1900, 3, 1}};
+    for (int i = 0; i < 4; ++i)
+        c.carrier({QStringLiteral("EDGE-D%1").arg(i + 1), QStringLiteral("Datum %1").arg(i + 1), 1, 2, QVariant(),
+                   mwfix::datum(days[i][0], days[i][1], days[i][2]), false, false,
+                   {{1, 1, QStringLiteral("Oud %1").arg(i + 1), QStringLiteral("P"), tijd}}});
 }
 
 // One row a line: line breaks inside fields written as \n and \r.
@@ -53,7 +69,7 @@ QString escaped(QString line)
         .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
 }
 
-// The Part's own changes aside: the serial number and type in capitals
+// The import's own changes aside: the serial number and type in capitals
 // (the text import's), texts trimmed.
 QString normalised(const QString &line)
 {
@@ -118,6 +134,32 @@ int exportSample(const QString &folder)
     return 0;
 }
 
+// The fixture catalogue's carriers exported into an existing file, as a
+// user adds to a file chosen before: prints what the program said and
+// whether the file changed (exit 1 when it did).
+int exportInto(const QString &file, testsupport::ScriptedAnswerer &answers)
+{
+    FRMKlanto w;
+    mwfix::Catalogue source(QStringLiteral("Source"));
+    mwfix::buildSample(source);
+    addEdgeCases(source);
+    mwfix::show(w, source);
+    QStringList all;
+    for (int r = 0; r < w.Titels->rowCount(); ++r)
+        all << w.Titels->text(r, 1);
+    selectCarriers(w, all);
+    const QByteArray before = readAll(file);
+    answers.clear();
+    SetExportFileChooser([file] { return file; });
+    ExportSelection(0);
+    SetExportFileChooser(nullptr);
+    for (const QString &text : answers.texts())
+        std::printf("  said: %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    const bool changed = readAll(file) != before;
+    std::printf("  %s\n", changed ? "THE FILE CHANGED" : "the file is as it was");
+    return changed ? 1 : 0;
+}
+
 int importFile(const QString &file, const QString &expectedFile)
 {
     FRMKlanto w;
@@ -180,9 +222,12 @@ int main(int argc, char **argv)
     mwfix::openLanguageFile();
     if (args.size() == 2 && args.at(0) == QLatin1String("export"))
         return exportSample(QDir(args.at(1)).absolutePath());
+    if (args.size() == 2 && args.at(0) == QLatin1String("export-into"))
+        return exportInto(QFileInfo(args.at(1)).absoluteFilePath(), answers);
     if ((args.size() == 2 || args.size() == 3) && args.at(0) == QLatin1String("import"))
         return importFile(QFileInfo(args.at(1)).absoluteFilePath(),
                           args.size() == 3 ? QFileInfo(args.at(2)).absoluteFilePath() : QString());
-    std::fprintf(stderr, "usage: exchange_programs export <folder> | import [--locale <name>] <file> [<expected.txt>]\n");
+    std::fprintf(stderr, "usage: exchange_programs export <folder> | export-into <file> | import [--locale <name>] <file> "
+                         "[<expected.txt>]\n");
     return 2;
 }

@@ -138,8 +138,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("records");
-        QTest::newRow("every kind of line end, last without one")
-            << QStringLiteral("a,1\nb,2\r\nc,3\rd,4") << QStringList{"a,1", "b,2", "c,3", "d,4"};
+        // A CR alone ends a line only where no line ends otherwise.
+        QTest::newRow("LF and CR LF, last without one; a CR alone inside a line")
+            << QStringLiteral("a,1\nb,2\r\nc,3\rd,4") << QStringList{"a,1", "b,2", "c,3\rd,4"};
+        QTest::newRow("CR alone throughout") << QStringLiteral("a,1\rb,2\r\rc,3") << QStringList{"a,1", "b,2", "", "c,3"};
+        QTest::newRow("a CR alone in the first line, LF later")
+            << QStringLiteral("a\rb,1\nc,2\n") << QStringList{"a\rb,1", "c,2"};
         QTest::newRow("empty text") << QString() << QStringList();
         QTest::newRow("empty lines") << QStringLiteral("\r\n\r\n") << QStringList{"", ""};
         QTest::newRow("a line break in a quoted field of an exchange row")
@@ -165,8 +169,9 @@ private slots:
                            "Blue Monday (12\" mix),New Order,1,6,T,S,,CD,K,"};
         QTest::newRow("a row over lines lacking its serial number")
             << QStringLiteral("\"A\nB\",P,1,2,T,,,CD,K,\r\nx") << QStringList{"\"A", "B\",P,1,2,T,,,CD,K,", "x"};
+        // A sheet's extra column, saved as CSV: the first ten fields count.
         QTest::newRow("eleven fields over lines")
-            << QStringLiteral("\"A\nB\",P,1,2,T,S,,CD,K,,x\r\n") << QStringList{"\"A", "B\",P,1,2,T,S,,CD,K,,x"};
+            << QStringLiteral("\"A\nB\",P,1,2,T,S,,CD,K,,x\r\n") << QStringList{"\"A\nB\",P,1,2,T,S,,CD,K,,x"};
     }
 
     void records()
@@ -194,6 +199,11 @@ private slots:
         QTest::newRow("a quote never closed, long file after it")
             << QByteArray("\"open,1\r\n") + (fill + "\r\n").repeated(3) + "\"\"\r\nend";
         QTest::newRow("CR alone over a block's end") << (fill + "\r").repeated(4) + "\n";
+        QTest::newRow("CR alone throughout, over blocks") << (fill + "\r").repeated(4) + "a,1\r";
+        QTest::newRow("a CR alone in the first line, the first LF a block later")
+            << QByteArray("a\rb,1\r") + fill + "\n" + "c,2\r\n";
+        QTest::newRow("a refused record over lines")
+            << QByteArray("\"A\r\nB\r\nC\",P,1,2,T,,,CD,K,\r\nz,3\r\n");
         QByteArray many;
         for (int i = 0; i < 20000; ++i)
             many += "Song " + QByteArray::number(i) + ",\"P, \"\"q\"\"\",1," + QByteArray::number(i % 300) + "\r\n";
@@ -232,6 +242,20 @@ private slots:
         QCOMPARE(got, (QStringList{"1 0 a,1", "2 0 \"A\nB\",P,", "4 1 yyyyyyyy", "5 1 \"open,zz", "6 0 wwwwwwww",
                                    "7 2 \"q,1", "8 0 vvvvvvvv", "9 0 vvvvvvvv", "10 0 last"}));
     }
+    // The lines of a record refused over several lines each carry their
+    // own number and the line the record began on.
+    void refusedRecordLines()
+    {
+        QByteArray bytes = "a,1\r\n\"A\nB\r\nC\",P,1,2,T,,,CD,K,\r\nz,3\r\n";
+        QBuffer source(&bytes);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        CsvRecordReader reader(source);
+        QStringList got;
+        for (CsvRecord r; reader.next(r);)
+            got << QStringLiteral("%1 %2 %3 %4").arg(r.line).arg(int(r.kind)).arg(r.openedOn).arg(r.text);
+        QCOMPARE(got, (QStringList{"1 0 0 a,1", "2 2 0 \"A", "3 3 2 B", "4 3 2 C\",P,1,2,T,,,CD,K,", "5 0 0 z,3"}));
+    }
+
     void decoding()
     {
         // Windows-1252: é, the euro sign and an en dash.

@@ -10,8 +10,15 @@
 #include "exchange/workbook_export.h"
 #include "exchange/workbook_layout.h"
 
+#include "exchange/export_target.h"
+
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace exchangetest;
 
@@ -497,6 +504,292 @@ private slots:
         QVERIFY(sheet);
         QCOMPARE(sheet->lastRow(), 4);
         QCOMPARE(sheet->cell(4, 0).text, QStringLiteral("Here Comes the Sun"));
+    }
+
+    // Whatever a CSV line holds, no part of a refused record is stored as
+    // a song of its own; the log names each line refused with its number.
+    void csvNeverStoresAFragment_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("stored"); // titles, by number
+        QTest::addColumn<QList<int>>("refused"); // text, line; text, line...
+        const QByteArray row = ",P,1,%1,T,S-1,,CD,Kast,\r\n";
+        const auto line = [&](const char *title, int nr) { return QByteArray(title) + QByteArray(row).replace("%1", QByteArray::number(nr)); };
+        QTest::newRow("a quoted line break and an extra column")
+            << QByteArray("\"Twee\nregels\",Perf,1,1,T,S-1,,CD,Kast,,Van de B-kant\r\n") + line("Drie", 2)
+            << QStringList{"Twee\nregels", "Drie"} << QList<int>{};
+        QTest::newRow("lines inside a refused record's quote")
+            << QByteArray("\"Twee\nregels\",Perf,1,1,T,,,CD,Kast,\r\n") + line("Drie", 2)
+            << QStringList{"Drie"} << QList<int>{2152, 1, 2240, 2};
+        QTest::newRow("a refused record over three lines")
+            << QByteArray("\"Een\nTwee\r\nDrie\",P,1,1,T,S-1,,,Kast,\r\n") + line("Vier", 4)
+            << QStringList{"Vier"} << QList<int>{2152, 1, 2240, 2, 2240, 3};
+        QTest::newRow("a stray quote closed by an inch mark further on")
+            << QByteArray("\"Open,P,1,1,T,S-1,,CD,Kast,\r\n") + line("Twee", 2) + line("12\" single", 3)
+            << QStringList{"Twee", "12\" single"} << QList<int>{2152, 1};
+        QTest::newRow("a CR alone inside a line of a CR LF file")
+            << QByteArray("a\rb,P,1,1,T,S-1,,CD,Kast,\r\n") + line("x", 2) << QStringList{"x"} << QList<int>{2241, 1};
+        QTest::newRow("a CR alone inside a quoted field") << QByteArray("\"a\rb\",P,1,1,T,S-1,,CD,Kast,\r\n")
+                                                          << QStringList{"a\rb"} << QList<int>{};
+        QTest::newRow("CR line ends throughout")
+            << QByteArray("Een,P,1,1,T,S-1,,CD,Kast,\rTwee,P,1,2,T,S-1,,CD,Kast,\r") << QStringList{"Een", "Twee"}
+            << QList<int>{};
+        QTest::newRow("a quoted field runs onto a line beyond the bound")
+            << QByteArray("\"Twee\r\n") + QByteArray(70 * 1024, 'x') + QByteArray("\",P,1,1,T,S-1,,CD,Kast,\r\n") + line("Drie", 3)
+            << QStringList{"Drie"} << QList<int>{2152, 1, 2151, 2};
+        QTest::newRow("a title holding a tab") << line("Tab\tin", 1) << QStringList{"Tab\tin"} << QList<int>{};
+        QTest::newRow("forty characters, one of them an emoji")
+            << line(QString(QString(39, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x8E\xB8")).toUtf8().constData(), 1)
+            << QStringList{QString(39, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x8E\xB8")} << QList<int>{};
+    }
+
+    void csvNeverStoresAFragment()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, stored);
+        QFETCH(QList<int>, refused);
+        openTarget();
+        const QString file = folder_ + QStringLiteral("/in.csv");
+        writeFile(file, bytes);
+        ImportCsv(file);
+        QStringList titles;
+        for (dao::Recordset rs = OpenCatalogusDB().openRecordset(
+                 QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" ORDER BY \"NR\""));
+             !rs.eof(); rs.moveNext())
+            titles << rs.value(0).toString();
+        QCOMPARE(titles, stored);
+        QCOMPARE(shownEntries_.size(), refused.size() / 2);
+        for (qsizetype i = 0; i + 1 < refused.size(); i += 2)
+            QVERIFY2(shownEntries_.at(i / 2).startsWith(GetTaalTekst({refused.at(i)}) + NumberForm(refused.at(i + 1))),
+                     qPrintable(shownEntries_.at(i / 2)));
+    }
+
+    // The sheet LibreOffice saves as CSV from a workbook with a notes column.
+    void csvOfASheetWithAnExtraColumn()
+    {
+        openTarget();
+        ImportCsv(QStringLiteral(EXCHANGE_FIXTURES "/lo_extra_column.csv"));
+        QStringList titles;
+        for (dao::Recordset rs = OpenCatalogusDB().openRecordset(
+                 QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" ORDER BY \"NR\""));
+             !rs.eof(); rs.moveNext())
+            titles << rs.value(0).toString();
+        QCOMPARE(titles, (QStringList{"Eerste", "Twee\nregels", "Laatste"}));
+        for (const QString &entry : std::as_const(shownEntries_))
+            QVERIFY2(!entry.startsWith(GetTaalTekst({2152})), qPrintable(entry));
+    }
+
+    // A title of forty characters, one an emoji, as the editor stores it,
+    // comes in through the workbook too.
+    void workbookTitleOfFortyCharactersWithAnEmoji()
+    {
+        const QString title = QString(39, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x8E\xB8");
+        SheetContent s;
+        ExportRegel r;
+        r.Lied = title;
+        r.Uitvoerder = title;
+        r.Zijde = 1;
+        r.NR = 1;
+        r.Titel = QString(49, QLatin1Char('t')) + QString::fromUtf8("\xF0\x9F\x8E\xB5");
+        r.SerieNR = QStringLiteral("E-1");
+        r.TypeText = QStringLiteral("CD");
+        r.PlaatsText = QString(14, QLatin1Char('k')) + QString::fromUtf8("\xF0\x9F\x8F\xA0");
+        AppendExchangeRows(s, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {r});
+        const QString file = folder_ + QStringLiteral("/emoji.xlsx");
+        QVERIFY(WriteXlsx(file, s));
+        openTarget();
+        ImportXls(file);
+        QCOMPARE(shownEntries_, QStringList());
+        dao::Recordset rs = OpenCatalogusDB().openRecordset(
+            QStringLiteral("SELECT \"Lied\", length(\"Lied\") FROM \"Klanto\""));
+        QVERIFY(!rs.eof());
+        QCOMPARE(rs.value(0).toString(), title);
+        QCOMPARE(rs.value(1).toInt(), 40);
+    }
+
+    // The title check: only a carrier stored under another title, once,
+    // with the row, the serial number and both titles; neither carriers that
+    // share a title nor a serial number in other letter case.
+    void workbookTitleCheck()
+    {
+        const auto song = [](const char *serie, const char *titel, int nr) {
+            ExportRegel r;
+            r.Lied = QStringLiteral("Song %1").arg(nr);
+            r.Uitvoerder = QStringLiteral("P");
+            r.Zijde = 1;
+            r.NR = nr;
+            r.Titel = QString::fromLatin1(titel);
+            r.SerieNR = QString::fromLatin1(serie);
+            r.TypeText = QStringLiteral("CD");
+            r.PlaatsText = QStringLiteral("Kast");
+            return r;
+        };
+        SheetContent s;
+        AppendExchangeRows(s, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+                           {song("A-1", "Album", 1), song("B-1", "Album", 1), song("B-1", "Album", 2),
+                            song("b-1", "Album", 3), song("A-1", "Other", 2), song("A-1", "Other", 3),
+                            song("A-1", "album", 4)});
+        const QString file = folder_ + QStringLiteral("/titles.xlsx");
+        QVERIFY(WriteXlsx(file, s));
+        openTarget();
+        ImportXls(file);
+        QCOMPARE(shownEntries_.filter(GetTaalTekst({167})).size(), 1);
+        QVERIFY2(shownEntries_.size() == 1, qPrintable(shownEntries_.join(QLatin1Char('\n'))));
+        const QString entry = shownEntries_.first();
+        for (const QString &part : {GetTaalTekst({167, 168}), NumberForm(6), QStringLiteral("A-1"), QStringLiteral("Album"),
+                                    QStringLiteral("Other")})
+            QVERIFY2(entry.contains(part), qPrintable(entry));
+    }
+
+    // A notes sheet in front of the data: the sheet read is named in the
+    // log, never "no problems found"; a sheet with only its header is no
+    // problem.
+    void firstSheetWithoutExchangeRows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("LibreOffice") << QStringLiteral(EXCHANGE_FIXTURES "/lo_notes_first.xlsx") << QStringLiteral("Notities");
+        QTest::newRow("gnumeric") << QStringLiteral(EXCHANGE_FIXTURES "/gnumeric_notes_first.xlsx") << QStringLiteral("Notities");
+        QTest::newRow("an empty sheet in front") << QStringLiteral(EXCHANGE_FIXTURES "/lo_empty_first.xlsx") << QStringLiteral("Leeg");
+    }
+
+    void firstSheetWithoutExchangeRows()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sheet);
+        openTarget();
+        answers_.clear();
+        ImportXls(file);
+        QVERIFY(!messages().contains(GetTaalTekst({318, 338})));
+        QVERIFY(!shownEntries_.isEmpty());
+        QVERIFY2(shownEntries_.first().startsWith(GetTaalTekst({2242})), qPrintable(shownEntries_.first()));
+        QVERIFY(shownEntries_.first().contains(QLatin1Char('"') + sheet + QLatin1Char('"')));
+
+        SheetContent header;
+        AppendExchangeRows(header, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {});
+        const QString empty = folder_ + QStringLiteral("/header.xlsx");
+        QVERIFY(WriteXlsx(empty, header));
+        answers_.clear();
+        shownEntries_.clear();
+        logsShown_ = 0;
+        ImportXls(empty);
+        QCOMPARE(logsShown_, 0);
+        QVERIFY(messages().contains(GetTaalTekst({318, 338})));
+    }
+
+    // Each import starts its log anew: a second one with fewer entries
+    // leaves none of the first's behind.
+    void secondImportLogHoldsOnlyItsOwnLines()
+    {
+        openTarget();
+        const QString first = folder_ + QStringLiteral("/first.csv");
+        writeFile(first, "a,,,,,,,,,\r\nb,,,,,,,,,\r\nc,,,,,,,,,\r\n");
+        ImportCsv(first);
+        QCOMPARE(shownLog_.count(QStringLiteral("\r\n")), 3);
+        const QString second = folder_ + QStringLiteral("/second.csv");
+        writeFile(second, "d,,,,,,,,,\r\n");
+        ImportCsv(second);
+        QCOMPARE(shownLog_, GetTaalTekst({77}) + QStringLiteral("d,,,,,,,,,\r\n"));
+    }
+
+    // A target the user may not write is refused before anything is
+    // written, the same way by every writer, and its name is not kept.
+    void readOnlyTargetIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("workbook") << QStringLiteral("ro.xlsx");
+        QTest::newRow("comma-separated") << QStringLiteral("ro.csv");
+        QTest::newRow("catalogue") << QStringLiteral("ro.klt");
+    }
+
+    void readOnlyTargetIsRefused()
+    {
+        QFETCH(QString, name);
+        const QString file = folder_ + QLatin1Char('/') + name;
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        exportTo(file);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const QByteArray before = readAll(file);
+        selectCarriers(w(), {QStringLiteral("CD-001")});
+        answers_.clear();
+        exportTo(file);
+        QCOMPARE(messages(), QStringList{GetTaalTekst({833}) + QLatin1Char(' ') + file});
+        QCOMPARE(readAll(file), before);
+        const QFileDevice::Permissions modeBits(0x7077);
+        QCOMPARE(QFileInfo(file).permissions() & modeBits, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QCOMPARE(LastExportFile, QString());
+        // Nothing of an export left beside it either.
+        QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+    }
+
+    // A workbook the user annotated is refused before writing, with what it
+    // holds; nothing of it is dropped unsaid.
+    void annotatedWorkbookIsRefused_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("what");
+        for (const char *maker : {"lo", "gnumeric"}) {
+            QTest::addRow("%s note", maker) << QStringLiteral("%1_annotated_note.xlsx").arg(QLatin1String(maker)) << 2245;
+            QTest::addRow("%s merged cells", maker) << QStringLiteral("%1_annotated_merged.xlsx").arg(QLatin1String(maker)) << 2246;
+            QTest::addRow("%s hidden row", maker) << QStringLiteral("%1_annotated_hidden.xlsx").arg(QLatin1String(maker)) << 2247;
+        }
+    }
+
+    void annotatedWorkbookIsRefused()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, what);
+        const QString file = folder_ + QLatin1Char('/') + fixture;
+        QVERIFY(QFile::copy(QStringLiteral(EXCHANGE_FIXTURES "/") + fixture, file));
+        const QByteArray before = readAll(file);
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        answers_.clear();
+        exportTo(file);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(GetTaalTekst({2244}) + QLatin1Char(' ') + GetTaalTekst({what})),
+                 qPrintable(messages().first()));
+        QVERIFY(messages().first().endsWith(file));
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(LastExportFile, QString());
+    }
+
+    // The same workbook without the annotation takes the rows.
+    void plainWorkbookOfTheSameMakerTakesRows()
+    {
+        const QString file = folder_ + QStringLiteral("/plain.xlsx");
+        QVERIFY(QFile::copy(QStringLiteral(EXCHANGE_FIXTURES "/gnumeric_export.xlsx"), file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        answers_.clear();
+        exportTo(file);
+        QCOMPARE(messages().join(QLatin1Char('/')), QString());
+        const auto sheet = ReadWorkbook(file);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cell(sheet->lastRow(), 5).text, QStringLiteral("CD-ZERO"));
+    }
+
+    // Another program's export holds the folder past a short wait: "file in
+    // use", and nothing written.
+    void workbookExportWaitsInVainForTheFolder()
+    {
+        const QString file = folder_ + QStringLiteral("/busy.xlsx");
+        const int dir = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(dir >= 0);
+        QCOMPARE(::flock(dir, LOCK_EX | LOCK_NB), 0);
+        SetExportLockWaitMs(150);
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        answers_.clear();
+        QElapsedTimer timer;
+        timer.start();
+        exportTo(file);
+        const qint64 waited = timer.elapsed();
+        SetExportLockWaitMs(0);
+        ::close(dir);
+        QCOMPARE(messages(), QStringList{GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + file});
+        QVERIFY(!QFile::exists(file));
+        QVERIFY2(waited >= 150 && waited < 5000, qPrintable(QString::number(waited)));
+        QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
 
     void plantedLinkIsNotFollowed()

@@ -9,11 +9,17 @@
 #include "platform/db/dao_types.h"
 #include "tests/support/test_support.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cmath>
 #include <cstring>
+
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 
 namespace {
 
@@ -552,6 +558,71 @@ private slots:
         QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Unknown);
         QVERIFY(!ReadWorkbook(path));
         QVERIFY2(timer.elapsed() < 20000, "refused only after the claimed size was filled");
+    }
+
+    // One rule for the 1900 date system: serial 1 is 1900-01-01, 60 the
+    // 29 February 1900 that never was, 61 1900-03-01, as the formats define
+    // it and Excel and gnumeric write it; dates before 1900-03-01 come back
+    // as they went out, and a time of day is never moved.
+    void datesAroundTheFirstOfMarch1900_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QDate>("from"); // the first date the file holds as its maker meant it
+        const QDate all(1899, 12, 30);
+        QTest::newRow("LibreOffice .ods") << fixture("lo_dates.ods") << all;
+        QTest::newRow("gnumeric .ods") << fixture("gnumeric_dates.ods") << all;
+        QTest::newRow("gnumeric .xlsx") << fixture("gnumeric_dates.xlsx") << all;
+        QTest::newRow("gnumeric .xls") << fixture("gnumeric_dates.xls") << all;
+        // LibreOffice 7.4 counts its serials below 61 one day from the
+        // format's count (1900-01-01 as 2): only its later dates agree.
+        QTest::newRow("LibreOffice .xlsx") << fixture("lo_dates.xlsx") << QDate(1900, 3, 1);
+        QTest::newRow("LibreOffice .xls") << fixture("lo_dates.xls") << QDate(1900, 3, 1);
+        QTest::newRow("the program's own .xlsx") << QString() << all;
+    }
+
+    void datesAroundTheFirstOfMarch1900()
+    {
+        QFETCH(QString, file);
+        QFETCH(QDate, from);
+        const QList<QDate> dates{QDate(1899, 12, 30), QDate(1899, 12, 31), QDate(1900, 1, 1), QDate(1900, 1, 2),
+                                 QDate(1900, 2, 28), QDate(1900, 3, 1),   QDate(2099, 12, 31)};
+        const QDate origin(1899, 12, 30);
+        if (file.isEmpty()) {
+            SheetContent s;
+            for (int i = 0; i < dates.size(); ++i) {
+                s.set(i + 1, 6, SheetCell::ofDateTime((i * 60 + 59) / 86400.0, QString::fromLatin1(kTimeFormat)));
+                s.set(i + 1, 9, SheetCell::ofDateTime(double(origin.daysTo(dates.at(i))), QString::fromLatin1(kDateFormat)));
+            }
+            file = folder_ + QStringLiteral("/dates.xlsx");
+            QVERIFY(WriteXlsx(file, s));
+            // The serials as the file holds them, as Excel reads them.
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+            orcus::zip_archive zip(&stream);
+            zip.load();
+            std::vector<unsigned char> xml;
+            QVERIFY(zip.read_file_entry("xl/worksheets/sheet1.xml", xml));
+            const QString sheet = QString::fromUtf8(reinterpret_cast<const char *>(xml.data()), qsizetype(xml.size()));
+            QStringList serials;
+            for (int row = 2; row <= 8; ++row) {
+                const QRegularExpression re(QStringLiteral("<c r=\"J%1\"[^>]*><v>([^<]*)</v>").arg(row));
+                serials << re.match(sheet).captured(1);
+            }
+            QCOMPARE(serials, (QStringList{"-1", "0", "1", "2", "59", "61", "73050"}));
+        }
+        const auto read = ReadWorkbook(file);
+        QVERIFY(read);
+        for (int i = 0; i < dates.size(); ++i) {
+            const SheetCell &date = read->cell(i + 1, 9);
+            const SheetCell &time = read->cell(i + 1, 6);
+            QCOMPARE(date.kind, SheetCell::DateTime);
+            QCOMPARE(time.kind, SheetCell::DateTime);
+            QCOMPARE(qRound(time.number * 86400), i * 60 + 59);
+            if (dates.at(i) >= from)
+                QCOMPARE(origin.addDays(qint64(std::floor(date.number))), dates.at(i));
+        }
     }
 
     void dateAndTimeFormats()

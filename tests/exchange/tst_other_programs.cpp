@@ -313,8 +313,9 @@ private slots:
         QCOMPARE(read->cell(1, 4).text, text);
     }
 
-    // The title check compares the serial number that the row's title gives
-    // (the first carrier of that title) with the row's serial number.
+    // The title check compares the row's title with the title its carrier is
+    // stored under (capitals alike), once per carrier: carriers sharing a
+    // title are no other title.
     void titleCheckBySerialOfTheTitle()
     {
         openTarget(QStringLiteral("Titles"), [](mwfix::Catalogue &c) {
@@ -337,16 +338,16 @@ private slots:
         };
         SheetContent sheet;
         AppendExchangeRows(sheet, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
-                           {row("GH-1", "Greatest Hits", 1),   // the title's first carrier: no entry
-                            row("GH-2", "greatest hits", 1),   // the title gives GH-1
-                            row("OT-1", "Greatest Hits", 1),   // the title gives GH-1
-                            row("OT-1", "Nowhere", 2),         // no carrier has the title
+                           {row("GH-1", "Greatest Hits", 1),   // its own title
+                            row("GH-2", "greatest hits", 1),   // its own title, capitals alike
+                            row("OT-1", "Greatest Hits", 1),   // stored as "Other": told
+                            row("OT-1", "Nowhere", 2),         // the same carrier: told once
                             row("OT-1", "OTHER", 3)});         // capitals alike
         const QString file = folder_ + QStringLiteral("/titles.xlsx");
         QVERIFY(WriteXlsx(file, sheet));
         ImportXls(file);
-        const QString entry = GetTaalTekst({167, 168});
-        QCOMPARE(shownEntries_, (QStringList{entry, entry, entry}));
+        QCOMPARE(shownEntries_, QStringList{OtherTitleEntry(4, QStringLiteral("OT-1"), QStringLiteral("Other"),
+                                                            QStringLiteral("Greatest Hits"))});
         QCOMPARE(catalogueRows().size(), 5);
     }
 };

@@ -200,7 +200,7 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QString() << 0 << QList<int>();
         QTest::newRow("a UTF-8 mark and nothing else") << QByteArray("\xEF\xBB\xBF") << QString() << 0 << QList<int>();
         // Lines lacking fields, holding control characters, opening quotes.
-        QTest::newRow("binary bytes") << binaryBytes() << QString() << -1 << QList<int>{77, 2152, 2153};
+        QTest::newRow("binary bytes") << binaryBytes() << QString() << -1 << QList<int>{77, 2152, 2153, 2240, 2241};
         QTest::newRow("a line of too few columns") << QByteArray("Song,Performer,1\r\n") << QString() << 1
                                                    << QList<int>{77};
         QTest::newRow("a quote never closed") << QByteArray("\"Song,Performer,1,2,Title,S-9,,CD,Zolder,\r\n")
