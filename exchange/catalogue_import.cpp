@@ -6,6 +6,7 @@
 #include "exchange/frm_import.h"
 #include "exchange/imports.h"
 #include "main_window/frm_klanto.h"
+#include "platform/files/open_here.h"
 #include "platform/files/owned_temp_folder.h"
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
@@ -189,7 +190,10 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
     const QString copy = folder->isValid() ? folder->filePath(QStringLiteral("source.klt")) : QString();
     const QString wal = path + QStringLiteral("-wal");
 
-    if (!copy.isEmpty() && !QFileInfo::exists(wal)) {
+    // The open catalogue is never copied: the copy's descriptor, closed,
+    // would take the engine's locks on it along.
+    const bool openHere = platform::isOpenHere(path);
+    if (!copy.isEmpty() && !openHere && !QFileInfo::exists(wal)) {
         // Nobody has the file open: a copy is read, so that not even the
         // engine's side files appear beside it.
         if (QFile::copy(path, copy) && !QFileInfo::exists(wal)) {
@@ -213,7 +217,7 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
         return source;
 
     // The check would write into the file: it repairs a copy instead.
-    if (copy.isEmpty())
+    if (copy.isEmpty() || openHere)
         return std::nullopt;
     bool copied = false;
     try {
