@@ -72,10 +72,10 @@ QString childFolder;
 QString childTag;
 
 // Tells the parent it stands still, and waits until it may go on.
-void standStill()
+void standStill(const char *paused = "paused", const char *go = "go")
 {
-    touch(flagFile(childFolder, childTag, "paused"));
-    if (!waitFor(flagFile(childFolder, childTag, "go"), 60000))
+    touch(flagFile(childFolder, childTag, paused));
+    if (!waitFor(flagFile(childFolder, childTag, go), 60000))
         std::_Exit(5);
 }
 
@@ -182,10 +182,16 @@ void holdTheCatalogue(const QString &catalogue)
     if (!CheckCatalogus(catalogue))
         std::_Exit(9);
 
+    const auto add = [](const char *serie) {
+        CatalogusDB.execute(QStringLiteral("INSERT INTO \"CdInfo\" (\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") "
+                                           "VALUES (?, 'Held', 0, 0)"),
+                            {QString::fromLatin1(serie)});
+    };
+    // One write after the first visitor, one after the second.
     standStill();
-    CatalogusDB.execute(QStringLiteral("INSERT INTO \"CdInfo\" (\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") "
-                                       "VALUES (?, 'Held', 0, 0)"),
-                        {childTag + QStringLiteral("009")});
+    add("A007");
+    standStill("paused again", "go again");
+    add("A009");
     w.reset();
     CloseCatalogus();
     std::_Exit(0);
@@ -473,11 +479,11 @@ private slots:
     }
 
     // A has the catalogue open and its dialogs list the catalogue's folder
-    // (and its checks look at the file); B then opens and closes it, C adds
-    // a carrier and closes, and A adds its own and closes. Had A's dialogs
-    // dropped its locks, B would have taken the file for unused and deleted
-    // its log under A, and A's last write would have put back the pages
-    // without C's carrier.
+    // (and its checks look at the file); B then opens and closes it, A adds
+    // a carrier, C adds one and closes, and A adds another and closes. Had
+    // A's dialogs dropped its locks, B would have taken the file for unused
+    // and deleted its log under A, A would have written on into the deleted
+    // log, and its last write would have put back pages without C's carrier.
     void dialogsKeepTheCatalogueShared()
     {
         const QString catalogue = folder_ + QStringLiteral("/cat/Klanto.klt");
@@ -501,8 +507,10 @@ private slots:
                                      folder_, visitor->tag, catalogue});
             touch(flagFile(folder_, visitor->tag, "start"));
             finish(*visitor);
+            touch(flagFile(folder_, a.tag, visitor == &b ? "go" : "go again"));
+            if (visitor == &b)
+                QVERIFY(waitFor(flagFile(folder_, a.tag, "paused again"), 60000));
         }
-        touch(flagFile(folder_, a.tag, "go"));
         finish(a);
 
         dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(catalogue, dao::OpenMode::ReadOnly);
@@ -512,7 +520,7 @@ private slots:
             carriers << rs.value(0).toString();
         rs.close();
         db.close();
-        QCOMPARE(carriers, (QStringList{QStringLiteral("A009"), QStringLiteral("C008")}));
+        QCOMPARE(carriers, (QStringList{QStringLiteral("A007"), QStringLiteral("A009"), QStringLiteral("C008")}));
     }
 };
 

@@ -123,8 +123,6 @@ private slots:
         lock.l_len = 1;
         QCOMPARE(::fcntl(fd, F_SETLK, &lock), 0);
         QCOMPARE(testsupport::recordLocksHeld(held), 1);
-        QCOMPARE(platform::descriptorOpenHere(path(name.toLatin1().constData())), fd);
-        QCOMPARE(platform::descriptorOpenHere(path("plain.csv")), -1);
 
         if (use == QLatin1String("check")) {
             QCOMPARE(platform::checkUserFile(path(name.toLatin1().constData())), UserFileState::Regular);
@@ -138,6 +136,8 @@ private slots:
             QVERIFY(!target.held());
         }
         QCOMPARE(testsupport::recordLocksHeld(held), 1);
+        QCOMPARE(platform::descriptorOpenHere(path(name.toLatin1().constData())), fd);
+        QCOMPARE(platform::descriptorOpenHere(path("plain.csv")), -1);
     }
 
     // The descriptor is the file's own: closing the QFile closes it, reads block normally.
