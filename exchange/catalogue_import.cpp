@@ -190,13 +190,10 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
     const QString copy = folder->isValid() ? folder->filePath(QStringLiteral("source.klt")) : QString();
     const QString wal = path + QStringLiteral("-wal");
 
-    // The open catalogue is never copied: the copy's descriptor, closed,
-    // would take the engine's locks on it along.
-    const bool openHere = platform::isOpenHere(path);
-    if (!copy.isEmpty() && !openHere && !QFileInfo::exists(wal)) {
+    if (!copy.isEmpty() && !QFileInfo::exists(wal)) {
         // Nobody has the file open: a copy is read, so that not even the
         // engine's side files appear beside it.
-        if (QFile::copy(path, copy) && !QFileInfo::exists(wal)) {
+        if (platform::copyFile(path, copy) && !QFileInfo::exists(wal)) {
             SourceCatalogue source;
             if (!openCopy(source, copy))
                 return std::nullopt;
@@ -217,7 +214,7 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
         return source;
 
     // The check would write into the file: it repairs a copy instead.
-    if (copy.isEmpty() || openHere)
+    if (copy.isEmpty())
         return std::nullopt;
     bool copied = false;
     try {
@@ -225,9 +222,9 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
         // journal into the file while it is copied.
         source.db.beginTrans();
         source.db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema")).close();
-        copied = QFile::copy(path, copy);
+        copied = platform::copyFile(path, copy);
         if (copied && QFileInfo::exists(wal))
-            copied = QFile::copy(wal, copy + QStringLiteral("-wal"));
+            copied = platform::copyFile(wal, copy + QStringLiteral("-wal"));
         source.db.rollback();
     } catch (const dao::Error &) {
         copied = false;

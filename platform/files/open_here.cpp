@@ -2,10 +2,13 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -33,6 +36,31 @@ int descriptorOpenHere(const QString &path)
     }
     ::closedir(dir);
     return found;
+}
+
+bool copyFile(const QString &source, const QString &target)
+{
+    const int held = descriptorOpenHere(source);
+    if (held < 0)
+        return QFile::copy(source, target);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(held, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 && out.flush()) {
+            out.close();
+            return out.error() == QFileDevice::NoError;
+        }
+        if (n <= 0 || out.write(buffer, n) != n)
+            break;
+        at += n;
+    }
+    out.remove();
+    return false;
 }
 
 } // namespace platform

@@ -17,4 +17,9 @@ int descriptorOpenHere(const QString &path);
 
 inline bool isOpenHere(const QString &path) { return descriptorOpenHere(path) >= 0; }
 
+// Copies the file source leads to into a new file target, as QFile::copy
+// does; a file this process has open is read through the descriptor it
+// has. False, with no target left, on any failure.
+bool copyFile(const QString &source, const QString &target);
+
 } // namespace platform

@@ -100,6 +100,7 @@ private slots:
         QTest::newRow("opened for reading through a link") << "open" << "held-link.klt";
         QTest::newRow("locked for writing") << "lock" << "held.klt";
         QTest::newRow("locked for writing through a link") << "lock" << "held-link.klt";
+        QTest::newRow("copied") << "copy" << "held.klt";
     }
     void heldHereKeepsItsLock()
     {
@@ -130,6 +131,14 @@ private slots:
             QFile file;
             QCOMPARE(platform::openUserFile(file, path(name.toLatin1().constData())), UserFileState::Unreadable);
             QVERIFY(!file.isOpen());
+        } else if (use == QLatin1String("copy")) {
+            const QString copy = path("held-copy.klt");
+            QFile::remove(copy);
+            QVERIFY(platform::copyFile(path(name.toLatin1().constData()), copy));
+            QFile copied(copy);
+            QVERIFY(copied.open(QIODevice::ReadOnly));
+            QCOMPARE(copied.readAll(), QByteArray("SQLite format 3"));
+            QVERIFY(!platform::copyFile(held, copy)); // never over a file that is there
         } else {
             platform::LockedFile target;
             QCOMPARE(target.open(path(name.toLatin1().constData()), O_RDWR | O_APPEND | O_CREAT), platform::LockedFile::Result::Busy);
