@@ -259,7 +259,7 @@ namespace {
 // The dialog's OK tries the output file it names by opening it for appending and closing it
 // again: for a file this program has open (the catalogue) that would drop the database's locks.
 // Such a name is refused before that, and the dialog stays open on it.
-void refuseFilesOpenHere(QPrintDialog &dialog)
+void refuseFilesOpenHere(QPrintDialog &dialog, const std::function<void(const QString &file)> &refused)
 {
     auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
     QDialogButtonBox *buttons = nullptr;
@@ -268,9 +268,12 @@ void refuseFilesOpenHere(QPrintDialog &dialog)
             buttons = box;
     if (!buttons)
         return;
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, file] {
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, file, refused] {
         if (file->isEnabled() && isOpenHere(file->text())) {
-            QApplication::beep();
+            if (refused)
+                refused(file->text());
+            else
+                QApplication::beep();
             file->setFocus();
             file->selectAll();
             return;
@@ -281,7 +284,7 @@ void refuseFilesOpenHere(QPrintDialog &dialog)
 
 } // namespace
 
-bool QtPagePrinter::choosePrinter(QWidget *parent)
+bool QtPagePrinter::choosePrinter(QWidget *parent, const std::function<void(const QString &file)> &refused)
 {
     if (documentActive())
         return false;
@@ -289,7 +292,7 @@ bool QtPagePrinter::choosePrinter(QWidget *parent)
     if (printer_.outputFormat() == QPrinter::PdfFormat && !userChoice_)
         printer_.setOutputFileName(pdfBase_);
     QPrintDialog dialog(&printer_, parent);
-    refuseFilesOpenHere(dialog);
+    refuseFilesOpenHere(dialog, refused);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     userChoice_ = true;

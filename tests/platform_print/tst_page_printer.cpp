@@ -358,7 +358,7 @@ private slots:
     // has open (its catalogue, on which the database holds record locks) is
     // refused before the dialog tries it: the dialog's test opens the file
     // and closes it again, which drops every such lock. The dialog stays
-    // open, and another name is taken.
+    // open, the user is told, and another name is taken.
     void dialogRefusesAFileOpenHere()
     {
         const QString dir = testsupport::environment().newFolder("dialog");
@@ -400,8 +400,10 @@ private slots:
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
                 box->reject();
         });
-        QVERIFY(p.choosePrinter(nullptr));
+        QStringList told;
+        QVERIFY(p.choosePrinter(nullptr, [&told](const QString &file) { told << file; }));
         QVERIFY(refusedAndKept);
+        QCOMPARE(told, QStringList{held});
         QCOMPARE(testsupport::recordLocksHeld(held), 1);
         QCOMPARE(p.deviceName(), dir + "/chosen.pdf");
         QFile f(held);
