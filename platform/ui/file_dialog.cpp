@@ -5,10 +5,25 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 
 namespace platform {
+
+namespace {
+
+// Icons and type texts from a file's name alone; a file's contents are never read.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo &info) const override;
+    QString type(const QFileInfo &info) const override;
+
+private:
+    QMimeDatabase mimeTypes_;
+};
 
 QIcon NameOnlyIconProvider::icon(const QFileInfo &info) const
 {
@@ -34,6 +49,8 @@ QString NameOnlyIconProvider::type(const QFileInfo &info) const
     return mime.comment().isEmpty() ? mime.name() : mime.comment();
 }
 
+// Gives every file list in the dialog the provider. Before the dialog's event loop runs: the
+// lists ask for icons and types only as their entries come in.
 void ListByNameOnly(QWidget *dialog, QAbstractFileIconProvider *provider)
 {
     if (auto *files = qobject_cast<QFileDialog *>(dialog); files && files->iconProvider() != provider) {
@@ -44,8 +61,6 @@ void ListByNameOnly(QWidget *dialog, QAbstractFileIconProvider *provider)
         if (model->iconProvider() != provider)
             model->setIconProvider(provider);
 }
-
-namespace {
 
 // Lives as long as the application; so does the provider the dialogs' models keep.
 class NameOnlyListing : public QObject {

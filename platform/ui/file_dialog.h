@@ -8,35 +8,18 @@
 // fold the log into the file and delete it under the program.
 
 #include <QFileDialog>
-#include <QFileIconProvider>
-#include <QMimeDatabase>
 #include <QString>
 
 class QApplication;
 
 namespace platform {
 
-// Icons and type texts from a file's name alone (its extension, through the
-// shared MIME database's patterns); a file's contents are never read.
-class NameOnlyIconProvider : public QFileIconProvider {
-public:
-    using QFileIconProvider::icon;
-    QIcon icon(const QFileInfo &info) const override;
-    QString type(const QFileInfo &info) const override;
-
-private:
-    QMimeDatabase mimeTypes_;
-};
-
-// Gives a dialog that lists files (a file dialog, or one with a file
-// system model inside, as the print dialog's completer) the provider, on
-// every model in it that still has another. Call before the dialog's
-// event loop runs: the models ask for icons only as their lists come in.
-void ListByNameOnly(QWidget *dialog, QAbstractFileIconProvider *provider);
-
 // For the whole program: Qt's own dialogs are the widget ones (a native
 // dialog of the desktop, in this process, would read the files it lists),
-// and each gets the name-only provider as it is first shown. Qt makes some
+// and each file list in them (a file dialog's, or the file system model
+// inside another, as the print dialog's completer) takes its icons and type
+// texts from the file names alone (their extensions, through the shared
+// MIME database's patterns) as the dialog is first shown. Qt makes some
 // of its own (the print dialog's file chooser); the programs' own go
 // through the functions below in any case.
 void ListFilesByNameOnly(QApplication &app);
