@@ -13,6 +13,7 @@
 #include "main_window/date_picker.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/text_entry.h"
 #include "shared/input_routines.h"
@@ -25,7 +26,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -270,8 +270,8 @@ void CDDBAdd::buildControls()
     connect(VScroll1, &QScrollBar::valueChanged, this, [this] { platform::guarded([this] { VScroll1_Change(); }); });
     connect(DriveKies, &QToolButton::clicked, this, [this] {
         handle([this] {
-            const QString cue = QFileDialog::getOpenFileName(this, tekst({kTextChooseImage}), QString(),
-                                                             QStringLiteral("*.cue"));
+            const QString cue = platform::GetOpenFileName(this, tekst({kTextChooseImage}), QString(),
+                                                          QStringLiteral("*.cue"));
             if (!cue.isEmpty())
                 Drive->setEditText(cue);
         });

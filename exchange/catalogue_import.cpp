@@ -6,6 +6,7 @@
 #include "exchange/frm_import.h"
 #include "exchange/imports.h"
 #include "main_window/frm_klanto.h"
+#include "platform/files/open_here.h"
 #include "platform/files/owned_temp_folder.h"
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
@@ -192,7 +193,7 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
     if (!copy.isEmpty() && !QFileInfo::exists(wal)) {
         // Nobody has the file open: a copy is read, so that not even the
         // engine's side files appear beside it.
-        if (QFile::copy(path, copy) && !QFileInfo::exists(wal)) {
+        if (platform::copyFile(path, copy) && !QFileInfo::exists(wal)) {
             SourceCatalogue source;
             if (!openCopy(source, copy))
                 return std::nullopt;
@@ -221,9 +222,9 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
         // journal into the file while it is copied.
         source.db.beginTrans();
         source.db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema")).close();
-        copied = QFile::copy(path, copy);
+        copied = platform::copyFile(path, copy);
         if (copied && QFileInfo::exists(wal))
-            copied = QFile::copy(wal, copy + QStringLiteral("-wal"));
+            copied = platform::copyFile(wal, copy + QStringLiteral("-wal"));
         source.db.rollback();
     } catch (const dao::Error &) {
         copied = false;

@@ -28,6 +28,8 @@ const QString &imageFolder()
         QFile bin(path + QStringLiteral("/disc.bin"));
         if (bin.open(QIODevice::WriteOnly | QIODevice::Truncate))
             bin.resize(qint64(2352) * 75 * 300);
+        // Closed before it is read: a file this process still has open is not opened again.
+        bin.close();
         const QByteArray sheet = "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
         const QString cue = path + QStringLiteral("/disc.cue");
         fuzzsupport::writeFile(cue, reinterpret_cast<const uint8_t *>(sheet.constData()), size_t(sheet.size()));

@@ -132,7 +132,7 @@ std::optional<QString> KlantoStartWindow::chooseCatalogueFile(CatalogueDialog ki
         // Replacing an existing file is asked by the command itself.
         name = platform::GetSaveFileName(&w_, QString(), QString(), kFilter, QFileDialog::DontConfirmOverwrite);
     else
-        name = QFileDialog::getOpenFileName(&w_, QString(), QString(), kFilter);
+        name = platform::GetOpenFileName(&w_, QString(), QString(), kFilter);
     if (name.isEmpty())
         return std::nullopt;
     return name;

@@ -9,6 +9,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWhatsThis>
 #include <QWidget>
@@ -44,8 +46,37 @@ void OpenHelpPage(const QString &page)
 {
     if (page.isEmpty())
         return;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+    const auto tell = [page] {
         platform::MsgBox(GetTaalTekst({2172}) + QLatin1Char('\n') + QDir::toNativeSeparators(page), platform::vbOKOnly);
+    };
+    const QUrl url = QUrl::fromLocalFile(page);
+    // The desktop's opener is run here rather than through the desktop services, which
+    // start it and forget it: it ends with a failure when it finds no browser.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url))
+            tell();
+        return;
+    }
+    // Without a parent: an opener that runs the browser to its end outlives the window, and the
+    // program's end must not take the browser with it.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, tell](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            tell();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, tell](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // the end is reported by finished
+        process->deleteLater();
+        tell();
+    });
+    process->start();
 }
 
 void Help_Click() { OpenHelpPage(HelpPageFor(ProgramFolder(), TaalNr)); }

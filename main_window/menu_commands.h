@@ -15,7 +15,9 @@ QString HelpPageFor(const QString &folder, int taal);
 // Credits: the message box.
 void Credits_Click();
 // Opens a help page in the desktop's browser; when no browser can be
-// started, says where the page is. Nothing for an empty name (no page).
+// started, or the desktop's opener ends with a failure (it finds no
+// browser), says where the page is: at once, or when the opener ends.
+// Nothing for an empty name (no page).
 void OpenHelpPage(const QString &page);
 // Help: the current language's page from the program's folder.
 void Help_Click();

@@ -8,6 +8,7 @@
 #include "quarn_x_dll/quarn_x_dll.h"
 #include "shared/taal.h"
 
+#include <QDir>
 #include <QLabel>
 
 namespace printing {
@@ -165,7 +166,9 @@ void DrukLijstAf(const platform::ListContents &list, PagePrinter &p)
 
 void DrukKies(FRMKlanto &w)
 {
-    platform::print::choosePrinter(&w);
+    platform::print::choosePrinter(&w, [](const QString &file) {
+        platform::MsgBox(GetTaalTekst({2180}) + QLatin1Char(' ') + QDir::toNativeSeparators(file));
+    });
 }
 
 } // namespace printing

@@ -1,4 +1,5 @@
 #include "platform/db/dao_internal.h"
+#include "platform/files/open_here.h"
 #include "platform/steps/write_steps.h"
 #include "platform/text/collation.h"
 
@@ -1313,13 +1314,17 @@ bool Workspace::isSameFile(const QString &a, const QString &b)
 
 bool Workspace::isDatabaseFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(absolute(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // A file this process has open (the open catalogue) is read through the descriptor it has:
+    // closing one of our own would drop the engine's locks on it.
+    const int held = platform::descriptorOpenHere(absolute(path));
+    const int fd = held >= 0 ? held : ::open(QFile::encodeName(absolute(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};
     unsigned char header[72] = {};
     const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
-    ::close(fd);
+    if (fd != held)
+        ::close(fd);
     // The engine's own mark, then the application id it keeps at offset 68 (big-endian).
     if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
         return false;

@@ -1,4 +1,5 @@
 #include "platform/files/locked_file.h"
+#include "platform/files/open_here.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -61,6 +62,10 @@ LockedFile::Result LockedFile::open(const QString &path, int flags, int waitMs)
     created_ = false;
     // O_EXCL below would refuse a link that leads nowhere yet.
     const QByteArray name = QFile::encodeName((flags & O_NOFOLLOW) ? path : linkTarget(path));
+    // Held by this program already (an open catalogue): its holder's record
+    // locks would go with our descriptor, and our lock could never be had.
+    if (isOpenHere(QFile::decodeName(name)))
+        return Result::Busy;
     const bool mayCreate = flags & O_CREAT;
     const int base = (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC | O_NOCTTY;
     const QDeadlineTimer deadline(qMax(0, waitMs));

@@ -37,7 +37,8 @@ public:
     // leads when it leads nowhere yet) and locks it,
     // waiting up to waitMs for another holder. The lock is on the file the
     // name leads to once it is held: a holder that replaced the file by a
-    // rename leaves its waiters on the new one.
+    // rename leaves its waiters on the new one. A file this process has
+    // open already is Busy at once and is not opened.
     Result open(const QString &path, int flags, int waitMs = 0);
     // Gives up the lock and closes the file.
     void close();

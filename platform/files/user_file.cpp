@@ -1,4 +1,5 @@
 #include "platform/files/user_file.h"
+#include "platform/files/open_here.h"
 
 #include <QFile>
 
@@ -46,6 +47,9 @@ UserFileState openUserFile(QFile &file, const QString &path)
 {
     if (file.isOpen())
         file.close();
+    // Its holder's locks would go with our descriptor.
+    if (isOpenHere(path))
+        return UserFileState::Unreadable;
     UserFileState state;
     const int fd = openRegular(path, state);
     if (fd < 0)
@@ -59,6 +63,12 @@ UserFileState openUserFile(QFile &file, const QString &path)
 
 UserFileState checkUserFile(const QString &path)
 {
+    if (const int held = descriptorOpenHere(path); held >= 0) {
+        struct stat st {};
+        if (::fstat(held, &st) != 0)
+            return UserFileState::Unreadable;
+        return S_ISREG(st.st_mode) ? UserFileState::Regular : UserFileState::NotRegular;
+    }
     UserFileState state;
     const int fd = openRegular(path, state);
     if (fd >= 0)

@@ -18,10 +18,12 @@ enum class UserFileState {
 
 // Opens path read-only into file (which then owns the descriptor); any
 // other state leaves file closed. The open never waits on a FIFO's writer.
+// A file this process has open already is Unreadable (see open_here.h).
 UserFileState openUserFile(QFile &file, const QString &path);
 
 // The same test for a path handed on to a library or program that opens it
-// by name; nothing stays open.
+// by name; nothing stays open. A file this process has open already is
+// judged by that descriptor, without an open of its own.
 UserFileState checkUserFile(const QString &path);
 
 } // namespace platform

@@ -156,10 +156,10 @@ PagePrinter &pagePrinter()
 
 void setPagePrinter(PagePrinter *printer) { installed = printer; }
 
-bool choosePrinter(QWidget *parent)
+bool choosePrinter(QWidget *parent, const std::function<void(const QString &file)> &refused)
 {
     if (auto *qt = dynamic_cast<QtPagePrinter *>(&pagePrinter()))
-        return qt->choosePrinter(parent);
+        return qt->choosePrinter(parent, refused);
     return false;
 }
 

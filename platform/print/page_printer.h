@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 class QWidget;
@@ -143,7 +144,9 @@ void setPagePrinter(PagePrinter *printer);
 
 // Lets the user choose the printer in Qt's print dialog; the choice stays
 // the program's printer. False when cancelled or when the page printer is
-// not a Qt printer.
-bool choosePrinter(QWidget *parent = nullptr);
+// not a Qt printer. A file the program has open, named as the file to print
+// to, is refused there (closing the dialog's test of it would drop the
+// database's locks on it): refused, when given, tells the user.
+bool choosePrinter(QWidget *parent = nullptr, const std::function<void(const QString &file)> &refused = {});
 
 } // namespace platform::print

@@ -1,7 +1,10 @@
 #include "platform/print/qt_page_printer.h"
 
+#include "platform/files/open_here.h"
 #include "platform/registry/registry_store.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinterInfo>
@@ -163,8 +167,12 @@ QString QtPagePrinter::nextPdfFile()
         // replacing it) is his; every other name is taken only while no
         // file has it, so a print never replaces what an earlier run or
         // another program left there. Made at once, so the name stays ours.
-        if (userChoice_ && pdfCount_ == 1)
+        if (userChoice_ && pdfCount_ == 1) {
+            // Not a file the program has open (its catalogue): printed over, it would be gone.
+            if (isOpenHere(name))
+                throw PrintError(QStringLiteral("%1 is in use by this program").arg(name).toStdString());
             return name;
+        }
         QFile claim(name);
         if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return name;
@@ -246,7 +254,37 @@ void QtPagePrinter::abortDocument()
         QFile::remove(currentFile_);
 }
 
-bool QtPagePrinter::choosePrinter(QWidget *parent)
+namespace {
+
+// The dialog's OK tries the output file it names by opening it for appending and closing it
+// again: for a file this program has open (the catalogue) that would drop the database's locks.
+// Such a name is refused before that, and the dialog stays open on it.
+void refuseFilesOpenHere(QPrintDialog &dialog, const std::function<void(const QString &file)> &refused)
+{
+    auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+    QDialogButtonBox *buttons = nullptr;
+    for (QDialogButtonBox *box : dialog.findChildren<QDialogButtonBox *>())
+        if (file && !buttons && QObject::disconnect(box, SIGNAL(accepted()), &dialog, SLOT(_q_checkFields())))
+            buttons = box;
+    if (!buttons)
+        return;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, file, refused] {
+        if (file->isEnabled() && isOpenHere(file->text())) {
+            if (refused)
+                refused(file->text());
+            else
+                QApplication::beep();
+            file->setFocus();
+            file->selectAll();
+            return;
+        }
+        QMetaObject::invokeMethod(&dialog, "_q_checkFields");
+    });
+}
+
+} // namespace
+
+bool QtPagePrinter::choosePrinter(QWidget *parent, const std::function<void(const QString &file)> &refused)
 {
     if (documentActive())
         return false;
@@ -254,6 +292,7 @@ bool QtPagePrinter::choosePrinter(QWidget *parent)
     if (printer_.outputFormat() == QPrinter::PdfFormat && !userChoice_)
         printer_.setOutputFileName(pdfBase_);
     QPrintDialog dialog(&printer_, parent);
+    refuseFilesOpenHere(dialog, refused);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     userChoice_ = true;

@@ -17,6 +17,8 @@
 
 #include <QFontMetricsF>
 #include <QPrinter>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,7 +37,9 @@ public:
     ~QtPagePrinter() override;
 
     QString deviceName() const override;
-    bool choosePrinter(QWidget *parent);
+    // Qt's print dialog. A file this program has open (its catalogue) named as the file to
+    // print to is refused, the dialog staying open: refused, when given, tells the user.
+    bool choosePrinter(QWidget *parent, const std::function<void(const QString &file)> &refused = {});
     // The PDF file the last finished document went to; empty for a printer.
     QString lastOutputFile() const { return lastOutput_; }
     QPrinter &qprinter() { return printer_; }

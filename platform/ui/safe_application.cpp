@@ -1,10 +1,11 @@
 #include "platform/ui/safe_application.h"
 
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_service.h"
 
 namespace platform {
 
-SafeApplication::SafeApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+SafeApplication::SafeApplication(int &argc, char **argv) : QApplication(argc, argv) { ListFilesByNameOnly(*this); }
 
 bool SafeApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -140,13 +140,22 @@ private slots:
         QVERIFY(w().Titels->findRow(QStringLiteral("S-2"), 1) >= 0);
     }
 
+    // Nor does it take the open catalogue's record locks away: no descriptor
+    // of the import's own is opened on it (and closed again).
     void importingTheOpenFileAddsNothing()
     {
         showOpen();
         const QStringList before = openState();
+        const QStringList files{open_->path(), open_->path() + QStringLiteral("-shm")};
+        QList<int> locks;
+        for (const QString &file : files)
+            locks << testsupport::recordLocksHeld(file);
+        QVERIFY(locks.at(0) > 0 && locks.at(1) > 0);
         CurSerieNR = QStringLiteral("A-1");
         ImportMdb(open_->path());
         QCOMPARE(answers_.texts(), QStringList{closing(0, 0)});
+        for (qsizetype i = 0; i < files.size(); ++i)
+            QCOMPARE(testsupport::recordLocksHeld(files.at(i)), locks.at(i));
         QCOMPARE(openState(), before);
         QCOMPARE(CurSerieNR, QStringLiteral("A-1"));
     }

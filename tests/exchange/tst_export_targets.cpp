@@ -5,6 +5,7 @@
 
 #include "exchange/csv_export.h"
 #include "exchange/workbook.h"
+#include "exchange/export_target.h"
 #include "exchange/workbook_export.h"
 
 #include <sys/stat.h>
@@ -123,6 +124,43 @@ private slots:
         QCOMPARE(answers_.texts(), QStringList());
         QVERIFY(isLink(link));
         QCOMPARE(exportedRows(real), 4);
+    }
+
+    // The open catalogue, or its -wal or -shm file, named as the export's
+    // file is refused without a descriptor of the export's own: closing that
+    // would drop the engine's record locks on the catalogue.
+    void theOpenCatalogueIsNoTarget_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<int>("text");
+        for (const char *side : {"", "-wal", "-shm"}) {
+            QTest::addRow("csv%s", side) << QStringLiteral("csv") << QString::fromLatin1(side) << kTextFileInUse;
+            QTest::addRow("xlsx%s", side) << QStringLiteral("xlsx") << QString::fromLatin1(side) << 830;
+        }
+    }
+    void theOpenCatalogueIsNoTarget()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, side);
+        QFETCH(int, text);
+        const QString target = c_->path() + side;
+        const QStringList files{c_->path(), c_->path() + QStringLiteral("-shm")};
+        QList<int> before;
+        for (const QString &file : files)
+            before << testsupport::recordLocksHeld(file);
+        QVERIFY(before.at(0) > 0 && before.at(1) > 0);
+        const qint64 size = QFileInfo(target).size();
+
+        if (extension == QLatin1String("csv"))
+            ExportCsv(target);
+        else
+            ExportXls(target);
+
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({text}) + QLatin1Char(' ') + QDir::toNativeSeparators(target)});
+        for (qsizetype i = 0; i < files.size(); ++i)
+            QCOMPARE(testsupport::recordLocksHeld(files.at(i)), before.at(i));
+        QCOMPARE(QFileInfo(target).size(), size);
     }
 
     // Under umask 077 a new file is the owner's alone, whatever its kind.

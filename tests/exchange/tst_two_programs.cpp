@@ -1,11 +1,13 @@
-// Two programs at once on one export file or one import log: each runs in a
-// process of its own (this test started again as a child), held at a point
-// where the other may meet it. Nothing one of them wrote may be lost, and
-// each import shows its own log.
+// Two programs at once on one export file, one import log or one catalogue:
+// each runs in a process of its own (this test started again as a child),
+// held at a point where the other may meet it. Nothing one of them wrote may
+// be lost, and each import shows its own log.
 
 #include "catalogue/catalogue.h"
 #include "exchange/csv_export.h"
+#include "exchange/export_selection.h"
 #include "exchange/export_target.h"
+#include "exchange/frm_import.h"
 #include "exchange/frm_log.h"
 #include "exchange/imports.h"
 #include "exchange/workbook.h"
@@ -15,6 +17,7 @@
 #include "platform/listview/list_view.h"
 #include "platform/steps/write_steps.h"
 #include "platform/tabs/page_control.h"
+#include "platform/ui/file_dialog.h"
 #include "shared/taal.h"
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
@@ -22,6 +25,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -65,10 +72,10 @@ QString childFolder;
 QString childTag;
 
 // Tells the parent it stands still, and waits until it may go on.
-void standStill()
+void standStill(const char *paused = "paused", const char *go = "go")
 {
-    touch(flagFile(childFolder, childTag, "paused"));
-    if (!waitFor(flagFile(childFolder, childTag, "go"), 60000))
+    touch(flagFile(childFolder, childTag, paused));
+    if (!waitFor(flagFile(childFolder, childTag, go), 60000))
         std::_Exit(5);
 }
 
@@ -109,6 +116,87 @@ std::unique_ptr<FRMKlanto> showOwnCarriers(const QString &catalogue)
     return w;
 }
 
+// Cancels the file dialog about to show once it has listed its folder with
+// the type of every file its filter shows: the step at which Qt's own
+// dialog reads the files (all of them, whatever the filter shows).
+void cancelOnceListed(int files)
+{
+    QTimer::singleShot(0, [files] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            std::_Exit(6);
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        const QDeadlineTimer deadline(30000);
+        const auto listed = [&] {
+            const QModelIndex root = model->index(QDir::currentPath());
+            if (model->rowCount(root) < files)
+                return false;
+            for (int row = 0; row < model->rowCount(root); ++row)
+                if (model->type(model->index(row, 0, root)).isEmpty())
+                    return false;
+            return true;
+        };
+        while (!listed()) {
+            if (deadline.hasExpired())
+                std::_Exit(7);
+            QTest::qWait(20);
+        }
+        QTest::qWait(200); // a later batch of the listing
+        dialog->reject();
+    });
+}
+
+// The catalogue's program: it holds the catalogue open while the dialogs and
+// checks that look at its folder run, and writes its carrier only after
+// the other programs have come and gone.
+void holdTheCatalogue(const QString &catalogue)
+{
+    auto w = std::make_unique<FRMKlanto>();
+    WS = &dao::Workspace::defaultWorkspace();
+    CatalogusFile = catalogue;
+    if (!OpenCatalogus())
+        std::_Exit(4);
+    LoadCatalogueView(*w);
+    QDir::setCurrent(QFileInfo(catalogue).absolutePath());
+    touch(flagFile(childFolder, childTag, "ready"));
+    if (!waitFor(flagFile(childFolder, childTag, "start"), 60000))
+        std::_Exit(5);
+
+    // File > Open and the export's (their first filter shows the catalogue alone), and one
+    // Qt makes itself, as the print dialog's file chooser (all files: the catalogue, its -wal
+    // and -shm).
+    cancelOnceListed(1);
+    platform::GetOpenFileName(w.get(), QString(), QString(), QStringLiteral("Klanto (*.klt)"));
+    cancelOnceListed(1);
+    ExportSelection(0);
+    cancelOnceListed(3);
+    QFileDialog::getSaveFileName(w.get());
+    // The import chooser, and the check the recent-files menu runs.
+    {
+        FRMImport chooser(w.get());
+        chooser.setPath(QDir::currentPath());
+        if (!chooser.selectFile(QFileInfo(catalogue).fileName()))
+            std::_Exit(8);
+    }
+    if (!CheckCatalogus(catalogue))
+        std::_Exit(9);
+
+    const auto add = [](const char *serie) {
+        CatalogusDB.execute(QStringLiteral("INSERT INTO \"CdInfo\" (\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") "
+                                           "VALUES (?, 'Held', 0, 0)"),
+                            {QString::fromLatin1(serie)});
+    };
+    // One write after the first visitor, one after the second.
+    standStill();
+    add("A007");
+    standStill("paused again", "go again");
+    add("A009");
+    w.reset();
+    CloseCatalogus();
+    std::_Exit(0);
+}
+
 // --child KIND FOLDER TAG [ARGUMENT]: runs one program and ends.
 void runChildIfAsked(int argc, char **argv)
 {
@@ -127,6 +215,26 @@ void runChildIfAsked(int argc, char **argv)
     // The other program's export may take long on a loaded machine; the
     // test is about what is written, not about giving up.
     SetExportLockWaitMs(120000);
+
+    if (kind == QLatin1String("holder")) {
+        // As the programs' application does.
+        platform::ListFilesByNameOnly(app);
+        mwfix::openLanguageFile();
+        TaalNr = 0;
+        holdTheCatalogue(argument);
+    }
+    if (kind == QLatin1String("visitor") || kind == QLatin1String("adder")) {
+        // Opens the catalogue and closes it again, after adding its carrier.
+        if (!waitFor(flagFile(childFolder, childTag, "start"), 60000))
+            std::_Exit(5);
+        dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(argument);
+        if (kind == QLatin1String("adder"))
+            db.execute(QStringLiteral("INSERT INTO \"CdInfo\" (\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") "
+                                      "VALUES (?, 'Added', 0, 0)"),
+                       {childTag + QStringLiteral("008")});
+        db.close();
+        std::_Exit(0);
+    }
 
     std::unique_ptr<FRMKlanto> window;
     if (kind == QLatin1String("csv") || kind == QLatin1String("xlsx"))
@@ -368,6 +476,51 @@ private slots:
         QCOMPARE(b.lines, QStringList{QStringLiteral("MSG:") + GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ')
                                       + QDir::toNativeSeparators(folder_ + QStringLiteral("/Log.log"))});
         QVERIFY(!QFile::exists(folder_ + QStringLiteral("/Log.log")));
+    }
+
+    // A has the catalogue open and its dialogs list the catalogue's folder
+    // (and its checks look at the file); B then opens and closes it, A adds
+    // a carrier, C adds one and closes, and A adds another and closes. Had
+    // A's dialogs dropped its locks, B would have taken the file for unused
+    // and deleted its log under A, A would have written on into the deleted
+    // log, and its last write would have put back pages without C's carrier.
+    void dialogsKeepTheCatalogueShared()
+    {
+        const QString catalogue = folder_ + QStringLiteral("/cat/Klanto.klt");
+        QVERIFY(QDir().mkpath(QFileInfo(catalogue).absolutePath()));
+        CreateCatalogus(catalogue);
+        Program a(QStringLiteral("A")), b(QStringLiteral("B")), c(QStringLiteral("C"));
+        start(a, QStringLiteral("holder"), catalogue);
+        touch(flagFile(folder_, a.tag, "start"));
+        const QDeadlineTimer deadline(120000);
+        while (!QFile::exists(flagFile(folder_, a.tag, "paused")) && a.process->state() == QProcess::Running
+               && !deadline.hasExpired())
+            a.process->waitForFinished(20);
+        QVERIFY2(QFile::exists(flagFile(folder_, a.tag, "paused")),
+                 qPrintable(QStringLiteral("A ended with %1: %2")
+                                .arg(a.process->exitCode())
+                                .arg(QString::fromUtf8(a.process->readAllStandardOutput()))));
+        for (Program *visitor : {&b, &c}) {
+            visitor->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            visitor->process->start(QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--child"), visitor == &b ? QStringLiteral("visitor") : QStringLiteral("adder"),
+                                     folder_, visitor->tag, catalogue});
+            touch(flagFile(folder_, visitor->tag, "start"));
+            finish(*visitor);
+            touch(flagFile(folder_, a.tag, visitor == &b ? "go" : "go again"));
+            if (visitor == &b)
+                QVERIFY(waitFor(flagFile(folder_, a.tag, "paused again"), 60000));
+        }
+        finish(a);
+
+        dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(catalogue, dao::OpenMode::ReadOnly);
+        dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT \"SerieNR\" FROM \"CdInfo\" ORDER BY \"SerieNR\""));
+        QStringList carriers;
+        for (; !rs.eof(); rs.moveNext())
+            carriers << rs.value(0).toString();
+        rs.close();
+        db.close();
+        QCOMPARE(carriers, (QStringList{QStringLiteral("A007"), QStringLiteral("A009"), QStringLiteral("C008")}));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QUrl>
 
 using namespace startfix;
 
@@ -312,6 +313,45 @@ private slots:
         // No page at all: nothing to say, as before.
         OpenHelpPage(HelpPageFor(testsupport::environment().newFolder(QStringLiteral("bare")), 0));
         QVERIFY(answers_.messages().isEmpty());
+    }
+
+    // An opener that is there but ends with a failure (no browser behind it)
+    // is told as a missing one; one that succeeds says nothing. It is given
+    // the page's address as one argument.
+    void helpPageWithAnOpener_data()
+    {
+        QTest::addColumn<QByteArray>("ending");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no browser: status 3") << QByteArray("exit 3") << true;
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << true;
+        QTest::newRow("shown") << QByteArray("exit 0") << false;
+    }
+    void helpPageWithAnOpener()
+    {
+        QFETCH(QByteArray, ending);
+        QFETCH(bool, told);
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("help pages"));
+        const QString page = folder + QStringLiteral("/Klanto_0.html");
+        touch(page);
+        const QString bin = testsupport::environment().newFolder(QStringLiteral("opener"));
+        const QString seen = bin + QStringLiteral("/seen");
+        touch(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > '" + QFile::encodeName(seen) + "'\n" + ending + "\n");
+        QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+        OpenHelpPage(HelpPageFor(folder, 0));
+        QTRY_COMPARE(readAll(seen), QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded) + QStringLiteral("|1"));
+        if (told) {
+            QTRY_COMPARE(answers_.messages().size(), 1);
+            QCOMPARE(answers_.messages().first().text, GetTaalTekst({2172}) + "\n" + page);
+        } else {
+            // The opener's end arrives through the event loop: given time, still nothing.
+            QTest::qWait(300);
+            QVERIFY(answers_.messages().isEmpty());
+        }
+        answers_.clear();
     }
 
     void shippedHelpPages()

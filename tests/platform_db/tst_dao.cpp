@@ -1150,6 +1150,32 @@ private slots:
         QVERIFY(!QFile::exists(path + "-lock"));
     }
 
+    // Asked about a file it has open, this process reads it through a descriptor it has: closing
+    // one of its own would drop the record locks by which other programs see the file in use.
+    void questionsKeepTheLocksOfAnOpenFile()
+    {
+        const QString path = newPath("asked.klt");
+        Database db = makeCatalogue(path);
+        db.execute(QStringLiteral("INSERT INTO \"Types\" (\"TypeNR\", \"TypeText\") VALUES (1, 'CD')"));
+        Recordset types = db.openTable(QStringLiteral("Types"));
+        const QString shm = path + QStringLiteral("-shm");
+        const int onFile = testsupport::recordLocksHeld(path);
+        const int onShm = testsupport::recordLocksHeld(shm);
+        QVERIFY(onFile > 0 && onShm > 0);
+        const QString link = QFileInfo(path).absolutePath() + QStringLiteral("/link.klt");
+        QVERIFY(QFile::link(path, link));
+
+        QVERIFY(Workspace::isDatabaseFile(path));
+        QVERIFY(Workspace::isDatabaseFile(link));
+        QVERIFY(!Workspace::isDatabaseFile(shm));
+        QVERIFY(!Workspace::deleteDatabaseFiles(path));
+        QVERIFY(Workspace::isSameFile(path, link));
+
+        QCOMPARE(testsupport::recordLocksHeld(path), onFile);
+        QCOMPARE(testsupport::recordLocksHeld(shm), onShm);
+        QCOMPARE(types.recordCount(), 1);
+    }
+
     // A copy inherits what the file holds; one with damage of any kind must never take its place.
     void compactionRefusesDamage_data()
     {

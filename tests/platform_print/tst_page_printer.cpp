@@ -3,12 +3,24 @@
 #include "platform/registry/registry_store.h"
 #include "tests/support/test_support.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace platform::print;
 using Kind = RecordingPrinter::Kind;
@@ -340,6 +352,63 @@ private slots:
         p.print("Derde");
         p.killDoc();
         QVERIFY(!QFileInfo::exists(dir + "/out-5.pdf"));
+    }
+
+    // Named in the print dialog as the file to print to, a file this program
+    // has open (its catalogue, on which the database holds record locks) is
+    // refused before the dialog tries it: the dialog's test opens the file
+    // and closes it again, which drops every such lock. The dialog stays
+    // open, the user is told, and another name is taken.
+    void dialogRefusesAFileOpenHere()
+    {
+        const QString dir = testsupport::environment().newFolder("dialog");
+        const QString held = dir + "/Klanto.klt";
+        {
+            QFile f(held);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("catalogue");
+        }
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto closing = qScopeGuard([fd] { ::close(fd); });
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 1;
+        QCOMPARE(::fcntl(fd, F_SETLK, &lock), 0);
+        QCOMPARE(testsupport::recordLocksHeld(held), 1);
+
+        QtPagePrinter p(dir + "/out.pdf");
+        bool refusedAndKept = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *printers = dialog->findChild<QComboBox *>("printers");
+            auto *file = dialog->findChild<QLineEdit *>("filename");
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            QVERIFY(printers && file && buttons);
+            printers->setCurrentIndex(printers->count() - 1); // to a PDF file
+            QVERIFY(file->isEnabled());
+            file->setText(held);
+            buttons->button(QDialogButtonBox::Ok)->click();
+            refusedAndKept = dialog->isVisible() && testsupport::recordLocksHeld(held) == 1;
+            file->setText(dir + "/chosen.pdf");
+            buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        // Qt's own question whether to replace the file, had the dialog tried it: No.
+        QTimer::singleShot(1000, this, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        QStringList told;
+        QVERIFY(p.choosePrinter(nullptr, [&told](const QString &file) { told << file; }));
+        QVERIFY(refusedAndKept);
+        QCOMPARE(told, QStringList{held});
+        QCOMPARE(testsupport::recordLocksHeld(held), 1);
+        QCOMPARE(p.deviceName(), dir + "/chosen.pdf");
+        QFile f(held);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("catalogue"));
     }
 
     void pdfFailureIsReported()

@@ -1,11 +1,13 @@
 // The save dialog: a name typed without an extension gets the chosen
-// filter's.
+// filter's. Every file dialog lists a folder without opening its files.
 
+#include "platform/db/dao.h"
 #include "platform/ui/file_dialog.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +16,12 @@ class TestFileDialog : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // As the programs' application does.
+        platform::ListFilesByNameOnly(*qApp);
+    }
+
     void extension_data()
     {
         QTest::addColumn<QString>("name");
@@ -55,6 +63,70 @@ private slots:
                                                          QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
         QVERIFY(typed);
         QCOMPARE(chosen, folder + QStringLiteral("/Tweede.csv"));
+    }
+
+    // A database open in the folder the dialog lists: its icons and types
+    // come from the names, so the engine's record locks on the file and on
+    // its -shm file stay. Closing any descriptor the dialog opened on them
+    // would drop those locks, and another program would then fold the log
+    // into the file and delete it while this one still writes.
+    void listingKeepsTheLocks_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("open") << "open";
+        QTest::newRow("save") << "save";
+        QTest::newRow("one Qt makes itself") << "Qt";
+    }
+    void listingKeepsTheLocks()
+    {
+        QFETCH(QString, dialog);
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("held-") + dialog);
+        const QString path = folder + QStringLiteral("/Klanto.klt");
+        dao::Database db = dao::Workspace::defaultWorkspace().createDatabase(path);
+        dao::TableDef table(QStringLiteral("T"));
+        table.appendField(dao::Field(QStringLiteral("A"), dao::DataType::Long));
+        db.appendTableDef(table);
+        dao::Recordset rs = db.openTable(QStringLiteral("T"));
+        rs.addNew();
+        rs.setValue(QStringLiteral("A"), 1);
+        rs.update();
+        const QStringList files{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+        QList<int> before;
+        for (const QString &file : files)
+            before << testsupport::recordLocksHeld(file);
+        QVERIFY(before.at(0) > 0 && before.at(2) > 0);
+
+        bool listed = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(shown);
+            shown->setViewMode(QFileDialog::Detail);
+            auto *model = shown->findChild<QFileSystemModel *>();
+            QVERIFY(model);
+            const QModelIndex root = model->index(folder);
+            // Listed with each file's type worked out: the step that read the files.
+            QTRY_COMPARE(model->rowCount(root), 3);
+            for (int row = 0; row < 3; ++row) {
+                const QModelIndex file = model->index(row, 0, root);
+                QTRY_VERIFY2(!model->type(file).isEmpty(), qPrintable(model->fileName(file)));
+                QVERIFY(!model->fileIcon(file).isNull());
+            }
+            listed = true;
+            shown->reject();
+        });
+        const QString filters = QStringLiteral("All (*);;Klanto (*.klt)");
+        if (dialog == QLatin1String("open"))
+            platform::GetOpenFileName(nullptr, QString(), folder, filters, QFileDialog::DontUseNativeDialog);
+        else if (dialog == QLatin1String("save"))
+            platform::GetSaveFileName(nullptr, QString(), folder, filters, QFileDialog::DontUseNativeDialog);
+        else
+            QFileDialog::getSaveFileName(nullptr, QString(), folder, filters);
+        QVERIFY(listed);
+
+        for (qsizetype i = 0; i < files.size(); ++i)
+            QCOMPARE(testsupport::recordLocksHeld(files.at(i)), before.at(i));
+        rs.close();
+        db.close();
     }
 };
 

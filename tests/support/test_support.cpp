@@ -1,7 +1,11 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -106,6 +110,31 @@ void ScriptedAnswerer::clear()
     messages_.clear();
     inputRequests_.clear();
     unanswered_ = 0;
+}
+
+int recordLocksHeld(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128": the device in hex, the inode in decimal.
+    const QString file = QStringLiteral("%1:%2:%3")
+                             .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                             .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                             .arg(quint64(st.st_ino));
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    int held = 0;
+    const QString pid = QString::number(::getpid());
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+        // A blocked waiter's line begins with "->" and says nothing of what is held.
+        if (fields.size() >= 6 && fields.at(1) == QLatin1String("POSIX") && fields.at(4) == pid
+            && fields.at(5).compare(file, Qt::CaseInsensitive) == 0)
+            ++held;
+    }
+    return held;
 }
 
 } // namespace testsupport

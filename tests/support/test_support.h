@@ -69,6 +69,10 @@ private:
     QString root_;
 };
 
+// The record (POSIX) locks this process holds on the file path names, as
+// /proc/locks lists them: a database engine's locks on a file it has open.
+int recordLocksHeld(const QString &path);
+
 // The process-wide environment made by PLATORIX_TEST_MAIN.
 const HermeticEnvironment &environment();
 void initEnvironment();
