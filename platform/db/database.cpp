@@ -1,4 +1,5 @@
 #include "platform/db/dao_internal.h"
+#include "platform/files/owned_removal.h"
 #include "platform/steps/write_steps.h"
 #include "platform/text/collation.h"
 
@@ -1206,21 +1207,39 @@ bool isCompactionCopyName(const QString &name, const QString &stem)
     return true;
 }
 
+// Copies left by compactions that died. The folder may be shared: only this
+// user's files go, each removed as the file checked, never through a link.
 void removeLeftoverCopies(const QDir &folder, const QString &stem)
 {
+    const int dir = ::open(QFile::encodeName(folder.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (!isCompactionCopyName(name, stem))
             continue;
-        const QString leftover = folder.absoluteFilePath(name);
-        if (QFileInfo(leftover).isSymLink())
+        const QByteArray entry = QFile::encodeName(name);
+        const int fd = platform::openOwned(dir, entry.constData(), false);
+        if (fd < 0)
             continue;
         FileLock lock;
-        if (lock.acquire(leftover, true) != FileLock::Result::Locked)
-            continue;
-        QFile::remove(leftover);
-        removeSideFiles(leftover);
+        // The lock is taken by name: it must be on the file just checked.
+        struct stat checked {}, locked {};
+        if (lock.acquire(folder.absoluteFilePath(name), true) == FileLock::Result::Locked && ::fstat(fd, &checked) == 0
+            && ::fstat(lock.descriptor(), &locked) == 0 && checked.st_dev == locked.st_dev
+            && checked.st_ino == locked.st_ino && platform::removeIfSame(dir, entry.constData(), fd, false)) {
+            for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+                const QByteArray side = entry + suffix;
+                const int sideFd = platform::openOwned(dir, side.constData(), false);
+                if (sideFd >= 0) {
+                    platform::removeIfSame(dir, side.constData(), sideFd, false);
+                    ::close(sideFd);
+                }
+            }
+        }
+        ::close(fd);
     }
+    ::close(dir);
 }
 
 QString randomSuffix()
