@@ -248,7 +248,8 @@ private slots:
             std::signal(SIGXFSZ, oldHandler);
         }
         QVERIFY(!compacted);
-        QCOMPARE(answers.texts(), QStringList{Texts::of(351)});
+        // The disk is full, the catalogue is not damaged: the user is told so.
+        QCOMPARE(answers.texts(), QStringList{Texts::of(2202)});
         QCOMPARE(hashOf(path), hash);
         QCOMPARE(contentsOf(path), before);
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
