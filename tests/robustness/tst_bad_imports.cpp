@@ -797,7 +797,43 @@ private slots:
         expectWindowGoesOn();
     }
 
+    // The log of an import of many bad lines is written in blocks, not a
+    // write a line; the viewer still gets every line.
+    void logWrittenInBlocks()
+    {
+        constexpr int kLines = 15000;
+        QByteArray text;
+        for (int i = 0; i < kLines; ++i)
+            text += "Song without the rest " + QByteArray::number(i) + "\r\n";
+        writeBytes(folder_ + QStringLiteral("/bad.csv"), text);
+        qint64 logSize = -1;
+        SetLogShower([&](const QString &logPath, const QStringList &entries) {
+            logs_ << entries;
+            logSize = QFileInfo(logPath).size();
+            QFile::remove(logPath);
+        });
+        const qint64 writesBefore = writeCalls();
+        ImportCsv(folder_ + QStringLiteral("/bad.csv"));
+        const qint64 writes = writeCalls() - writesBefore;
+        QCOMPARE(logs_.size(), kLines);
+        QVERIFY(logs_.last().endsWith(QStringLiteral("Song without the rest %1").arg(kLines - 1)));
+        QVERIFY2(logSize > kLines * 40, qPrintable(QString::number(logSize)));
+        QVERIFY2(writes < kLines / 20, qPrintable(QStringLiteral("%1 writes").arg(writes)));
+    }
+
 private:
+    // The write calls this process made so far, as the system counts them.
+    static qint64 writeCalls()
+    {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            qFatal("/proc/self/io cannot be read");
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("syscw:"))
+                return line.mid(6).trimmed().toLongLong();
+        qFatal("/proc/self/io has no syscw");
+    }
+
     // Picks the file in the chooser as the user does, lets it vanish or
     // turn into a folder, and imports it. Returns the folder's names and the
     // file's bytes as they are just before the import reads them.
