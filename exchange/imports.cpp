@@ -610,11 +610,15 @@ void importXls(const QString &path)
         return;
     ChooserProgress bar;
     bar.reading();
-    const std::optional<SheetContent> sheet = ReadWorkbook(path, [&bar] { bar.reading(); });
+    WorkbookReadFailure failure = WorkbookReadFailure::None;
+    const std::optional<SheetContent> sheet = ReadWorkbook(path, [&bar] { bar.reading(); }, &failure);
     if (!sheet) {
         QFile::remove(log.path()); // still ours: nothing was written
         log.release();
-        tellUnreadable(path);
+        if (failure == WorkbookReadFailure::TooMuchText)
+            platform::MsgBox(GetTaalTekst({kTextTooMuchText}) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
+        else
+            tellUnreadable(path);
         return;
     }
     const QList<int> rows = ExchangeDataRows(*sheet);

@@ -189,10 +189,11 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
     platform::steps::reach("workbook: folder locked");
     SheetContent sheet;
     if (QFileInfo::exists(target)) {
+        WorkbookReadFailure failure = WorkbookReadFailure::None;
         if (DetectWorkbookFormat(target) != WorkbookFormat::Xlsx)
             done.refusal = 830;
-        else if (std::optional<SheetContent> read = ReadWorkbook(target); !read)
-            done.refusal = 832;
+        else if (std::optional<SheetContent> read = ReadWorkbook(target, {}, &failure); !read)
+            done.refusal = failure == WorkbookReadFailure::TooMuchText ? kTextTooMuchText : 832;
         else if (!InExchangeLayout(*read))
             done.refusal = 830;
         else
