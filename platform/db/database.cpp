@@ -19,7 +19,9 @@
 #include <system_error>
 #include <thread>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace dao {
@@ -1109,6 +1111,18 @@ QString wholeFileFault(sqlite3 *db, const QString &path)
     return QString();
 }
 
+// Whether a file of that size cannot be written into the folder: its disk
+// has less room left, or files may not grow that large in this process.
+bool noRoomFor(const QString &folder, qint64 bytes)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(bytes) > limit.rlim_cur)
+        return true;
+    struct statvfs vfs {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &vfs) == 0
+           && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < bytes;
+}
+
 // Copies source into target; the caller holds exclusive use of source. The target is a new
 // name, or an empty file made for this compaction (reserved).
 void compactLocked(const QString &source, const QString &sourceAbs, const QString &targetAbs, bool reserved = false)
@@ -1125,6 +1139,16 @@ void compactLocked(const QString &source, const QString &sourceAbs, const QStrin
             // copy was written markedly slower.
             exec(impl->db, QStringLiteral("PRAGMA cache_size=-2000"));
             run(impl->db, QStringLiteral("VACUUM INTO ?"), {targetAbs});
+        } catch (const Error &e) {
+            // The engine tells a write the disk had no room for apart only where the system said so.
+            // The copy is at most as large as the file; where that does not fit, the disk is full.
+            const bool full = e.number() == err::DiskError
+                              && noRoomFor(QFileInfo(targetAbs).absolutePath(), QFileInfo(sourceAbs).size());
+            QFile::remove(targetAbs);
+            removeSideFiles(targetAbs);
+            if (full)
+                fail(err::DiskFull, QStringLiteral("Not enough space on disk for '%1'.").arg(targetAbs));
+            throw;
         } catch (...) {
             QFile::remove(targetAbs);
             removeSideFiles(targetAbs);
