@@ -304,6 +304,9 @@ void tellStopped(const StoreResult &result)
 bool defaultPlaceStored()
 {
     try {
+        // Only an empty places table is written: no wait for the catalogue otherwise.
+        if (OpenCursor(RsPlaatsen).recordCount() > 0)
+            return true;
         InCatalogueTransaction([] { EnsureDefaultPlace(); }, {});
         return true;
     } catch (const std::exception &e) {
@@ -482,8 +485,10 @@ void importCsv(const QString &path)
     ImportLog log(QDir::currentPath());
     if (tellLogBusy(log))
         return;
-    if (!defaultPlaceStored())
+    if (!defaultPlaceStored()) {
+        finishImport(log, true);
         return;
+    }
     QString previousType, previousSerie;
     const QString rejected = GetTaalTekst({77});
     const QString invalid = GetTaalTekst({835});

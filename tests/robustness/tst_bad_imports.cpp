@@ -273,6 +273,7 @@ class TestBadImports : public QObject {
     std::unique_ptr<mwfix::Catalogue> c_;
     QString folder_; // where the user's files are
     QStringList logs_; // entries of every log the import showed
+    bool chooserClosed_ = false; // by the last import through chooseAndImport
 
 private slots:
     void initTestCase() { mwfix::openLanguageFile(); }
@@ -728,6 +729,7 @@ private slots:
             QVERIFY(holder.waitForFinished(20000));
 
         QCOMPARE(logs_, QStringList());
+        QVERIFY(chooserClosed_); // the import ended as imports end, also when it stopped
         if (stored < 0) {
             QCOMPARE(heldSongs(), songs);
             QCOMPARE(answers_.texts(), (QStringList{english({318, 338}), english({337})}));
@@ -849,6 +851,8 @@ private:
         if (afterChoosing == QLatin1String("folder"))
             QDir().mkpath(path);
         const std::pair<QStringList, QByteArray> before{filesIn(folder_), readBytes(path)};
+        chooserClosed_ = false;
+        connect(&chooser, &QDialog::finished, this, [this] { chooserClosed_ = true; });
         chooser.OK_Click();
         return before;
     }
