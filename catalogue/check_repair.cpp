@@ -305,6 +305,8 @@ bool RepairCatalogus(bool tellUnfit)
     } catch (const dao::Error &e) {
         if (e.number() == dao::err::ExclusivelyHeld)
             tellUser({218}, platform::vbOKOnly);
+        else if (e.number() == dao::err::DiskFull)
+            tellUser({kTextRepairDiskFull}, platform::vbOKOnly | platform::vbExclamation, {137});
         else
             tellUser({351}, platform::vbOKOnly | platform::vbExclamation, {137});
     }

@@ -23,7 +23,10 @@ bool CheckCatalogus(const QString &path, QString *problem);
 // text 351 when the catalogue is still unfit, unless tellUnfit is false (a
 // caller that checks again and tells it itself). True only when the file was
 // compacted and is fit to be opened.
+// A full disk is told as such (kTextRepairDiskFull), not as damage.
 bool RepairCatalogus(bool tellUnfit = true);
+// "Disk full; catalogue not repaired."
+inline constexpr int kTextRepairDiskFull = 2202;
 
 // Keeps the file at catalogue (its real file when it is a link) as it is now:
 // a new file "<real file>.damaged-<time>" beside it, never over an existing

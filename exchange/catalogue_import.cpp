@@ -304,7 +304,7 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
         return c;
     };
     try {
-        db.beginTrans();
+        BeginCatalogueTransaction(db);
     } catch (const dao::Error &e) {
         return undone(e);
     }
@@ -425,7 +425,9 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
     return count;
 }
 
-void ImportMdb(const QString &path)
+namespace {
+
+void importMdb(const QString &path)
 {
     if (RefusedAsUserFile(platform::checkUserFile(path), path))
         return;
@@ -469,4 +471,16 @@ void ImportMdb(const QString &path)
     if (count.carriersNotStored > 0 || count.songsNotStored > 0)
         lines << countLine(853, count.carriersNotStored) << countLine(852, count.songsNotStored);
     platform::MsgBox(lines.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+void ImportMdb(const QString &path)
+{
+    // No failure leaves the import: what the steps do not tell is told here.
+    try {
+        importMdb(path);
+    } catch (const std::exception &e) {
+        platform::MsgBox(FailureText(e), platform::vbExclamation);
+    }
 }

@@ -17,6 +17,9 @@ constexpr int kTextRow = 2243;
 constexpr int kZone = 14;
 // The entries kept in memory beside the file: about as many as the viewer shows.
 constexpr qsizetype kKeptChars = 1024 * 1024;
+// Entries go to the file in blocks of about this size: a write a line made
+// a log of millions of lines cost more than the import itself.
+constexpr qsizetype kWriteBlock = 64 * 1024;
 } // namespace
 
 QString NextZone(const QString &line, const QString &value)
@@ -121,15 +124,25 @@ void ImportLog::add(const QString &added)
     }
     if (!writing_)
         return;
-    if (!platform::writeAll(file_.descriptor(), entry.toUtf8() + "\r\n")) {
+    pending_ += entry.toUtf8();
+    pending_ += "\r\n";
+    if (pending_.size() >= kWriteBlock)
+        flush();
+}
+
+void ImportLog::flush()
+{
+    if (writing_ && !pending_.isEmpty() && !platform::writeAll(file_.descriptor(), pending_)) {
         // The entries stay in memory; the file is given up.
         writing_ = false;
         ::unlink(QFile::encodeName(path_).constData());
     }
+    pending_.clear();
 }
 
 void ImportLog::close()
 {
+    flush();
     if (writing_)
         closedWritten_ = true;
     writing_ = false;

@@ -52,7 +52,8 @@ public:
 
     // Another import holds the log; nothing was written to it.
     bool busy() const { return busy_; }
-    // Writes the entry as ShownEntry shows it.
+    // Writes the entry as ShownEntry shows it (gathered in blocks; close()
+    // writes the rest).
     void add(const QString &entry);
     // Every entry added.
     qint64 count() const { return count_; }
@@ -67,8 +68,12 @@ public:
     void release();
 
 private:
+    // Writes what add() gathered.
+    void flush();
+
     QString path_;
     platform::LockedFile file_;
+    QByteArray pending_;
     bool writing_ = false;
     bool busy_ = false;
     bool closedWritten_ = false;

@@ -15,9 +15,14 @@
 #include "main_window/frm_klanto.h"
 #include "platform/files/user_file.h"
 #include "platform/ui/message_service.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
+#include "platform/steps/write_steps.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QPointer>
 #include <QProgressBar>
 #include <QBuffer>
@@ -105,31 +110,41 @@ private:
     QPointer<QProgressBar> bar_;
 };
 
-void finishImport(ImportLog &log)
+// stopped: the import told already why it stopped part-way, so no
+// "no problems" message follows and a failure of the refresh is not told again.
+void finishImport(ImportLog &log, bool stopped = false)
 {
     log.close();
-    const ArrowCursor arrow;
-    // The log is held until it is read and deleted, not while the user reads.
-    if (log.count() == 0) {
-        QFile::remove(log.path());
-        log.release();
-        platform::MsgBox(GetTaalTekst({318, 338}), platform::vbOKOnly, GetTaalTekst({137}));
-    } else {
-        QStringList kept = log.entries();
-        if (log.count() > kept.size())
-            kept << NotShownLine(log.count() - kept.size());
-        if (shower()) {
-            shower()(log.path(), kept);
-        } else {
-            FRMLog viewer(log.written() ? log.path() : QString(), kept, MainWindow());
+    {
+        const ArrowCursor arrow;
+        // The log is held until it is read and deleted, not while the user reads.
+        if (log.count() == 0) {
+            QFile::remove(log.path());
             log.release();
-            viewer.exec();
+            if (!stopped)
+                platform::MsgBox(GetTaalTekst({318, 338}), platform::vbOKOnly, GetTaalTekst({137}));
+        } else {
+            QStringList kept = log.entries();
+            if (log.count() > kept.size())
+                kept << NotShownLine(log.count() - kept.size());
+            if (shower()) {
+                shower()(log.path(), kept);
+            } else {
+                FRMLog viewer(log.written() ? log.path() : QString(), kept, MainWindow());
+                log.release();
+                viewer.exec();
+            }
         }
     }
     log.release();
     if (FRMImport *chooser = FRMImport::openChooser())
         chooser->done(0);
-    CheckMultiFlags();
+    try {
+        CheckMultiFlags();
+    } catch (const std::exception &e) {
+        if (!stopped)
+            platform::MsgBox(FailureText(e));
+    }
     if (FRMKlanto *w = MainWindow()) {
         w->RefreshLists();
         w->ResetEditors();
@@ -149,64 +164,188 @@ void addTypeToChoices(const QString &name)
                 box->addItem(name);
 }
 
-// One record of an import: its log entries and new type names go to the
-// lists given; true when the engine failed on it (not the rules refusing it).
-using RecordImport = std::function<bool(qsizetype index, QStringList &entries, QStringList &newTypes)>;
-
-bool EngineFailure(const std::exception &e)
+bool RefusedByRulesOnly(const std::exception &e)
 {
     const auto *error = dynamic_cast<const dao::Error *>(&e);
-    return !error || !RefusedByRules(*error);
+    return error && RefusedByRules(*error);
+}
+
+// An hourglass while the import waits for the catalogue.
+struct WaitCursor {
+    const bool shown = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    WaitCursor()
+    {
+        if (shown)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+// Between two attempts on a held catalogue; each attempt waits by itself
+// as long as the database layer waits for a lock.
+constexpr unsigned long kHeldPauseMs = 100;
+int catalogueWait = kCatalogueWaitMs;
+
+// What one record of an import gave: its log entries, the new type names
+// and whether its song was stored.
+struct RecordOutput {
+    QStringList entries;
+    QStringList newTypes;
+    qsizetype songsAdded = 0;
+
+    void append(const RecordOutput &other)
+    {
+        entries << other.entries;
+        newTypes << other.newTypes;
+        songsAdded += other.songsAdded;
+    }
+};
+
+struct BatchImport {
+    // Makes the next records (at most its argument) the batch; their count, 0 at the end.
+    std::function<qsizetype(qsizetype)> load;
+    // Stores the batch's record at that index. What the catalogue's rules
+    // refuse goes to the log; any other failure is thrown.
+    std::function<void(qsizetype, RecordOutput &)> importOne;
+    // How the log names the record at that index.
+    std::function<QString(qsizetype)> name;
+    // What puts the import's own state back as it is now.
+    std::function<std::function<void()>()> saveState;
+};
+
+struct StoreResult {
+    qsizetype songsStored = 0;
+    // Why the import stopped part-way, in the interface's words; empty when it did not.
+    QString stopped;
+};
+
+void logOutput(const RecordOutput &out, ImportLog &log, StoreResult &result)
+{
+    for (const QString &entry : out.entries)
+        log.add(entry);
+    for (const QString &type : out.newTypes)
+        addTypeToChoices(type);
+    result.songsStored += out.songsAdded;
 }
 
 // Stores the records a batch per transaction: one commit per row made an
-// import crawl. When the engine fails inside a batch, the batch is undone
-// and stored again row by row, each row on its own as before, so the log
-// tells of exactly the rows that are not stored. loadBatch makes the next
-// records (at most its argument) the batch and gives their count, 0 at the
-// end; importOne is called with indexes into the batch. saveState returns
-// what puts the import's own state back as it was before the batch.
+// import crawl. A catalogue another program holds is waited for; a full
+// disk, or a catalogue held beyond the wait, stops the import with the rows
+// of the batches before it stored. Any other failure inside a batch has the
+// batch stored again record by record, each in a transaction of its own, so
+// the log names exactly the records not stored, each with its reason.
 constexpr qsizetype kBatch = 1000;
-void StoreInBatches(const std::function<qsizetype(qsizetype)> &loadBatch, const RecordImport &importOne,
-                    const std::function<std::function<void()>()> &saveState, ImportLog &log)
+StoreResult StoreInBatches(const BatchImport &import, ImportLog &log)
 {
-    dao::Database &db = OpenCatalogusDB();
-    for (qsizetype to = loadBatch(kBatch); to > 0; to = loadBatch(kBatch)) {
-        constexpr qsizetype from = 0;
-        const std::function<void()> restore = saveState();
-        QStringList entries, newTypes;
-        bool failed = false;
+    StoreResult result;
+    const QString notStored = GetTaalTekst({kTextNotStoredReason});
+    for (qsizetype to = import.load(kBatch); to > 0; to = import.load(kBatch)) {
+        RecordOutput out;
+        const std::function<void()> restore = import.saveState();
         try {
-            db.beginTrans();
-            for (qsizetype i = from; i < to && !failed; ++i)
-                failed = importOne(i, entries, newTypes);
-            if (!failed)
-                db.commitTrans();
-        } catch (const std::exception &) {
-            failed = true;
-        }
-        if (failed) {
-            try {
-                if (db.transactionDepth() > 0)
-                    db.rollback();
-            } catch (const std::exception &) {
+            InCatalogueTransaction(
+                [&] {
+                    for (qsizetype i = 0; i < to; ++i)
+                        import.importOne(i, out);
+                },
+                [&] {
+                    restore();
+                    out = {};
+                });
+        } catch (const std::exception &e) {
+            if (StorageFailureOf(e) != StorageFailure::Other) {
+                result.stopped = FailureText(e);
+                return result;
             }
-            restore();
-            entries.clear();
-            newTypes.clear();
-            for (qsizetype i = from; i < to; ++i)
-                importOne(i, entries, newTypes);
+            for (qsizetype i = 0; i < to; ++i) {
+                RecordOutput one;
+                const std::function<void()> restoreOne = import.saveState();
+                try {
+                    InCatalogueTransaction([&] { import.importOne(i, one); },
+                                           [&] {
+                                               restoreOne();
+                                               one = {};
+                                           });
+                } catch (const std::exception &failure) {
+                    if (StorageFailureOf(failure) != StorageFailure::Other) {
+                        logOutput(out, log, result);
+                        result.stopped = FailureText(failure);
+                        return result;
+                    }
+                    one.entries << notStored + QStringLiteral(" [") + FailureText(failure) + QStringLiteral("] ")
+                                       + import.name(i);
+                }
+                out.append(one);
+            }
         }
-        for (const QString &entry : entries)
-            log.add(entry);
-        for (const QString &type : newTypes)
-            addTypeToChoices(type);
+        logOutput(out, log, result);
+        platform::steps::reach("import: batch stored");
+    }
+    return result;
+}
+
+// The user is told once why the import stopped and how many songs it stored.
+void tellStopped(const StoreResult &result)
+{
+    const ArrowCursor arrow;
+    platform::MsgBox(result.stopped + QLatin1Char('\n') + GetTaalTekst({kTextImportStopped}) + QLatin1Char(' ')
+                         + QString::number(result.songsStored),
+                     platform::vbExclamation);
+}
+
+// The place "?" an empty catalogue gets before the first record; false,
+// with the user told, when it cannot be stored.
+bool defaultPlaceStored()
+{
+    try {
+        // Only an empty places table is written: no wait for the catalogue otherwise.
+        if (OpenCursor(RsPlaatsen).recordCount() > 0)
+            return true;
+        InCatalogueTransaction([] { EnsureDefaultPlace(); }, {});
+        return true;
+    } catch (const std::exception &e) {
+        tellStopped({0, FailureText(e)});
+        return false;
     }
 }
 
 } // namespace
 
 void SetLogShower(LogShower s) { shower() = std::move(s); }
+
+int CatalogueWaitMs() { return catalogueWait; }
+void SetCatalogueWaitMs(int ms) { catalogueWait = ms > 0 ? ms : kCatalogueWaitMs; }
+
+namespace {
+
+// Waits a little before the next attempt on a held catalogue: false once
+// the wait is over.
+class HeldWait {
+public:
+    // The wait counts from the first attempt, whose own wait for the lock is part of it.
+    HeldWait() : until_(CatalogueWaitMs()) {}
+
+    bool again()
+    {
+        if (until_.hasExpired())
+            return false;
+        if (!hourglass_)
+            hourglass_.emplace();
+        platform::steps::reach("import: waiting for the catalogue");
+        QThread::msleep(kHeldPauseMs);
+        return true;
+    }
+
+private:
+    QDeadlineTimer until_;
+    std::optional<WaitCursor> hourglass_;
+};
+
+} // namespace
 
 bool RefusedAsUserFile(platform::UserFileState state, const QString &path)
 {
@@ -215,6 +354,44 @@ bool RefusedAsUserFile(platform::UserFileState state, const QString &path)
         return false;
     platform::MsgBox(GetTaalTekst({kTextNotRegularFile}) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
     return true;
+}
+
+void BeginCatalogueTransaction(dao::Database &db)
+{
+    HeldWait wait;
+    for (;;) {
+        try {
+            db.beginTrans();
+            return;
+        } catch (const std::exception &e) {
+            if (StorageFailureOf(e) != StorageFailure::Held || !wait.again())
+                throw;
+        }
+    }
+}
+
+void InCatalogueTransaction(const std::function<void()> &body, const std::function<void()> &undo)
+{
+    dao::Database &db = OpenCatalogusDB();
+    HeldWait wait;
+    for (;;) {
+        try {
+            db.beginTrans();
+            body();
+            db.commitTrans();
+            return;
+        } catch (const std::exception &e) {
+            try {
+                if (db.transactionDepth() > 0)
+                    db.rollback();
+            } catch (const std::exception &) {
+            }
+            if (undo)
+                undo();
+            if (StorageFailureOf(e) != StorageFailure::Held || !wait.again())
+                throw;
+        }
+    }
 }
 
 namespace {
@@ -286,7 +463,9 @@ constexpr qsizetype kBatchChars = 4 * 1024 * 1024;
 
 } // namespace
 
-void ImportCsv(const QString &path)
+namespace {
+
+void importCsv(const QString &path)
 {
     QFile file;
     if (const platform::UserFileState state = platform::openUserFile(file, path);
@@ -325,37 +504,41 @@ void ImportCsv(const QString &path)
     ImportLog log(QDir::currentPath());
     if (tellLogBusy(log))
         return;
-    EnsureDefaultPlace();
+    if (!defaultPlaceStored()) {
+        finishImport(log, true);
+        return;
+    }
     QString previousType, previousSerie;
     const QString rejected = GetTaalTekst({77});
     const QString invalid = GetTaalTekst({835});
     const QString notStored = GetTaalTekst({837});
 
-    const auto importRecord = [&](qsizetype index, QStringList &entries, QStringList &newTypes) {
+    const auto importRecord = [&](qsizetype index, RecordOutput &out) {
+        QStringList &entries = out.entries;
         const CsvRecord &csv = records.at(index);
         const QString &record = csv.text;
         if (csv.kind == CsvRecord::TooLong) {
             entries << LineEntry(2151, csv.line, record);
-            return false;
+            return;
         }
         if (csv.kind == CsvRecord::InRefusedQuote) {
             entries << LineEntry(kTextInRefusedQuote, csv.line, record);
-            return false;
+            return;
         }
         const CsvFields split = SplitCsvFields(record);
         if (csv.kind == CsvRecord::OpenQuote || !split.complete) {
             entries << LineEntry(2152, csv.line, record);
-            return false;
+            return;
         }
         // A CR alone where lines end otherwise: no line end, and no text
         // of a field either unless quoted.
         if (split.bareLineBreak) {
             entries << LineEntry(kTextBareLineBreak, csv.line, record);
-            return false;
+            return;
         }
         if (HoldsControlCharacter(record)) {
             entries << LineEntry(2153, csv.line, record);
-            return false;
+            return;
         }
         QStringList f = split.fields;
         bool missing = false;
@@ -363,7 +546,7 @@ void ImportCsv(const QString &path)
             missing = missing || f.at(i).trimmed().isEmpty();
         if (missing) {
             entries << rejected + record;
-            return false;
+            return;
         }
         f[7] = f[7].toUpper();
         f[5] = f[5].toUpper();
@@ -381,7 +564,7 @@ void ImportCsv(const QString &path)
         row.KoopDatum = ParseDatum(f[9]);
         if (!fits(row, zijde, nr)) {
             entries << invalid + record;
-            return false;
+            return;
         }
         row.Zijde = int(zijde);
         row.NR = int(nr);
@@ -391,17 +574,20 @@ void ImportCsv(const QString &path)
         if (!IsWholeNumber(f[3]))
             entries << UnreadableEntry(csv.line, 133, f[3], QString::number(nr));
 
-        bool failed = false;
+        // What the catalogue's rules refuse is logged; any other failure
+        // is the caller's.
         try {
             if (row.TypeText != previousType) {
                 previousType = row.TypeText;
                 if (EnsureType(row.TypeText).added)
-                    newTypes << row.TypeText;
+                    out.newTypes << row.TypeText;
             }
         } catch (const std::exception &e) {
+            if (!RefusedByRulesOnly(e))
+                throw;
             previousType.clear();
             entries << notStored + record;
-            return EngineFailure(e);
+            return;
         }
         if (row.SerieNR != previousSerie) {
             previousSerie = row.SerieNR;
@@ -416,31 +602,40 @@ void ImportCsv(const QString &path)
                 }
             } catch (const std::exception &e) {
                 // Its songs cannot be stored either; each is logged below.
-                failed = EngineFailure(e);
+                if (!RefusedByRulesOnly(e))
+                    throw;
             }
         }
         try {
-            if (!AddSongUnlessPresent(row))
+            if (!AddSongUnlessPresent(row)) {
                 entries << CsvSongPresentEntry(f.mid(0, 6));
-            else if (!tijd && !f[6].trimmed().isEmpty())
-                entries << UnreadableEntry(csv.line, 304, f[6], TijdForm(row.Tijd));
+            } else {
+                ++out.songsAdded;
+                if (!tijd && !f[6].trimmed().isEmpty())
+                    entries << UnreadableEntry(csv.line, 304, f[6], TijdForm(row.Tijd));
+            }
         } catch (const std::exception &e) {
+            if (!RefusedByRulesOnly(e))
+                throw;
             entries << notStored + record;
-            failed = failed || EngineFailure(e);
         }
-        return failed;
     };
 
-    StoreInBatches(loadBatch, importRecord, [&]() -> std::function<void()> {
-        return [&, type = previousType, serie = previousSerie] {
-            previousType = type;
-            previousSerie = serie;
-        };
-    }, log);
-    finishImport(log);
+    const StoreResult result = StoreInBatches(
+        {loadBatch, importRecord, [&](qsizetype index) { return records.at(index).text; },
+         [&]() -> std::function<void()> {
+             return [&, type = previousType, serie = previousSerie] {
+                 previousType = type;
+                 previousSerie = serie;
+             };
+         }},
+        log);
+    if (!result.stopped.isEmpty())
+        tellStopped(result);
+    finishImport(log, !result.stopped.isEmpty());
 }
 
-void ImportXls(const QString &path)
+void importXls(const QString &path)
 {
     if (RefusedAsUserFile(platform::checkUserFile(path), path))
         return;
@@ -449,11 +644,15 @@ void ImportXls(const QString &path)
         return;
     ChooserProgress bar;
     bar.reading();
-    const std::optional<SheetContent> sheet = ReadWorkbook(path, [&bar] { bar.reading(); });
+    WorkbookReadFailure failure = WorkbookReadFailure::None;
+    const std::optional<SheetContent> sheet = ReadWorkbook(path, [&bar] { bar.reading(); }, &failure);
     if (!sheet) {
         QFile::remove(log.path()); // still ours: nothing was written
         log.release();
-        tellUnreadable(path);
+        if (failure == WorkbookReadFailure::TooMuchText)
+            platform::MsgBox(GetTaalTekst({kTextTooMuchText}) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
+        else
+            tellUnreadable(path);
         return;
     }
     const QList<int> rows = ExchangeDataRows(*sheet);
@@ -471,20 +670,22 @@ void ImportXls(const QString &path)
             failed.insert(row);
         }
     }
-    EnsureDefaultPlace();
+    if (!defaultPlaceStored()) {
+        finishImport(log, true);
+        return;
+    }
     QSet<QString> titleTold; // carriers whose other title is logged, in capitals
     const QString invalid = GetTaalTekst({836});
     const QString notStored = GetTaalTekst({837});
     qsizetype first = 0, next = 0; // the batch within rows
-    const auto importRow = [&](qsizetype index, QStringList &entries, QStringList &newTypes) {
-        Q_UNUSED(newTypes);
+    const auto importRow = [&](qsizetype index, RecordOutput &out) {
         const int row = rows.at(first + index);
         if (failed.contains(row))
-            return false;
+            return;
         const std::optional<ExportRegel> r = ExchangeRowFromSheet(*sheet, row);
         if (!r) {
-            entries << invalid + NumberForm(row + 1);
-            return false;
+            out.entries << invalid + NumberForm(row + 1);
+            return;
         }
         try {
             const qint32 plaatsNr = EnsurePlace(r->PlaatsText);
@@ -493,21 +694,23 @@ void ImportXls(const QString &path)
                 // Told once per carrier, however many of its rows follow.
                 if (stored->trimmed().toUpper() != r->Titel.toUpper() && !titleTold.contains(r->SerieNR.toUpper())) {
                     titleTold.insert(r->SerieNR.toUpper());
-                    entries << OtherTitleEntry(row + 1, r->SerieNR, *stored, r->Titel);
+                    out.entries << OtherTitleEntry(row + 1, r->SerieNR, *stored, r->Titel);
                 }
             } else {
                 AddCarrier(*r, typeNr, plaatsNr);
                 CurSerieNR = r->SerieNR;
             }
-            if (AddSongUnlessPresent(*r))
+            if (AddSongUnlessPresent(*r)) {
                 CurSerieNR = r->SerieNR;
-            else
-                entries << WorkbookSongPresentEntry(row + 1);
+                ++out.songsAdded;
+            } else {
+                out.entries << WorkbookSongPresentEntry(row + 1);
+            }
         } catch (const std::exception &e) {
-            entries << notStored + NumberForm(row + 1);
-            return EngineFailure(e);
+            if (!RefusedByRulesOnly(e))
+                throw;
+            out.entries << notStored + NumberForm(row + 1);
         }
-        return false;
     };
     const auto loadBatch = [&](qsizetype most) {
         bar.stored(next, rows.size());
@@ -515,11 +718,39 @@ void ImportXls(const QString &path)
         next = qMin(rows.size(), first + most);
         return next - first;
     };
-    StoreInBatches(loadBatch, importRow, [&]() -> std::function<void()> {
-        return [&, serie = CurSerieNR, told = titleTold] {
-            CurSerieNR = serie;
-            titleTold = told;
-        };
-    }, log);
-    finishImport(log);
+    const StoreResult result = StoreInBatches(
+        {loadBatch, importRow, [&](qsizetype index) { return NumberForm(rows.at(first + index) + 1); },
+         [&]() -> std::function<void()> {
+             return [&, serie = CurSerieNR, told = titleTold] {
+                 CurSerieNR = serie;
+                 titleTold = told;
+             };
+         }},
+        log);
+    if (!result.stopped.isEmpty())
+        tellStopped(result);
+    finishImport(log, !result.stopped.isEmpty());
+}
+
+// No failure leaves an import: what the steps above do not tell is told here.
+void importGuarded(const std::function<void()> &import)
+{
+    try {
+        import();
+    } catch (const std::exception &e) {
+        const ArrowCursor arrow;
+        platform::MsgBox(FailureText(e), platform::vbExclamation);
+    }
+}
+
+} // namespace
+
+void ImportCsv(const QString &path)
+{
+    importGuarded([&] { importCsv(path); });
+}
+
+void ImportXls(const QString &path)
+{
+    importGuarded([&] { importXls(path); });
 }

@@ -994,21 +994,6 @@ SheetContent fromOrcus(Factory &f)
     return content;
 }
 
-// FreeXL reads past its buffers and liborcus aborts on crafted files: they run
-// in a program of their own.
-std::optional<QByteArray> runReader(const QStringList &arguments, const std::function<void()> &progress)
-{
-    platform::ReaderLimits limits;
-    limits.progress = progress;
-    return platform::runReaderProgram(QStringLiteral("platorix-xls-reader"), arguments, limits);
-}
-
-std::optional<SheetContent> readXls(const QString &path, const std::function<void()> &progress = {})
-{
-    const auto out = runReader({QFileInfo(path).absoluteFilePath()}, progress);
-    return out ? DecodeXlsCells(*out) : std::nullopt;
-}
-
 // Far above the largest part of a full exchange sheet (1048576 rows: about
 // 550 MB of sheet with its texts inline); a part beyond it is a bomb.
 constexpr qint64 kMaxPartBytes = qint64(1) << 30;
@@ -1113,61 +1098,6 @@ struct OutputReader {
 
 } // namespace
 
-std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes)
-{
-    OutputReader in{bytes};
-    if (!in.have(8) || bytes.first(4) != QByteArrayView(xlscells::kMagic, 4))
-        return std::nullopt;
-    in.at = 4;
-    SheetContent content;
-    const quint32 count = in.u32();
-    if (count == 0 || count > quint32(std::numeric_limits<int>::max()))
-        return std::nullopt;
-    content.sheetCount = int(count);
-    const auto name = in.text();
-    if (!name)
-        return std::nullopt;
-    content.sheetName = *name;
-    while (in.have(1)) {
-        const auto kind = xlscells::Kind(in.byte());
-        if (kind == xlscells::End)
-            return in.at == bytes.size() ? std::optional(std::move(content)) : std::nullopt;
-        if (!in.have(8))
-            return std::nullopt;
-        const quint32 row = in.u32();
-        const quint32 column = in.u32();
-        // The reader sends nothing beyond a legacy sheet; a row far beyond
-        // would have the import walk billions of empty rows.
-        if (row >= xlscells::kMaxRows || column >= xlscells::kMaxColumns)
-            return std::nullopt;
-        switch (kind) {
-        case xlscells::Number:
-        case xlscells::Date:
-        case xlscells::DateTime: {
-            if (!in.have(8))
-                return std::nullopt;
-            const double v = in.number();
-            if (kind == xlscells::Number)
-                content.set(int(row), int(column), SheetCell::ofNumber(v));
-            else
-                content.set(int(row), int(column),
-                            SheetCell::ofDateTime(v, QString::fromLatin1(kind == xlscells::Date ? kDateFormat : kTimeFormat)));
-            break;
-        }
-        case xlscells::Text: {
-            const auto t = in.text();
-            if (!t)
-                return std::nullopt;
-            content.set(int(row), int(column), SheetCell::ofText(*t));
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
-    }
-    return std::nullopt; // no end mark: the reader stopped short
-}
-
 namespace {
 
 constexpr char kSheetMagic[] = "PXW1";
@@ -1194,6 +1124,12 @@ QByteArray EncodeSheet(const SheetContent &content)
     QByteArray out(kSheetMagic, 4);
     out.append(char(content.hasFormula ? 1 : 0));
     putU32(out, quint32(content.sheetCount));
+    if (!SheetTextWithinLimit(content)) {
+        // A text longer than any the program takes: it refuses the sheet at
+        // once, and nothing of the texts is sent.
+        putU32(out, 0xFFFFFFFFu);
+        return out;
+    }
     putText(out, content.sheetName);
     for (const auto &[at, c] : content.cells) {
         if (c.kind == SheetCell::Empty)
@@ -1212,66 +1148,237 @@ QByteArray EncodeSheet(const SheetContent &content)
     return out;
 }
 
-std::optional<SheetContent> DecodeSheet(QByteArrayView bytes)
-{
-    OutputReader in{bytes};
-    if (!in.have(9) || bytes.first(4) != QByteArrayView(kSheetMagic, 4))
-        return std::nullopt;
-    in.at = 4;
-    SheetContent content;
-    const uchar formula = in.byte();
-    if (formula > 1)
-        return std::nullopt;
-    content.hasFormula = formula == 1;
-    const quint32 count = in.u32();
-    if (count > quint32(std::numeric_limits<int>::max()))
-        return std::nullopt;
-    content.sheetCount = int(count);
-    const auto name = in.text();
-    if (!name)
-        return std::nullopt;
-    content.sheetName = *name;
-    while (in.have(1)) {
-        const uchar kind = in.byte();
-        if (kind == 0)
-            return in.at == bytes.size() ? std::optional(std::move(content)) : std::nullopt;
-        if (kind > SheetCell::Error || !in.have(16))
+namespace {
+
+qint64 sheetTextLimit = kMaxSheetTextBytes;
+
+// What a reader program sends, decoded as it comes: only the bytes of a cell
+// not yet whole are kept, and every text is counted against the limit before
+// it is taken, so a few kilobytes of shared strings repeated in every cell
+// cost no more than the limit.
+class SheetStream {
+public:
+    enum class Form { Sheet, XlsCells };
+    explicit SheetStream(Form form) : form_(form) {}
+
+    // False once the bytes cannot be a sheet, or hold more text than the limit.
+    bool feed(QByteArrayView bytes)
+    {
+        if (state_ == State::Ended && !bytes.isEmpty())
+            state_ = State::Failed;
+        if (state_ != State::Going)
+            return state_ == State::Ended;
+        pending_.append(bytes.data(), bytes.size());
+        OutputReader in{pending_};
+        while (state_ == State::Going) {
+            const qsizetype start = in.at;
+            const Step step = headerRead_ ? record(in) : header(in);
+            if (step == Step::More) {
+                in.at = start;
+                break;
+            }
+            switch (step) {
+            case Step::Taken:
+                headerRead_ = true;
+                break;
+            case Step::End:
+                state_ = in.at == pending_.size() ? State::Ended : State::Failed;
+                break;
+            case Step::TooMuchText:
+                state_ = State::TooMuchText;
+                break;
+            default:
+                state_ = State::Failed;
+                break;
+            }
+        }
+        pending_.remove(0, in.at);
+        if (state_ != State::Going)
+            pending_ = QByteArray();
+        return state_ == State::Going || state_ == State::Ended;
+    }
+
+    bool tooMuchText() const { return state_ == State::TooMuchText; }
+
+    // The sheet, when what was fed is one whole.
+    std::optional<SheetContent> finish()
+    {
+        if (state_ != State::Ended)
             return std::nullopt;
+        return std::move(content_);
+    }
+
+private:
+    enum class State { Going, Ended, Failed, TooMuchText };
+    enum class Step { More, Taken, End, Bad, TooMuchText };
+
+    Step text(OutputReader &in, QString &out)
+    {
+        if (!in.have(4))
+            return Step::More;
+        const quint32 n = in.u32();
+        if (textBytes_ + qint64(n) > sheetTextLimit)
+            return Step::TooMuchText;
+        if (!in.have(qsizetype(n)))
+            return Step::More;
+        out = QString::fromUtf8(in.bytes.sliced(in.at, qsizetype(n)));
+        in.at += qsizetype(n);
+        textBytes_ += n;
+        return Step::Taken;
+    }
+
+    Step header(OutputReader &in)
+    {
+        const bool sheet = form_ == Form::Sheet;
+        if (!in.have(4))
+            return Step::More;
+        if (in.bytes.first(4) != QByteArrayView(sheet ? kSheetMagic : xlscells::kMagic, 4))
+            return Step::Bad;
+        if (!in.have(sheet ? 9 : 8))
+            return Step::More;
+        in.at = 4;
+        if (sheet) {
+            const uchar formula = in.byte();
+            if (formula > 1)
+                return Step::Bad;
+            content_.hasFormula = formula == 1;
+        }
+        const quint32 count = in.u32();
+        if ((!sheet && count == 0) || count > quint32(std::numeric_limits<int>::max()))
+            return Step::Bad;
+        content_.sheetCount = int(count);
+        return text(in, content_.sheetName);
+    }
+
+    Step record(OutputReader &in)
+    {
+        if (!in.have(1))
+            return Step::More;
+        const uchar kind = in.byte();
+        if (form_ == Form::XlsCells)
+            return xlsRecord(in, kind);
+        if (kind == 0)
+            return Step::End;
+        if (kind > SheetCell::Error)
+            return Step::Bad;
+        if (!in.have(16))
+            return Step::More;
         const quint32 row = in.u32();
         const quint32 column = in.u32();
         // A row far beyond the largest sheet would have the import walk
         // billions of empty rows.
         if (row >= kSheetMaxRows || column >= kSheetMaxColumns)
-            return std::nullopt;
+            return Step::Bad;
         SheetCell c;
         c.kind = SheetCell::Kind(kind);
         c.number = in.number();
-        const auto t = in.text();
-        if (!t)
-            return std::nullopt;
-        const auto format = in.text();
-        if (!format)
-            return std::nullopt;
-        c.text = *t;
-        c.numberFormat = *format;
-        content.set(int(row), int(column), c);
+        if (const Step step = text(in, c.text); step != Step::Taken)
+            return step;
+        if (const Step step = text(in, c.numberFormat); step != Step::Taken)
+            return step;
+        content_.set(int(row), int(column), c);
+        return Step::Taken;
     }
-    return std::nullopt; // no end mark: the reader stopped short
+
+    Step xlsRecord(OutputReader &in, uchar kind)
+    {
+        if (kind == xlscells::End)
+            return Step::End;
+        if (kind != xlscells::Number && kind != xlscells::Date && kind != xlscells::DateTime && kind != xlscells::Text)
+            return Step::Bad;
+        if (!in.have(8))
+            return Step::More;
+        const quint32 row = in.u32();
+        const quint32 column = in.u32();
+        // The reader sends nothing beyond a legacy sheet; a row far beyond
+        // would have the import walk billions of empty rows.
+        if (row >= xlscells::kMaxRows || column >= xlscells::kMaxColumns)
+            return Step::Bad;
+        if (kind == xlscells::Text) {
+            QString t;
+            if (const Step step = text(in, t); step != Step::Taken)
+                return step;
+            content_.set(int(row), int(column), SheetCell::ofText(t));
+            return Step::Taken;
+        }
+        if (!in.have(8))
+            return Step::More;
+        const double v = in.number();
+        if (kind == xlscells::Number)
+            content_.set(int(row), int(column), SheetCell::ofNumber(v));
+        else
+            content_.set(int(row), int(column),
+                         SheetCell::ofDateTime(v, QString::fromLatin1(kind == xlscells::Date ? kDateFormat : kTimeFormat)));
+        return Step::Taken;
+    }
+
+    Form form_;
+    State state_ = State::Going;
+    bool headerRead_ = false;
+    QByteArray pending_;
+    qint64 textBytes_ = 0;
+    SheetContent content_;
+};
+
+std::optional<SheetContent> decodeWhole(SheetStream::Form form, QByteArrayView bytes)
+{
+    SheetStream stream(form);
+    stream.feed(bytes);
+    return stream.finish();
 }
 
-std::optional<SheetContent> ReadWorkbook(const QString &path, const std::function<void()> &progress)
+// Reads through the reader program, decoding its output as it comes.
+std::optional<SheetContent> readThroughReader(const QStringList &arguments, SheetStream::Form form,
+                                              const std::function<void()> &progress, WorkbookReadFailure *failure)
+{
+    SheetStream stream(form);
+    platform::ReaderLimits limits;
+    limits.progress = progress;
+    limits.output = [&stream](QByteArrayView piece) { return stream.feed(piece); };
+    const bool ran = bool(platform::runReaderProgram(QStringLiteral("platorix-xls-reader"), arguments, limits));
+    std::optional<SheetContent> sheet = ran ? stream.finish() : std::nullopt;
+    if (failure)
+        *failure = sheet ? WorkbookReadFailure::None
+                   : stream.tooMuchText() ? WorkbookReadFailure::TooMuchText
+                                          : WorkbookReadFailure::Unreadable;
+    return sheet;
+}
+
+} // namespace
+
+std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes) { return decodeWhole(SheetStream::Form::XlsCells, bytes); }
+
+std::optional<SheetContent> DecodeSheet(QByteArrayView bytes) { return decodeWhole(SheetStream::Form::Sheet, bytes); }
+
+void SetMaxSheetTextBytes(qint64 bytes) { sheetTextLimit = bytes > 0 ? bytes : kMaxSheetTextBytes; }
+
+bool SheetTextWithinLimit(const SheetContent &content)
+{
+    // Each character is a byte at least once sent.
+    qint64 chars = content.sheetName.size();
+    for (const auto &[at, c] : content.cells) {
+        chars += c.text.size() + c.numberFormat.size();
+        if (chars > sheetTextLimit)
+            return false;
+    }
+    return chars <= sheetTextLimit;
+}
+
+std::optional<SheetContent> ReadWorkbook(const QString &path, const std::function<void()> &progress,
+                                         WorkbookReadFailure *failure)
 {
     switch (DetectWorkbookFormat(path)) {
     case WorkbookFormat::Xls:
-        return readXls(path, progress);
+        return readThroughReader({QFileInfo(path).absoluteFilePath()}, SheetStream::Form::XlsCells, progress, failure);
     case WorkbookFormat::Xlsx:
-    case WorkbookFormat::Ods: {
-        const auto out = runReader({QStringLiteral("--workbook"), QFileInfo(path).absoluteFilePath()}, progress);
-        return out ? DecodeSheet(*out) : std::nullopt;
-    }
+    case WorkbookFormat::Ods:
+        return readThroughReader({QStringLiteral("--workbook"), QFileInfo(path).absoluteFilePath()},
+                                 SheetStream::Form::Sheet, progress, failure);
     case WorkbookFormat::Unknown:
         break;
     }
+    if (failure)
+        *failure = WorkbookReadFailure::Unreadable;
     return std::nullopt;
 }
 
@@ -1282,7 +1389,8 @@ std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
     try {
         switch (DetectWorkbookFormat(path)) {
         case WorkbookFormat::Xls:
-            return readXls(path);
+            // FreeXL reads past its buffers on crafted files: it runs in a program of its own.
+            return ReadWorkbook(path);
         case WorkbookFormat::Xlsx: {
             SheetContent content;
             Factory f;

@@ -50,7 +50,24 @@ WorkbookFormat DetectWorkbookFormat(const QString &path);
 // crafted file only makes that file unreadable. progress is called whenever
 // the reader program reports that it goes on; the calling thread handles its
 // events (not the user's input) meanwhile.
-std::optional<SheetContent> ReadWorkbook(const QString &path, const std::function<void()> &progress = {});
+// failure, when given, says why nothing was read.
+enum class WorkbookReadFailure { None, Unreadable, TooMuchText };
+std::optional<SheetContent> ReadWorkbook(const QString &path, const std::function<void()> &progress = {},
+                                         WorkbookReadFailure *failure = nullptr);
+
+// The most text (UTF-8 bytes, number formats included) a sheet may bring
+// from its reader program. A full exchange sheet at its fields' widths
+// (1048576 rows of 190 characters and two number formats) sends about 220 MB;
+// a few kilobytes of shared strings repeated in every cell can claim
+// gigabytes, which the program would hold twice over as text.
+inline constexpr qint64 kMaxSheetTextBytes = qint64(256) << 20;
+// "Workbook holds too much text (>256 MB):", followed by the file name.
+inline constexpr int kTextTooMuchText = 2203;
+// Tests lower the limit; 0 restores kMaxSheetTextBytes.
+void SetMaxSheetTextBytes(qint64 bytes);
+// Whether the sheet's text is certainly within the limit; the reader program
+// sends nothing of a sheet that is not.
+bool SheetTextWithinLimit(const SheetContent &content);
 
 // ReadWorkbook's reading of .xlsx and .ods in this process (the reader
 // program runs it); .xls still goes through the reader program.
@@ -62,10 +79,11 @@ void SetInProcessReadingProgress(void (*tick)());
 // formula seen, u32 sheet count, the sheet's name, then per cell a kind
 // byte (SheetCell::Kind, never Empty), u32 row, u32 column, u64 bits of its
 // number, its text and its number format, ended by a zero byte. Texts are
-// u32 length and UTF-8; integers little-endian.
+// u32 length and UTF-8; integers little-endian. A sheet beyond
+// SheetTextWithinLimit is sent as its header and a name of length 2^32 - 1.
 QByteArray EncodeSheet(const SheetContent &content);
-// Nullopt for anything malformed or beyond the largest sheet (1048576 rows,
-// 16384 columns).
+// Nullopt for anything malformed, beyond the largest sheet (1048576 rows,
+// 16384 columns) or with more text than kMaxSheetTextBytes.
 std::optional<SheetContent> DecodeSheet(QByteArrayView bytes);
 
 // The first worksheet of a legacy workbook from what its reader program

@@ -5,6 +5,7 @@
 #include "exchange/workbook.h"
 #include "main_window/frm_klanto.h"
 #include "platform/files/locked_file.h"
+#include "platform/files/owned_removal.h"
 #include "platform/steps/write_steps.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
@@ -49,20 +50,25 @@ QStringList headerTexts()
 }
 
 // Takes away the temporary files of earlier exports to this workbook that
-// died before their rename: a living export holds a lock on its own.
+// died before their rename: a living export holds a lock on its own. The
+// folder may be shared: only this user's files go, and never through a link.
 void removeAbandoned(const QString &folder, const QString &prefix)
 {
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
             continue;
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const QByteArray entry = QFile::encodeName(name);
+        const int fd = platform::openOwned(dir, entry.constData(), false);
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
+            platform::removeIfSame(dir, entry.constData(), fd, false);
         ::close(fd);
     }
+    ::close(dir);
 }
 
 QString randomSuffix()
@@ -198,10 +204,11 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
     }
     SheetContent sheet;
     if (QFileInfo::exists(target)) {
+        WorkbookReadFailure failure = WorkbookReadFailure::None;
         if (DetectWorkbookFormat(target) != WorkbookFormat::Xlsx)
             done.refusal = 830;
-        else if (std::optional<SheetContent> read = ReadWorkbook(target); !read)
-            done.refusal = 832;
+        else if (std::optional<SheetContent> read = ReadWorkbook(target, {}, &failure); !read)
+            done.refusal = failure == WorkbookReadFailure::TooMuchText ? kTextTooMuchText : 832;
         else if (!InExchangeLayout(*read))
             done.refusal = 830;
         else if (const auto extras = WorkbookExtras(target); !extras)

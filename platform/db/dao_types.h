@@ -71,6 +71,7 @@ enum : int {
     Duplicate = 3022,             // unique index broken (write, or index creation on data)
     FileNotFound = 3024,          // open of a missing file
     ReadOnly = 3027,              // write through a read-only database or SQL recordset
+    DiskFull = 3026,              // no room left on the disk (or the file may grow no further)
     NotInTransaction = 3034,      // commit/rollback without beginTrans
     DiskError = 3043,             // disk or file system failure
     InvalidPath = 3044,           // folder missing, or file cannot be created there

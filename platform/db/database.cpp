@@ -1,5 +1,6 @@
 #include "platform/db/dao_internal.h"
 #include "platform/files/open_here.h"
+#include "platform/files/owned_removal.h"
 #include "platform/steps/write_steps.h"
 #include "platform/text/collation.h"
 
@@ -19,7 +20,9 @@
 #include <system_error>
 #include <thread>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace dao {
@@ -1109,6 +1112,18 @@ QString wholeFileFault(sqlite3 *db, const QString &path)
     return QString();
 }
 
+// Whether a file of that size cannot be written into the folder: its disk
+// has less room left, or files may not grow that large in this process.
+bool noRoomFor(const QString &folder, qint64 bytes)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(bytes) > limit.rlim_cur)
+        return true;
+    struct statvfs vfs {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &vfs) == 0
+           && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < bytes;
+}
+
 // Copies source into target; the caller holds exclusive use of source. The target is a new
 // name, or an empty file made for this compaction (reserved).
 void compactLocked(const QString &source, const QString &sourceAbs, const QString &targetAbs, bool reserved = false)
@@ -1125,6 +1140,16 @@ void compactLocked(const QString &source, const QString &sourceAbs, const QStrin
             // copy was written markedly slower.
             exec(impl->db, QStringLiteral("PRAGMA cache_size=-2000"));
             run(impl->db, QStringLiteral("VACUUM INTO ?"), {targetAbs});
+        } catch (const Error &e) {
+            // The engine tells a write the disk had no room for apart only where the system said so.
+            // The copy is at most as large as the file; where that does not fit, the disk is full.
+            const bool full = e.number() == err::DiskError
+                              && noRoomFor(QFileInfo(targetAbs).absolutePath(), QFileInfo(sourceAbs).size());
+            QFile::remove(targetAbs);
+            removeSideFiles(targetAbs);
+            if (full)
+                fail(err::DiskFull, QStringLiteral("Not enough space on disk for '%1'.").arg(targetAbs));
+            throw;
         } catch (...) {
             QFile::remove(targetAbs);
             removeSideFiles(targetAbs);
@@ -1207,21 +1232,39 @@ bool isCompactionCopyName(const QString &name, const QString &stem)
     return true;
 }
 
+// Copies left by compactions that died. The folder may be shared: only this
+// user's files go, each removed as the file checked, never through a link.
 void removeLeftoverCopies(const QDir &folder, const QString &stem)
 {
+    const int dir = ::open(QFile::encodeName(folder.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (!isCompactionCopyName(name, stem))
             continue;
-        const QString leftover = folder.absoluteFilePath(name);
-        if (QFileInfo(leftover).isSymLink())
+        const QByteArray entry = QFile::encodeName(name);
+        const int fd = platform::openOwned(dir, entry.constData(), false);
+        if (fd < 0)
             continue;
         FileLock lock;
-        if (lock.acquire(leftover, true) != FileLock::Result::Locked)
-            continue;
-        QFile::remove(leftover);
-        removeSideFiles(leftover);
+        // The lock is taken by name: it must be on the file just checked.
+        struct stat checked {}, locked {};
+        if (lock.acquire(folder.absoluteFilePath(name), true) == FileLock::Result::Locked && ::fstat(fd, &checked) == 0
+            && ::fstat(lock.descriptor(), &locked) == 0 && checked.st_dev == locked.st_dev
+            && checked.st_ino == locked.st_ino && platform::removeIfSame(dir, entry.constData(), fd, false)) {
+            for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+                const QByteArray side = entry + suffix;
+                const int sideFd = platform::openOwned(dir, side.constData(), false);
+                if (sideFd >= 0) {
+                    platform::removeIfSame(dir, side.constData(), sideFd, false);
+                    ::close(sideFd);
+                }
+            }
+        }
+        ::close(fd);
     }
+    ::close(dir);
 }
 
 QString randomSuffix()

@@ -246,8 +246,9 @@ Error sqliteError(sqlite3 *db, int rc, const QString &context)
                          .arg(message));
     case SQLITE_READONLY:
         return Error(err::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only (%1).").arg(message));
-    case SQLITE_IOERR:
     case SQLITE_FULL:
+        return Error(err::DiskFull, QStringLiteral("Not enough space on disk (%1).").arg(message));
+    case SQLITE_IOERR:
         return Error(err::DiskError, QStringLiteral("Disk or network error (%1).").arg(message));
     case SQLITE_NOTADB:
         return Error(err::NotOurDatabase, QStringLiteral("Unrecognized database format."));

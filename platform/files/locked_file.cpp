@@ -1,6 +1,8 @@
 #include "platform/files/locked_file.h"
 #include "platform/files/open_here.h"
 
+#include "platform/steps/write_steps.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +80,8 @@ LockedFile::Result LockedFile::open(const QString &path, int flags, int waitMs)
             made = fd >= 0;
             if (fd < 0 && errno == EEXIST)
                 continue; // another program made it meanwhile
+            if (made)
+                steps::reach("locked file: created");
         }
         if (fd < 0)
             return errno == ELOOP || errno == ENXIO ? Result::NotRegular : Result::Failed;
@@ -88,8 +92,10 @@ LockedFile::Result LockedFile::open(const QString &path, int flags, int waitMs)
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         int rc;
-        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK && !deadline.hasExpired())
+        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK && !deadline.hasExpired()) {
+            steps::reach("locked file: waiting");
             QThread::msleep(kPollMs);
+        }
         if (rc != 0) {
             const bool busy = errno == EWOULDBLOCK;
             ::close(fd);

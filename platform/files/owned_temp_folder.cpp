@@ -1,7 +1,11 @@
 #include "platform/files/owned_temp_folder.h"
 
+#include "platform/files/owned_removal.h"
+#include "platform/steps/write_steps.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,23 +58,44 @@ OwnedTempFolder::~OwnedTempFolder()
 {
     if (lock_ < 0)
         return;
-    QDir(path_).removeRecursively();
+    const QFileInfo info(path_);
+    const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    removeOwnedContents(lock_);
+    if (parent >= 0) {
+        removeIfSame(parent, QFile::encodeName(info.fileName()).constData(), lock_, true);
+        ::close(parent);
+    }
     ::close(lock_);
 }
 
 void OwnedTempFolder::removeAbandoned(const QString &prefix)
 {
-    const QDir temp(QDir::tempPath());
-    for (const QString &name : temp.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    // Other users write into the temporary folder too: only what this user
+    // made there is looked at, through descriptors, so that nothing swapped
+    // in meanwhile is followed.
+    const QString tempPath = QDir::tempPath();
+    const int temp = ::open(QFile::encodeName(tempPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (temp < 0)
+        return;
+    for (const QString &name : QDir(tempPath).entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (name.size() != prefix.size() + 6)
             continue;
-        const QString path = temp.absoluteFilePath(name);
-        const int fd = lockFolder(QFile::encodeName(path), LOCK_EX | LOCK_NB);
+        const QByteArray entry = QFile::encodeName(name);
+        const int fd = openOwned(temp, entry.constData(), true);
         if (fd < 0)
-            continue; // its owner lives
-        QDir(path).removeRecursively();
+            continue;
+        struct stat st {};
+        // Made by mkdtemp: no access for anyone else. Its owner still lives when it is locked.
+        if (::fstat(fd, &st) != 0 || (st.st_mode & 077) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        steps::reach("temp clean-up: checked");
+        if (removeOwnedContents(fd))
+            removeIfSame(temp, entry.constData(), fd, true);
         ::close(fd);
     }
+    ::close(temp);
 }
 
 } // namespace platform

@@ -60,14 +60,28 @@ std::optional<QByteArray> runReaderProgram(const QString &name, const QStringLis
     const int quietMs = qMax(1, limits.quietMs);
     QByteArray out;
     bool tooQuiet = false;
+    bool refused = false;
+    // The output is handed on as it comes, or kept.
+    const auto take = [&](const QByteArray &piece) {
+        if (piece.isEmpty() || refused)
+            return;
+        if (!limits.output)
+            out += piece;
+        else if (!limits.output(piece))
+            refused = true;
+    };
     if (QCoreApplication::instance()) {
         QEventLoop loop;
         QTimer quiet;
         quiet.setSingleShot(true);
         quiet.setInterval(quietMs);
         QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
-            out += child.readAllStandardOutput();
+            take(child.readAllStandardOutput());
             quiet.start();
+            if (refused) {
+                child.kill();
+                loop.quit();
+            }
         });
         QObject::connect(&child, &QProcess::readyReadStandardError, &loop, [&] {
             child.readAllStandardError();
@@ -93,7 +107,7 @@ std::optional<QByteArray> runReaderProgram(const QString &name, const QStringLis
             child.kill();
             child.waitForFinished();
         }
-        out += child.readAllStandardOutput();
+        take(child.readAllStandardOutput());
     } else {
         // No event loop to wait in: the quiet limit bounds the whole run.
         child.start();
@@ -102,9 +116,9 @@ std::optional<QByteArray> runReaderProgram(const QString &name, const QStringLis
             child.waitForFinished();
             return std::nullopt;
         }
-        out = child.readAllStandardOutput();
+        take(child.readAllStandardOutput());
     }
-    if (tooQuiet || child.error() == QProcess::FailedToStart || child.exitStatus() != QProcess::NormalExit
+    if (refused || tooQuiet || child.error() == QProcess::FailedToStart || child.exitStatus() != QProcess::NormalExit
         || child.exitCode() != 0)
         return std::nullopt;
     return out;

@@ -7,6 +7,7 @@
 // input), so a window keeps painting meanwhile.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,10 @@ struct ReaderLimits {
     qint64 memoryBytes = kReaderMemoryBytes;
     // Called on the waiting thread whenever the child reports progress.
     std::function<void()> progress = {};
+    // When set, gets the child's standard output piece by piece as it comes,
+    // which is then not kept: the run gives an empty array. When it returns
+    // false the child is ended and the run gives nothing.
+    std::function<bool(QByteArrayView)> output = {};
 };
 
 // The helper program's path: beside the running program, else in

@@ -23,6 +23,7 @@ const QMap<int, QString> &dutch()
         {337, QStringLiteral("Vlag 'meerdere uitvoerders' bijgewerkt.")},
         {350, QStringLiteral("Eén uitvoerder")},
         {351, QStringLiteral("Catalogus kan niet hersteld worden.")},
+        {2202, QStringLiteral("Schijf vol; catalogus niet hersteld.")},
     };
     return t;
 }

@@ -1,5 +1,7 @@
 #include "tests/catalogue/catalogue_fixture.h"
 
+#include "platform/files/owned_removal.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace catfix;
 
@@ -245,7 +248,8 @@ private slots:
             std::signal(SIGXFSZ, oldHandler);
         }
         QVERIFY(!compacted);
-        QCOMPARE(answers.texts(), QStringList{Texts::of(351)});
+        // The disk is full, the catalogue is not damaged: the user is told so.
+        QCOMPARE(answers.texts(), QStringList{Texts::of(2202)});
         QCOMPARE(hashOf(path), hash);
         QCOMPARE(contentsOf(path), before);
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
@@ -405,6 +409,32 @@ private slots:
         QCOMPARE(running.finish(), 0);
         QCOMPARE(contentHash(contentsOf(mid)), midBefore);
         QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("big.klt"), QStringLiteral("mid.klt")}));
+    }
+
+    // Copies named like a compaction's in a shared folder: another user's
+    // (a stand-in owner here) and a link stay, whatever their lock.
+    void leftoversOfOthersStay()
+    {
+        const QString path = catalogueOf(folder_, QStringLiteral("c.klt"), QStringLiteral("C"), 3);
+        const QString victim = folder_ + QStringLiteral("/victim.txt");
+        for (const char *name : {"Klanto.~$~", "Klanto.~$~.abc123", "Klanto.~$~.abc123-wal", "victim.txt"}) {
+            QFile f(folder_ + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("theirs");
+        }
+        QVERIFY(QFile::link(victim, folder_ + QStringLiteral("/Klanto.~$~.link01")));
+        const QStringList before = filesIn(folder_);
+        CatalogusFile = path;
+        RepairOnly = true;
+        platform::setCleanupOwnerForTests(::geteuid() + 1);
+        Answers answers;
+        const bool repaired = RepairCatalogus();
+        platform::setCleanupOwnerForTests(uid_t(-1));
+        QVERIFY(repaired);
+        QCOMPARE(filesIn(folder_), before);
+        QFile kept(victim);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("theirs"));
     }
 
     // A repair that leaves the catalogue unfit to be opened is no success.

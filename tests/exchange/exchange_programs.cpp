@@ -6,8 +6,10 @@
 //   exchange_programs export-into <file>
 //     the same carriers exported into an existing file; prints what the
 //     program said and whether the file changed (exit 1 when it did)
-//   exchange_programs import [--locale <name>] <file> [<expected.txt>]
+//   exchange_programs import [--locale <name>] [--held <ms>] <file> [<expected.txt>]
 //     <file> imported into an empty catalogue, its log loaded by the viewer;
+//     with --held another program holds the catalogue's write lock for the
+//     first <ms> of the import; the messages shown are printed too;
 //     prints the time taken, the log and, given the expected rows, every
 //     row that differs (exit 1). The text import reads dates and times in
 //     the regional settings: Dutch ("31-12-2005") unless --locale names
@@ -25,6 +27,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <QTextStream>
 
 #include <cstdio>
@@ -160,11 +164,30 @@ int exportInto(const QString &file, testsupport::ScriptedAnswerer &answers)
     return changed ? 1 : 0;
 }
 
-int importFile(const QString &file, const QString &expectedFile)
+// Holds the catalogue's write lock for ms, as another program writing it does.
+int holdCatalogue(const QString &path, int ms)
+{
+    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+    db.beginTrans();
+    std::puts("held");
+    std::fflush(stdout);
+    QThread::msleep(ulong(ms));
+    db.rollback();
+    return 0;
+}
+
+int importFile(const QString &file, const QString &expectedFile, int heldMs, const testsupport::ScriptedAnswerer &answers)
 {
     FRMKlanto w;
     mwfix::Catalogue target(QStringLiteral("Target"));
     mwfix::show(w, target);
+    QProcess holder;
+    if (heldMs > 0) {
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("hold"), target.path(), QString::number(heldMs)});
+        if (!holder.waitForReadyRead(10000))
+            return 2;
+    }
     QStringList log;
     // The viewer loads the log as the program's does; it is not shown.
     SetLogShower([&log](const QString &path, const QStringList &entries) {
@@ -184,6 +207,9 @@ int importFile(const QString &file, const QString &expectedFile)
                 int(log.size()));
     for (const QString &entry : std::as_const(log).mid(0, 20))
         std::printf("  log: %s\n", qPrintable(entry.left(160)));
+    for (const QString &message : answers.texts())
+        std::printf("  message: %s\n", qPrintable(QString(message).replace(QLatin1Char('\n'), QLatin1String(" / "))));
+    holder.waitForFinished(-1);
     if (expectedFile.isEmpty())
         return 0;
     const QStringList expected = QString::fromUtf8(readAll(expectedFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -218,6 +244,13 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (const qsizetype at = args.indexOf(QStringLiteral("--locale")); at >= 0 && at + 1 < args.size())
         args.remove(at, 2);
+    int heldMs = 0;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--held")); at >= 0 && at + 1 < args.size()) {
+        heldMs = args.at(at + 1).toInt();
+        args.remove(at, 2);
+    }
+    if (args.size() == 3 && args.at(0) == QLatin1String("hold"))
+        return holdCatalogue(args.at(1), args.at(2).toInt());
     testsupport::ScriptedAnswerer answers; // message boxes answered, never shown
     mwfix::openLanguageFile();
     if (args.size() == 2 && args.at(0) == QLatin1String("export"))
@@ -226,8 +259,8 @@ int main(int argc, char **argv)
         return exportInto(QFileInfo(args.at(1)).absoluteFilePath(), answers);
     if ((args.size() == 2 || args.size() == 3) && args.at(0) == QLatin1String("import"))
         return importFile(QFileInfo(args.at(1)).absoluteFilePath(),
-                          args.size() == 3 ? QFileInfo(args.at(2)).absoluteFilePath() : QString());
-    std::fprintf(stderr, "usage: exchange_programs export <folder> | export-into <file> | import [--locale <name>] <file> "
+                          args.size() == 3 ? QFileInfo(args.at(2)).absoluteFilePath() : QString(), heldMs, answers);
+    std::fprintf(stderr, "usage: exchange_programs export <folder> | export-into <file> | import [--locale <name>] [--held <ms>] <file> "
                          "[<expected.txt>]\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue.h"
 #include "exchange/catalogue_import.h"
+#include "exchange/imports.h"
 #include "exchange/frm_import.h"
 #include "shared/taal.h"
 #include "tests/exchange/catalogue_merge_support.h"
@@ -325,7 +326,9 @@ private slots:
         // Another program holds the catalogue's write lock the whole time.
         dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(open_->path());
         other.beginTrans();
+        SetCatalogueWaitMs(1); // the import waits as long as one attempt takes
         ImportMdb(sourcePath_);
+        SetCatalogueWaitMs(0);
         other.rollback();
         other.close();
 

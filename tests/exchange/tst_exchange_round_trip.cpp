@@ -324,21 +324,22 @@ private slots:
             AppendExchangeRows(sheet, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, rows);
             file = folder_ + QStringLiteral("/boom.xlsx");
             QVERIFY(WriteXlsx(file, sheet));
-            failing = GetTaalTekst({837}) + NumberForm(3); // below the header
+            failing = NumberForm(3); // below the header
         } else {
             QByteArray text;
             for (const QStringList &l : lines)
                 text += l.join(QLatin1Char(',')).toUtf8() + "\r\n";
             file = folder_ + QStringLiteral("/boom.csv");
             writeFile(file, text);
-            failing = GetTaalTekst({837}) + lines.at(1).join(QLatin1Char(','));
+            failing = lines.at(1).join(QLatin1Char(','));
         }
         if (workbook)
             ImportXls(file);
         else
             ImportCsv(file);
 
-        QCOMPARE(shownEntries_, QStringList{failing});
+        // The row not stored is named with the reason.
+        QCOMPARE(shownEntries_, QStringList{GetTaalTekst({kTextNotStoredReason}) + QStringLiteral(" [disk trouble] ") + failing});
         QStringList stored;
         for (dao::Recordset rs = db.openRecordset(QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" ORDER BY rowid"));
              !rs.eof(); rs.moveNext())

@@ -7,8 +7,10 @@
 #include "exchange/workbook.h"
 #include "exchange/export_target.h"
 #include "exchange/workbook_export.h"
+#include "platform/files/owned_removal.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace exchangetest;
 
@@ -161,6 +163,34 @@ private slots:
         for (qsizetype i = 0; i < files.size(); ++i)
             QCOMPARE(testsupport::recordLocksHeld(files.at(i)), before.at(i));
         QCOMPARE(QFileInfo(target).size(), size);
+    }
+
+    // Temporary files of earlier workbook exports that died: this user's
+    // go, another user's (a stand-in owner here) and a link stay.
+    void leftoversOfOthersStay_data()
+    {
+        QTest::addColumn<bool>("othersOwn");
+        QTest::newRow("this user's") << false;
+        QTest::newRow("another user's") << true;
+    }
+    void leftoversOfOthersStay()
+    {
+        QFETCH(bool, othersOwn);
+        const QString target = folder_ + QStringLiteral("/out.xlsx");
+        const QString leftover = folder_ + QStringLiteral("/.out.xlsx.aB3dE6");
+        const QString victim = folder_ + QStringLiteral("/victim.txt");
+        writeFile(leftover, "half a workbook");
+        writeFile(victim, "mine");
+        QVERIFY(QFile::link(victim, folder_ + QStringLiteral("/.out.xlsx.Link01")));
+        if (othersOwn)
+            platform::setCleanupOwnerForTests(::geteuid() + 1);
+        ExportXls(target);
+        platform::setCleanupOwnerForTests(uid_t(-1));
+        QCOMPARE(answers_.texts(), QStringList());
+        QCOMPARE(exportedRows(target), 4);
+        QCOMPARE(QFileInfo::exists(leftover), othersOwn);
+        QVERIFY(isLink(folder_ + QStringLiteral("/.out.xlsx.Link01")));
+        QCOMPARE(readAll(victim), QByteArray("mine"));
     }
 
     // Under umask 077 a new file is the owner's alone, whatever its kind.

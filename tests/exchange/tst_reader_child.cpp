@@ -7,6 +7,7 @@
 #include "exchange/imports.h"
 #include "exchange/workbook.h"
 #include "platform/process/reader_program.h"
+#include "shared/taal.h"
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
 
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -197,6 +199,39 @@ bool processAlive(qint64 pid)
     return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
 }
 
+// The value of a "Vm...:" line of this process's status, in kB.
+qint64 statusKb(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Makes this process's peak resident size what it holds now.
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// An .xlsx of 30,000 cells that all show one shared text of 32,000
+// characters: some 80 kB of file, a gigabyte of text once every cell has it.
+QString writeSharedTextBomb(const QString &path)
+{
+    const QString text(32000, QLatin1Char('x'));
+    SheetContent sheet;
+    for (int row = 0; row < 3000; ++row)
+        for (int column = 0; column < 10; ++column)
+            sheet.set(row, column, SheetCell::ofText(text));
+    if (!WriteXlsx(path, sheet))
+        qFatal("WriteXlsx failed");
+    return path;
+}
+
 // --read WORKBOOK: reads it as the import does, then ends.
 void readIfAsked(int argc, char **argv)
 {
@@ -239,6 +274,79 @@ private slots:
                     static_cast<long long>(QFileInfo(path).size()), static_cast<long long>(ms), peak);
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         QVERIFY2(peak == peakBefore || peak < 200 * 1024, qPrintable(QString::number(peak)));
+    }
+
+    // A small workbook whose one shared text fills every cell: the program
+    // refuses it without holding its text, and says so.
+    void sharedTextBombIsRefused()
+    {
+        const QString path = writeSharedTextBomb(folder_ + QStringLiteral("/shared.xlsx"));
+        const bool peakKnown = resetPeak();
+        const qint64 before = statusKb("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        WorkbookReadFailure failure = WorkbookReadFailure::None;
+        const std::optional<SheetContent> sheet = ReadWorkbook(path, {}, &failure);
+        const qint64 ms = clock.elapsed();
+        const qint64 peak = statusKb("VmHWM:") - before;
+        std::printf("shared-text bomb of %lld bytes: %s in %lld ms, the program's own peak +%lld kB\n",
+                    static_cast<long long>(QFileInfo(path).size()), sheet ? "read" : "refused",
+                    static_cast<long long>(ms), static_cast<long long>(peak));
+        QVERIFY(!sheet);
+        QCOMPARE(failure, WorkbookReadFailure::TooMuchText);
+        // Sanitizers keep freed memory aside: the peak says nothing there.
+        if (platform::kReaderCeilingApplies && peakKnown)
+            QVERIFY2(peak < 64 * 1024, qPrintable(QStringLiteral("+%1 kB").arg(peak)));
+
+        // The import tells the user why, in the interface's language.
+        mwfix::openLanguageFile();
+        const testsupport::ScriptedAnswerer answers;
+        QDir::setCurrent(folder_);
+        ImportXls(path);
+        QCOMPARE(answers.texts(), QStringList{GetTaalTekst({kTextTooMuchText}) + QLatin1Char(' ') + path});
+        QVERIFY(!QFile::exists(folder_ + QStringLiteral("/Log.log")));
+    }
+
+    // A reader that sends more text than the program takes, whatever it
+    // claims to read, is ended once the text passes the limit; up to the
+    // limit a sheet comes whole, also in small pieces.
+    void readerSendingTooMuchTextIsEnded_data()
+    {
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("within the limit") << 60 << true;
+        QTest::newRow("beyond the limit") << 200 << false;
+    }
+    void readerSendingTooMuchTextIsEnded()
+    {
+        QFETCH(int, cells);
+        QFETCH(bool, taken);
+        SheetContent sent;
+        for (int i = 0; i < cells; ++i)
+            sent.set(i, 0, SheetCell::ofText(QString(10000, QChar(u'é'))));
+        const QByteArray stream = EncodeSheet(sent); // made under the usual limit
+        const QString streamFile = folder_ + QStringLiteral("/stream.bin");
+        {
+            QFile f(streamFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(stream);
+        }
+        // More than a pipe holds: the program gets it in pieces.
+        writeScript(folder_ + QStringLiteral("/platorix-xls-reader"), "exec cat '" + QFile::encodeName(streamFile) + "'");
+        const testsupport::ReaderFolder readers(folder_);
+        const QString book = writeSharedTextBomb(folder_ + QStringLiteral("/any.xlsx")); // what it claims to read
+        SetMaxSheetTextBytes(2 << 20); // 60 cells take 1.2 MB, 200 cells 4 MB
+        WorkbookReadFailure failure = WorkbookReadFailure::None;
+        const std::optional<SheetContent> sheet = ReadWorkbook(book, {}, &failure);
+        const std::optional<SheetContent> whole = DecodeSheet(stream);
+        SetMaxSheetTextBytes(0);
+        QCOMPARE(bool(sheet), taken);
+        QCOMPARE(bool(whole), taken);
+        QCOMPARE(failure, taken ? WorkbookReadFailure::None : WorkbookReadFailure::TooMuchText);
+        if (taken) {
+            QCOMPARE(EncodeSheet(*sheet), stream);
+            QCOMPARE(EncodeSheet(*whole), stream);
+        }
     }
 
     // The ceiling the child lives under, whatever the caller.

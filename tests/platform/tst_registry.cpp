@@ -2,6 +2,7 @@
 #include "shared/regkeys.h"
 #include "tests/support/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -149,6 +150,14 @@ private slots:
         wrongShapeKept.replace("c2VjcmV0", "").replace("00112233aabbccdd", "");
         QTest::newRow("wrong shape") << wrongShape << wrongShapeKept;
         const QByteArray broken = R"({"keys": [{"path": "x", "values": [{"name": "ProxyPassword", "text": "c2VjcmV0", )";
+        // An escaped quote inside the secret does not end it early.
+        const QByteArray escaped = "{\"keys\": [{\"path\": \"x\", \"values\": [{\"name\": \"ProxyPassword\", "
+                                   "\"type\": \"REG_SZ\", \"text\": \"se\\\"cr\\\"et\\\\\"}, "
+                                   "{\"name\": \"Other\", \"text\": \"kept\""; // cut off: not JSON
+        QTest::newRow("escaped quotes in the secret")
+            << escaped
+            << QByteArray("{\"keys\": [{\"path\": \"x\", \"values\": [{\"name\": \"ProxyPassword\", "
+                          "\"type\": \"REG_SZ\", \"text\": \"\"}, {\"name\": \"Other\", \"text\": \"kept\"");
         QTest::newRow("not JSON, cut off") << broken << QByteArray(R"({"keys": [{"path": "x", "values": [{"name": "ProxyPassword", "text": "", )");
     }
     void damagedStoreKeptAsideWithoutSecrets()
@@ -172,6 +181,44 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), expected);
         QCOMPARE(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    }
+
+    // A damaged file whose copy cannot be kept aside (every name it could
+    // take is there already, and is not to be replaced) is not written over.
+    void damagedStoreWithoutRoomForItsCopyStays()
+    {
+        Store s = Store::forEnvironment();
+        QVERIFY(QDir().mkpath(s.directory()));
+        const QString file = s.fileOf(Root::LocalMachine);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{ this is not json");
+        }
+        // The copy's name carries the time to the millisecond: the next
+        // three seconds' names are taken.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QStringList taken;
+        for (int ms = 0; ms < 3000; ++ms) {
+            const QString name = file + QStringLiteral(".damaged-")
+                                 + now.addMSecs(ms).toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+            QFile other(name);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("someone else's");
+            taken << name;
+        }
+        const bool written = SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal", "2");
+        QVERIFY(QDateTime::currentDateTimeUtc() < now.addMSecs(3000)); // the names were taken in time
+        QVERIFY(!written);
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{ this is not json"));
+        for (const QString &name : std::as_const(taken)) {
+            QFile other(name);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), QByteArray("someone else's"));
+            other.remove();
+        }
     }
 
     // A start and close of the program: the layout read twice, the last

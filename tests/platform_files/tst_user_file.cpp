@@ -1,16 +1,24 @@
 #include "platform/files/locked_file.h"
 #include "platform/files/open_here.h"
+#include "platform/files/owned_removal.h"
+#include "platform/files/owned_temp_folder.h"
 #include "platform/files/user_file.h"
+#include "platform/steps/write_steps.h"
 #include "tests/support/test_support.h"
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,12 +26,86 @@ using platform::UserFileState;
 
 Q_DECLARE_METATYPE(platform::UserFileState)
 
+namespace {
+
+constexpr char kPrefix[] = "platorix-source-";
+
+// What a step hook does once, at the point it waits for.
+struct Planted {
+    const char *point = nullptr;
+    std::function<void()> action;
+};
+Planted &planted()
+{
+    static Planted p;
+    return p;
+}
+void runPlanted(const char *point)
+{
+    if (planted().point && std::strcmp(point, planted().point) == 0) {
+        planted().point = nullptr;
+        planted().action();
+    }
+}
+void plant(const char *point, std::function<void()> action)
+{
+    planted() = {point, std::move(action)};
+    platform::steps::setHook(runPlanted);
+}
+void unplant()
+{
+    platform::steps::setHook(nullptr);
+    planted() = {};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A folder as an import's copy leaves it: a few files and a subfolder.
+void fillFolder(const QString &folder, int files)
+{
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    for (int i = 0; i < files; ++i) {
+        writeFile(folder + QStringLiteral("/f%1").arg(i), "data");
+        writeFile(folder + QStringLiteral("/sub/g%1").arg(i), "data");
+    }
+}
+
+int countFiles(const QString &folder)
+{
+    int n = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 class TstUserFile : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
 
     QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QString temp_;
+    int round_ = 0;
+
+    // A new empty folder, the temporary folder of this test function's row.
+    QString freshTemp()
+    {
+        temp_ = dir_.filePath(QStringLiteral("tmp%1").arg(++round_));
+        [&] { QVERIFY(QDir().mkpath(temp_)); }();
+        qputenv("TMPDIR", QFile::encodeName(temp_));
+        return temp_;
+    }
 
 private slots:
     void initTestCase()
@@ -147,6 +229,131 @@ private slots:
         QCOMPARE(testsupport::recordLocksHeld(held), 1);
         QCOMPARE(platform::descriptorOpenHere(path(name.toLatin1().constData())), fd);
         QCOMPARE(platform::descriptorOpenHere(path("plain.csv")), -1);
+    }
+
+    void cleanUpTakesOnlyAbandonedFoldersOfThisUser_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("abandoned, this user's") << "platorix-source-a1B2c3" << "" << true;
+        QTest::newRow("another user's (stand-in owner)") << "platorix-source-a1B2c3" << "other owner" << false;
+        QTest::newRow("another uid (root only)") << "platorix-source-a1B2c3" << "chown" << false;
+        QTest::newRow("open to others") << "platorix-source-a1B2c3" << "0755" << false;
+        QTest::newRow("longer name") << "platorix-source-a1B2c3d" << "" << false;
+        QTest::newRow("much longer name") << "platorix-source-of-the-user" << "" << false;
+        QTest::newRow("held by its living import") << "" << "held" << false;
+    }
+    // Only this user's own abandoned copies go, whatever else is named alike.
+    void cleanUpTakesOnlyAbandonedFoldersOfThisUser()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, how);
+        QFETCH(bool, removed);
+        const QString temp = freshTemp();
+        std::unique_ptr<platform::OwnedTempFolder> living;
+        QString folder = temp + QLatin1Char('/') + name;
+        if (how == QLatin1String("held")) {
+            living = std::make_unique<platform::OwnedTempFolder>(QString::fromLatin1(kPrefix));
+            QVERIFY(living->isValid());
+            folder = living->path();
+        }
+        fillFolder(folder, 3);
+        if (how == QLatin1String("chown")) {
+            if (::geteuid() != 0)
+                QSKIP("only root gives a folder to another user");
+            for (const QString &p : {folder, folder + QStringLiteral("/f0"), folder + QStringLiteral("/sub")})
+                QCOMPARE(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+        }
+        if (how == QLatin1String("0755"))
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        if (how == QLatin1String("other owner"))
+            platform::setCleanupOwnerForTests(::geteuid() + 1);
+        platform::OwnedTempFolder::removeAbandoned(QString::fromLatin1(kPrefix));
+        platform::setCleanupOwnerForTests(uid_t(-1));
+        QCOMPARE(!QFileInfo::exists(folder), removed);
+        if (!removed)
+            QCOMPARE(countFiles(folder), 6);
+    }
+
+    void cleanUpNeverFollowsALink_data()
+    {
+        QTest::addColumn<QString>("swapped"); // below the abandoned folder
+        QTest::newRow("the folder") << "";
+        QTest::newRow("its subfolder") << "sub";
+    }
+    // A folder swapped for a link to the user's own files between the check
+    // and the removal: the files stay.
+    void cleanUpNeverFollowsALink()
+    {
+        QFETCH(QString, swapped);
+        const QString temp = freshTemp();
+        const QString victim = temp + QStringLiteral("/../victim%1").arg(round_);
+        QVERIFY(QDir().mkpath(victim));
+        for (int i = 0; i < 50; ++i)
+            writeFile(victim + QStringLiteral("/song%1.flac").arg(i), "music");
+        const QString folder = temp + QStringLiteral("/platorix-source-Zz9Zz9");
+        fillFolder(folder, 3);
+        const QString target = swapped.isEmpty() ? folder : folder + QLatin1Char('/') + swapped;
+        bool swappedIn = false;
+        plant("temp clean-up: checked", [&] {
+            swappedIn = QFile::rename(target, temp + QStringLiteral("/moved")) && QFile::link(victim, target);
+        });
+        platform::OwnedTempFolder::removeAbandoned(QString::fromLatin1(kPrefix));
+        unplant();
+        QVERIFY(swappedIn);
+        QCOMPARE(countFiles(victim), 50);
+    }
+
+    // A creator that finds its new file busy leaves it: the holder made it
+    // its own between the create and the lock, and is writing into it.
+    void creatorLeavesTheHoldersFile()
+    {
+        const QString file = path("held-new.log");
+        int holder = -1;
+        plant("locked file: created", [&] {
+            holder = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+            if (holder >= 0 && ::flock(holder, LOCK_EX) == 0)
+                (void)!::write(holder, "holder", 6);
+        });
+        platform::LockedFile creator;
+        const auto result = creator.open(file, O_RDWR | O_CREAT, 0);
+        unplant();
+        QVERIFY(holder >= 0);
+        QCOMPARE(result, platform::LockedFile::Result::Busy);
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("holder"));
+        ::close(holder);
+    }
+
+    // The holder renames a new file over the name while another descriptor
+    // waits: the waiter ends up holding the new file, not the old one.
+    void waiterLocksTheFileRenamedIn()
+    {
+        const QString file = path("renamed.log");
+        writeFile(file, "old");
+        auto first = std::make_unique<platform::LockedFile>();
+        QCOMPARE(first->open(file, O_RDWR), platform::LockedFile::Result::Locked);
+        bool renamed = false;
+        plant("locked file: waiting", [&] {
+            writeFile(file + QStringLiteral(".new"), "new");
+            renamed = ::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                               QFile::encodeName(file).constData()) == 0;
+            first.reset();
+        });
+        platform::LockedFile waiter;
+        const auto result = waiter.open(file, O_RDWR, 5000);
+        unplant();
+        QVERIFY(renamed);
+        QCOMPARE(result, platform::LockedFile::Result::Locked);
+        struct stat held {}, named {};
+        QCOMPARE(::fstat(waiter.descriptor(), &held), 0);
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &named), 0);
+        QCOMPARE(held.st_ino, named.st_ino);
+        char buffer[8] = {};
+        QCOMPARE(::pread(waiter.descriptor(), buffer, sizeof buffer, 0), ssize_t(3));
+        QCOMPARE(QByteArray(buffer), QByteArray("new"));
     }
 
     // The descriptor is the file's own: closing the QFile closes it, reads block normally.

@@ -11,6 +11,8 @@
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
+#include "platform/steps/write_steps.h"
+#include "shared/failure_text.h"
 #include "shared/taal.h"
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
@@ -19,10 +21,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -148,6 +157,112 @@ QStringList catalogueState()
     return state;
 }
 
+// --hold-write CATALOGUE MS: holds the catalogue's write lock for that long
+// as another program writing it would, saying "held" once it has it.
+void holdWriteIfAsked(int argc, char **argv)
+{
+    if (argc != 4 || std::string(argv[1]) != "--hold-write")
+        return;
+    QCoreApplication app(argc, argv);
+    try {
+        dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(QString::fromLocal8Bit(argv[2]));
+        db.beginTrans();
+        std::puts("held");
+        std::fflush(stdout);
+        QThread::msleep(std::stoul(argv[3]));
+        db.rollback();
+        db.close();
+    } catch (const std::exception &e) {
+        std::printf("error %s\n", e.what());
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+// A step hook that runs an action once, at the point it waits for.
+struct Planted {
+    const char *point = nullptr;
+    std::function<void()> action;
+};
+Planted &planted()
+{
+    static Planted p;
+    return p;
+}
+void plant(const char *point, std::function<void()> action)
+{
+    planted() = {point, std::move(action)};
+    platform::steps::setHook([](const char *reached) {
+        if (planted().point && std::strcmp(reached, planted().point) == 0) {
+            planted().point = nullptr;
+            planted().action();
+        }
+    });
+}
+void unplant()
+{
+    platform::steps::setHook(nullptr);
+    planted() = {};
+}
+
+// songs exchange rows, a hundred songs to a carrier, as a file of that kind.
+void writeExchangeFile(const QString &path, int songs)
+{
+    QList<QStringList> lines;
+    for (int i = 0; i < songs; ++i)
+        lines << QStringList{QStringLiteral("Song %1").arg(i), QStringLiteral("Performer"), QStringLiteral("1"),
+                             QString::number(i % 100 + 1), QStringLiteral("Held title %1").arg(i / 100),
+                             QStringLiteral("HELD-%1").arg(i / 100), QString(), QStringLiteral("CD"),
+                             QStringLiteral("Zolder"), QString()};
+    if (path.endsWith(QLatin1String(".csv"))) {
+        QByteArray text;
+        for (const QStringList &l : lines)
+            text += l.join(QLatin1Char(',')).toUtf8() + "\r\n";
+        writeBytes(path, text);
+        return;
+    }
+    SheetContent sheet = exchangeSheet(0);
+    for (int r = 0; r < lines.size(); ++r)
+        for (int c : {0, 1, 4, 5, 7, 8})
+            sheet.set(r + 1, c, SheetCell::ofText(lines.at(r).at(c)));
+    for (int r = 0; r < lines.size(); ++r) {
+        sheet.set(r + 1, 2, SheetCell::ofNumber(1));
+        sheet.set(r + 1, 3, SheetCell::ofNumber(r % 100 + 1));
+    }
+    if (!WriteXlsx(path, sheet))
+        qFatal("WriteXlsx failed");
+}
+
+// While it lives, the open catalogue has room for that many more pages
+// only: a write beyond fails as on a full disk.
+class DiskRoom {
+public:
+    explicit DiskRoom(int pages)
+        : before_(pragma(QStringLiteral("max_page_count")))
+    {
+        pragma(QStringLiteral("max_page_count = %1").arg(pragma(QStringLiteral("page_count")) + pages));
+    }
+    ~DiskRoom() { pragma(QStringLiteral("max_page_count = %1").arg(before_)); }
+    DiskRoom(const DiskRoom &) = delete;
+    DiskRoom &operator=(const DiskRoom &) = delete;
+
+private:
+    static qint64 pragma(const QString &sql)
+    {
+        dao::Recordset rs = OpenCatalogusDB().openRecordset(QStringLiteral("PRAGMA ") + sql);
+        return rs.eof() ? 0 : rs.value(0).toLongLong();
+    }
+    qint64 before_;
+};
+
+int heldSongs()
+{
+    return OpenCatalogusDB()
+        .openRecordset(QStringLiteral("SELECT count(*) FROM \"Klanto\" WHERE \"SerieNR\" LIKE 'HELD-%'"))
+        .value(0)
+        .toInt();
+}
+
 } // namespace
 
 class TestBadImports : public QObject {
@@ -158,6 +273,7 @@ class TestBadImports : public QObject {
     std::unique_ptr<mwfix::Catalogue> c_;
     QString folder_; // where the user's files are
     QStringList logs_; // entries of every log the import showed
+    bool chooserClosed_ = false; // by the last import through chooseAndImport
 
 private slots:
     void initTestCase() { mwfix::openLanguageFile(); }
@@ -564,7 +680,162 @@ private slots:
         expectWindowGoesOn();
     }
 
+    // Another program holds the catalogue for writing: the import waits
+    // with the hourglass and goes on once the catalogue is free, or stops
+    // once the wait is over and says how many songs it stored. No song is
+    // logged as not stored.
+    void catalogueHeldByAnotherProgram_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("songs");
+        QTest::addColumn<QString>("hold"); // "program 7 s", "program 6 s", "after the first batch"
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<int>("stored"); // -1: all, and no stop
+        QTest::newRow("csv: freed while waited for") << "songs.csv" << 1500 << "program 7 s" << 60000 << -1;
+        QTest::newRow("csv: held beyond the wait") << "songs.csv" << 20 << "program 6 s" << 1000 << 0;
+        QTest::newRow("csv: taken after the first batch") << "songs.csv" << 1500 << "after the first batch" << 500 << 1000;
+        QTest::newRow("workbook: taken after the first batch")
+            << "songs.xlsx" << 1500 << "after the first batch" << 500 << 1000;
+    }
+    void catalogueHeldByAnotherProgram()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, songs);
+        QFETCH(QString, hold);
+        QFETCH(int, waitMs);
+        QFETCH(int, stored);
+        writeExchangeFile(folder_ + QLatin1Char('/') + name, songs);
+        QProcess holder;
+        dao::Database other;
+        if (hold.startsWith(QLatin1String("program"))) {
+            holder.start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--hold-write"), CatalogusPath, hold.contains(QLatin1Char('7')) ? "7000" : "6000"});
+            QVERIFY(holder.waitForReadyRead(10000));
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        } else {
+            other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+            plant("import: batch stored", [&] { other.beginTrans(); });
+        }
+        SetCatalogueWaitMs(waitMs);
+        chooseAndImport(name, {});
+        SetCatalogueWaitMs(0);
+        unplant();
+        if (other.isOpen()) {
+            if (other.transactionDepth() > 0)
+                other.rollback();
+            other.close();
+        }
+        if (holder.state() != QProcess::NotRunning)
+            QVERIFY(holder.waitForFinished(20000));
+
+        QCOMPARE(logs_, QStringList());
+        QVERIFY(chooserClosed_); // the import ended as imports end, also when it stopped
+        if (stored < 0) {
+            QCOMPARE(heldSongs(), songs);
+            QCOMPARE(answers_.texts(), (QStringList{english({318, 338}), english({337})}));
+        } else {
+            QCOMPARE(heldSongs(), stored);
+            const QStringList texts = answers_.texts();
+            QVERIFY(!texts.isEmpty());
+            QCOMPARE(texts.first(), english({kTextCatalogueInUse}) + QLatin1Char('\n') + english({kTextImportStopped})
+                                        + QLatin1Char(' ') + QString::number(stored));
+            // The flags are brought up to date only where the catalogue is free by then; nothing more is told.
+            QVERIFY2(texts.size() == 1 || texts.mid(1) == QStringList{english({337})}, qPrintable(texts.join(" | ")));
+        }
+        expectWindowGoesOn();
+    }
+
+    // The disk fills during an import: the user is told once, in the
+    // interface's language, how many songs were stored; no song is logged
+    // as not stored and no failure leaves the import.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("comma-separated") << QStringLiteral("songs.csv");
+        QTest::newRow("workbook") << QStringLiteral("songs.xlsx");
+    }
+    void fullDisk()
+    {
+        QFETCH(QString, name);
+        writeExchangeFile(folder_ + QLatin1Char('/') + name, 6000);
+        {
+            // The catalogue may grow little beyond what it takes now.
+            const DiskRoom room(64);
+            chooseAndImport(name, {});
+        }
+        const int stored = heldSongs();
+        QVERIFY2(stored < 6000, "the limit let the whole import through");
+        QCOMPARE(logs_, QStringList());
+        QCOMPARE(answers_.texts().size(), 2);
+        QCOMPARE(answers_.texts().first(), english({kTextDiskFull}) + QLatin1Char('\n') + english({kTextImportStopped})
+                                               + QLatin1Char(' ') + QString::number(stored));
+        QCOMPARE(OpenCatalogusDB().openRecordset(QStringLiteral("PRAGMA integrity_check")).value(0).toString(),
+                 QStringLiteral("ok"));
+        expectWindowGoesOn();
+    }
+
+    // A full disk in the import from another catalogue: nothing stored, and said so.
+    void fullDiskInACatalogueImport()
+    {
+        const QString path = folder_ + QStringLiteral("/Other.klt");
+        {
+            mwfix::Catalogue source(QStringLiteral("Big"), testsupport::environment().newFolder(QStringLiteral("big")));
+            source.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+            for (int c = 0; c < 60; ++c) {
+                mwfix::Carrier carrier{QStringLiteral("HELD-%1").arg(c), QStringLiteral("Big %1").arg(c), 0, 0, {}, {}, false, false, {}};
+                for (int i = 1; i <= 100; ++i)
+                    carrier.songs << mwfix::Song{1, i, QStringLiteral("A rather long song title %1").arg(i), QStringLiteral("Performer"), {}};
+                source.carrier(carrier);
+            }
+            QVERIFY(QFile::copy(source.path(), path));
+        }
+        const QStringList stateBefore = catalogueState();
+        {
+            const DiskRoom room(16);
+            chooseAndImport(QStringLiteral("Other.klt"), {});
+        }
+        QCOMPARE(answers_.texts(), QStringList{english({854}) + QLatin1Char('\n') + english({kTextDiskFull})});
+        QCOMPARE(catalogueState(), stateBefore);
+        expectWindowGoesOn();
+    }
+
+    // The log of an import of many bad lines is written in blocks, not a
+    // write a line; the viewer still gets every line.
+    void logWrittenInBlocks()
+    {
+        constexpr int kLines = 15000;
+        QByteArray text;
+        for (int i = 0; i < kLines; ++i)
+            text += "Song without the rest " + QByteArray::number(i) + "\r\n";
+        writeBytes(folder_ + QStringLiteral("/bad.csv"), text);
+        qint64 logSize = -1;
+        SetLogShower([&](const QString &logPath, const QStringList &entries) {
+            logs_ << entries;
+            logSize = QFileInfo(logPath).size();
+            QFile::remove(logPath);
+        });
+        const qint64 writesBefore = writeCalls();
+        ImportCsv(folder_ + QStringLiteral("/bad.csv"));
+        const qint64 writes = writeCalls() - writesBefore;
+        QCOMPARE(logs_.size(), kLines);
+        QVERIFY(logs_.last().endsWith(QStringLiteral("Song without the rest %1").arg(kLines - 1)));
+        QVERIFY2(logSize > kLines * 40, qPrintable(QString::number(logSize)));
+        QVERIFY2(writes < kLines / 20, qPrintable(QStringLiteral("%1 writes").arg(writes)));
+    }
+
 private:
+    // The write calls this process made so far, as the system counts them.
+    static qint64 writeCalls()
+    {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            qFatal("/proc/self/io cannot be read");
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("syscw:"))
+                return line.mid(6).trimmed().toLongLong();
+        qFatal("/proc/self/io has no syscw");
+    }
+
     // Picks the file in the chooser as the user does, lets it vanish or
     // turn into a folder, and imports it. Returns the folder's names and the
     // file's bytes as they are just before the import reads them.
@@ -580,6 +851,8 @@ private:
         if (afterChoosing == QLatin1String("folder"))
             QDir().mkpath(path);
         const std::pair<QStringList, QByteArray> before{filesIn(folder_), readBytes(path)};
+        chooserClosed_ = false;
+        connect(&chooser, &QDialog::finished, this, [this] { chooserClosed_ = true; });
         chooser.OK_Click();
         return before;
     }
@@ -607,5 +880,14 @@ private:
     }
 };
 
-PLATORIX_TEST_MAIN(TestBadImports)
+int main(int argc, char **argv)
+{
+    holdWriteIfAsked(argc, argv);
+    testsupport::initEnvironment();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestBadImports tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_bad_imports.moc"
