@@ -20,6 +20,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::UserFileState;
@@ -327,20 +328,35 @@ private slots:
         ::close(holder);
     }
 
-    // The holder renames a new file over the name while another descriptor
-    // waits: the waiter ends up holding the new file, not the old one.
+    // The holder, another program, renames a new file over the name while
+    // we wait: the waiter ends up holding the new file, not the old one.
+    // (Within one program a file open already is refused outright.)
     void waiterLocksTheFileRenamedIn()
     {
         const QString file = path("renamed.log");
         writeFile(file, "old");
-        auto first = std::make_unique<platform::LockedFile>();
-        QCOMPARE(first->open(file, O_RDWR), platform::LockedFile::Result::Locked);
+        int ready[2], release[2];
+        QCOMPARE(::pipe(ready), 0);
+        QCOMPARE(::pipe(release), 0);
+        const pid_t holder = ::fork();
+        QVERIFY(holder >= 0);
+        if (holder == 0) {
+            const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
+            char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);
+            ::_exit(0); // the lock goes with the program
+        }
+        char byte = 0;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        QCOMPARE(byte, 'y');
         bool renamed = false;
         plant("locked file: waiting", [&] {
             writeFile(file + QStringLiteral(".new"), "new");
             renamed = ::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
                                QFile::encodeName(file).constData()) == 0;
-            first.reset();
+            (void)!::write(release[1], "x", 1);
+            ::waitpid(holder, nullptr, 0);
         });
         platform::LockedFile waiter;
         const auto result = waiter.open(file, O_RDWR, 5000);
@@ -354,6 +370,8 @@ private slots:
         char buffer[8] = {};
         QCOMPARE(::pread(waiter.descriptor(), buffer, sizeof buffer, 0), ssize_t(3));
         QCOMPARE(QByteArray(buffer), QByteArray("new"));
+        for (int fd : {ready[0], ready[1], release[0], release[1]})
+            ::close(fd);
     }
 
     // The descriptor is the file's own: closing the QFile closes it, reads block normally.
