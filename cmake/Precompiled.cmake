@@ -77,6 +77,11 @@ function(platorix_precompile_tree)
         platorix_precompiled(${target} library)
       elseif(type STREQUAL "EXECUTABLE" AND "test_support" IN_LIST links)
         platorix_precompiled(${target} test)
+        # A test program includes its own moc file: the one Qt's build adds
+        # is empty, and loading the header would be all its cost.
+        get_target_property(binary ${target} BINARY_DIR)
+        set_source_files_properties(${binary}/${target}_autogen/mocs_compilation.cpp
+          TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endforeach()
   endwhile()
