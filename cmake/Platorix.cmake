@@ -1,13 +1,17 @@
-# platorix_library(NAME DIR <dir> [LIBS ...])
-# A static library of every .cpp in DIR (not in subfolders, not main.cpp);
+# platorix_library(NAME DIR <dir> [LIBS ...] [EXCLUDE file.cpp ...])
+# A static library of every .cpp in DIR (not in subfolders, not main.cpp, not
+# those EXCLUDEd: another library of the tree compiles them);
 # DIR's parent is the include root, so code includes "folder/header.h".
 function(platorix_library name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  foreach(file ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${ARG_DIR}/${file})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})

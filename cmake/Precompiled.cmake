@@ -1,0 +1,88 @@
+# Precompiled headers: the standard and Qt headers that most units include
+# are compiled twice per build, once for the libraries (-fPIC) and once for
+# the test programs (-fPIE), and reused by every library and test. GCC uses a
+# precompiled header only where the flags and the macros its headers test
+# match the ones it was made with, so the carriers and their users see the
+# same Qt modules. Clang refuses a mismatch outright instead of falling back:
+# the clang builds (fuzzing) go without.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(PLATORIX_PCH "Precompile the common headers" ON)
+else()
+  set(PLATORIX_PCH OFF)
+endif()
+
+# QtTest's headers test QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR, by
+# default each program's own folders: that would make every test program's
+# macros differ from the carrier's. One build folder for all, where the test
+# programs are, and no source folder (only QFINDTESTDATA reads them, and no
+# test looks for its data that way). The -U comes after the definitions.
+function(platorix_test_folders target)
+  set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}/tests)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_SOURCEDIR)
+endfunction()
+
+# platorix_precompiled(TARGET library|test)
+# The user compiles as if it linked every Qt module of the carrier, without
+# linking them: the reader programs load no more of Qt than they use.
+function(platorix_precompiled target kind)
+  if(NOT PLATORIX_PCH)
+    return()
+  endif()
+  set(modules Core Gui Widgets Network PrintSupport)
+  if(kind STREQUAL "test")
+    list(APPEND modules Test)
+    set(carrier pch_test)
+    platorix_test_folders(${target})
+  else()
+    set(carrier pch_library)
+  endif()
+  foreach(module ${modules})
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Qt6::${module},INTERFACE_COMPILE_DEFINITIONS>)
+    target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_precompile_headers(${target} REUSE_FROM ${carrier})
+endfunction()
+
+if(PLATORIX_PCH)
+  set(dir ${CMAKE_CURRENT_LIST_DIR}/precompiled)
+  add_library(pch_library STATIC ${dir}/library.cpp)
+  target_link_libraries(pch_library PRIVATE Qt6::Widgets Qt6::Network Qt6::PrintSupport)
+  target_precompile_headers(pch_library PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${dir}/common.h>)
+
+  add_executable(pch_test ${dir}/test_main.cpp)
+  set_target_properties(pch_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+  target_link_libraries(pch_test PRIVATE Qt6::Widgets Qt6::Network Qt6::PrintSupport Qt6::Test)
+  target_precompile_headers(pch_test PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${dir}/test.h>)
+  platorix_test_folders(pch_test)
+endif()
+
+# Every static library and every test program of the tree reuses a carrier.
+function(platorix_precompile_tree)
+  if(NOT PLATORIX_PCH)
+    return()
+  endif()
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      if(target MATCHES "^pch_(library|test)$")
+        continue()
+      endif()
+      get_target_property(type ${target} TYPE)
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(type STREQUAL "STATIC_LIBRARY")
+        platorix_precompiled(${target} library)
+      elseif(type STREQUAL "EXECUTABLE" AND "test_support" IN_LIST links)
+        platorix_precompiled(${target} test)
+        # A test program includes its own moc file: the one Qt's build adds
+        # is empty, and loading the header would be all its cost.
+        get_target_property(binary ${target} BINARY_DIR)
+        set_source_files_properties(${binary}/${target}_autogen/mocs_compilation.cpp
+          TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
