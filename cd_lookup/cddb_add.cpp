@@ -825,6 +825,9 @@ void CDDBAdd::Gracenote_Click(int index)
     // Another disc's record is never offered, nor submitted, for this one.
     if (mode == EditorNew || !recordForDisc())
         emptyRecordForDisc();
+    // A record may hold fewer tracks than the disc: the editor shows every
+    // track, or a submission could never be completed.
+    cddb::padTracks(*record_, cddb::trackCount(toc));
     QString category = record_->category;
     const int flags = EditDisc(*record_, category, mode, this);
     record_->category = category;

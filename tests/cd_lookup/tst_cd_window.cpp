@@ -568,30 +568,41 @@ private slots:
         QCOMPARE(w->TTitel->text(), title);
     }
 
-    // A changed entry goes to the server one revision above the one read;
-    // an unchanged one keeps it.
+    // A changed entry goes to the server one revision above the one read
+    // (an entry without a revision line is at 0); an unchanged one keeps it.
+    // The extended text of a track is part of the entry.
     void revisionOfAChangedEntry_data()
     {
-        QTest::addColumn<bool>("change");
-        QTest::addColumn<QByteArray>("revision");
-        QTest::newRow("changed") << true << QByteArray("# Revision: 4\n");
-        QTest::newRow("unchanged") << false << QByteArray("# Revision: 3\n");
+        QTest::addColumn<QByteArray>("revisionLine"); // empty: none
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("changed") << QByteArray("# Revision: 3") << "title" << 4;
+        QTest::newRow("unchanged") << QByteArray("# Revision: 3") << "" << 3;
+        QTest::newRow("changed, no revision line") << QByteArray() << "title" << 1;
+        QTest::newRow("a track's extended text only") << QByteArray("# Revision: 3") << "extt" << 4;
     }
     void revisionOfAChangedEntry()
     {
-        QFETCH(bool, change);
-        QFETCH(QByteArray, revision);
-        server_->handler = [](const Request &r) {
+        QFETCH(QByteArray, revisionLine);
+        QFETCH(QString, change);
+        QFETCH(int, sent);
+        server_->handler = [revisionLine](const Request &r) {
             if (r.method == "POST")
                 return ok("200 OK, submission has been sent.\r\n");
             if (r.command().startsWith(QLatin1String("cddb query")))
                 return ok(lines({"200 rock 0a001f03 Band A / Plaat A"}));
-            return ok(lines({"210 rock 0a001f03", "# xmcd", "#", "# Revision: 3", "#", "DISCID=0a001f03",
-                             "DTITLE=Band A / Plaat A", "TTITLE0=Een", "TTITLE1=Twee", "TTITLE2=Drie", "."}));
+            QList<QByteArray> record{"210 rock 0a001f03", "# xmcd", "#"};
+            if (!revisionLine.isEmpty())
+                record << revisionLine << "#";
+            record << "DISCID=0a001f03" << "DTITLE=Band A / Plaat A" << "TTITLE0=Een" << "TTITLE1=Twee"
+                   << "TTITLE2=Drie" << "EXTT1=" << ".";
+            return ok(lines(record));
         };
         cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int) {
-            if (change)
+            if (change == QLatin1String("title"))
                 rec.trackTitles[1] = QStringLiteral("Twee (live)");
+            else if (change == QLatin1String("extt"))
+                rec.extt[1] = QStringLiteral("Opgenomen in Gent");
             return cdlookup::kSubmitFlag;
         });
         auto w = window();
@@ -599,8 +610,9 @@ private slots:
         w->LeesDisk_Click(0);
         w->Gracenote_Click(2);
         const QByteArray body = postedBody(*server_);
-        QVERIFY(body.contains(revision));
-        QCOMPARE(body.contains("TTITLE1=Twee (live)\n"), change);
+        QVERIFY2(body.contains("# Revision: " + QByteArray::number(sent) + '\n'), body.constData());
+        QCOMPARE(body.contains("TTITLE1=Twee (live)\n"), change == QLatin1String("title"));
+        QCOMPARE(body.contains("EXTT1=Opgenomen in Gent\n"), change == QLatin1String("extt"));
         // What the server now holds is the base of the next change.
         server_->requests.clear();
         cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int) {
@@ -612,7 +624,62 @@ private slots:
             return r.method == "POST" ? ok("200 OK, submission has been sent.\r\n") : Response{500, "", false, 0, {}};
         };
         w->Gracenote_Click(2);
-        QVERIFY(postedBody(*server_).contains(change ? "# Revision: 5\n" : "# Revision: 4\n"));
+        QVERIFY(postedBody(*server_).contains("# Revision: " + QByteArray::number(sent + 1) + '\n'));
+    }
+
+    // A server record with fewer track titles than the disc has tracks: the
+    // rows show what it holds, and its editor, opened from the menu, shows
+    // every track of the disc, so that the missing title can be typed and
+    // the entry submitted.
+    void shortRecordCompletedInTheEditor()
+    {
+        server_->handler = [](const Request &r) {
+            if (r.method == "POST")
+                return ok("200 OK, submission has been sent.\r\n");
+            if (r.command().startsWith(QLatin1String("cddb query")))
+                return ok(lines({"200 rock 0a001f03 Band A / Plaat A"}));
+            return ok(lines({"210 rock 0a001f03", "# xmcd", "#", "# Revision: 2", "#", "DISCID=0a001f03",
+                             "DTITLE=Band A / Plaat A", "TTITLE0=Een", "TTITLE1=Twee", "."}));
+        };
+        auto w = shownWith(cueA_);
+        QVERIFY(w);
+        QCOMPARE(w->rowCount(), 2);
+        int shownTracks = -1;
+        QString first, typed;
+        bool submitted = false;
+        onEditor([&](QDialog *d) {
+            auto *tracks = d->findChild<QTableWidget *>();
+            shownTracks = tracks ? tracks->rowCount() : -1;
+            if (shownTracks != 3) {
+                d->reject();
+                return;
+            }
+            first = tracks->item(0, 0) ? tracks->item(0, 0)->text() : QString();
+            if (!QTest::qWaitForWindowActive(d)) {
+                d->reject();
+                return;
+            }
+            tracks->setFocus();
+            tracks->setCurrentCell(2, 0);
+            // Typing on a cell starts editing it with that key.
+            QTest::keyClick(tracks, 'D', Qt::ShiftModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("rie"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents(); // the cell takes the text after the key
+            typed = tracks->item(2, 0) ? tracks->item(2, 0)->text() : QString();
+            submitted = press(d, cdlookup::kTextSubmit) && !d->isVisible();
+            if (d->isVisible())
+                d->reject();
+        });
+        w->Gracenote[2]->trigger();
+        QCOMPARE(shownTracks, 3);
+        QCOMPARE(first, QStringLiteral("Een"));
+        QCOMPARE(typed, QStringLiteral("Drie"));
+        QVERIFY(submitted);
+        QCOMPARE(answers_->texts(), QStringList());
+        const QByteArray body = postedBody(*server_);
+        QVERIFY2(body.contains("\nTTITLE0=Een\nTTITLE1=Twee\nTTITLE2=Drie\n"), body.constData());
+        QVERIFY(body.contains("# Revision: 3\n"));
     }
 
     void longTrackKeepsItsLength()
