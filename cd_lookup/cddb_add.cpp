@@ -670,8 +670,8 @@ void CDDBAdd::ZoekGegevens()
             failed(r.error);
             return;
         }
-        record_ = r.record;
-        recordRead_ = r.record;
+        record_ = WithoutControlCharacters(r.record);
+        recordRead_ = record_;
         recordDiscId_ = id;
         LoadDiscInfo(&*record_);
     };
@@ -813,8 +813,8 @@ void CDDBAdd::Gracenote_Click(int index)
                 r = client_->read(*match);
             }
             if (r.ok) {
-                record_ = r.record;
-                recordRead_ = r.record;
+                record_ = WithoutControlCharacters(r.record);
+                recordRead_ = record_;
                 recordDiscId_ = id;
             }
         }

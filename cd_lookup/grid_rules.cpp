@@ -1,6 +1,7 @@
 #include "cd_lookup/grid_rules.h"
 
 #include "editing/carrier_rules.h"
+#include "shared/text_util.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -120,6 +121,16 @@ QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record)
         rows.append(row);
     }
     return rows;
+}
+
+cddb::DiscRecord WithoutControlCharacters(cddb::DiscRecord r)
+{
+    for (QString *text : {&r.artist, &r.title, &r.year, &r.genre, &r.extd})
+        *text = ::WithoutControlCharacters(*text);
+    for (QStringList *list : {&r.trackTitles, &r.trackArtists, &r.extt})
+        for (QString &text : *list)
+            text = ::WithoutControlCharacters(text);
+    return r;
 }
 
 QString PriceText(double price)

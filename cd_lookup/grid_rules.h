@@ -63,6 +63,10 @@ struct TrackRow {
 // else the disc's, else left as it is).
 QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record);
 
+// The record with every control character the catalogue refuses dropped
+// from its texts (tabs and line breaks stay), as a server's record is taken.
+cddb::DiscRecord WithoutControlCharacters(cddb::DiscRecord record);
+
 // A price as the price box shows it: "." as separator, no grouping, no
 // trailing zeros (12.5, 20).
 QString PriceText(double price);

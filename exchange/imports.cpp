@@ -16,6 +16,7 @@
 #include "platform/files/user_file.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
+#include "shared/text_util.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -239,16 +240,6 @@ bool IsExportHeader(const QString &record)
             return true;
     }
     return false;
-}
-
-// Control characters other than tabs and line breaks belong in no title:
-// a NUL cuts a text short where it goes.
-bool HoldsControlCharacter(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n')
-               && c != QLatin1Char('\r');
-    });
 }
 
 // A side or number as it stands: an optional sign and digits (blanks
