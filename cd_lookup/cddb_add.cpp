@@ -82,6 +82,8 @@ QString TocProblemText(const cddb::TocRead &read)
         return tekst({kTextNotRegularFile}) + file;
     case cddb::TocProblem::Unreadable:
         return tekst({kTextImageUnreadable}) + file;
+    case cddb::TocProblem::KindNotRead:
+        return tekst({kTextKindNotRead, kTextKindNotRead + 1}) + file;
     case cddb::TocProblem::NoAudio:
         return tekst({kTextImageNoAudio}) + file;
     case cddb::TocProblem::None:
@@ -613,6 +615,7 @@ void CDDBAdd::GetToc()
         delete reader;
     }
     DiscToc = cddb::tocText(read.toc);
+    tocLayoutKnown_ = read.layoutKnown;
     if (DiscToc.isEmpty()) {
         MsgBox(TocProblemText(read));
         removeRows();
@@ -730,6 +733,12 @@ void CDDBAdd::Submit()
 
 void CDDBAdd::sendRecord(const cddb::Toc &toc, const QString &category, bool tellSubmitted)
 {
+    // An entry sent under an id that is not the pressed disc's would be
+    // found for another disc.
+    if (!tocLayoutKnown_) {
+        MsgBox(tekst({kTextLayoutUnknown, kTextLayoutUnknown + 1}), platform::vbOKOnly | platform::vbExclamation);
+        return;
+    }
     if (!options_.email.contains(QLatin1Char('@'))) {
         MsgBox(tekst({kTextEmailFirst}));
         return;

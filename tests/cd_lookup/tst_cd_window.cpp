@@ -627,6 +627,65 @@ private slots:
         QVERIFY(postedBody(*server_).contains("# Revision: " + QByteArray::number(sent + 1) + '\n'));
     }
 
+    // An enhanced CD's image: the disc is looked up and submitted under the
+    // pressed disc's id. An image that cannot tell the disc's layout is
+    // looked up as it stands, and never submitted: the entry could land
+    // under another disc's id.
+    void discWithASecondSession_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("submitted");
+        const QByteArray audio = "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 02 AUDIO\n    INDEX 01 04:00:00\n";
+        QTest::newRow("a second session")
+            << QByteArray("REM SESSION 01\n") + audio + "REM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 08:00:00\n"
+            << "1702f003" << true;
+        QTest::newRow("a data track after the audio, no session named")
+            << audio + "  TRACK 03 MODE1/2352\n    INDEX 01 08:00:00\n" << "18025803" << false;
+    }
+    void discWithASecondSession()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, id);
+        QFETCH(bool, submitted);
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("extra-%1").arg(QTest::currentDataTag()));
+        QVERIFY(fakecddb::makeFiles(dir, {QStringLiteral("disc.bin=bin:%1").arg(45000 * 2352)}));
+        const QString cue = fakecddb::writeText(dir + QStringLiteral("/disc.cue"), sheet);
+        server_->handler = [](const Request &r) {
+            if (r.method == "POST")
+                return ok("200 OK, submission has been sent.\r\n");
+            return ok(lines({"202 No match found"}));
+        };
+        cdlookup::setDiscEditorAnswerer([](cddb::DiscRecord &rec, QString &, int) {
+            rec.artist = QStringLiteral("Band");
+            rec.title = QStringLiteral("Extra");
+            rec.trackTitles = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Data")};
+            return cdlookup::kSubmitFlag;
+        });
+        answers_->answer(platform::vbYes);
+        auto w = window();
+        w->Drive->setEditText(cue);
+        w->LeesDisk_Click(0);
+        QVERIFY(server_->requests.at(0).command().startsWith(QStringLiteral("cddb query ") + id));
+        QCOMPARE(posted(*server_), submitted);
+        if (submitted) {
+            QCOMPARE(server_->requests.last().header("Discid"), id.toLatin1());
+            QCOMPARE(answers_->texts(), (QStringList{GetTaalTekst({312, 313}), QStringLiteral("Disc was submitted.")}));
+        } else {
+            QCOMPARE(answers_->texts(), (QStringList{GetTaalTekst({312, 313}), GetTaalTekst({cdlookup::kTextLayoutUnknown, cdlookup::kTextLayoutUnknown + 1})}));
+        }
+        // What was typed stays for storing either way.
+        QCOMPARE(titles(*w), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Data")}));
+        // The editor's menu entry refuses the same.
+        server_->requests.clear();
+        answers_->clear();
+        w->Drive->setEditText(cue);
+        w->Gracenote_Click(3);
+        QCOMPARE(posted(*server_), submitted);
+        QCOMPARE(answers_->texts(), submitted ? QStringList() : QStringList{GetTaalTekst({cdlookup::kTextLayoutUnknown, cdlookup::kTextLayoutUnknown + 1})});
+    }
+
     // A server record with fewer track titles than the disc has tracks: the
     // rows show what it holds, and its editor, opened from the menu, shows
     // every track of the disc, so that the missing title can be typed and
@@ -661,9 +720,10 @@ private slots:
             }
             tracks->setFocus();
             tracks->setCurrentCell(2, 0);
-            // Typing on a cell starts editing it with that key.
-            QTest::keyClick(tracks, 'D', Qt::ShiftModifier);
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("rie"));
+            QTest::keyClick(tracks, Qt::Key_F2); // start editing the cell
+            // The cell's box selects its text once it is up; a user types after that.
+            QCoreApplication::processEvents();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Drie"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCoreApplication::processEvents(); // the cell takes the text after the key
             typed = tracks->item(2, 0) ? tracks->item(2, 0)->text() : QString();
@@ -794,6 +854,10 @@ private slots:
             << QStringList{QStringLiteral("disc.cue=text:FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"),
                            QStringLiteral("d.bin=bin:%1").arg(750 * 2352)}
             << 0 << cdlookup::kTextImageNoAudio << "disc.cue";
+        QTest::newRow("a FLAC file")
+            << QStringList{QStringLiteral("disc.cue=text:FILE song.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
+                           QStringLiteral("song.flac=text:fLaC\x01\x02\x03")}
+            << 0 << cdlookup::kTextKindNotRead << "song.flac";
     }
     void imagesInTheWindow()
     {
@@ -814,8 +878,10 @@ private slots:
         QVERIFY(!w->busy());
         QCOMPARE(w->rowCount(), rows);
         if (message) {
-            QCOMPARE(answers_->texts(),
-                     QStringList{GetTaalTekst({message}) + QLatin1Char(' ') + dir + QLatin1Char('/') + file});
+            // A file of a kind not read is told in two texts.
+            const QString said = message == cdlookup::kTextKindNotRead ? GetTaalTekst({message, message + 1})
+                                                                        : GetTaalTekst({message});
+            QCOMPARE(answers_->texts(), QStringList{said + QLatin1Char(' ') + dir + QLatin1Char('/') + file});
             QVERIFY(w->TTitel->isHidden());
             QVERIFY(!w->Toevoegen->isEnabled());
         } else {
