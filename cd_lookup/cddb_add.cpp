@@ -451,7 +451,9 @@ void CDDBAdd::LoadDiscInfo(const cddb::DiscRecord *record)
             w->setVisible(true);
         // Lengths beyond an hour keep their hours.
         Tijd(i)->setDisplayFormat(tr.seconds >= 3600 ? QStringLiteral("h:mm:ss") : QStringLiteral("mm:ss"));
-        Tijd(i)->setTime(timeOfSeconds(i <= kMaxLengths ? tr.seconds : 0));
+        Tijd(i)->setTime(QTime(0, 0));
+        Tijd(i)->setTimeRange(QTime(0, 0), timeOfSeconds(tr.latest));
+        Tijd(i)->setTime(timeOfSeconds(tr.seconds));
     }
     VScroll1->setMaximum(ScrollMaximumFor(n));
 }

@@ -104,10 +104,15 @@ bool FirstOffsetTooLarge(const QString &tocText)
 QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record)
 {
     const QList<int> lengths = cddb::trackSeconds(toc);
+    const int latest = record ? kLatestWithRecord : kLatestWithoutRecord;
+    const auto length = [&](qsizetype i) {
+        const int seconds = i < lengths.size() && i < kMaxLengths ? lengths.at(i) : 0;
+        return seconds <= latest ? seconds : 0;
+    };
     QList<TrackRow> rows;
     if (!record) {
         for (int i = 0; i < lengths.size(); ++i)
-            rows.append(TrackRow{{}, {}, false, i < kMaxLengths ? lengths.at(i) : 0});
+            rows.append(TrackRow{{}, {}, false, length(i), latest});
         return rows;
     }
     const QString discArtist = record->artist.trimmed();
@@ -117,7 +122,8 @@ QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record)
         row.title = record->trackTitles.at(i);
         const QString artist = record->trackArtists.value(i);
         row.performer = !artist.isEmpty() ? artist : discArtist;
-        row.seconds = i < lengths.size() && i < kMaxLengths ? lengths.at(i) : 0;
+        row.seconds = length(i);
+        row.latest = latest;
         rows.append(row);
     }
     return rows;

@@ -742,17 +742,44 @@ private slots:
         QVERIFY(body.contains("# Revision: 3\n"));
     }
 
-    void longTrackKeepsItsLength()
+    // A length the row's time picker does not admit (above 59:59 for the
+    // rows of a disc record, above 9:59:59 without one) is not set: the row
+    // has no time, not one cut short, nor what it showed before.
+    void lengthBeyondThePicker_data()
     {
-        const QString dir = testsupport::environment().newFolder(QStringLiteral("long"));
-        const QString cue = fakecddb::writeCue(dir, QStringLiteral("long"), {0, 75 * 4325}, 75 * 4325 + 750);
+        QTest::addColumn<bool>("record");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QTime>("latest");
+        QTest::addColumn<QTime>("shown");
+        QTest::newRow("with a record, 72:05") << true << 4325 << QTime(0, 59, 59) << QTime(0, 0);
+        QTest::newRow("with a record, 59:59") << true << 3599 << QTime(0, 59, 59) << QTime(0, 59, 59);
+        QTest::newRow("without a record, 72:05") << false << 4325 << QTime(9, 59, 59) << QTime(1, 12, 5);
+        QTest::newRow("without a record, 10:00:05") << false << 36005 << QTime(9, 59, 59) << QTime(0, 0);
+    }
+    void lengthBeyondThePicker()
+    {
+        QFETCH(bool, record);
+        QFETCH(int, seconds);
+        QFETCH(QTime, latest);
+        QFETCH(QTime, shown);
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("long-%1").arg(QTest::currentDataTag()));
+        const QString cue = fakecddb::writeCue(dir, QStringLiteral("long"), {0, 75 * seconds}, 75 * seconds + 750);
         auto w = window();
+        // Row 1 showed another disc's length first.
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        QCOMPARE(w->Tijd(1)->time(), QTime(0, 0, 10));
+        if (!record)
+            server_->stop();
+        answers_->clear();
         w->Drive->setEditText(cue);
         w->LeesDisk_Click(0);
-        QCOMPARE(w->rowCount(), 3); // the record's tracks
-        QCOMPARE(w->Tijd(1)->time(), QTime(1, 12, 5));
+        QCOMPARE(w->rowCount(), record ? 3 : 2); // the record's tracks
+        QCOMPARE(w->Tijd(1)->maximumTime(), latest);
+        QCOMPARE(w->Tijd(1)->time(), shown);
         QCOMPARE(w->Tijd(2)->time(), QTime(0, 0, 10));
-        QCOMPARE(w->Tijd(3)->time(), QTime(0, 0, 0));
+        if (record)
+            QCOMPARE(w->Tijd(3)->time(), QTime(0, 0, 0));
     }
 
     void editorMenu()
