@@ -86,9 +86,6 @@ private slots:
             << oneWave << QStringList{QStringLiteral("x.wav=wavodd:750")} << Toc{150, 900};
         QTest::newRow("a WAVE file whose data claims more than it holds")
             << oneWave << QStringList{QStringLiteral("x.wav=wavlong:750")} << Toc{150, 900};
-        QTest::newRow("a sheet named in capitals")
-            << QByteArray("FILE \"DISC.BIN\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n")
-            << QStringList{QStringLiteral("DISC.BIN=bin:%1").arg(750 * kSector)} << Toc{150, 900};
     }
     void cueSheets()
     {
@@ -97,10 +94,7 @@ private slots:
         QFETCH(Toc, toc);
         const QString dir = testsupport::environment().newFolder(QStringLiteral("sheet-%1").arg(QTest::currentDataTag()));
         QVERIFY(fakecddb::makeFiles(dir, files));
-        const QString name = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("capitals"))
-                                 ? QStringLiteral("/DISC.CUE")
-                                 : QStringLiteral("/other.cue");
-        const QString cue = fakecddb::writeText(dir + name, sheet);
+        const QString cue = fakecddb::writeText(dir + QStringLiteral("/other.cue"), sheet);
         QCOMPARE(readToc(cue), toc);
     }
 
@@ -145,6 +139,12 @@ private slots:
             << QStringList{QStringLiteral("disc.cue=text:FILE song.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
                            QStringLiteral("song.flac=text:fLaC\x01\x02\x03")}
             << int(TocProblem::KindNotRead) << "song.flac";
+        // A sheet whatever the case of its name: read here, where the file
+        // it names is found missing (the reader program would only say it
+        // cannot read the image).
+        QTest::newRow("a sheet named in capitals")
+            << QStringList{QStringLiteral("DISC.CUE=text:FILE GONE.BIN BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n")}
+            << int(TocProblem::Missing) << "GONE.BIN";
         QTest::newRow("frame 75 of a second")
             << QStringList{QStringLiteral("disc.cue=text:FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n"),
                            QStringLiteral("d.bin=bin:%1").arg(750 * kSector)}
@@ -181,9 +181,10 @@ private slots:
         QFETCH(QString, file);
         const QString dir = testsupport::environment().newFolder(QStringLiteral("refused-%1").arg(QTest::currentDataTag()));
         QVERIFY(fakecddb::makeFiles(dir, files));
+        const QString sheet = files.isEmpty() ? QStringLiteral("disc.cue") : files.first().section(QLatin1Char('='), 0, 0);
         QElapsedTimer clock;
         clock.start();
-        const TocRead read = readDisc(dir + QStringLiteral("/disc.cue"));
+        const TocRead read = readDisc(dir + QLatin1Char('/') + sheet);
         QVERIFY(clock.elapsed() < 5000);
         QVERIFY(read.toc.isEmpty());
         QCOMPARE(int(read.problem), problem);
