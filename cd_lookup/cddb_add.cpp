@@ -83,6 +83,8 @@ QString TocProblemText(const cddb::TocRead &read)
         return tekst({kTextNotRegularFile}) + file;
     case cddb::TocProblem::Unreadable:
         return tekst({kTextImageUnreadable}) + file;
+    case cddb::TocProblem::KindNotRead:
+        return tekst({kTextKindNotRead, kTextKindNotRead + 1}) + file;
     case cddb::TocProblem::NoAudio:
         return tekst({kTextImageNoAudio}) + file;
     case cddb::TocProblem::None:
@@ -450,7 +452,9 @@ void CDDBAdd::LoadDiscInfo(const cddb::DiscRecord *record)
             w->setVisible(true);
         // Lengths beyond an hour keep their hours.
         Tijd(i)->setDisplayFormat(tr.seconds >= 3600 ? QStringLiteral("h:mm:ss") : QStringLiteral("mm:ss"));
-        Tijd(i)->setTime(timeOfSeconds(i <= kMaxLengths ? tr.seconds : 0));
+        Tijd(i)->setTime(QTime(0, 0));
+        Tijd(i)->setTimeRange(QTime(0, 0), timeOfSeconds(tr.latest));
+        Tijd(i)->setTime(timeOfSeconds(tr.seconds));
     }
     VScroll1->setMaximum(ScrollMaximumFor(n));
 }
@@ -614,6 +618,7 @@ void CDDBAdd::GetToc()
         delete reader;
     }
     DiscToc = cddb::tocText(read.toc);
+    tocLayoutKnown_ = read.layoutKnown;
     if (DiscToc.isEmpty()) {
         MsgBox(TocProblemText(read));
         removeRows();
@@ -671,8 +676,8 @@ void CDDBAdd::ZoekGegevens()
             failed(r.error);
             return;
         }
-        record_ = r.record;
-        recordRead_ = r.record;
+        record_ = WithoutControlCharacters(r.record);
+        recordRead_ = record_;
         recordDiscId_ = id;
         LoadDiscInfo(&*record_);
     };
@@ -731,6 +736,12 @@ void CDDBAdd::Submit()
 
 void CDDBAdd::sendRecord(const cddb::Toc &toc, const QString &category, bool tellSubmitted)
 {
+    // An entry sent under an id that is not the pressed disc's would be
+    // found for another disc.
+    if (!tocLayoutKnown_) {
+        MsgBox(tekst({kTextLayoutUnknown, kTextLayoutUnknown + 1}), platform::vbOKOnly | platform::vbExclamation);
+        return;
+    }
     if (!options_.email.contains(QLatin1Char('@'))) {
         MsgBox(tekst({kTextEmailFirst}));
         return;
@@ -814,8 +825,8 @@ void CDDBAdd::Gracenote_Click(int index)
                 r = client_->read(*match);
             }
             if (r.ok) {
-                record_ = r.record;
-                recordRead_ = r.record;
+                record_ = WithoutControlCharacters(r.record);
+                recordRead_ = record_;
                 recordDiscId_ = id;
             }
         }
@@ -826,6 +837,9 @@ void CDDBAdd::Gracenote_Click(int index)
     // Another disc's record is never offered, nor submitted, for this one.
     if (mode == EditorNew || !recordForDisc())
         emptyRecordForDisc();
+    // A record may hold fewer tracks than the disc: the editor shows every
+    // track, or a submission could never be completed.
+    cddb::padTracks(*record_, cddb::trackCount(toc));
     QString category = record_->category;
     const int flags = EditDisc(*record_, category, mode, this);
     record_->category = category;

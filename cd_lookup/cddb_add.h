@@ -181,6 +181,9 @@ private:
     // none for a record begun here.
     std::optional<cddb::DiscRecord> recordRead_;
     QString recordDiscId_;     // the disc the record was chosen for
+    // False when the image last read cannot tell the pressed disc's layout:
+    // nothing is submitted for it.
+    bool tocLayoutKnown_ = true;
     QString titelFromRecord_;  // the carrier title a record put in TTitel
     int busy_ = 0;
     bool performerBusy_ = false;

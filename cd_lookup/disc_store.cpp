@@ -8,6 +8,7 @@
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
 #include "shared/taal.h"
+#include "shared/text_util.h"
 
 namespace cdlookup {
 
@@ -72,8 +73,16 @@ void writeCarrierFields(dao::Recordset &rs, const DiscForm &f, int typeNr, int p
 
 } // namespace
 
-StoreResult StoreDisc(const DiscForm &f)
+StoreResult StoreDisc(const DiscForm &typed)
 {
+    // Whatever way a text came into a box, no control character is stored.
+    DiscForm f = typed;
+    for (QString *text : {&f.serie, &f.titel, &f.type, &f.plaats, &f.zijde})
+        *text = WithoutControlCharacters(*text);
+    for (DiscRow &row : f.rows) {
+        row.lied = WithoutControlCharacters(row.lied);
+        row.performer = WithoutControlCharacters(row.performer);
+    }
     StoreResult result;
     result.missing = FirstEmptyField(f);
     if (result.missing != RequiredField::None) {

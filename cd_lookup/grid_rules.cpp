@@ -3,6 +3,7 @@
 #include "platform/text/characters.h"
 
 #include "editing/carrier_rules.h"
+#include "shared/text_util.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -107,10 +108,15 @@ bool FirstOffsetTooLarge(const QString &tocText)
 QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record)
 {
     const QList<int> lengths = cddb::trackSeconds(toc);
+    const int latest = record ? kLatestWithRecord : kLatestWithoutRecord;
+    const auto length = [&](qsizetype i) {
+        const int seconds = i < lengths.size() && i < kMaxLengths ? lengths.at(i) : 0;
+        return seconds <= latest ? seconds : 0;
+    };
     QList<TrackRow> rows;
     if (!record) {
         for (int i = 0; i < lengths.size(); ++i)
-            rows.append(TrackRow{{}, {}, false, i < kMaxLengths ? lengths.at(i) : 0});
+            rows.append(TrackRow{{}, {}, false, length(i), latest});
         return rows;
     }
     const QString discArtist = record->artist.trimmed();
@@ -120,10 +126,21 @@ QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record)
         row.title = record->trackTitles.at(i);
         const QString artist = record->trackArtists.value(i);
         row.performer = !artist.isEmpty() ? artist : discArtist;
-        row.seconds = i < lengths.size() && i < kMaxLengths ? lengths.at(i) : 0;
+        row.seconds = length(i);
+        row.latest = latest;
         rows.append(row);
     }
     return rows;
+}
+
+cddb::DiscRecord WithoutControlCharacters(cddb::DiscRecord r)
+{
+    for (QString *text : {&r.artist, &r.title, &r.year, &r.genre, &r.extd})
+        *text = ::WithoutControlCharacters(*text);
+    for (QStringList *list : {&r.trackTitles, &r.trackArtists, &r.extt})
+        for (QString &text : *list)
+            text = ::WithoutControlCharacters(text);
+    return r;
 }
 
 QString PriceText(double price)

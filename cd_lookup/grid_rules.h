@@ -51,17 +51,29 @@ int ScrollMaximumFor(int rows);
 // True when the first number of a table of contents is above the limit.
 bool FirstOffsetTooLarge(const QString &tocText);
 
+// The longest length a row's time picker admits: with a disc record, and
+// without one.
+inline constexpr int kLatestWithRecord = 59 * 60 + 59;
+inline constexpr int kLatestWithoutRecord = 9 * 3600 + 59 * 60 + 59;
+
 struct TrackRow {
     QString title;
     QString performer;
     bool setTexts = false; // false: the boxes keep what they hold
-    int seconds = 0;       // the track's length (0 beyond the table)
+    // The track's length; 0 beyond the table, and where it is above latest.
+    int seconds = 0;
+    int latest = kLatestWithoutRecord; // the picker's range
 };
 
 // The rows for a disc: one per track of the table without a record; one
 // per track of the record with one (the performer: the track's artist,
-// else the disc's, else left as it is).
+// else the disc's, else left as it is). A length the row's picker does not
+// admit is not set.
 QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record);
+
+// The record with every control character the catalogue refuses dropped
+// from its texts (tabs and line breaks stay), as a server's record is taken.
+cddb::DiscRecord WithoutControlCharacters(cddb::DiscRecord record);
 
 // A price as the price box shows it: "." as separator, no grouping, no
 // trailing zeros (12.5, 20).

@@ -34,6 +34,9 @@ inline constexpr int kTextNotSubmitted = 2165;
 inline constexpr int kTextNoDiscArtist = 2166;
 inline constexpr int kTextNoDiscTitle = 2167;
 inline constexpr int kTextNoTrackTitles = 2168;
+// Each followed by the next number in one message.
+inline constexpr int kTextLayoutUnknown = 2230;
+inline constexpr int kTextKindNotRead = 2232;
 inline constexpr int kTextOk = 29;
 inline constexpr int kTextCancel = 9;
 inline constexpr int kTextClose = 36;

@@ -18,6 +18,7 @@
 #include "shared/failure_text.h"
 #include "shared/taal.h"
 #include "platform/steps/write_steps.h"
+#include "shared/text_util.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -414,16 +415,6 @@ bool IsExportHeader(const QString &record)
             return true;
     }
     return false;
-}
-
-// Control characters other than tabs and line breaks belong in no title:
-// a NUL cuts a text short where it goes.
-bool HoldsControlCharacter(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\n')
-               && c != QLatin1Char('\r');
-    });
 }
 
 // A side or number as it stands: an optional sign and digits (blanks

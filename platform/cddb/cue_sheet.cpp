@@ -117,6 +117,7 @@ std::optional<CueSheet> parseCueSheet(const QString &text)
 {
     CueSheet sheet;
     CueTrack *track = nullptr;
+    int session = 1;
     int lastNumber = 0;
     int lastFrame = -1; // of the last index in the current file
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
@@ -142,6 +143,7 @@ std::optional<CueSheet> parseCueSheet(const QString &text)
             t.number = number;
             t.audio = w.value(2).compare(QLatin1String("AUDIO"), Qt::CaseInsensitive) == 0;
             t.sectorBytes = bytes;
+            t.session = session;
             sheet.tracks.append(t);
             track = &sheet.tracks.last();
         } else if (command == QLatin1String("INDEX")) {
@@ -172,13 +174,37 @@ std::optional<CueSheet> parseCueSheet(const QString &text)
             if (command == QLatin1String("PREGAP") ? track->index1 >= 0 : track->index1 < 0)
                 return std::nullopt;
             (command == QLatin1String("PREGAP") ? track->pregap : track->postgap) += frames;
+        } else if (command == QLatin1String("REM")
+                   && w.value(1).compare(QLatin1String("SESSION"), Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            session = w.value(2).toInt(&ok);
+            if (!ok || session < 1 || session > kMaxTracks)
+                session = 0;
         }
-        // REM, TITLE, PERFORMER, CATALOG, FLAGS, ISRC and the like say
-        // nothing about the layout.
+        // Other remarks, TITLE, PERFORMER, CATALOG, FLAGS, ISRC and the like
+        // say nothing about the layout.
     }
     if (sheet.tracks.isEmpty() || sheet.tracks.last().index1 < 0)
         return std::nullopt;
     return sheet;
+}
+
+bool cueLayoutKnown(const CueSheet &sheet)
+{
+    bool audioSeen = false;
+    int session = 1;
+    for (const CueTrack &t : sheet.tracks) {
+        if (t.session != session) {
+            // Only an audio session followed by one more.
+            if (t.session != 2 || session != 1 || !audioSeen)
+                return false;
+            session = 2;
+        } else if (session == 1 && !t.audio && audioSeen) {
+            return false;
+        }
+        audioSeen = audioSeen || t.audio;
+    }
+    return true;
 }
 
 std::optional<Toc> cueSheetToc(const CueSheet &sheet, const QList<qint64> &dataBytes)
@@ -228,9 +254,22 @@ std::optional<Toc> cueSheetToc(const CueSheet &sheet, const QList<qint64> &dataB
 
     Toc toc;
     qint64 gaps = 0;
+    const bool sessionsFollowed = cueLayoutKnown(sheet);
     for (const CueTrack &track : sheet.tracks) {
+        const bool secondSession = sessionsFollowed && track.session == 2 && !toc.isEmpty()
+                                && sheet.tracks.at(toc.size() - 1).session == 1;
+        // Where the first session ends in the image: where this track's
+        // data begins, its pregap (in the file or not) included.
+        const qint64 sessionEnd = track.index0 ? kLeadIn + start.at(track.index0->file) + track.index0->frame + gaps
+                                               : kLeadIn + start.at(track.index1File) + track.index1 + gaps;
         gaps += track.pregap;
-        const qint64 offset = kLeadIn + start.at(track.index1File) + track.index1 + gaps;
+        qint64 offset = kLeadIn + start.at(track.index1File) + track.index1 + gaps;
+        if (secondSession) {
+            // The disc holds the whole gap between the sessions; the image at
+            // most the pregap of it. A sheet that holds more keeps its own.
+            gaps += qMax<qint64>(0, kSessionGap - (offset - sessionEnd));
+            offset = kLeadIn + start.at(track.index1File) + track.index1 + gaps;
+        }
         if (offset > kMaxDiscFrames)
             return std::nullopt;
         toc.append(int(offset));
@@ -281,6 +320,24 @@ std::optional<qint64> waveDataBytes(QIODevice &file)
     return std::nullopt;
 }
 
+namespace {
+
+// A file of another sound format, whatever kind the sheet gives it: rippers
+// write WAVE for FLAC and other files they made.
+bool otherSoundFormat(QIODevice &file)
+{
+    if (!file.seek(0))
+        return false;
+    const QByteArray head = file.read(4);
+    for (const char *magic : {"fLaC", "OggS", "ID3", "FORM", "MAC ", "wvpk", "TTA1", "RF64", "caff"})
+        if (head.startsWith(magic))
+            return true;
+    // An MPEG audio frame's sync bits.
+    return head.size() >= 2 && quint8(head.at(0)) == 0xFF && (quint8(head.at(1)) & 0xE0) == 0xE0;
+}
+
+} // namespace
+
 TocProblem fileProblem(platform::UserFileState state)
 {
     switch (state) {
@@ -317,11 +374,9 @@ TocRead readCueSheet(const QString &path)
         const TocProblem state = fileProblem(platform::openUserFile(data, dataPath));
         if (state != TocProblem::None)
             return TocRead{{}, state, dataPath};
-        std::optional<qint64> bytes;
-        if (named.kind == CueFileKind::Binary)
-            bytes = data.size();
-        else if (named.kind == CueFileKind::Wave)
-            bytes = waveDataBytes(data);
+        if (named.kind == CueFileKind::Other || (named.kind == CueFileKind::Wave && otherSoundFormat(data)))
+            return TocRead{{}, TocProblem::KindNotRead, dataPath};
+        const std::optional<qint64> bytes = named.kind == CueFileKind::Binary ? data.size() : waveDataBytes(data);
         if (!bytes)
             return TocRead{{}, TocProblem::Unreadable, dataPath};
         dataBytes.append(*bytes);
@@ -331,7 +386,7 @@ TocRead readCueSheet(const QString &path)
         return TocRead{{}, TocProblem::Unreadable, sheetPath};
     if (std::none_of(sheet->tracks.cbegin(), sheet->tracks.cend(), [](const CueTrack &t) { return t.audio; }))
         return TocRead{{}, TocProblem::NoAudio, sheetPath};
-    return TocRead{*toc, TocProblem::None, {}};
+    return TocRead{*toc, TocProblem::None, {}, cueLayoutKnown(*sheet)};
 }
 
 } // namespace cddb

@@ -33,6 +33,7 @@ struct CueTrack {
     int index1 = -1;
     int pregap = 0;  // frames of silence before INDEX 01 that no file holds
     int postgap = 0; // the same after the track
+    int session = 1; // as the sheet's REM SESSION names it; 0 when unreadable
 };
 
 enum class CueFileKind { Binary, Wave, Other };
@@ -52,10 +53,25 @@ struct CueSheet {
 // back, more tracks than a disc holds, a command out of place).
 std::optional<CueSheet> parseCueSheet(const QString &text);
 
+// Frames on a pressed disc from the lead-out of its first session to the
+// start of the second session's first track: the lead-out (90 s), the next
+// lead-in (60 s) and that track's pregap (2 s). An image holds none of it
+// but the pregap, at most.
+inline constexpr int kSessionGap = 6750 + 4500 + 150;
+
+// Whether the sheet tells the pressed disc's layout: one session whose data
+// tracks (if any) come before its audio, or an audio session followed by a
+// second one. A data track after audio in a sheet that names no second
+// session may have been one; a third session or an unreadable session
+// number leaves the gaps between them unknown.
+bool cueLayoutKnown(const CueSheet &sheet);
+
 // The table of contents of a parsed sheet, given the bytes of sound data of
 // each of its files (a WAVE file's data chunk, a binary file's size), in the
 // sheet's order; nullopt when a track would end before it starts or the
-// table would not be sound.
+// table would not be sound. A second session starts kSessionGap after the
+// first one's end when the layout is known; otherwise the tracks stand as
+// the image holds them.
 std::optional<Toc> cueSheetToc(const CueSheet &sheet, const QList<qint64> &dataBytes);
 
 // The bytes of a WAVE file's sound data, counted in CD frames of 2352 bytes

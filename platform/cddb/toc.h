@@ -25,6 +25,7 @@ enum class TocProblem {
     Missing,    // the image, or a file its sheet names, is not there
     NotRegular, // ... is a folder, FIFO, socket or device
     Unreadable, // ... cannot be read, or is no image this reader follows
+    KindNotRead, // a file the sheet names is of a kind not read (not WAVE or raw)
     NoAudio,    // the image holds no audio track
 };
 
@@ -32,6 +33,9 @@ struct TocRead {
     Toc toc;
     TocProblem problem = TocProblem::None;
     QString file; // the file the problem is with; empty for a drive
+    // False when the image cannot tell where the pressed disc's sessions
+    // lie: the table is the image's, and may not be the disc's.
+    bool layoutKnown = true;
 };
 
 // Reads the disc in a CD drive (a device path; empty: the system's default

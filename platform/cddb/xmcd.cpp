@@ -202,6 +202,13 @@ int submissionRevision(const DiscRecord *read, const DiscRecord &record)
     return record.revision;
 }
 
+void padTracks(DiscRecord &record, int tracks)
+{
+    for (QStringList *list : {&record.trackTitles, &record.trackArtists, &record.extt})
+        while (list->size() < tracks)
+            list->append(QString());
+}
+
 Unfilled unfilledEntries(const DiscRecord &record, int tracks)
 {
     Unfilled u;

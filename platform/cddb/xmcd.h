@@ -57,6 +57,10 @@ bool sameEntry(const DiscRecord &a, const DiscRecord &b);
 // read as (read) when the user changed it, else its own.
 int submissionRevision(const DiscRecord *read, const DiscRecord &record);
 
+// Gives record an empty entry for each track of a disc of tracks tracks that
+// it holds none for, so that all of them can be filled in.
+void padTracks(DiscRecord &record, int tracks);
+
 // What a record for a disc of tracks tracks still lacks for a submission:
 // the protocol asks clients not to send entries left unfilled.
 struct Unfilled {

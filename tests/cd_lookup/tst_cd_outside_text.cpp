@@ -10,7 +10,9 @@
 #include "tests/platform_cddb/fake_cddb.h"
 #include "tests/support/test_support.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
@@ -97,6 +99,52 @@ private slots:
                                        + QString::fromLatin1(kMarkup));
         QCOMPARE(shown.at(0).boxFormat, Qt::PlainText);
         QCOMPARE(shown.at(0).labelFormat, Qt::PlainText);
+    }
+
+    // Control characters in a server's record reach neither the rows nor
+    // the catalogue, nor does one that came into a box some other way; a
+    // tab stays, as the import from a text file keeps it.
+    void controlCharactersNeverStored()
+    {
+        const auto before = server_->handler;
+        server_->handler = [](const Request &r) {
+            if (r.command().startsWith(QLatin1String("cddb query")))
+                return Response{200, "200 rock 0a001f03 Band / Plaat\r\n", false, 0, {}};
+            return Response{200,
+                            fakecddb::lines({"210 rock 0a001f03", "DTITLE=Band\x07 A / Plaat\x1b A",
+                                             QByteArray("TTITLE0=T\x00\x01zero", 15), "TTITLE1=Tab\\there",
+                                             "TTITLE2=Drie\x7f", "."}),
+                            false, 0, {}};
+        };
+        const testsupport::ScriptedAnswerer answers;
+        CDDBAdd w;
+        w.Form_Load();
+        w.Drive->setEditText(cue_);
+        w.LeesDisk_Click(0);
+        server_->handler = before;
+        QCOMPARE(w.rowCount(), 3);
+        QCOMPARE(w.Lied(1)->text(), QStringLiteral("Tzero"));
+        QCOMPARE(w.Lied(2)->text(), QStringLiteral("Tab\there"));
+        QCOMPARE(w.Lied(3)->text(), QStringLiteral("Drie"));
+        QCOMPARE(w.Performer(1)->text(), QStringLiteral("Band A"));
+        QCOMPARE(w.TTitel->text(), QStringLiteral("Plaat A"));
+
+        w.Performer(3)->setText(QStringLiteral("Ge\x01plakt"));
+        w.TSN->setText(QStringLiteral("CTRL-1"));
+        w.TZijde->setText(QStringLiteral("1"));
+        w.Tipe->setEditText(QStringLiteral("CD"));
+        w.Plaats->setEditText(QStringLiteral("?"));
+        w.Toevoegen_Click();
+        QStringList stored;
+        dao::Recordset rs = CatalogusDB.openRecordset(
+            QStringLiteral("SELECT hex(\"Lied\"), hex(\"Uitvoerder\") FROM \"Klanto\" WHERE \"SerieNR\" = ? ORDER BY \"NR\""),
+            {QStringLiteral("CTRL-1")});
+        for (; !rs.eof(); rs.moveNext())
+            stored << rs.value(0).toString() + QLatin1Char(' ') + rs.value(1).toString();
+        const auto hex = [](const char *text) { return QString::fromLatin1(QByteArray(text).toHex().toUpper()); };
+        QCOMPARE(stored, (QStringList{hex("Tzero") + QLatin1Char(' ') + hex("Band A"),
+                                      hex("Tab\there") + QLatin1Char(' ') + hex("Band A"),
+                                      hex("Drie") + QLatin1Char(' ') + hex("Geplakt")}));
     }
 
     // A disc image's name in the drive box: its tip shows the name as typed.

@@ -568,30 +568,41 @@ private slots:
         QCOMPARE(w->TTitel->text(), title);
     }
 
-    // A changed entry goes to the server one revision above the one read;
-    // an unchanged one keeps it.
+    // A changed entry goes to the server one revision above the one read
+    // (an entry without a revision line is at 0); an unchanged one keeps it.
+    // The extended text of a track is part of the entry.
     void revisionOfAChangedEntry_data()
     {
-        QTest::addColumn<bool>("change");
-        QTest::addColumn<QByteArray>("revision");
-        QTest::newRow("changed") << true << QByteArray("# Revision: 4\n");
-        QTest::newRow("unchanged") << false << QByteArray("# Revision: 3\n");
+        QTest::addColumn<QByteArray>("revisionLine"); // empty: none
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("changed") << QByteArray("# Revision: 3") << "title" << 4;
+        QTest::newRow("unchanged") << QByteArray("# Revision: 3") << "" << 3;
+        QTest::newRow("changed, no revision line") << QByteArray() << "title" << 1;
+        QTest::newRow("a track's extended text only") << QByteArray("# Revision: 3") << "extt" << 4;
     }
     void revisionOfAChangedEntry()
     {
-        QFETCH(bool, change);
-        QFETCH(QByteArray, revision);
-        server_->handler = [](const Request &r) {
+        QFETCH(QByteArray, revisionLine);
+        QFETCH(QString, change);
+        QFETCH(int, sent);
+        server_->handler = [revisionLine](const Request &r) {
             if (r.method == "POST")
                 return ok("200 OK, submission has been sent.\r\n");
             if (r.command().startsWith(QLatin1String("cddb query")))
                 return ok(lines({"200 rock 0a001f03 Band A / Plaat A"}));
-            return ok(lines({"210 rock 0a001f03", "# xmcd", "#", "# Revision: 3", "#", "DISCID=0a001f03",
-                             "DTITLE=Band A / Plaat A", "TTITLE0=Een", "TTITLE1=Twee", "TTITLE2=Drie", "."}));
+            QList<QByteArray> record{"210 rock 0a001f03", "# xmcd", "#"};
+            if (!revisionLine.isEmpty())
+                record << revisionLine << "#";
+            record << "DISCID=0a001f03" << "DTITLE=Band A / Plaat A" << "TTITLE0=Een" << "TTITLE1=Twee"
+                   << "TTITLE2=Drie" << "EXTT1=" << ".";
+            return ok(lines(record));
         };
         cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int) {
-            if (change)
+            if (change == QLatin1String("title"))
                 rec.trackTitles[1] = QStringLiteral("Twee (live)");
+            else if (change == QLatin1String("extt"))
+                rec.extt[1] = QStringLiteral("Opgenomen in Gent");
             return cdlookup::kSubmitFlag;
         });
         auto w = window();
@@ -599,8 +610,9 @@ private slots:
         w->LeesDisk_Click(0);
         w->Gracenote_Click(2);
         const QByteArray body = postedBody(*server_);
-        QVERIFY(body.contains(revision));
-        QCOMPARE(body.contains("TTITLE1=Twee (live)\n"), change);
+        QVERIFY2(body.contains("# Revision: " + QByteArray::number(sent) + '\n'), body.constData());
+        QCOMPARE(body.contains("TTITLE1=Twee (live)\n"), change == QLatin1String("title"));
+        QCOMPARE(body.contains("EXTT1=Opgenomen in Gent\n"), change == QLatin1String("extt"));
         // What the server now holds is the base of the next change.
         server_->requests.clear();
         cdlookup::setDiscEditorAnswerer([&](cddb::DiscRecord &rec, QString &, int) {
@@ -612,20 +624,162 @@ private slots:
             return r.method == "POST" ? ok("200 OK, submission has been sent.\r\n") : Response{500, "", false, 0, {}};
         };
         w->Gracenote_Click(2);
-        QVERIFY(postedBody(*server_).contains(change ? "# Revision: 5\n" : "# Revision: 4\n"));
+        QVERIFY(postedBody(*server_).contains("# Revision: " + QByteArray::number(sent + 1) + '\n'));
     }
 
-    void longTrackKeepsItsLength()
+    // An enhanced CD's image: the disc is looked up and submitted under the
+    // pressed disc's id. An image that cannot tell the disc's layout is
+    // looked up as it stands, and never submitted: the entry could land
+    // under another disc's id.
+    void discWithASecondSession_data()
     {
-        const QString dir = testsupport::environment().newFolder(QStringLiteral("long"));
-        const QString cue = fakecddb::writeCue(dir, QStringLiteral("long"), {0, 75 * 4325}, 75 * 4325 + 750);
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("submitted");
+        const QByteArray audio = "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 02 AUDIO\n    INDEX 01 04:00:00\n";
+        QTest::newRow("a second session")
+            << QByteArray("REM SESSION 01\n") + audio + "REM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 08:00:00\n"
+            << "1702f003" << true;
+        QTest::newRow("a data track after the audio, no session named")
+            << audio + "  TRACK 03 MODE1/2352\n    INDEX 01 08:00:00\n" << "18025803" << false;
+    }
+    void discWithASecondSession()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, id);
+        QFETCH(bool, submitted);
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("extra-%1").arg(QTest::currentDataTag()));
+        QVERIFY(fakecddb::makeFiles(dir, {QStringLiteral("disc.bin=bin:%1").arg(45000 * 2352)}));
+        const QString cue = fakecddb::writeText(dir + QStringLiteral("/disc.cue"), sheet);
+        server_->handler = [](const Request &r) {
+            if (r.method == "POST")
+                return ok("200 OK, submission has been sent.\r\n");
+            return ok(lines({"202 No match found"}));
+        };
+        cdlookup::setDiscEditorAnswerer([](cddb::DiscRecord &rec, QString &, int) {
+            rec.artist = QStringLiteral("Band");
+            rec.title = QStringLiteral("Extra");
+            rec.trackTitles = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Data")};
+            return cdlookup::kSubmitFlag;
+        });
+        answers_->answer(platform::vbYes);
         auto w = window();
         w->Drive->setEditText(cue);
         w->LeesDisk_Click(0);
-        QCOMPARE(w->rowCount(), 3); // the record's tracks
-        QCOMPARE(w->Tijd(1)->time(), QTime(1, 12, 5));
+        QVERIFY(server_->requests.at(0).command().startsWith(QStringLiteral("cddb query ") + id));
+        QCOMPARE(posted(*server_), submitted);
+        if (submitted) {
+            QCOMPARE(server_->requests.last().header("Discid"), id.toLatin1());
+            QCOMPARE(answers_->texts(), (QStringList{GetTaalTekst({312, 313}), QStringLiteral("Disc was submitted.")}));
+        } else {
+            QCOMPARE(answers_->texts(), (QStringList{GetTaalTekst({312, 313}), GetTaalTekst({cdlookup::kTextLayoutUnknown, cdlookup::kTextLayoutUnknown + 1})}));
+        }
+        // What was typed stays for storing either way.
+        QCOMPARE(titles(*w), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Data")}));
+        // The editor's menu entry refuses the same.
+        server_->requests.clear();
+        answers_->clear();
+        w->Drive->setEditText(cue);
+        w->Gracenote_Click(3);
+        QCOMPARE(posted(*server_), submitted);
+        QCOMPARE(answers_->texts(), submitted ? QStringList() : QStringList{GetTaalTekst({cdlookup::kTextLayoutUnknown, cdlookup::kTextLayoutUnknown + 1})});
+    }
+
+    // A server record with fewer track titles than the disc has tracks: the
+    // rows show what it holds, and its editor, opened from the menu, shows
+    // every track of the disc, so that the missing title can be typed and
+    // the entry submitted.
+    void shortRecordCompletedInTheEditor()
+    {
+        server_->handler = [](const Request &r) {
+            if (r.method == "POST")
+                return ok("200 OK, submission has been sent.\r\n");
+            if (r.command().startsWith(QLatin1String("cddb query")))
+                return ok(lines({"200 rock 0a001f03 Band A / Plaat A"}));
+            return ok(lines({"210 rock 0a001f03", "# xmcd", "#", "# Revision: 2", "#", "DISCID=0a001f03",
+                             "DTITLE=Band A / Plaat A", "TTITLE0=Een", "TTITLE1=Twee", "."}));
+        };
+        auto w = shownWith(cueA_);
+        QVERIFY(w);
+        QCOMPARE(w->rowCount(), 2);
+        int shownTracks = -1;
+        QString first, typed;
+        bool submitted = false;
+        onEditor([&](QDialog *d) {
+            auto *tracks = d->findChild<QTableWidget *>();
+            shownTracks = tracks ? tracks->rowCount() : -1;
+            if (shownTracks != 3) {
+                d->reject();
+                return;
+            }
+            first = tracks->item(0, 0) ? tracks->item(0, 0)->text() : QString();
+            if (!QTest::qWaitForWindowActive(d)) {
+                d->reject();
+                return;
+            }
+            tracks->setFocus();
+            tracks->setCurrentCell(2, 0);
+            QTest::keyClick(tracks, Qt::Key_F2); // start editing the cell
+            // The cell's box selects its text once it is up; a user types after that.
+            QCoreApplication::processEvents();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Drie"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents(); // the cell takes the text after the key
+            typed = tracks->item(2, 0) ? tracks->item(2, 0)->text() : QString();
+            submitted = press(d, cdlookup::kTextSubmit) && !d->isVisible();
+            if (d->isVisible())
+                d->reject();
+        });
+        w->Gracenote[2]->trigger();
+        QCOMPARE(shownTracks, 3);
+        QCOMPARE(first, QStringLiteral("Een"));
+        QCOMPARE(typed, QStringLiteral("Drie"));
+        QVERIFY(submitted);
+        QCOMPARE(answers_->texts(), QStringList());
+        const QByteArray body = postedBody(*server_);
+        QVERIFY2(body.contains("\nTTITLE0=Een\nTTITLE1=Twee\nTTITLE2=Drie\n"), body.constData());
+        QVERIFY(body.contains("# Revision: 3\n"));
+    }
+
+    // A length the row's time picker does not admit (above 59:59 for the
+    // rows of a disc record, above 9:59:59 without one) is not set: the row
+    // has no time, not one cut short, nor what it showed before.
+    void lengthBeyondThePicker_data()
+    {
+        QTest::addColumn<bool>("record");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QTime>("latest");
+        QTest::addColumn<QTime>("shown");
+        QTest::newRow("with a record, 72:05") << true << 4325 << QTime(0, 59, 59) << QTime(0, 0);
+        QTest::newRow("with a record, 59:59") << true << 3599 << QTime(0, 59, 59) << QTime(0, 59, 59);
+        QTest::newRow("without a record, 72:05") << false << 4325 << QTime(9, 59, 59) << QTime(1, 12, 5);
+        QTest::newRow("without a record, 10:00:05") << false << 36005 << QTime(9, 59, 59) << QTime(0, 0);
+    }
+    void lengthBeyondThePicker()
+    {
+        QFETCH(bool, record);
+        QFETCH(int, seconds);
+        QFETCH(QTime, latest);
+        QFETCH(QTime, shown);
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("long-%1").arg(QTest::currentDataTag()));
+        const QString cue = fakecddb::writeCue(dir, QStringLiteral("long"), {0, 75 * seconds}, 75 * seconds + 750);
+        auto w = window();
+        // Row 1 showed another disc's length first.
+        w->Drive->setEditText(cueA_);
+        w->LeesDisk_Click(0);
+        QCOMPARE(w->Tijd(1)->time(), QTime(0, 0, 10));
+        if (!record)
+            server_->stop();
+        answers_->clear();
+        w->Drive->setEditText(cue);
+        w->LeesDisk_Click(0);
+        QCOMPARE(w->rowCount(), record ? 3 : 2); // the record's tracks
+        QCOMPARE(w->Tijd(1)->maximumTime(), latest);
+        QCOMPARE(w->Tijd(1)->time(), shown);
         QCOMPARE(w->Tijd(2)->time(), QTime(0, 0, 10));
-        QCOMPARE(w->Tijd(3)->time(), QTime(0, 0, 0));
+        if (record)
+            QCOMPARE(w->Tijd(3)->time(), QTime(0, 0, 0));
     }
 
     void editorMenu()
@@ -727,6 +881,10 @@ private slots:
             << QStringList{QStringLiteral("disc.cue=text:FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"),
                            QStringLiteral("d.bin=bin:%1").arg(750 * 2352)}
             << 0 << cdlookup::kTextImageNoAudio << "disc.cue";
+        QTest::newRow("a FLAC file")
+            << QStringList{QStringLiteral("disc.cue=text:FILE song.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
+                           QStringLiteral("song.flac=text:fLaC\x01\x02\x03")}
+            << 0 << cdlookup::kTextKindNotRead << "song.flac";
     }
     void imagesInTheWindow()
     {
@@ -747,8 +905,10 @@ private slots:
         QVERIFY(!w->busy());
         QCOMPARE(w->rowCount(), rows);
         if (message) {
-            QCOMPARE(answers_->texts(),
-                     QStringList{GetTaalTekst({message}) + QLatin1Char(' ') + dir + QLatin1Char('/') + file});
+            // A file of a kind not read is told in two texts.
+            const QString said = message == cdlookup::kTextKindNotRead ? GetTaalTekst({message, message + 1})
+                                                                        : GetTaalTekst({message});
+            QCOMPARE(answers_->texts(), QStringList{said + QLatin1Char(' ') + dir + QLatin1Char('/') + file});
             QVERIFY(w->TTitel->isHidden());
             QVERIFY(!w->Toevoegen->isEnabled());
         } else {

@@ -135,7 +135,7 @@ QString writeText(const QString &path, const QByteArray &text)
     return path;
 }
 
-QString writeWave(const QString &path, qint64 frames, qint64 bytesPerSecond)
+QString writeWave(const QString &path, qint64 frames, qint64 bytesPerSecond, WaveQuirk quirk)
 {
     const qint64 data = frames * bytesPerSecond / 75;
     auto le = [](qint64 v, int bytes) {
@@ -145,10 +145,14 @@ QString writeWave(const QString &path, qint64 frames, qint64 bytesPerSecond)
         return b;
     };
     // A chunk before the format, as some writers put one.
-    QByteArray head = "RIFF" + le(4 + 12 + 8 + 16 + 8 + data, 4) + "WAVE" + "LIST" + le(4, 4) + "INFO";
+    QByteArray head = "LIST" + le(4, 4) + "INFO";
     head += "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(bytesPerSecond / 4, 4) + le(bytesPerSecond, 4) + le(4, 2)
           + le(16, 2);
-    head += "data" + le(data, 4);
+    // Three bytes and the pad byte that keeps the next chunk on an even place.
+    if (quirk == WaveQuirk::OddChunk)
+        head += "note" + le(3, 4) + "abc" + '\0';
+    head += "data" + le(quirk == WaveQuirk::ClaimsMore ? 2 * data : data, 4);
+    head = "RIFF" + le(4 + head.size() + data, 4) + "WAVE" + head;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(head) != head.size()
         || !f.resize(head.size() + data))
@@ -169,6 +173,10 @@ bool makeFiles(const QString &folder, const QStringList &specs)
             made = f.open(QIODevice::WriteOnly) && f.resize(value.toLongLong());
         } else if (kind == QLatin1String("wav") || kind == QLatin1String("wav48")) {
             made = !writeWave(path, value.toLongLong(), kind == QLatin1String("wav") ? 176400 : 192000).isEmpty();
+        } else if (kind == QLatin1String("wavodd") || kind == QLatin1String("wavlong")) {
+            made = !writeWave(path, value.toLongLong(), 176400,
+                              kind == QLatin1String("wavodd") ? WaveQuirk::OddChunk : WaveQuirk::ClaimsMore)
+                        .isEmpty();
         } else if (kind == QLatin1String("text")) {
             made = !writeText(path, value.toUtf8()).isEmpty();
         } else if (kind == QLatin1String("fifo")) {

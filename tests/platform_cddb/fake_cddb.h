@@ -66,13 +66,22 @@ QString writeCue(const QString &folder, const QString &name, const QList<int> &s
 // Writes text as the file at path (replacing it); returns the path.
 QString writeText(const QString &path, const QByteArray &text);
 
+// How a WAVE file departs from the plainest layout.
+enum class WaveQuirk {
+    None,
+    OddChunk,   // a chunk of odd length, with its pad byte, before the data
+    ClaimsMore, // the data chunk's length claims twice what the file holds
+};
+
 // Writes a WAVE file at path holding frames CD frames of sound (44.1 kHz,
 // 16 bits, stereo unless bytesPerSecond says otherwise: the data holds the
 // same playing time), sparse; returns the path.
-QString writeWave(const QString &path, qint64 frames, qint64 bytesPerSecond = 176400);
+QString writeWave(const QString &path, qint64 frames, qint64 bytesPerSecond = 176400,
+                  WaveQuirk quirk = WaveQuirk::None);
 
 // Makes the files of an image's folder, each spec "name=bin:BYTES" (sparse),
 // "name=wav:FRAMES", "name=wav48:FRAMES" (48 kHz, the same playing time),
+// "name=wavodd:FRAMES", "name=wavlong:FRAMES" (the quirks above),
 // "name=text:CONTENT", "name=fifo", "name=dir" or "name=link:TARGET".
 // False when one cannot be made.
 bool makeFiles(const QString &folder, const QStringList &specs);

@@ -81,6 +81,11 @@ private slots:
             << QByteArray("FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                           "  TRACK 02 AUDIO\n    INDEX 01 00:10:00\n")
             << QStringList{QStringLiteral("disc.bin=bin:%1").arg(750 * 2048 + 1500 * kSector)} << Toc{150, 900, 2400};
+        const QByteArray oneWave = "FILE \"x.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+        QTest::newRow("a WAVE file with a chunk of odd length before its data")
+            << oneWave << QStringList{QStringLiteral("x.wav=wavodd:750")} << Toc{150, 900};
+        QTest::newRow("a WAVE file whose data claims more than it holds")
+            << oneWave << QStringList{QStringLiteral("x.wav=wavlong:750")} << Toc{150, 900};
     }
     void cueSheets()
     {
@@ -125,7 +130,30 @@ private slots:
             << int(TocProblem::Unreadable) << "a.wav";
         QTest::newRow("an MP3 file") << QStringList{QStringLiteral("disc.cue=text:FILE a.mp3 MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
                                                     QStringLiteral("a.mp3=bin:4000000")}
-                                     << int(TocProblem::Unreadable) << "a.mp3";
+                                     << int(TocProblem::KindNotRead) << "a.mp3";
+        QTest::newRow("a FLAC file") << QStringList{QStringLiteral("disc.cue=text:FILE song.flac FLAC\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
+                                                    QStringLiteral("song.flac=text:fLaC\x01\x02\x03")}
+                                     << int(TocProblem::KindNotRead) << "song.flac";
+        // Rippers name a FLAC file WAVE in the sheet; the file says otherwise.
+        QTest::newRow("a FLAC file named WAVE")
+            << QStringList{QStringLiteral("disc.cue=text:FILE song.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
+                           QStringLiteral("song.flac=text:fLaC\x01\x02\x03")}
+            << int(TocProblem::KindNotRead) << "song.flac";
+        // A sheet whatever the case of its name: read here, where the file
+        // it names is found missing (the reader program would only say it
+        // cannot read the image).
+        QTest::newRow("a sheet named in capitals")
+            << QStringList{QStringLiteral("DISC.CUE=text:FILE GONE.BIN BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n")}
+            << int(TocProblem::Missing) << "GONE.BIN";
+        QTest::newRow("frame 75 of a second")
+            << QStringList{QStringLiteral("disc.cue=text:FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n"),
+                           QStringLiteral("d.bin=bin:%1").arg(750 * kSector)}
+            << int(TocProblem::Unreadable) << "disc.cue";
+        QTest::newRow("a track number twice")
+            << QStringList{QStringLiteral("disc.cue=text:FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                          "TRACK 01 AUDIO\nINDEX 01 00:05:00\n"),
+                           QStringLiteral("d.bin=bin:%1").arg(750 * kSector)}
+            << int(TocProblem::Unreadable) << "disc.cue";
         QTest::newRow("no sheet at all") << QStringList{QStringLiteral("disc.cue=text:Dear diary,\ntoday I bought a disc.\n")}
                                          << int(TocProblem::Unreadable) << "disc.cue";
         QTest::newRow("a track after the end of its file")
@@ -153,9 +181,10 @@ private slots:
         QFETCH(QString, file);
         const QString dir = testsupport::environment().newFolder(QStringLiteral("refused-%1").arg(QTest::currentDataTag()));
         QVERIFY(fakecddb::makeFiles(dir, files));
+        const QString sheet = files.isEmpty() ? QStringLiteral("disc.cue") : files.first().section(QLatin1Char('='), 0, 0);
         QElapsedTimer clock;
         clock.start();
-        const TocRead read = readDisc(dir + QStringLiteral("/disc.cue"));
+        const TocRead read = readDisc(dir + QLatin1Char('/') + sheet);
         QVERIFY(clock.elapsed() < 5000);
         QVERIFY(read.toc.isEmpty());
         QCOMPARE(int(read.problem), problem);
@@ -191,6 +220,54 @@ private slots:
         const QString dir = testsupport::environment().newFolder(QStringLiteral("cue3"));
         const QString cue = fakecddb::writeCue(dir, QStringLiteral("mixed"), {0, 1500}, 4500, {2});
         QCOMPARE(readToc(cue), (Toc{150, 1650, 4650}));
+    }
+
+    // A disc with a second session (an enhanced CD with its data after the
+    // audio): on the pressed disc the data session begins 11,400 frames
+    // after the audio session's lead-out, which an image leaves out. Where
+    // the sheet cannot tell the disc's layout, it says so.
+    void sessions_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<Toc>("toc");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("known");
+        const QByteArray audio = "REM SESSION 01\nFILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 02 AUDIO\n    INDEX 01 04:00:00\n";
+        QTest::newRow("a second session")
+            << audio + "REM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 08:00:00\n"
+            << Toc{150, 18150, 47550, 56550} << "1702f003" << true;
+        QTest::newRow("its pregap in the image")
+            << audio + "REM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 00 07:58:00\n    INDEX 01 08:00:00\n"
+            << Toc{150, 18150, 47400, 56400} << "1502ee03" << true;
+        QTest::newRow("the session's gap in the sheet")
+            << audio + "REM SESSION 02\n  TRACK 03 MODE1/2352\n    PREGAP 02:32:00\n    INDEX 01 08:00:00\n"
+            << Toc{150, 18150, 47550, 56550} << "1702f003" << true;
+        QTest::newRow("no session named")
+            << QByteArray(audio).replace("REM SESSION 01\n", "") + "  TRACK 03 MODE1/2352\n    INDEX 01 08:00:00\n"
+            << Toc{150, 18150, 36150, 45150} << "18025803" << false;
+        QTest::newRow("a data track first")
+            << QByteArray("FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    INDEX 01 04:00:00\n  TRACK 03 AUDIO\n    INDEX 01 08:00:00\n")
+            << Toc{150, 18150, 36150, 45150} << "18025803" << true;
+        QTest::newRow("a third session")
+            << audio + "REM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 08:00:00\n"
+                       "REM SESSION 03\n  TRACK 04 MODE1/2352\n    INDEX 01 09:00:00\n"
+            << Toc{150, 18150, 36150, 40650, 45150} << "23025804" << false;
+    }
+    void sessions()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(Toc, toc);
+        QFETCH(QString, id);
+        QFETCH(bool, known);
+        const QString dir = testsupport::environment().newFolder(QStringLiteral("sessions-%1").arg(QTest::currentDataTag()));
+        QVERIFY(fakecddb::makeFiles(dir, {QStringLiteral("disc.bin=bin:%1").arg(45000 * kSector)}));
+        const TocRead read = readDisc(fakecddb::writeText(dir + QStringLiteral("/disc.cue"), sheet));
+        QCOMPARE(int(read.problem), int(TocProblem::None));
+        QCOMPARE(read.toc, toc);
+        QCOMPARE(discIdText(read.toc), id);
+        QCOMPARE(read.layoutKnown, known);
     }
 
     void firstOffsetFromCue_data()
