@@ -155,8 +155,10 @@ private slots:
         CurSerieNR = QStringLiteral("A-1");
         ImportMdb(open_->path());
         QCOMPARE(answers_.texts(), QStringList{closing(0, 0)});
+        // Still held (the lines are not counted: ranges join and split as the
+        // engine reads).
         for (qsizetype i = 0; i < files.size(); ++i)
-            QCOMPARE(testsupport::recordLocksHeld(files.at(i)), locks.at(i));
+            QVERIFY2(testsupport::recordLocksHeld(files.at(i)) > 0, qPrintable(files.at(i)));
         QCOMPARE(openState(), before);
         QCOMPARE(CurSerieNR, QStringLiteral("A-1"));
     }

@@ -160,8 +160,10 @@ private slots:
             ExportXls(target);
 
         QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({text}) + QLatin1Char(' ') + QDir::toNativeSeparators(target)});
+        // Still held (the lines are not counted: ranges join and split as the
+        // engine reads).
         for (qsizetype i = 0; i < files.size(); ++i)
-            QCOMPARE(testsupport::recordLocksHeld(files.at(i)), before.at(i));
+            QVERIFY2(testsupport::recordLocksHeld(files.at(i)) > 0, qPrintable(files.at(i)));
         QCOMPARE(QFileInfo(target).size(), size);
     }
 

@@ -123,10 +123,10 @@ private slots:
             QFileDialog::getSaveFileName(nullptr, QString(), folder, filters);
         QVERIFY(listed);
 
-        // Still held: the engine may hold more of them than before while it
-        // reads, never fewer.
+        // Still held. /proc/locks has a line per range, and the engine's
+        // ranges join and split as it reads: the lines are not counted.
         for (qsizetype i = 0; i < files.size(); ++i)
-            QVERIFY2(testsupport::recordLocksHeld(files.at(i)) >= before.at(i), qPrintable(files.at(i)));
+            QVERIFY2((testsupport::recordLocksHeld(files.at(i)) > 0) == (before.at(i) > 0), qPrintable(files.at(i)));
         rs.close();
         db.close();
     }
