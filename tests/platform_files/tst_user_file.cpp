@@ -31,34 +31,6 @@ namespace {
 
 constexpr char kPrefix[] = "platorix-source-";
 
-// What a step hook does once, at the point it waits for.
-struct Planted {
-    const char *point = nullptr;
-    std::function<void()> action;
-};
-Planted &planted()
-{
-    static Planted p;
-    return p;
-}
-void runPlanted(const char *point)
-{
-    if (planted().point && std::strcmp(point, planted().point) == 0) {
-        planted().point = nullptr;
-        planted().action();
-    }
-}
-void plant(const char *point, std::function<void()> action)
-{
-    planted() = {point, std::move(action)};
-    platform::steps::setHook(runPlanted);
-}
-void unplant()
-{
-    platform::steps::setHook(nullptr);
-    planted() = {};
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -197,15 +169,9 @@ private slots:
             f.close();
             QVERIFY(QFile::link(held, path("held-link.klt")));
         }
-        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+        const int fd = testsupport::holdRecordLock(held);
         QVERIFY(fd >= 0);
         const auto closing = qScopeGuard([fd] { ::close(fd); });
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 1;
-        QCOMPARE(::fcntl(fd, F_SETLK, &lock), 0);
         QCOMPARE(testsupport::recordLocksHeld(held), 1);
 
         if (use == QLatin1String("check")) {
@@ -297,11 +263,11 @@ private slots:
         fillFolder(folder, 3);
         const QString target = swapped.isEmpty() ? folder : folder + QLatin1Char('/') + swapped;
         bool swappedIn = false;
-        plant("temp clean-up: checked", [&] {
+        testsupport::plantStep("temp clean-up: checked", [&] {
             swappedIn = QFile::rename(target, temp + QStringLiteral("/moved")) && QFile::link(victim, target);
         });
         platform::OwnedTempFolder::removeAbandoned(QString::fromLatin1(kPrefix));
-        unplant();
+        testsupport::unplantStep();
         QVERIFY(swappedIn);
         QCOMPARE(countFiles(victim), 50);
     }
@@ -312,14 +278,14 @@ private slots:
     {
         const QString file = path("held-new.log");
         int holder = -1;
-        plant("locked file: created", [&] {
+        testsupport::plantStep("locked file: created", [&] {
             holder = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
             if (holder >= 0 && ::flock(holder, LOCK_EX) == 0)
                 (void)!::write(holder, "holder", 6);
         });
         platform::LockedFile creator;
         const auto result = creator.open(file, O_RDWR | O_CREAT, 0);
-        unplant();
+        testsupport::unplantStep();
         QVERIFY(holder >= 0);
         QCOMPARE(result, platform::LockedFile::Result::Busy);
         QFile kept(file);
@@ -351,7 +317,7 @@ private slots:
         QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
         QCOMPARE(byte, 'y');
         bool renamed = false;
-        plant("locked file: waiting", [&] {
+        testsupport::plantStep("locked file: waiting", [&] {
             writeFile(file + QStringLiteral(".new"), "new");
             renamed = ::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
                                QFile::encodeName(file).constData()) == 0;
@@ -360,7 +326,7 @@ private slots:
         });
         platform::LockedFile waiter;
         const auto result = waiter.open(file, O_RDWR, 5000);
-        unplant();
+        testsupport::unplantStep();
         QVERIFY(renamed);
         QCOMPARE(result, platform::LockedFile::Result::Locked);
         struct stat held {}, named {};

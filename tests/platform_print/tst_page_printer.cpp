@@ -368,14 +368,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("catalogue");
         }
-        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+        const int fd = testsupport::holdRecordLock(held);
         QVERIFY(fd >= 0);
         const auto closing = qScopeGuard([fd] { ::close(fd); });
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_len = 1;
-        QCOMPARE(::fcntl(fd, F_SETLK, &lock), 0);
         QCOMPARE(testsupport::recordLocksHeld(held), 1);
 
         QtPagePrinter p(dir + "/out.pdf");

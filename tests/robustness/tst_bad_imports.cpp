@@ -179,32 +179,6 @@ void holdWriteIfAsked(int argc, char **argv)
     std::exit(0);
 }
 
-// A step hook that runs an action once, at the point it waits for.
-struct Planted {
-    const char *point = nullptr;
-    std::function<void()> action;
-};
-Planted &planted()
-{
-    static Planted p;
-    return p;
-}
-void plant(const char *point, std::function<void()> action)
-{
-    planted() = {point, std::move(action)};
-    platform::steps::setHook([](const char *reached) {
-        if (planted().point && std::strcmp(reached, planted().point) == 0) {
-            planted().point = nullptr;
-            planted().action();
-        }
-    });
-}
-void unplant()
-{
-    platform::steps::setHook(nullptr);
-    planted() = {};
-}
-
 // songs exchange rows, a hundred songs to a carrier, as a file of that kind.
 void writeExchangeFile(const QString &path, int songs)
 {
@@ -714,12 +688,12 @@ private slots:
             QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
         } else {
             other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
-            plant("import: batch stored", [&] { other.beginTrans(); });
+            testsupport::plantStep("import: batch stored", [&] { other.beginTrans(); });
         }
         SetCatalogueWaitMs(waitMs);
         chooseAndImport(name, {});
         SetCatalogueWaitMs(0);
-        unplant();
+        testsupport::unplantStep();
         if (other.isOpen()) {
             if (other.transactionDepth() > 0)
                 other.rollback();

@@ -1,8 +1,12 @@
 #include "tests/support/test_support.h"
 
+#include "platform/steps/write_steps.h"
+
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -135,6 +139,53 @@ int recordLocksHeld(const QString &path)
             ++held;
     }
     return held;
+}
+
+int holdRecordLock(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_SETLK, &lock) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+struct PlantedStep {
+    const char *point = nullptr;
+    std::function<void()> action;
+};
+PlantedStep &plantedStep()
+{
+    static PlantedStep planted;
+    return planted;
+}
+} // namespace
+
+void plantStep(const char *point, std::function<void()> action)
+{
+    plantedStep() = {point, std::move(action)};
+    platform::steps::setHook([](const char *reached) {
+        PlantedStep &planted = plantedStep();
+        if (planted.point && std::strcmp(reached, planted.point) == 0) {
+            planted.point = nullptr;
+            planted.action();
+        }
+    });
+}
+
+void unplantStep()
+{
+    platform::steps::setHook(nullptr);
+    plantedStep() = {};
 }
 
 } // namespace testsupport

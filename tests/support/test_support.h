@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 
@@ -72,6 +73,16 @@ private:
 // The record (POSIX) locks this process holds on the file path names, as
 // /proc/locks lists them: a database engine's locks on a file it has open.
 int recordLocksHeld(const QString &path);
+
+// A read lock on the file's first byte, taken through a descriptor of its
+// own as a database engine holds one; -1 when it could not be had. Close the
+// descriptor to drop it.
+int holdRecordLock(const QString &path);
+
+// Runs action once, when the program reaches the step point (see
+// platform/steps); unplantStep() takes it away.
+void plantStep(const char *point, std::function<void()> action);
+void unplantStep();
 
 // The process-wide environment made by PLATORIX_TEST_MAIN.
 const HermeticEnvironment &environment();
