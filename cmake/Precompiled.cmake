@@ -13,12 +13,11 @@ endif()
 
 # QtTest's headers test QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR, by
 # default each program's own folders: that would make every test program's
-# macros differ from the carrier's. One build folder for all, where the test
-# programs are, and no source folder (only QFINDTESTDATA reads them, and no
-# test looks for its data that way). The -U comes after the definitions.
+# macros differ from the carrier's. Only QFINDTESTDATA reads them, and no
+# test looks for its data that way: they are undefined (the -U options come
+# after the definitions).
 function(platorix_test_folders target)
-  set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}/tests)
-  target_compile_options(${target} PRIVATE -UQT_TESTCASE_SOURCEDIR)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 endfunction()
 
 # platorix_precompiled(TARGET library|test)
