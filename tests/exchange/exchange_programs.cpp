@@ -113,11 +113,10 @@ QStringList isoRows()
     return lines;
 }
 
-int exportSample(const QString &folder)
+// The fixture catalogue with its edge cases in the window, every carrier
+// selected; gives their number.
+int showSample(FRMKlanto &w, mwfix::Catalogue &source)
 {
-    QDir().mkpath(folder);
-    FRMKlanto w;
-    mwfix::Catalogue source(QStringLiteral("Source"));
     mwfix::buildSample(source);
     addEdgeCases(source);
     mwfix::show(w, source);
@@ -125,6 +124,15 @@ int exportSample(const QString &folder)
     for (int r = 0; r < w.Titels->rowCount(); ++r)
         all << w.Titels->text(r, 1);
     selectCarriers(w, all);
+    return int(all.size());
+}
+
+int exportSample(const QString &folder)
+{
+    QDir().mkpath(folder);
+    FRMKlanto w;
+    mwfix::Catalogue source(QStringLiteral("Source"));
+    const int carriers = showSample(w, source);
     for (const char *name : {"export.csv", "export.xlsx"}) {
         const QString path = QDir(folder).absoluteFilePath(QLatin1String(name));
         QFile::remove(path);
@@ -134,7 +142,7 @@ int exportSample(const QString &folder)
     SetExportFileChooser(nullptr);
     writeFile(QDir(folder).absoluteFilePath(QStringLiteral("expected.txt")),
               normalised(isoRows()).join(QLatin1Char('\n')).toUtf8() + '\n');
-    std::printf("exported %d carriers to %s\n", int(all.size()), qPrintable(folder));
+    std::printf("exported %d carriers to %s\n", carriers, qPrintable(folder));
     return 0;
 }
 
@@ -145,13 +153,7 @@ int exportInto(const QString &file, testsupport::ScriptedAnswerer &answers)
 {
     FRMKlanto w;
     mwfix::Catalogue source(QStringLiteral("Source"));
-    mwfix::buildSample(source);
-    addEdgeCases(source);
-    mwfix::show(w, source);
-    QStringList all;
-    for (int r = 0; r < w.Titels->rowCount(); ++r)
-        all << w.Titels->text(r, 1);
-    selectCarriers(w, all);
+    showSample(w, source);
     const QByteArray before = readAll(file);
     answers.clear();
     SetExportFileChooser([file] { return file; });

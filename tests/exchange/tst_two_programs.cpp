@@ -96,18 +96,26 @@ public:
     std::optional<QString> input(const platform::InputRequest &) override { return std::nullopt; }
 };
 
-// The program's window on the shared catalogue, this program's carriers
-// selected on the carriers page.
-std::unique_ptr<FRMKlanto> showOwnCarriers(const QString &catalogue)
+// The main window on catalogue, opened as the program opens it; a child
+// program that cannot open it ends with 4.
+std::unique_ptr<FRMKlanto> openInWindow(const QString &catalogue)
 {
-    mwfix::openLanguageFile();
-    TaalNr = 0;
     auto w = std::make_unique<FRMKlanto>();
     WS = &dao::Workspace::defaultWorkspace();
     CatalogusFile = catalogue;
     if (!OpenCatalogus())
         std::_Exit(4);
     LoadCatalogueView(*w);
+    return w;
+}
+
+// The program's window on the shared catalogue, this program's carriers
+// selected on the carriers page.
+std::unique_ptr<FRMKlanto> showOwnCarriers(const QString &catalogue)
+{
+    mwfix::openLanguageFile();
+    TaalNr = 0;
+    auto w = openInWindow(catalogue);
     w->Tab->setCurrentIndex(1);
     w->Titels->clearSelection();
     for (int c = 0; c < kCarriers; ++c)
@@ -152,12 +160,7 @@ void cancelOnceListed(int files)
 // the other programs have come and gone.
 void holdTheCatalogue(const QString &catalogue)
 {
-    auto w = std::make_unique<FRMKlanto>();
-    WS = &dao::Workspace::defaultWorkspace();
-    CatalogusFile = catalogue;
-    if (!OpenCatalogus())
-        std::_Exit(4);
-    LoadCatalogueView(*w);
+    auto w = openInWindow(catalogue);
     QDir::setCurrent(QFileInfo(catalogue).absolutePath());
     touch(flagFile(childFolder, childTag, "ready"));
     if (!waitFor(flagFile(childFolder, childTag, "start"), 60000))

@@ -109,6 +109,26 @@ class TestSearchWindow : public QObject {
         return *z_;
     }
 
+    // A row a language, for the tests that look at the window in each.
+    static void languages_data()
+    {
+        QTest::addColumn<int>("language");
+        for (int taal = 0; taal < 4; ++taal)
+            QTest::addRow("language %d", taal) << taal;
+    }
+
+    // The window opened afresh, with nothing stored, in the language given;
+    // the language before comes back when the guard goes.
+    auto openInLanguage(int language)
+    {
+        z_.reset();
+        clearStored();
+        const int before = TaalNr;
+        TaalNr = language;
+        open();
+        return qScopeGuard([before] { TaalNr = before; });
+    }
+
     void searchAll()
     {
         z().Toolbar_ButtonClick(1);
@@ -746,21 +766,11 @@ private slots:
     // The headers, their alignment and widths are the window's own design,
     // the same in every language (the rows' captions are not), the widths
     // grown where the desktop's font needs more.
-    void headersAreTheWindowsOwn_data()
-    {
-        QTest::addColumn<int>("language");
-        for (int taal = 0; taal < 4; ++taal)
-            QTest::addRow("language %d", taal) << taal;
-    }
+    void headersAreTheWindowsOwn_data() { languages_data(); }
     void headersAreTheWindowsOwn()
     {
         QFETCH(int, language);
-        z_.reset();
-        clearStored();
-        const int before = TaalNr;
-        TaalNr = language;
-        const auto back = qScopeGuard([&] { TaalNr = before; });
-        open();
+        const auto back = openInLanguage(language);
         const QStringList headers{"Lied",  "Uitvoerder", "Zijde", "Nummer",       "Tijd",          "Soortomschrijving",
                                   "Titel", "Serienummer", "Soort", "Reeks",       "Multi",         "Aankoopprijs",
                                   "Aankoopplaats", "Aankoopdatum"};
@@ -783,21 +793,11 @@ private slots:
     // arrow) and each value of a fixed form whole; an operator list shows
     // its chosen entry whole, and a row's caption and controls follow each
     // other without lying under one another.
-    void theLayoutShowsWholeTexts_data()
-    {
-        QTest::addColumn<int>("language");
-        for (int taal = 0; taal < 4; ++taal)
-            QTest::addRow("language %d", taal) << taal;
-    }
+    void theLayoutShowsWholeTexts_data() { languages_data(); }
     void theLayoutShowsWholeTexts()
     {
         QFETCH(int, language);
-        z_.reset();
-        clearStored();
-        const int before = TaalNr;
-        TaalNr = language;
-        const auto back = qScopeGuard([&] { TaalNr = before; });
-        open();
+        const auto back = openInLanguage(language);
         z().setWindowState(Qt::WindowNoState);
         z().setSizeTwips({15000, 9000});
         searchAll();
