@@ -1159,9 +1159,7 @@ private slots:
         db.execute(QStringLiteral("INSERT INTO \"Types\" (\"TypeNR\", \"TypeText\") VALUES (1, 'CD')"));
         Recordset types = db.openTable(QStringLiteral("Types"));
         const QString shm = path + QStringLiteral("-shm");
-        const int onFile = testsupport::recordLocksHeld(path);
-        const int onShm = testsupport::recordLocksHeld(shm);
-        QVERIFY(onFile > 0 && onShm > 0);
+        QVERIFY(testsupport::recordLocksHeld(path) > 0 && testsupport::recordLocksHeld(shm) > 0);
         const QString link = QFileInfo(path).absolutePath() + QStringLiteral("/link.klt");
         QVERIFY(QFile::link(path, link));
 
@@ -1171,8 +1169,10 @@ private slots:
         QVERIFY(!Workspace::deleteDatabaseFiles(path));
         QVERIFY(Workspace::isSameFile(path, link));
 
-        QCOMPARE(testsupport::recordLocksHeld(path), onFile);
-        QCOMPARE(testsupport::recordLocksHeld(shm), onShm);
+        // Still held (the lines are not counted: ranges join and split as the
+        // engine reads).
+        QVERIFY(testsupport::recordLocksHeld(path) > 0);
+        QVERIFY(testsupport::recordLocksHeld(shm) > 0);
         QCOMPARE(types.recordCount(), 1);
     }
 
