@@ -92,7 +92,7 @@ FRMLog::FRMLog(const QString &logPath, const QStringList &entries, QWidget *pare
     setTabOrder(Sluiten, Drukken);
 
     setWindowTitle(GetTaalTekst({41}));
-    Sluiten->setText(GetTaalTekst({7}));
+    Sluiten->setText(GetTaalTekst({36}));
     Drukken->setText(GetTaalTekst({56}));
     // Captions longer than the buttons in some languages widen them.
     Sluiten->resize(qMax(Sluiten->width(), Sluiten->sizeHint().width()), Sluiten->height());

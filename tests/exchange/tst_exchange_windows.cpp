@@ -180,10 +180,41 @@ private slots:
         QCOMPARE(viewer.Text1->toPlainText(), LogViewText(lines));
         QVERIFY(viewer.Text1->toPlainText().size() > 32700);
         QCOMPARE(viewer.windowTitle(), GetTaalTekst({41}));
-        QCOMPARE(viewer.Sluiten->text(), GetTaalTekst({7}));
+        QCOMPARE(viewer.Sluiten->text(), GetTaalTekst({36}));
         QCOMPARE(viewer.Drukken->text(), GetTaalTekst({56}));
         QVERIFY(viewer.Sluiten->isDefault());
         QCOMPARE(LogViewText({QStringLiteral("X")}), QStringLiteral("\nX"));
+    }
+
+    // The button that closes the viewer says so in every language, beside
+    // the one that prints: a user who wants the report on paper must not
+    // lose it by pressing the wrong one.
+    void viewerCloseButtonSaysClose_data()
+    {
+        QTest::addColumn<int>("taal");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("print");
+        QTest::newRow("Dutch") << 0 << QStringLiteral("Sluiten") << QStringLiteral("Verslag afdrukken");
+        QTest::newRow("French") << 1 << QStringLiteral("Fermer") << QStringLiteral("Imprimer le journal");
+        QTest::newRow("English") << 2 << QStringLiteral("Close") << QStringLiteral("Print log");
+        QTest::newRow("German") << 3 << QStringLiteral("Schließen") << QStringLiteral("Protokoll drucken");
+    }
+
+    void viewerCloseButtonSaysClose()
+    {
+        QFETCH(int, taal);
+        QFETCH(QString, close);
+        QFETCH(QString, print);
+        const int before = TaalNr;
+        const auto restore = qScopeGuard([before] { TaalNr = before; });
+        TaalNr = taal;
+        FRMLog viewer(QString(), {QStringLiteral("entry")});
+        QCOMPARE(viewer.Sluiten->text(), close);
+        QCOMPARE(viewer.Drukken->text(), print);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.Sluiten->click();
+        QVERIFY(!viewer.isVisible());
     }
 
     // Enter and Esc close the viewer, also while the text has the focus;

@@ -639,7 +639,7 @@ private slots:
         FRMLog viewer(logPath, entries, w_.get());
         QVERIFY2(timer.elapsed() < 20000, "the viewer took too long");
         QCOMPARE(viewer.windowTitle(), english({41}));
-        QCOMPARE(viewer.Sluiten->text(), english({7}));
+        QCOMPARE(viewer.Sluiten->text(), english({36}));
         const QString shown = viewer.Text1->toPlainText();
         if (showsEntries)
             QCOMPARE(shown, QStringLiteral("\n") + entries.first());
