@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,8 +55,58 @@ std::optional<double> ParseTijd(const QString &text)
     return dao::toDateValue(t);
 }
 
+namespace {
+
+// A date that begins with a four-digit year, as spreadsheet programs write
+// dates whatever the settings: year, month and day separated alike by "/",
+// "-" or the locale's date separator, then optionally blanks (or "T") and a
+// time of hours, minutes and optionally seconds, which a purchase date does
+// not keep. nullopt when the text is not such a date, or no valid one.
+std::optional<QDate> yearFirstDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 8 || !std::all_of(t.begin(), t.begin() + 4, [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        return std::nullopt;
+    const QChar separator = t.at(4);
+    if (separator != QLatin1Char('/') && separator != QLatin1Char('-') && separator != DateSeparator())
+        return std::nullopt;
+    qsizetype end = 5;
+    while (end < t.size() && t.at(end) != QLatin1Char(' ') && t.at(end) != QLatin1Char('\t') && t.at(end) != QLatin1Char('T'))
+        ++end;
+    const QList<int> parts = wholeParts(t.left(end), separator);
+    if (parts.size() != 3 || t.left(end).split(separator).last().trimmed().size() > 2
+        || t.left(end).split(separator).at(1).trimmed().size() > 2)
+        return std::nullopt;
+    const QDate d(parts[0], parts[1], parts[2]);
+    if (!d.isValid() || d.year() < 100)
+        return std::nullopt;
+    const QString rest = t.mid(end + (end < t.size() && t.at(end) == QLatin1Char('T') ? 1 : 0)).trimmed();
+    if (!rest.isEmpty()) {
+        // Seconds may carry a fraction.
+        QString clock = rest;
+        const qsizetype dot = clock.indexOf(QLatin1Char('.'));
+        if (dot >= 0) {
+            const QString fraction = clock.mid(dot + 1);
+            if (fraction.isEmpty() || !std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+                return std::nullopt;
+            clock.truncate(dot);
+        }
+        QList<int> hms = wholeParts(clock, QLatin1Char(':'));
+        if (hms.isEmpty() && TimeSeparator() != QLatin1Char(':'))
+            hms = wholeParts(clock, TimeSeparator());
+        if (hms.size() < 2 || hms.size() > 3 || (dot >= 0 && hms.size() != 3)
+            || !QTime(hms[0], hms[1], hms.size() == 3 ? hms[2] : 0).isValid())
+            return std::nullopt;
+    }
+    return d;
+}
+
+} // namespace
+
 std::optional<double> ParseDatum(const QString &text)
 {
+    if (const std::optional<QDate> d = yearFirstDate(text))
+        return dao::toDateValue(*d);
     const QList<int> parts = wholeParts(text, DateSeparator());
     if (parts.size() != 3)
         return std::nullopt;

@@ -278,6 +278,17 @@ private slots:
         QTest::newRow("two-digit year") << "5-3-98" << "" << "05-03-1998";
         QTest::newRow("other separator") << "05/03/1998" << "" << "";
         QTest::newRow("no such day") << "31-02-2001" << "" << "";
+        // A date that begins with a four-digit year reads in every setting.
+        QTest::newRow("year first, slashes") << "1930/01/02" << "" << "02-01-1930";
+        QTest::newRow("year first, dashes") << "1930-01-02" << "" << "02-01-1930";
+        QTest::newRow("year first, one-digit parts") << "1998/3/5" << "" << "05-03-1998";
+        QTest::newRow("year first with a time") << "1998/03/05 13:40:48" << "" << "05-03-1998";
+        QTest::newRow("year first with hours and minutes") << "1998-03-05 13:40" << "" << "05-03-1998";
+        QTest::newRow("year first, no such day") << "2001/02/31" << "" << "";
+        QTest::newRow("year first, separators mixed") << "1998/03-05" << "" << "";
+        QTest::newRow("year first, a time that is none") << "1998/03/05 25:00" << "" << "";
+        QTest::newRow("year first, more after the date") << "1998/03/05 x" << "" << "";
+        QTest::newRow("two-digit year first is no year") << "98/03/05" << "" << "";
     }
 
     void textForms()
@@ -287,6 +298,24 @@ private slots:
         QFETCH(QString, date);
         QCOMPARE(TijdForm(ParseTijd(text)), time);
         QCOMPARE(DatumForm(ParseDatum(text)), date);
+    }
+
+    // The time after a year-first date is not part of a purchase date: the
+    // day is stored whole, also when the time is no exact binary fraction.
+    void yearFirstDateKeepsTheDayOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0.57 of a day") << QStringLiteral("1930/01/02 13:40:48");
+        QTest::newRow("1.005 in seconds") << QStringLiteral("1930-01-02 00:00:01.005");
+        QTest::newRow("no time") << QStringLiteral("1930-01-02");
+    }
+
+    void yearFirstDateKeepsTheDayOnly()
+    {
+        QFETCH(QString, text);
+        const std::optional<double> value = ParseDatum(text);
+        QVERIFY(value);
+        QCOMPARE(*value, dao::toDateValue(QDate(1930, 1, 2)));
     }
 
     // The forms a whole export shares read the separators once; they must

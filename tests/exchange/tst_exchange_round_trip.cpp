@@ -121,6 +121,26 @@ private slots:
         QVERIFY(!messages().contains(GetTaalTekst({318, 338})));
     }
 
+    // gnumeric writes purchase dates year first (1998/03/05) whatever the
+    // settings it read them in: under Dutch settings every carrier keeps
+    // its date, and no date is logged as unread.
+    void gnumericCsvKeepsPurchaseDates()
+    {
+        openTarget();
+        const QString file = folder_ + QStringLiteral("/gnumeric.csv");
+        QVERIFY(QFile::copy(QStringLiteral(EXCHANGE_FIXTURES "/gnumeric_nl_dates.csv"), file));
+        ImportCsv(file);
+        QCOMPARE(shownEntries_.filter(GetTaalTekst({50})), QStringList());
+        QStringList dates;
+        for (dao::Recordset rs = OpenCatalogusDB().openRecordset(
+                 QStringLiteral("SELECT \"SerieNR\", \"KoopDatum\" FROM \"CdInfo\" ORDER BY \"SerieNR\""));
+             !rs.eof(); rs.moveNext())
+            dates << rs.value(0).toString() + QLatin1Char(' ')
+                         + (rs.value(1).isNull() ? QStringLiteral("-") : dao::dateOf(rs.value(1).toDouble()).toString(Qt::ISODate));
+        QCOMPARE(dates, (QStringList{"CD-001 1998-03-05", "CD-002 2001-12-24", "CD-003 2005-06-07", "CD-LONG 2010-01-02",
+                                     "CD-ZERO 1989-11-09", "EDGE-1 2005-12-31", "LP-010 -"}));
+    }
+
     void songsPageLineImportsLikeCarriersPageLine()
     {
         w().VulPlaatLijst(QStringLiteral("CD-002"));
