@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -108,6 +109,7 @@ public:
         out.line = first.number;
         out.text = first.text;
         out.openedOn = 0;
+        out.whole.clear();
         if (first.tooLong) {
             out.kind = CsvRecord::TooLong;
             return true;
@@ -143,10 +145,10 @@ public:
             return true;
         }
         // A quote that closes right before a comma or the line end makes
-        // its lines one record, refused as a whole: none of them is a row of
-        // its own. One that never closes (or only beyond the bound, or at a
-        // quote with more text after it, as in 12" mix) was no quote over
-        // lines: its opening line stands alone.
+        // its lines one record, refused as a whole for what the record
+        // lacks: none of them is a row of its own. One that never closes (or
+        // only beyond the bound, or at a quote with more text after it, as
+        // in 12" mix) was no quote over lines: its opening line stands alone.
         bool closed = !open && joined;
         if (closed) {
             const CsvFields split = SplitCsvFields(record);
@@ -157,7 +159,12 @@ public:
                 it->refusedWith = first.number;
             pending_.push_front(std::move(*it));
         }
-        out.kind = CsvRecord::OpenQuote;
+        if (closed) {
+            out.kind = CsvRecord::Refused;
+            out.whole = record;
+        } else {
+            out.kind = CsvRecord::OpenQuote;
+        }
         return true;
     }
 
@@ -215,6 +222,8 @@ QStringList SplitCsvRecords(const QString &text)
 
 // The lines of a device, each decoded on its own (UTF-8, else
 // Windows-1252), read a block at a time and never held beyond the bound.
+// A UTF-16 file is turned into UTF-8 as it is read, so that its lines are
+// found and bounded like any other.
 struct CsvRecordReader::State {
     QIODevice &source;
     qsizetype maxBytes;
@@ -222,6 +231,8 @@ struct CsvRecordReader::State {
     qsizetype pos = 0;
     qint64 number = 0;
     bool first = true;
+    std::optional<QStringDecoder> wide; // a UTF-16 file
+    QStringConverter::Encoding wideEncoding = QStringConverter::Utf16LE;
     RecordAssembler records;
 
     State(QIODevice &device, qsizetype max)
@@ -238,8 +249,26 @@ struct CsvRecordReader::State {
         const QByteArray block = source.read(kBlock);
         if (block.isEmpty())
             return false;
-        buffer += block;
+        if (wide)
+            buffer += QString(wide->decode(block)).toUtf8();
+        else
+            buffer += block;
         return true;
+    }
+
+    // After the first bytes are read: a UTF-16 mark turns what follows it into UTF-8.
+    void takeMark()
+    {
+        if (buffer.startsWith(kUtf8Bom)) {
+            pos = 3;
+            return;
+        }
+        if (!buffer.startsWith(kUtf16LeBom) && !buffer.startsWith(kUtf16BeBom))
+            return;
+        wideEncoding = buffer.startsWith(kUtf16LeBom) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        wide.emplace(wideEncoding);
+        buffer = QString(wide->decode(QByteArrayView(buffer).sliced(2))).toUtf8();
+        pos = 0;
     }
 
     // Whether a lone CR ends lines: only in a file without any LF, which
@@ -261,13 +290,16 @@ struct CsvRecordReader::State {
         if (source.isSequential())
             return false;
         const qint64 at = source.pos();
+        std::optional<QStringDecoder> ahead;
+        if (wide)
+            ahead.emplace(wideEncoding);
         QByteArray block;
         bool found = false;
         while (!found) {
             block = source.read(64 * 1024);
             if (block.isEmpty())
                 break;
-            found = block.contains('\n');
+            found = ahead ? QString(ahead->decode(block)).contains(QLatin1Char('\n')) : block.contains('\n');
         }
         source.seek(at);
         return found;
@@ -279,8 +311,7 @@ struct CsvRecordReader::State {
             first = false;
             while (buffer.size() < 3 && fill()) {
             }
-            if (buffer.startsWith(kUtf8Bom))
-                pos = 3;
+            takeMark();
         }
         if (pos >= buffer.size() && !fill())
             return false;
@@ -448,6 +479,10 @@ QString DecodeExchangeText(const QByteArray &bytes)
     // A view, not a copy: dropping the mark from a copy would duplicate the
     // whole file.
     QByteArrayView data(bytes);
+    if (data.startsWith(kUtf16LeBom) || data.startsWith(kUtf16BeBom)) {
+        QStringDecoder wide(data.startsWith(kUtf16LeBom) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return wide.decode(data.sliced(2));
+    }
     if (data.startsWith(kUtf8Bom))
         data = data.sliced(3);
     QString out;

@@ -6,7 +6,9 @@
 // that and the files of older writers: quoted fields with commas, unquoted
 // fields (quotes inside them taken as they are), a trailing comma, a quoted
 // part followed by more text. Files are UTF-8 with a byte-order mark out;
-// in, each line is UTF-8 when it is valid UTF-8 and Windows-1252 otherwise.
+// in, a file that begins with a UTF-16 byte-order mark is UTF-16 in that
+// byte order, otherwise each line is UTF-8 when it is valid UTF-8 and
+// Windows-1252 otherwise.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,22 +34,24 @@ struct CsvRecord {
     enum Kind {
         Row,       // text: the record
         TooLong,   // text: the start of a line longer than the bound
-        OpenQuote, // text: a line whose quoted field makes no exchange row
-        InRefusedQuote, // text: a line inside the quoted field of the OpenQuote line openedOn
+        OpenQuote, // text: a line whose quoted field does not close as a field ends
+        InRefusedQuote, // text: a line inside the quoted field of the Refused line openedOn
+        Refused, // text: the first line of a record over lines that is no exchange row; whole: the record
     };
     Kind kind = Row;
     qint64 line = 0;
     QString text;
     qint64 openedOn = 0;
+    QString whole;
 };
 
 // The records of a text: lines, except that a quoted field holding line
 // breaks spans lines when the record it makes is an exchange row
-// (IsExchangeRecord). Otherwise its opening line is an OpenQuote record, and
-// when its quote closes within the bound right before a comma or the line's
-// end, each further line up to the closing quote is an InRefusedQuote
-// record: never a row of its own. A quote that does not close so refuses
-// its opening line alone. Line ends: CR LF and LF; a CR alone ends lines only in a text
+// (IsExchangeRecord). Otherwise, when its quote closes within the bound
+// right before a comma or the line's end, its opening line is a Refused
+// record and each further line up to the closing quote an InRefusedQuote
+// record: never a row of its own. A quote that does not close so makes its
+// opening line an OpenQuote record, refused alone. Line ends: CR LF and LF; a CR alone ends lines only in a text
 // without any LF, elsewhere it is a character of the line.
 QStringList SplitCsvRecords(const QString &text);
 
@@ -88,11 +92,14 @@ CsvFields SplitCsvFields(const QString &record);
 // ignored, as the reader ignores them.
 bool IsExchangeRecord(const QString &record);
 
-// The whole file's text: a leading byte-order mark dropped, each line
-// decoded on its own (UTF-8, else Windows-1252).
+// The whole file's text: a leading byte-order mark dropped; UTF-16 after
+// a UTF-16 mark, else each line decoded on its own (UTF-8, else
+// Windows-1252).
 QString DecodeExchangeText(const QByteArray &bytes);
 QString DecodeWindows1252(QByteArrayView bytes);
 // Appends one line of bytes, decoded as DecodeExchangeText decodes a line.
 void AppendExchangeLine(QString &out, QByteArrayView line);
 
 inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+inline constexpr char kUtf16LeBom[] = "\xFF\xFE";
+inline constexpr char kUtf16BeBom[] = "\xFE\xFF";

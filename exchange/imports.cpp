@@ -433,6 +433,9 @@ bool IsWholeNumber(const QString &text)
 // alone outside quotes, in a file whose lines end otherwise.
 constexpr int kTextInRefusedQuote = 2240;
 constexpr int kTextBareLineBreak = 2241;
+// "Rejected (field missing), line": a record over lines that lacks a
+// required field.
+constexpr int kTextFieldMissingOnLine = 2320;
 
 // "No exchange rows on the first sheet:", followed by the sheet's name.
 constexpr int kTextNoExchangeRows = 2242;
@@ -514,6 +517,12 @@ void importCsv(const QString &path)
         }
         if (csv.kind == CsvRecord::InRefusedQuote) {
             entries << LineEntry(kTextInRefusedQuote, csv.line, record);
+            return;
+        }
+        // Its quote closed: what the whole record lacks is the reason.
+        if (csv.kind == CsvRecord::Refused) {
+            const bool bare = SplitCsvFields(csv.whole).bareLineBreak;
+            entries << LineEntry(bare ? kTextBareLineBreak : kTextFieldMissingOnLine, csv.line, record);
             return;
         }
         const CsvFields split = SplitCsvFields(record);

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QLocale>
+#include <QStringEncoder>
 
 #include <cmath>
 
@@ -204,6 +205,17 @@ private slots:
             << QByteArray("a\rb,1\r") + fill + "\n" + "c,2\r\n";
         QTest::newRow("a refused record over lines")
             << QByteArray("\"A\r\nB\r\nC\",P,1,2,T,,,CD,K,\r\nz,3\r\n");
+        // U+010A holds the byte of a line feed; a surrogate pair, a CR LF and
+        // a quoted line break fall across a block's end.
+        const QString wide = QStringLiteral("\u010A\u0A0D,1\r\n") + QString(32765, QLatin1Char('x'))
+                             + QStringLiteral("\U0001F3B8\r\n\"a\nb\",P,1,2,T,S,,CD,K,\r\nlone\rCR\r\nend");
+        for (int shift = 0; shift < 3; ++shift) {
+            const QString text = QString(shift, QLatin1Char('s')) + wide;
+            QTest::addRow("UTF-16 LE over blocks, shifted %d", shift)
+                << QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(text);
+            QTest::addRow("UTF-16 BE over blocks, shifted %d", shift)
+                << QByteArray("\xFE\xFF") + QStringEncoder(QStringEncoder::Utf16BE).encode(text);
+        }
         QByteArray many;
         for (int i = 0; i < 20000; ++i)
             many += "Song " + QByteArray::number(i) + ",\"P, \"\"q\"\"\",1," + QByteArray::number(i % 300) + "\r\n";
@@ -222,6 +234,9 @@ private slots:
             got << record.text;
         QCOMPARE(got, SplitCsvRecords(DecodeExchangeText(bytes)));
         QVERIFY(!reader.next(record));
+        // No text is a wider encoding read byte by byte.
+        for (const QString &r : std::as_const(got))
+            QVERIFY2(!r.contains(QChar(0)), qPrintable(r.left(40)));
     }
 
     // Records carry their first line's number; a line beyond the bound is
@@ -253,7 +268,22 @@ private slots:
         QStringList got;
         for (CsvRecord r; reader.next(r);)
             got << QStringLiteral("%1 %2 %3 %4").arg(r.line).arg(int(r.kind)).arg(r.openedOn).arg(r.text);
-        QCOMPARE(got, (QStringList{"1 0 0 a,1", "2 2 0 \"A", "3 3 2 B", "4 3 2 C\",P,1,2,T,,,CD,K,", "5 0 0 z,3"}));
+        QCOMPARE(got, (QStringList{"1 0 0 a,1", "2 4 0 \"A", "3 3 2 B", "4 3 2 C\",P,1,2,T,,,CD,K,", "5 0 0 z,3"}));
+    }
+
+    // A record whose quote closes but which is no exchange row carries the
+    // whole record on its first line, so its real fault can be named; a
+    // quote that never closes carries none.
+    void refusedRecordIsWhole()
+    {
+        QByteArray bytes = "\"A\nB\",P,1,2,T,,,CD,K,\r\n\"open,1\r\nz,3\r\n";
+        QBuffer source(&bytes);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        CsvRecordReader reader(source);
+        QStringList got;
+        for (CsvRecord r; reader.next(r);)
+            got << QStringLiteral("%1 %2 [%3]").arg(r.line).arg(int(r.kind)).arg(r.whole);
+        QCOMPARE(got, (QStringList{"1 4 [\"A\nB\",P,1,2,T,,,CD,K,]", "2 3 []", "3 2 []", "4 0 []"}));
     }
 
     void decoding()
@@ -263,6 +293,10 @@ private slots:
         QCOMPARE(DecodeExchangeText(QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9\n")), QStringLiteral("Café\n"));
         // One old line after a UTF-8 one: each line read in its own encoding.
         QCOMPARE(DecodeExchangeText(QByteArray("\xC3\xA9\r\n\xE9\r\n")), QStringLiteral("é\r\né\r\n"));
+        // UTF-16 with its mark, either byte order: the text it holds.
+        const QString text = QStringLiteral("Café \U0001F3B8,\u010A\r\nz\n");
+        QCOMPARE(DecodeExchangeText("\xFF\xFE" + QStringEncoder(QStringEncoder::Utf16LE).encode(text)), text);
+        QCOMPARE(DecodeExchangeText("\xFE\xFF" + QStringEncoder(QStringEncoder::Utf16BE).encode(text)), text);
     }
 
     void textForms_data()

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStringEncoder>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -541,10 +542,20 @@ private slots:
             << QStringList{"Twee\nregels", "Drie"} << QList<int>{};
         QTest::newRow("lines inside a refused record's quote")
             << QByteArray("\"Twee\nregels\",Perf,1,1,T,,,CD,Kast,\r\n") + line("Drie", 2)
-            << QStringList{"Drie"} << QList<int>{2152, 1, 2240, 2};
+            << QStringList{"Drie"} << QList<int>{2320, 1, 2240, 2};
         QTest::newRow("a refused record over three lines")
             << QByteArray("\"Een\nTwee\r\nDrie\",P,1,1,T,S-1,,,Kast,\r\n") + line("Vier", 4)
-            << QStringList{"Vier"} << QList<int>{2152, 1, 2240, 2, 2240, 3};
+            << QStringList{"Vier"} << QList<int>{2320, 1, 2240, 2, 2240, 3};
+        QTest::newRow("a record over lines with a CR alone after its quote")
+            << QByteArray("\"Een\nTwee\",P,1,1,T,S-1,x\ry,CD,Kast,\r\n") + line("Drie", 3)
+            << QStringList{"Drie"} << QList<int>{2241, 1, 2240, 2};
+        const QString utf16Text = QStringLiteral("Café,P,1,1,T,S-1,,CD,Kast,\r\n\"Zoë \U0001F3B8, live\",P,1,2,T,S-1,,CD,Kast,\r\n");
+        QTest::newRow("UTF-16, little-endian, with its mark")
+            << QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(utf16Text)
+            << QStringList{"Café", "Zoë \U0001F3B8, live"} << QList<int>{};
+        QTest::newRow("UTF-16, big-endian, with its mark")
+            << QByteArray("\xFE\xFF") + QStringEncoder(QStringEncoder::Utf16BE).encode(utf16Text)
+            << QStringList{"Café", "Zoë \U0001F3B8, live"} << QList<int>{};
         QTest::newRow("a stray quote closed by an inch mark further on")
             << QByteArray("\"Open,P,1,1,T,S-1,,CD,Kast,\r\n") + line("Twee", 2) + line("12\" single", 3)
             << QStringList{"Twee", "12\" single"} << QList<int>{2152, 1};
