@@ -35,13 +35,28 @@ NameColumns columnsOf(NameTable table)
     return {QStringLiteral("TypeText"), QStringLiteral("TypeNR"), QStringLiteral("Omschrijving")};
 }
 
-// A target that refuses writing is told in the interface language, not
-// in the engine's words.
+// "The catalogue is damaged:", followed by the file's name.
+constexpr int kTextCatalogueDamaged = 2321;
+
+// A target that refuses writing, or is damaged, is told in the interface
+// language, not in the engine's words; empty for any other failure.
+QString TargetCauseText(int failureNumber, const QString &fileName)
+{
+    const QString name = QLatin1Char(' ') + QDir::toNativeSeparators(fileName);
+    switch (failureNumber) {
+    case dao::err::ReadOnly:
+        return GetTaalTekst({833}) + name;
+    case dao::err::Corrupt:
+        return GetTaalTekst({kTextCatalogueDamaged}) + name;
+    default:
+        return {};
+    }
+}
+
 QString TargetFailureText(const MdbExportCount &c, const QString &fileName)
 {
-    if (c.failureNumber == dao::err::ReadOnly)
-        return GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName);
-    return c.failure;
+    const QString cause = TargetCauseText(c.failureNumber, fileName);
+    return cause.isEmpty() ? c.failure : cause;
 }
 
 QString countLine(int text, int count) { return GetTaalTekst({text}) + QLatin1Char(' ') + QString::number(count); }
@@ -251,6 +266,8 @@ void tellTargetUnusable(const QString &fileName, const dao::Error &e)
     if (e.number() == dao::err::NotOurDatabase)
         platform::MsgBox(GetTaalTekst({82}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName), platform::vbCritical,
                          GetTaalTekst({109}));
+    else if (const QString cause = TargetCauseText(e.number(), fileName); !cause.isEmpty())
+        platform::MsgBox(cause, platform::vbCritical, GetTaalTekst({109}));
     else
         platform::MsgBox(GetTaalTekst({832}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName) + QLatin1Char('\n')
                              + FailureText(e),

@@ -12,6 +12,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace mergetest;
 
@@ -84,6 +93,61 @@ QString makeNarrowTarget(const QString &path)
         db.appendTableDef(t);
     db.close();
     return path;
+}
+
+// Runs body as another user, the way a second account on the machine
+// would: as the superuser in a child process that drops to uid and gid
+// 65534 (the superuser may write anywhere); otherwise in this process,
+// since the folder's mode then binds this user as well. What body returns
+// is handed back.
+QString asAnotherUser(const std::function<QString()> &body)
+{
+    if (::geteuid() != 0)
+        return body();
+    int out[2];
+    if (::pipe(out) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        QByteArray said = "no other user";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
+            && ::setresuid(65534, 65534, 65534) == 0)
+            said = body().toUtf8();
+        for (qsizetype at = 0; at < said.size();) {
+            const ssize_t n = ::write(out[1], said.constData() + at, size_t(said.size() - at));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return QString::fromUtf8(said);
+}
+
+// A catalogue whose songs table has a page of noise: the file opens, its
+// songs cannot be written.
+void damageSongsPage(const QString &path)
+{
+    qint64 page = 0, size = 0;
+    {
+        dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+        page = db.openRecordset(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Klanto'")).value(0).toLongLong();
+        size = db.openRecordset(QStringLiteral("PRAGMA page_size")).value(0).toLongLong();
+        db.close();
+    }
+    QVERIFY(page > 1 && size > 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek((page - 1) * size));
+    QCOMPARE(f.write(QByteArray(int(size), '\x5A')), size);
 }
 
 } // namespace
@@ -304,6 +368,68 @@ private slots:
         QCOMPARE(CurSerieNR, QStringLiteral("CD-003"));
         CloseCatalogus();
         QCOMPARE(digestOf(c_->path()), before);
+    }
+
+    // A catalogue this user may read and write, in a folder where the engine
+    // cannot make its journal, is one that cannot be written: said so, in
+    // the interface language, and the file stays as it was.
+    void targetInAFolderNotOurs()
+    {
+        showSample();
+        const QString file = target("Shared.klt");
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        ExportMdb(file);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions(0x6666)));
+        const QByteArray before = digestOf(file);
+        // The way to the folder open to all, the folder itself to none but its owner.
+        const QString root = testsupport::environment().root();
+        const QFileDevice::Permissions rootMode = QFileInfo(root).permissions();
+        const auto restore = [&] {
+            QFile::setPermissions(root, rootMode);
+            QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
+        const auto restoreAtEnd = qScopeGuard(restore);
+        QVERIFY(QFile::setPermissions(root, rootMode | QFileDevice::ExeOther | QFileDevice::ExeGroup));
+        QVERIFY(QFile::setPermissions(QFileInfo(folder_).absolutePath(), QFileDevice::Permissions(0x7555)));
+        QVERIFY(QFile::setPermissions(folder_, QFileDevice::Permissions(0x5555)));
+        selectSongs(w(), QStringLiteral("CD-001"));
+        answers_.clear();
+
+        const QString said = asAnotherUser([&] {
+            ExportMdb(file);
+            QStringList lines;
+            for (const auto &m : answers_.messages())
+                lines << QStringLiteral("%1|%2|%3").arg(m.style & 0xF0u).arg(m.title, m.text);
+            return lines.join(QLatin1Char('\n'));
+        });
+        QCOMPARE(said, QStringLiteral("%1|%2|%3 %4")
+                           .arg(unsigned(platform::vbCritical))
+                           .arg(GetTaalTekst({109}), GetTaalTekst({833}), QDir::toNativeSeparators(file)));
+        restore();
+        QCOMPARE(digestOf(file), before);
+        QCOMPARE(songCount(file, QStringLiteral("CD-001")), 0);
+    }
+
+    // A target with a damaged page: the export stops and says the catalogue
+    // is damaged, in the interface language.
+    void damagedTarget()
+    {
+        showSample();
+        const QString file = target("Damaged.klt");
+        selectCarriers(w(), {QStringLiteral("CD-ZERO")});
+        ExportMdb(file);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        damageSongsPage(file);
+        selectCarriers(w(), {QStringLiteral("CD-001")});
+        answers_.clear();
+        ExportMdb(file);
+
+        QCOMPARE(answers_.messages().size(), 1);
+        const QString text = answers_.messages().first().text;
+        QCOMPARE(text.section(QLatin1Char('\n'), 0, 0),
+                 GetTaalTekst({855}) + QLatin1Char(' ') + GetTaalTekst({2321}) + QLatin1Char(' ') + QDir::toNativeSeparators(file));
+        QVERIFY2(text.contains(GetTaalTekst({850}) + QStringLiteral(" 0")), qPrintable(text));
     }
 
     // Song titles of 9 and 13 to 18 characters against a target that holds ten.
