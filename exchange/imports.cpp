@@ -281,6 +281,7 @@ StoreResult StoreInBatches(const BatchImport &import, ImportLog &log)
                                        + import.name(i);
                 }
                 out.append(one);
+                platform::steps::reach("import: record stored");
             }
         }
         logOutput(out, log, result);

@@ -350,6 +350,45 @@ private slots:
                                                             QStringLiteral("Greatest Hits"))});
         QCOMPARE(catalogueRows().size(), 5);
     }
+
+    // Several rows of a carrier stored under another title, their serial
+    // numbers in small letters or mixed: the other title is still told
+    // once, with the first row and its serial number as written.
+    void otherTitleToldOnceWhateverTheLetters_data()
+    {
+        QTest::addColumn<QStringList>("series");
+        QTest::newRow("small letters") << QStringList{"ot-1", "ot-1", "ot-1"};
+        QTest::newRow("mixed letters") << QStringList{"ot-1", "OT-1", "Ot-1"};
+    }
+
+    void otherTitleToldOnceWhateverTheLetters()
+    {
+        QFETCH(QStringList, series);
+        openTarget(QStringLiteral("Letters"), [](mwfix::Catalogue &c) {
+            c.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));
+            c.carrier({QStringLiteral("OT-1"), QStringLiteral("Other"), 0, 0, {}, {}, false, false, {}});
+        });
+        QList<ExportRegel> rows;
+        for (qsizetype i = 0; i < series.size(); ++i) {
+            ExportRegel r;
+            r.Lied = QStringLiteral("Song %1").arg(i + 1);
+            r.Uitvoerder = QStringLiteral("P");
+            r.Zijde = 1;
+            r.NR = int(i) + 1;
+            r.Titel = QStringLiteral("Greatest Hits");
+            r.SerieNR = series.at(i);
+            r.TypeText = QStringLiteral("CD");
+            r.PlaatsText = QStringLiteral("?");
+            rows << r;
+        }
+        SheetContent sheet;
+        AppendExchangeRows(sheet, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, rows);
+        const QString file = folder_ + QStringLiteral("/letters.xlsx");
+        QVERIFY(WriteXlsx(file, sheet));
+        ImportXls(file);
+        QCOMPARE(shownEntries_, QStringList{OtherTitleEntry(2, series.first(), QStringLiteral("Other"),
+                                                            QStringLiteral("Greatest Hits"))});
+    }
 };
 
 PLATORIX_TEST_MAIN(TestOtherPrograms)

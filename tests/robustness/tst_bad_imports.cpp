@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -732,11 +733,19 @@ private slots:
     {
         QFETCH(QString, name);
         writeExchangeFile(folder_ + QLatin1Char('/') + name, 6000);
+        // A full disk is no catalogue held by another program: no wait for it to be free.
+        bool waited = false;
+        testsupport::plantStep("import: waiting for the catalogue", [&] { waited = true; });
+        QElapsedTimer took;
+        took.start();
         {
             // The catalogue may grow little beyond what it takes now.
             const DiskRoom room(64);
             chooseAndImport(name, {});
         }
+        testsupport::unplantStep();
+        QVERIFY(!waited);
+        QVERIFY2(took.elapsed() < CatalogueWaitMs(), qPrintable(QString::number(took.elapsed())));
         const int stored = heldSongs();
         QVERIFY2(stored < 6000, "the limit let the whole import through");
         QCOMPARE(logs_, QStringList());
@@ -745,6 +754,63 @@ private slots:
                                                + QLatin1Char(' ') + QString::number(stored));
         QCOMPARE(OpenCatalogusDB().openRecordset(QStringLiteral("PRAGMA integrity_check")).value(0).toString(),
                  QStringLiteral("ok"));
+        expectWindowGoesOn();
+    }
+
+    // A batch stored one record at a time, since a record in it failed in
+    // the engine, meets a held catalogue or a full disk at a later record:
+    // the songs of that batch stored before it count in "songs stored", and
+    // its log entries are shown.
+    void stopWhileStoringRecordByRecord_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("held"); // else a full disk
+        QTest::newRow("csv, held") << QStringLiteral("songs.csv") << true;
+        QTest::newRow("csv, full disk") << QStringLiteral("songs.csv") << false;
+        QTest::newRow("workbook, held") << QStringLiteral("songs.xlsx") << true;
+        QTest::newRow("workbook, full disk") << QStringLiteral("songs.xlsx") << false;
+    }
+
+    void stopWhileStoringRecordByRecord()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, held);
+        writeExchangeFile(folder_ + QLatin1Char('/') + name, 300);
+        dao::Database &db = OpenCatalogusDB();
+        // The first record's carrier is there under another title: stored, with a log entry.
+        db.execute(QStringLiteral("INSERT INTO \"CdInfo\" (\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") "
+                                  "SELECT 'HELD-0', 'Stored title', \"TypeNR\", \"PlaatsNR\" FROM \"CdInfo\" LIMIT 1"));
+        db.execute(QStringLiteral("CREATE TRIGGER boom BEFORE INSERT ON \"Klanto\" WHEN NEW.\"Lied\" = 'Song 1' "
+                                  "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        std::optional<DiskRoom> room;
+        testsupport::plantStep("import: record stored", [&] {
+            if (held)
+                other.beginTrans();
+            else
+                room.emplace(0);
+        });
+        SetCatalogueWaitMs(300);
+        chooseAndImport(name, {});
+        SetCatalogueWaitMs(0);
+        testsupport::unplantStep();
+        room.reset();
+        if (other.transactionDepth() > 0)
+            other.rollback();
+        other.close();
+        db.execute(QStringLiteral("DROP TRIGGER boom"));
+
+        const int stored = heldSongs();
+        QVERIFY(stored >= 1);
+        if (held)
+            QCOMPARE(stored, 1);
+        QVERIFY(!answers_.texts().isEmpty());
+        QCOMPARE(answers_.texts().first(), english({held ? kTextCatalogueInUse : kTextDiskFull}) + QLatin1Char('\n')
+                                               + english({kTextImportStopped}) + QLatin1Char(' ') + QString::number(stored));
+        QVERIFY2(!logs_.isEmpty() && logs_.first().contains(QStringLiteral("HELD-0")),
+                 qPrintable(logs_.join(QLatin1Char('\n'))));
+        // Past the record that failed in the engine only when the disk filled later.
+        QCOMPARE(logs_.filter(QStringLiteral("disk trouble")).size(), held ? 0 : 1);
         expectWindowGoesOn();
     }
 
