@@ -209,6 +209,9 @@ private slots:
         // a quoted line break fall across a block's end.
         const QString wide = QStringLiteral("\u010A\u0A0D,1\r\n") + QString(32765, QLatin1Char('x'))
                              + QStringLiteral("\U0001F3B8\r\n\"a\nb\",P,1,2,T,S,,CD,K,\r\nlone\rCR\r\nend");
+        // A surrogate without its pair, at the end an odd byte.
+        QTest::newRow("UTF-16 LE, unpaired surrogates")
+            << QByteArray("\xFF\xFE" "a\0\x3C\xD8,\0\xB8\xDF\r\0\n\0\x3C\xD8") + "b";
         for (int shift = 0; shift < 3; ++shift) {
             const QString text = QString(shift, QLatin1Char('s')) + wide;
             QTest::addRow("UTF-16 LE over blocks, shifted %d", shift)
