@@ -6,8 +6,8 @@
 #include "platform/db/dao_types.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -60,44 +60,28 @@ namespace {
 // A date that begins with a four-digit year, as spreadsheet programs write
 // dates whatever the settings: year, month and day separated alike by "/",
 // "-" or the locale's date separator, then optionally blanks (or "T") and a
-// time of hours, minutes and optionally seconds, which a purchase date does
-// not keep. nullopt when the text is not such a date, or no valid one.
+// time of hours, minutes and optionally seconds (with a fraction), which a
+// purchase date does not keep. nullopt when the text is not such a date, or
+// no valid one.
 std::optional<QDate> yearFirstDate(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.size() < 8 || !std::all_of(t.begin(), t.begin() + 4, [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+    // The regional settings are those of the program's start.
+    static const QRegularExpression form = [] {
+        const QString date = QRegularExpression::escape(QString(DateSeparator()));
+        const QString time = QRegularExpression::escape(QString(TimeSeparator()));
+        return QRegularExpression(QStringLiteral("^\\s*([0-9]{4})([/\\-]|%1)([0-9]{1,2})\\2([0-9]{1,2})"
+                                                 "(?:(?:\\s+|T)([0-9]{1,2})(?::|%2)([0-9]{2})"
+                                                 "(?:(?::|%2)([0-9]{2})(?:\\.[0-9]+)?)?)?\\s*$")
+                                      .arg(date, time));
+    }();
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
         return std::nullopt;
-    const QChar separator = t.at(4);
-    if (separator != QLatin1Char('/') && separator != QLatin1Char('-') && separator != DateSeparator())
-        return std::nullopt;
-    qsizetype end = 5;
-    while (end < t.size() && t.at(end) != QLatin1Char(' ') && t.at(end) != QLatin1Char('\t') && t.at(end) != QLatin1Char('T'))
-        ++end;
-    const QList<int> parts = wholeParts(t.left(end), separator);
-    if (parts.size() != 3 || t.left(end).split(separator).last().trimmed().size() > 2
-        || t.left(end).split(separator).at(1).trimmed().size() > 2)
-        return std::nullopt;
-    const QDate d(parts[0], parts[1], parts[2]);
+    const QDate d(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
     if (!d.isValid() || d.year() < 100)
         return std::nullopt;
-    const QString rest = t.mid(end + (end < t.size() && t.at(end) == QLatin1Char('T') ? 1 : 0)).trimmed();
-    if (!rest.isEmpty()) {
-        // Seconds may carry a fraction.
-        QString clock = rest;
-        const qsizetype dot = clock.indexOf(QLatin1Char('.'));
-        if (dot >= 0) {
-            const QString fraction = clock.mid(dot + 1);
-            if (fraction.isEmpty() || !std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
-                return std::nullopt;
-            clock.truncate(dot);
-        }
-        QList<int> hms = wholeParts(clock, QLatin1Char(':'));
-        if (hms.isEmpty() && TimeSeparator() != QLatin1Char(':'))
-            hms = wholeParts(clock, TimeSeparator());
-        if (hms.size() < 2 || hms.size() > 3 || (dot >= 0 && hms.size() != 3)
-            || !QTime(hms[0], hms[1], hms.size() == 3 ? hms[2] : 0).isValid())
-            return std::nullopt;
-    }
+    if (m.hasCaptured(5) && !QTime(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt()).isValid())
+        return std::nullopt;
     return d;
 }
 
