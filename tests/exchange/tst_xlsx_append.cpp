@@ -85,7 +85,7 @@ class TestXlsxAppend : public QObject {
 
     FRMKlanto &w() { return *w_; }
 
-    const QStringList carriers_{QStringLiteral("CD-002"), QStringLiteral("CD-ZERO")};
+    const QStringList carriers_{QStringLiteral("CD-002"), QStringLiteral("CD-ZERO"), QStringLiteral("EDGE-1")};
 
     QString exportInto(const QString &fixture)
     {
@@ -138,6 +138,13 @@ private slots:
         w_ = std::make_unique<FRMKlanto>();
         source_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Source"));
         mwfix::buildSample(*source_);
+        // Texts the sheet's XML must escape, or that read as its escapes; a
+        // time of 0.57 days, which binary holds only near.
+        source_->carrier({QStringLiteral("EDGE-1"), QStringLiteral("Randgevallen <&>"), 1, 2, QVariant(),
+                          mwfix::datum(1900, 3, 1), false, false,
+                          {{1, 1, QStringLiteral("Say \"yes\" & <no>"), QStringLiteral("_x0041_ Band"), mwfix::tijd(13, 40, 48)},
+                           {1, 2, QStringLiteral("Twee\nregels"), QStringLiteral("Tab\tin"), mwfix::tijd(0, 0, 1)},
+                           {2, 1, QStringLiteral("Ça plaît à Zoë – “quoted” € \U0001F3B8"), QStringLiteral("Ørsted"), QVariant()}}});
         mwfix::show(w(), *source_);
         folder_ = testsupport::environment().newFolder(QStringLiteral("x-%1").arg(QTest::currentTestFunction()));
     }
@@ -213,8 +220,8 @@ private slots:
         const int first = old->lastRow() + 1;
         QCOMPARE(sheetRows(*sheet, first), exported());
         for (int row = first; row <= sheet->lastRow(); ++row) {
-            QCOMPARE(sheet->cell(row, 6).kind, SheetCell::DateTime);
-            QCOMPARE(sheet->cell(row, 6).numberFormat, QString::fromLatin1(kTimeFormat));
+            if (sheet->cell(row, 6).kind != SheetCell::Empty)
+                QCOMPARE(sheet->cell(row, 6).numberFormat, QString::fromLatin1(kTimeFormat));
             if (sheet->cell(row, 9).kind != SheetCell::Empty)
                 QCOMPARE(sheet->cell(row, 9).numberFormat, QString::fromLatin1(kDateFormat));
         }
