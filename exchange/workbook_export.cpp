@@ -33,6 +33,15 @@ void tell(int text, const QString &fileName)
     platform::MsgBox(GetTaalTekst({text}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
 }
 
+void tellExtras(const QList<WorkbookExtra> &extras, const QString &fileName)
+{
+    QStringList what;
+    for (const WorkbookExtra e : extras)
+        what << GetTaalTekst({kTextWorkbookExtra + int(e)});
+    platform::MsgBox(GetTaalTekst({kTextWorkbookExtras}) + QLatin1Char(' ') + what.join(QStringLiteral(", ")) + QLatin1Char(' ')
+                     + GetTaalTekst({kTextWorkbookExtrasEnd}) + QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
+}
+
 QStringList headerTexts()
 {
     QStringList header;
@@ -253,6 +262,11 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
         done.refusal = 832;
         return done;
     }
+    if (workbook->sheetProtected()) {
+        done.refusal = kTextWorkbookExtras;
+        done.extras = {WorkbookExtra::Protection};
+        return done;
+    }
     const int lastRow = sheet->lastRow();
     const bool withHeader = sheet->cells.lower_bound({1, 0}) == sheet->cells.begin();
     {
@@ -291,6 +305,8 @@ bool ExportXls(const QString &fileName)
         platform::MsgBox(GetTaalTekst({113}));
     if (done.outcome == ExportOutcome::Busy)
         tell(kTextFileInUse, fileName);
+    else if (done.refusal == kTextWorkbookExtras)
+        tellExtras(done.extras, fileName);
     else if (done.outcome == ExportOutcome::Failed)
         tell(done.refusal ? done.refusal : 833, fileName);
     return done.outcome == ExportOutcome::Written;

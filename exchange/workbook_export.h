@@ -13,9 +13,18 @@
 void SetWorkbookRowLimit(int rows);
 int WorkbookRowLimit();
 
+// "Not written; the workbook holds", what it holds (kTextWorkbookExtra +
+// the extra), "which the export cannot keep." (kTextWorkbookExtrasEnd) and
+// the file: only a protected sheet now, which rows added would go past.
+inline constexpr int kTextWorkbookExtras = 2244;
+inline constexpr int kTextWorkbookExtra = 2245; // + int(WorkbookExtra)
+inline constexpr int kTextWorkbookExtrasEnd = 2255;
+
 struct WorkbookAppend {
     ExportOutcome outcome = ExportOutcome::Failed;
-    int refusal = 0; // with Failed: 830 not a workbook of the exchange layout, 832 unreadable, 833 not written
+    int refusal = 0; // with Failed: 830 not a workbook of the exchange layout, 832 unreadable, 833 not written,
+                     // kTextWorkbookExtras: it holds what cannot be kept (extras)
+    QList<WorkbookExtra> extras;
     AppendResult rows;
 };
 

@@ -497,6 +497,18 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
     return std::nullopt;
 }
 
+bool sheetProtected(const QByteArray &x)
+{
+    qsizetype pos = 0;
+    Tag t;
+    while (nextTag(x, pos, t))
+        if (!t.closing && t.name == "sheetProtection") {
+            const QByteArray on = attribute(x, t, "sheet");
+            return on == "1" || on == "true";
+        }
+    return false;
+}
+
 // Texts as the format escapes them: what XML cannot hold and what would read
 // as such an escape written "_xHHHH_".
 QByteArray cellText(const QString &text)
@@ -719,6 +731,7 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
     if (!scan || !withFormats(*styles))
         return std::nullopt;
     out.rowsEnd_ = scan->lastRow;
+    out.protected_ = ::sheetProtected(*sheet);
     out.archive_ = archive;
     out.sheet_ = std::move(*sheet);
     out.styles_ = std::move(*styles);

@@ -32,6 +32,10 @@ public:
     // times and dates as a new workbook holds them. Empty on failure.
     QByteArray withRows(const SheetContent &added, bool withHeader) const;
 
+    // Whether the user protected the sheet against changes: rows added
+    // would go past that.
+    bool sheetProtected() const { return protected_; }
+
     // The name of the part that holds the first sheet ("xl/worksheets/sheet1.xml").
     QString sheetPart() const { return QString::fromUtf8(sheetName_); }
 
@@ -43,6 +47,7 @@ private:
     QByteArray styles_;
     QByteArray stylesName_;
     int rowsEnd_ = 0;
+    bool protected_ = false;
 };
 
 // The parts of an .xlsx archive by name, unpacked; empty when it cannot be

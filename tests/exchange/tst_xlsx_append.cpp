@@ -335,6 +335,25 @@ private slots:
         }
     }
 
+    // A sheet the user protected against changes is not written past: the
+    // export says so and leaves the workbook as it was.
+    void protectedSheetIsRefused()
+    {
+        const QByteArray fixture = readAll(QStringLiteral(EXCHANGE_FIXTURES "/lo_formatted.xlsx"));
+        QByteArray sheet = part(XlsxParts(fixture), kSheetPart);
+        sheet.replace("</sheetData>", "</sheetData><sheetProtection sheet=\"true\" objects=\"true\" scenarios=\"true\"/>");
+        const QString file = exportInto({});
+        writeFile(file, XlsxWithParts(fixture, {{kSheetPart, sheet}}));
+        const QByteArray before = readAll(file);
+        exportTo(file);
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({kTextWorkbookExtras}) + QLatin1Char(' ')
+                                               + GetTaalTekst({kTextWorkbookExtra + int(WorkbookExtra::Protection)})
+                                               + QLatin1Char(' ') + GetTaalTekst({kTextWorkbookExtrasEnd})
+                                               + QLatin1Char('\n') + file});
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(LastExportFile, QString());
+    }
+
     // A write that fails as on a full disk leaves the workbook as it was and
     // nothing beside it.
     void failedWriteLeavesTheWorkbook()
