@@ -3,6 +3,7 @@
 #include "exchange/export_busy.h"
 #include "exchange/selection.h"
 #include "exchange/workbook.h"
+#include "exchange/xlsx_append.h"
 #include "main_window/frm_klanto.h"
 #include "platform/files/locked_file.h"
 #include "platform/files/owned_removal.h"
@@ -108,9 +109,23 @@ struct TempFile {
     }
 };
 
-// Writes the sheet beside the target and renames it into place; the target
-// is the real file, never a link to it.
-bool replaceWith(const QString &target, const SheetContent &sheet)
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+// Writes the workbook beside the target (write is handed the temporary
+// file's name and descriptor) and renames it into place; the target is the
+// real file, never a link to it.
+bool replaceWith(const QString &target, const std::function<bool(const QString &, int)> &write)
 {
     const QFileInfo info(target);
     const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
@@ -119,7 +134,7 @@ bool replaceWith(const QString &target, const SheetContent &sheet)
     if (!temp.make(info.absolutePath(), prefix))
         return false;
     platform::steps::reach("workbook: temporary file made");
-    if (!WriteXlsx(temp.path, sheet))
+    if (!write(temp.path, temp.fd))
         return false;
     platform::steps::reach("workbook: temporary file written");
     struct stat old {};
@@ -202,32 +217,70 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
         done.refusal = 833;
         return done;
     }
-    SheetContent sheet;
-    if (QFileInfo::exists(target)) {
-        WorkbookReadFailure failure = WorkbookReadFailure::None;
-        if (DetectWorkbookFormat(target) != WorkbookFormat::Xlsx)
-            done.refusal = 830;
-        else if (std::optional<SheetContent> read = ReadWorkbook(target, {}, &failure); !read)
-            done.refusal = failure == WorkbookReadFailure::TooMuchText ? kTextTooMuchText : 832;
-        else if (!InExchangeLayout(*read))
-            done.refusal = 830;
-        else if (const auto extras = WorkbookExtras(target); !extras)
-            done.refusal = 832;
-        else if (!extras->isEmpty()) {
-            done.refusal = kTextWorkbookExtras;
-            done.extras = *extras;
-        } else
-            sheet = std::move(*read);
-        if (done.refusal)
+    if (!QFileInfo::exists(target)) {
+        SheetContent sheet;
+        {
+            // The rows go into the sheet as they are read; none are gathered.
+            ExchangeRowAppender appender(sheet, header, limit);
+            fill(appender);
+            done.rows = appender.result();
+        }
+        if (!replaceWith(target, [&](const QString &path, int) { return WriteXlsx(path, sheet); })) {
+            done.refusal = 833;
             return done;
+        }
+        done.outcome = ExportOutcome::Written;
+        return done;
     }
+    // An existing workbook takes the rows in its own parts; the rest of it
+    // is copied as it was, so nothing the user made of it is lost.
+    if (DetectWorkbookFormat(target) != WorkbookFormat::Xlsx) {
+        done.refusal = 830;
+        return done;
+    }
+    QByteArray bytes;
     {
-        // The rows go into the sheet as they are read; none are gathered.
-        ExchangeRowAppender appender(sheet, header, limit);
+        QFile file(target);
+        if (!file.open(QIODevice::ReadOnly)) {
+            done.refusal = 832;
+            return done;
+        }
+        bytes = file.readAll();
+    }
+    WorkbookReadFailure failure = WorkbookReadFailure::None;
+    std::optional<SheetContent> sheet = ReadWorkbook(target, {}, &failure);
+    if (!sheet) {
+        done.refusal = failure == WorkbookReadFailure::TooMuchText ? kTextTooMuchText : 832;
+        return done;
+    }
+    if (!InExchangeLayout(*sheet)) {
+        done.refusal = 830;
+        return done;
+    }
+    const std::optional<XlsxAppend> workbook = XlsxAppend::open(bytes);
+    if (!workbook) {
+        done.refusal = 832;
+        return done;
+    }
+    if (workbook->sheetProtected()) {
+        done.refusal = kTextWorkbookExtras;
+        done.extras = {WorkbookExtra::Protection};
+        return done;
+    }
+    const int lastRow = sheet->lastRow();
+    const bool withHeader = sheet->cells.lower_bound({1, 0}) == sheet->cells.begin();
+    {
+        ExchangeRowAppender appender(*sheet, header, limit, workbook->rowsEnd());
         fill(appender);
         done.rows = appender.result();
     }
-    if (!replaceWith(target, sheet)) {
+    SheetContent added;
+    for (auto it = sheet->cells.begin(); it != sheet->cells.end(); ++it)
+        if (it->first.first > lastRow || (withHeader && it->first.first == 0))
+            added.cells.insert(*it);
+    const QByteArray result = workbook->withRows(added, withHeader);
+    if (result.isEmpty()
+        || !replaceWith(target, [&](const QString &, int fd) { return writeAll(fd, result); })) {
         done.refusal = 833;
         return done;
     }

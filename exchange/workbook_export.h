@@ -14,8 +14,8 @@ void SetWorkbookRowLimit(int rows);
 int WorkbookRowLimit();
 
 // "Not written; the workbook holds", what it holds (kTextWorkbookExtra +
-// the extra, joined by commas), "which the export cannot keep."
-// (kTextWorkbookExtrasEnd) and the file.
+// the extra), "which the export cannot keep." (kTextWorkbookExtrasEnd) and
+// the file: only a protected sheet now, which rows added would go past.
 inline constexpr int kTextWorkbookExtras = 2244;
 inline constexpr int kTextWorkbookExtra = 2245; // + int(WorkbookExtra)
 inline constexpr int kTextWorkbookExtrasEnd = 2255;
@@ -23,8 +23,8 @@ inline constexpr int kTextWorkbookExtrasEnd = 2255;
 struct WorkbookAppend {
     ExportOutcome outcome = ExportOutcome::Failed;
     int refusal = 0; // with Failed: 830 not a workbook of the exchange layout, 832 unreadable, 833 not written,
-                     // kTextWorkbookExtras: it holds extras
-    QList<WorkbookExtra> extras; // what made it kTextWorkbookExtras
+                     // kTextWorkbookExtras: it holds what cannot be kept (extras)
+    QList<WorkbookExtra> extras;
     AppendResult rows;
 };
 
@@ -33,10 +33,10 @@ struct WorkbookAppend {
 // file in one step, under a lock on its folder held from before the read to
 // after the rename, so another program's export into it waits its turn. The
 // new file keeps the old one's mode (and owner and group where allowed); a
-// new workbook gets the mode new files get. A workbook that holds what the
-// rewriting would drop (notes, merged cells, hidden rows...) is refused
-// before anything is written, as one in another layout is. Widget-free;
-// reports nothing.
+// new workbook gets the mode new files get. An existing workbook takes the
+// rows in its own parts and keeps everything else as it was (see
+// XlsxAppend); one in another layout is refused before anything is written.
+// Widget-free; reports nothing.
 WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &header, int rowLimit,
                                 const std::function<void(ExchangeRowAppender &)> &fill);
 

@@ -47,14 +47,14 @@ bool InExchangeLayout(const SheetContent &sheet)
     return true;
 }
 
-ExchangeRowAppender::ExchangeRowAppender(SheetContent &sheet, const QStringList &header, int rowLimit)
+ExchangeRowAppender::ExchangeRowAppender(SheetContent &sheet, const QStringList &header, int rowLimit, int firstRow)
     : sheet(sheet), rowLimit(rowLimit), timeFormat(QString::fromLatin1(kTimeFormat)),
       dateFormat(QString::fromLatin1(kDateFormat))
 {
     if (rowEmpty(sheet, 0))
         for (int col = 0; col < header.size() && col < 10; ++col)
             setText(sheet, 0, col, header.at(col));
-    next = qMax(sheet.lastRow(), 0) + 1;
+    next = qMax(qMax(sheet.lastRow(), 0) + 1, firstRow);
 }
 
 bool ExchangeRowAppender::add(const ExportRegel &r)

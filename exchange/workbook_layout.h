@@ -23,8 +23,10 @@ struct AppendResult {
 // be gathered first.
 class ExchangeRowAppender {
 public:
-    // Writes the header into row 1 when that row is empty.
-    ExchangeRowAppender(SheetContent &sheet, const QStringList &header, int rowLimit = kWorkbookRowLimit);
+    // Writes the header into row 1 when that row is empty. The rows go
+    // below the last used row, and not above firstRow.
+    ExchangeRowAppender(SheetContent &sheet, const QStringList &header, int rowLimit = kWorkbookRowLimit,
+                        int firstRow = 0);
     // The row below the last used row; false (and full) when rowLimit leaves
     // no room for it.
     bool add(const ExportRegel &row);

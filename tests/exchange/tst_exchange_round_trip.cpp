@@ -9,6 +9,7 @@
 #include "exchange/workbook.h"
 #include "exchange/workbook_export.h"
 #include "exchange/workbook_layout.h"
+#include "exchange/xlsx_append.h"
 
 #include "exchange/export_target.h"
 
@@ -755,35 +756,45 @@ private slots:
         QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
     }
 
-    // A workbook the user annotated is refused before writing, with what it
-    // holds; nothing of it is dropped unsaid.
-    void annotatedWorkbookIsRefused_data()
+    // A workbook the user annotated takes the rows and keeps what the user
+    // made of it: the note, the merged cells, the hidden row.
+    void annotatedWorkbookKeepsItsAnnotations_data()
     {
         QTest::addColumn<QString>("fixture");
-        QTest::addColumn<int>("what");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QRegularExpression>("kept");
         for (const char *maker : {"lo", "gnumeric"}) {
-            QTest::addRow("%s note", maker) << QStringLiteral("%1_annotated_note.xlsx").arg(QLatin1String(maker)) << 2245;
-            QTest::addRow("%s merged cells", maker) << QStringLiteral("%1_annotated_merged.xlsx").arg(QLatin1String(maker)) << 2246;
-            QTest::addRow("%s hidden row", maker) << QStringLiteral("%1_annotated_hidden.xlsx").arg(QLatin1String(maker)) << 2247;
+            QTest::addRow("%s note", maker) << QStringLiteral("%1_annotated_note.xlsx").arg(QLatin1String(maker))
+                                            << QStringLiteral("xl/comments1.xml") << QRegularExpression(QStringLiteral("<comment "));
+            QTest::addRow("%s merged cells", maker)
+                << QStringLiteral("%1_annotated_merged.xlsx").arg(QLatin1String(maker)) << QStringLiteral("xl/worksheets/sheet1.xml")
+                << QRegularExpression(QStringLiteral("<mergeCell ref=\"E2:E3\""));
+            QTest::addRow("%s hidden row", maker)
+                << QStringLiteral("%1_annotated_hidden.xlsx").arg(QLatin1String(maker)) << QStringLiteral("xl/worksheets/sheet1.xml")
+                << QRegularExpression(QStringLiteral("<row r=\"3\"[^>]* hidden=\"(true|1)\""));
         }
     }
 
-    void annotatedWorkbookIsRefused()
+    void annotatedWorkbookKeepsItsAnnotations()
     {
         QFETCH(QString, fixture);
-        QFETCH(int, what);
+        QFETCH(QString, part);
+        QFETCH(QRegularExpression, kept);
         const QString file = folder_ + QLatin1Char('/') + fixture;
         QVERIFY(QFile::copy(QStringLiteral(EXCHANGE_FIXTURES "/") + fixture, file));
-        const QByteArray before = readAll(file);
         selectCarriers(w(), {QStringLiteral("CD-ZERO")});
         answers_.clear();
         exportTo(file);
-        QCOMPARE(messages().size(), 1);
-        QVERIFY2(messages().first().startsWith(GetTaalTekst({2244}) + QLatin1Char(' ') + GetTaalTekst({what})),
-                 qPrintable(messages().first()));
-        QVERIFY(messages().first().endsWith(file));
-        QCOMPARE(readAll(file), before);
-        QCOMPARE(LastExportFile, QString());
+        QCOMPARE(messages().join(QLatin1Char('/')), QString());
+        QCOMPARE(LastExportFile, file);
+        QByteArray bytes;
+        for (const auto &[name, content] : XlsxParts(readAll(file)))
+            if (name == part)
+                bytes = content;
+        QVERIFY2(QString::fromUtf8(bytes).contains(kept), qPrintable(part));
+        const auto sheet = ReadWorkbook(file);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cell(sheet->lastRow(), 5).text, QStringLiteral("CD-ZERO"));
     }
 
     // The same workbook without the annotation takes the rows.

@@ -1,0 +1,59 @@
+#pragma once
+// Rows added to an .xlsx workbook in its own parts: the first sheet's XML
+// takes the new rows (texts inline, so the shared strings stay as they are)
+// and its dimension, the styles take a time and a date format when the rows
+// need them and the workbook has none, and every other part of the archive
+// is copied as it was stored, byte for byte. Whatever the user made of the
+// workbook (formatting, notes, merged cells, hidden rows and columns,
+// filters, names, pictures) stays. Widget-free.
+
+#include "exchange/workbook.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class XlsxAppend {
+public:
+    // Nullopt when the archive or its first sheet cannot be edited so (a
+    // damaged or 64-bit archive, no sheet or styles part, a sheet whose rows
+    // cannot be found).
+    static std::optional<XlsxAppend> open(const QByteArray &archive);
+
+    // The first row (0-based) below every row the sheet lists, empty ones
+    // and ones with only formatting included: new rows go there, so the
+    // sheet's rows stay in order.
+    int rowsEnd() const { return rowsEnd_; }
+
+    // The archive with the cells of added in rows below rowsEnd() and, when
+    // withHeader, the cells of its row 0 in row 1 (kept there with the
+    // formatting of the cells they take the place of). Columns G and J hold
+    // times and dates as a new workbook holds them. Empty on failure.
+    QByteArray withRows(const SheetContent &added, bool withHeader) const;
+
+    // Whether the user protected the sheet against changes: rows added
+    // would go past that.
+    bool sheetProtected() const { return protected_; }
+
+    // The name of the part that holds the first sheet ("xl/worksheets/sheet1.xml").
+    QString sheetPart() const { return QString::fromUtf8(sheetName_); }
+
+private:
+    XlsxAppend() = default;
+    QByteArray archive_;
+    QByteArray sheetName_;
+    QByteArray sheet_;
+    QByteArray styles_;
+    QByteArray stylesName_;
+    int rowsEnd_ = 0;
+    bool protected_ = false;
+};
+
+// The parts of an .xlsx archive by name, unpacked; empty when it cannot be
+// read. For tests and checks.
+QList<std::pair<QString, QByteArray>> XlsxParts(const QByteArray &archive);
+
+// The archive with the named parts' contents replaced, every other part
+// copied as stored; empty when it cannot be read. For tests and checks.
+QByteArray XlsxWithParts(const QByteArray &archive, const QList<std::pair<QString, QByteArray>> &parts);

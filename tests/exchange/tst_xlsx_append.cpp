@@ -1,0 +1,379 @@
+// Export into a workbook the user made: the rows go into its own sheet, and
+// everything else it holds stays as it was.
+
+#include "tests/exchange/exchange_fixture.h"
+
+#include "exchange/workbook.h"
+#include "exchange/workbook_export.h"
+#include "exchange/workbook_layout.h"
+#include "exchange/xlsx_append.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace exchangetest;
+
+namespace {
+
+const QString kSheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+
+QByteArray part(const QList<std::pair<QString, QByteArray>> &parts, const QString &name)
+{
+    for (const auto &[n, bytes] : parts)
+        if (n == name)
+            return bytes;
+    return {};
+}
+
+QByteArray withoutDimension(QByteArray sheet)
+{
+    static const QRegularExpression dimension(QStringLiteral("<([a-z]+:)?dimension [^>]*>"));
+    return QString::fromUtf8(sheet).remove(dimension).toUtf8();
+}
+
+// Whether after holds all of before in its order, with only whole elements
+// added between (counts of children aside).
+bool onlyAdded(const QByteArray &before, const QByteArray &after)
+{
+    static const QRegularExpression count(QStringLiteral(" count=\"[0-9]+\""));
+    const QByteArray b = QString::fromUtf8(before).remove(count).toUtf8();
+    const QByteArray a = QString::fromUtf8(after).remove(count).toUtf8();
+    qsizetype i = 0;
+    for (qsizetype j = 0; i < b.size() && j < a.size(); ++j)
+        if (a[j] == b[i])
+            ++i;
+    return i == b.size();
+}
+
+// The numbers of the sheet's rows as listed, and whether it reads as XML.
+QList<int> listedRows(const QByteArray &sheet, bool *wellFormed)
+{
+    QList<int> rows;
+    QXmlStreamReader xml(sheet);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("row"))
+            rows << xml.attributes().value(QLatin1String("r")).toInt();
+    *wellFormed = !xml.hasError();
+    return rows;
+}
+
+// The attribute of the first element named so that has attribute key=value.
+QString attributeOf(const QByteArray &xml, QLatin1String element, QLatin1String key, const QString &value,
+                    QLatin1String attribute)
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == element
+            && r.attributes().value(key) == value)
+            return r.attributes().value(attribute).toString();
+    return QStringLiteral("(none)");
+}
+
+} // namespace
+
+class TestXlsxAppend : public QObject {
+    Q_OBJECT
+
+    testsupport::ScriptedAnswerer answers_;
+    std::unique_ptr<FRMKlanto> w_;
+    std::unique_ptr<mwfix::Catalogue> source_;
+    std::unique_ptr<mwfix::Catalogue> target_;
+    QString folder_;
+
+    FRMKlanto &w() { return *w_; }
+
+    const QStringList carriers_{QStringLiteral("CD-002"), QStringLiteral("CD-ZERO"), QStringLiteral("EDGE-1")};
+
+    QString exportInto(const QString &fixture)
+    {
+        const QString file = folder_ + QStringLiteral("/book.xlsx");
+        if (!fixture.isEmpty())
+            QFile::copy(QStringLiteral(EXCHANGE_FIXTURES "/") + fixture, file);
+        return file;
+    }
+
+    void exportTo(const QString &path)
+    {
+        selectCarriers(w(), carriers_);
+        answers_.clear();
+        SetExportFileChooser([path] { return path; });
+        ExportSelection(0);
+    }
+
+    QStringList exported()
+    {
+        QStringList rows;
+        for (const QString &line : catalogueRows())
+            if (carriers_.contains(line.section(QLatin1Char('|'), 5, 5)))
+                rows << line;
+        rows.sort();
+        return rows;
+    }
+
+    // The rows of the sheet from first on as the catalogue's lines.
+    static QStringList sheetRows(const SheetContent &sheet, int first)
+    {
+        QStringList rows;
+        for (int row = first; row <= sheet.lastRow(); ++row)
+            if (const auto r = ExchangeRowFromSheet(sheet, row)) {
+                ExportRegel e = *r;
+                if (!e.Tijd)
+                    e.Tijd = 0.0;
+                rows << ExchangeFields(e).join(QLatin1Char('|'));
+            }
+        rows.sort();
+        return rows;
+    }
+
+private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
+    void init()
+    {
+        SetLogShower([](const QString &, const QStringList &) {});
+        LastExportFile.clear();
+        w_ = std::make_unique<FRMKlanto>();
+        source_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Source"));
+        mwfix::buildSample(*source_);
+        // Texts the sheet's XML must escape, or that read as its escapes; a
+        // time of 0.57 days, which binary holds only near.
+        source_->carrier({QStringLiteral("EDGE-1"), QStringLiteral("Randgevallen <&>"), 1, 2, QVariant(),
+                          mwfix::datum(1900, 3, 1), false, false,
+                          {{1, 1, QStringLiteral("Say \"yes\" & <no>"), QStringLiteral("_x0041_ Band"), mwfix::tijd(13, 40, 48)},
+                           {1, 2, QStringLiteral("Twee\nregels"), QStringLiteral("Tab\tin"), mwfix::tijd(0, 0, 1)},
+                           {2, 1, QStringLiteral("Ça plaît à Zoë – “quoted” € \U0001F3B8"), QStringLiteral("Ørsted"), QVariant()}}});
+        mwfix::show(w(), *source_);
+        folder_ = testsupport::environment().newFolder(QStringLiteral("x-%1").arg(QTest::currentTestFunction()));
+    }
+
+    void cleanup()
+    {
+        SetExportFileChooser(nullptr);
+        SetLogShower(nullptr);
+        w_.reset();
+        CloseCatalogus();
+        target_.reset();
+        source_.reset();
+        QCOMPARE(mwfix::takeMissedTexts(), QString());
+    }
+
+    // Workbooks of both programs, with formatting, notes, merged cells,
+    // hidden rows and columns, an autofilter (and with it an empty drawing):
+    // every part but the sheet and the styles comes back byte for byte, the
+    // sheet and the styles only gain, the old cells read as they did and
+    // the new rows import as the catalogue holds them.
+    void workbookKeptWhole_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        for (const char *maker : {"lo", "gnumeric"})
+            for (const char *kind : {"formatted", "annotated_note", "annotated_merged", "annotated_hidden"})
+                QTest::addRow("%s %s", maker, kind) << QStringLiteral("%1_%2.xlsx").arg(QLatin1String(maker), QLatin1String(kind));
+    }
+
+    void workbookKeptWhole()
+    {
+        QFETCH(QString, fixture);
+        const QString file = exportInto(fixture);
+        const QByteArray before = readAll(file);
+        const auto beforeParts = XlsxParts(before);
+        QVERIFY(!beforeParts.isEmpty());
+        const std::optional<SheetContent> old = ReadWorkbook(file);
+        QVERIFY(old);
+
+        exportTo(file);
+        QCOMPARE(answers_.texts().join(QLatin1Char('/')), QString());
+        QCOMPARE(LastExportFile, file);
+
+        const auto afterParts = XlsxParts(readAll(file));
+        QCOMPARE(afterParts.size(), beforeParts.size());
+        for (qsizetype i = 0; i < beforeParts.size(); ++i) {
+            const auto &[name, bytes] = beforeParts.at(i);
+            QCOMPARE(afterParts.at(i).first, name);
+            const QByteArray &now = afterParts.at(i).second;
+            if (name == kSheetPart) {
+                // The rows go in before its end; nothing else changes but the dimension.
+                const QByteArray was = withoutDimension(bytes);
+                const QByteArray is = withoutDimension(now);
+                const qsizetype end = was.indexOf("</sheetData>");
+                QVERIFY(end > 0);
+                QVERIFY2(is.startsWith(was.left(end)), qPrintable(name));
+                QVERIFY2(is.endsWith(was.mid(end)), qPrintable(name));
+                QVERIFY(is.size() > was.size());
+            } else if (name == QLatin1String("xl/styles.xml")) {
+                QVERIFY2(onlyAdded(bytes, now), qPrintable(name));
+            } else {
+                QVERIFY2(now == bytes, qPrintable(name));
+            }
+        }
+
+        const std::optional<SheetContent> sheet = ReadWorkbook(file);
+        QVERIFY(sheet);
+        for (const auto &[at, c] : old->cells) {
+            const SheetCell &n = sheet->cell(at.first, at.second);
+            QCOMPARE(n.kind, c.kind);
+            QCOMPARE(n.text, c.text);
+            QCOMPARE(n.number, c.number);
+        }
+        const int first = old->lastRow() + 1;
+        QCOMPARE(sheetRows(*sheet, first), exported());
+        for (int row = first; row <= sheet->lastRow(); ++row) {
+            if (sheet->cell(row, 6).kind != SheetCell::Empty)
+                QCOMPARE(sheet->cell(row, 6).numberFormat, QString::fromLatin1(kTimeFormat));
+            if (sheet->cell(row, 9).kind != SheetCell::Empty)
+                QCOMPARE(sheet->cell(row, 9).numberFormat, QString::fromLatin1(kDateFormat));
+        }
+
+        const QStringList expected = exported();
+        target_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Target"));
+        mwfix::show(w(), *target_);
+        ImportXls(file);
+        const QStringList imported = catalogueRows();
+        for (const QString &row : expected)
+            QVERIFY2(imported.contains(row), qPrintable(row));
+    }
+
+    // What a user sees of the formatting, looked at in the sheet itself: the
+    // hidden column stays hidden, the tall row tall, an error value the
+    // error it was.
+    void formattingAndErrorValuesStay_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("hidden"); // the hidden column's attribute as the maker writes it
+        QTest::addColumn<bool>("errorInJ3");
+        QTest::newRow("LibreOffice") << QStringLiteral("lo_formatted.xlsx") << QStringLiteral("true") << false;
+        QTest::newRow("gnumeric") << QStringLiteral("gnumeric_formatted.xlsx") << QStringLiteral("1") << true;
+    }
+
+    void formattingAndErrorValuesStay()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, hidden);
+        QFETCH(bool, errorInJ3);
+        const QString file = exportInto(fixture);
+        exportTo(file);
+        QCOMPARE(answers_.texts().join(QLatin1Char('/')), QString());
+        const QByteArray sheet = part(XlsxParts(readAll(file)), kSheetPart);
+        QCOMPARE(attributeOf(sheet, QLatin1String("col"), QLatin1String("min"), QStringLiteral("9"), QLatin1String("hidden")),
+                 hidden);
+        QCOMPARE(attributeOf(sheet, QLatin1String("row"), QLatin1String("r"), QStringLiteral("2"), QLatin1String("ht")),
+                 QStringLiteral("56.7"));
+        if (errorInJ3) {
+            QCOMPARE(attributeOf(sheet, QLatin1String("c"), QLatin1String("r"), QStringLiteral("J3"), QLatin1String("t")),
+                     QStringLiteral("e"));
+            QVERIFY(sheet.contains("#N/A"));
+        }
+    }
+
+    // Rows the sheet lists below its songs (formatted only, or with cells
+    // beyond the exchange columns) stay where they are: the new rows go
+    // below them, in order, and the dimension takes them in.
+    void newRowsGoBelowEveryListedRow_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QByteArray>("dimension");
+        QTest::addColumn<int>("first"); // the first new row, 0-based
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QByteArray>("kept");
+        const QByteArray header = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Lied</t></is></c></row>";
+        const QByteArray song = "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Oud</t></is></c>";
+        QTest::newRow("formatted rows below the songs")
+            << "<sheetData>" + header + song + "</row><row r=\"6\" ht=\"30\" customHeight=\"1\"/>"
+                   "<row r=\"7\" s=\"1\" customFormat=\"1\"><c r=\"B7\" s=\"1\"/></row></sheetData>"
+            << QByteArray("A1:B7") << 7 << QStringLiteral("Lied") << QByteArray("<row r=\"6\" ht=\"30\" customHeight=\"1\"/>");
+        QTest::newRow("a formatted cell beyond J in the last row")
+            << "<sheetData>" + header + song + "<c r=\"L2\" s=\"1\"/></row></sheetData>" << QByteArray("A1:L2") << 2
+            << QStringLiteral("Lied") << QByteArray("<c r=\"L2\" s=\"1\"/></row>");
+        QTest::newRow("no rows") << QByteArray("<sheetData/>") << QByteArray("A1") << 1 << QString() << QByteArray();
+        QTest::newRow("row 1 formatted, without values")
+            << QByteArray("<sheetData><row r=\"1\" spans=\"1:12\" ht=\"40\" customHeight=\"1\"><c r=\"A1\" s=\"1\"/>"
+                          "<c r=\"L1\" s=\"1\"/></row></sheetData>")
+            << QByteArray("A1:L1") << 1 << QString() << QByteArray("<c r=\"L1\" s=\"1\"/></row>");
+    }
+
+    void newRowsGoBelowEveryListedRow()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QByteArray, dimension);
+        QFETCH(int, first);
+        QFETCH(QString, header);
+        QFETCH(QByteArray, kept);
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                               "<dimension ref=\"" + dimension + "\"/>" + sheetData + "</worksheet>";
+        const QString file = exportInto({});
+        writeFile(file, XlsxWithParts(readAll(QStringLiteral(EXCHANGE_FIXTURES "/lo_formatted.xlsx")), {{kSheetPart, xml}}));
+        exportTo(file);
+        QCOMPARE(answers_.texts().join(QLatin1Char('/')), QString());
+
+        const QByteArray sheetXml = part(XlsxParts(readAll(file)), kSheetPart);
+        bool wellFormed = false;
+        const QList<int> rows = listedRows(sheetXml, &wellFormed);
+        QVERIFY2(wellFormed, sheetXml.constData());
+        QVERIFY2(std::is_sorted(rows.begin(), rows.end()) && std::adjacent_find(rows.begin(), rows.end()) == rows.end(),
+                 sheetXml.constData());
+        QVERIFY2(sheetXml.contains(kept), sheetXml.constData());
+        const int count = int(exported().size());
+        QVERIFY2(sheetXml.contains("<dimension ref=\"A1:" + QByteArray(dimension.contains('L') ? "L" : "J")
+                                   + QByteArray::number(first + count) + "\"/>"),
+                 sheetXml.constData());
+
+        const std::optional<SheetContent> sheet = ReadWorkbook(file);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cell(0, 0).text, header.isEmpty() ? GetTaalTekst({300}) : header);
+        QCOMPARE(sheet->lastRow(), first + count - 1);
+        QVERIFY(!sheet->cell(first, 5).text.isEmpty());
+        QCOMPARE(sheetRows(*sheet, first), exported());
+        if (header.isEmpty() && !kept.isEmpty()) {
+            // The header took row 1's place with its formatting.
+            QCOMPARE(attributeOf(sheetXml, QLatin1String("row"), QLatin1String("r"), QStringLiteral("1"), QLatin1String("ht")),
+                     QStringLiteral("40"));
+            QCOMPARE(attributeOf(sheetXml, QLatin1String("c"), QLatin1String("r"), QStringLiteral("A1"), QLatin1String("s")),
+                     QStringLiteral("1"));
+        }
+    }
+
+    // A sheet the user protected against changes is not written past: the
+    // export says so and leaves the workbook as it was.
+    void protectedSheetIsRefused()
+    {
+        const QByteArray fixture = readAll(QStringLiteral(EXCHANGE_FIXTURES "/lo_formatted.xlsx"));
+        QByteArray sheet = part(XlsxParts(fixture), kSheetPart);
+        sheet.replace("</sheetData>", "</sheetData><sheetProtection sheet=\"true\" objects=\"true\" scenarios=\"true\"/>");
+        const QString file = exportInto({});
+        writeFile(file, XlsxWithParts(fixture, {{kSheetPart, sheet}}));
+        const QByteArray before = readAll(file);
+        exportTo(file);
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({kTextWorkbookExtras}) + QLatin1Char(' ')
+                                               + GetTaalTekst({kTextWorkbookExtra + int(WorkbookExtra::Protection)})
+                                               + QLatin1Char(' ') + GetTaalTekst({kTextWorkbookExtrasEnd})
+                                               + QLatin1Char('\n') + file});
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(LastExportFile, QString());
+    }
+
+    // A write that fails as on a full disk leaves the workbook as it was and
+    // nothing beside it.
+    void failedWriteLeavesTheWorkbook()
+    {
+        const QString file = exportInto(QStringLiteral("lo_formatted.xlsx"));
+        const QByteArray before = readAll(file);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit was{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        rlimit small = was;
+        small.rlim_cur = rlim_t(before.size() / 2);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        exportTo(file);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({833}) + QLatin1Char(' ') + file});
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("book.xlsx")});
+    }
+};
+
+QTEST_MAIN(TestXlsxAppend)
+#include "tst_xlsx_append.moc"
