@@ -1013,7 +1013,7 @@ private slots:
         QTest::addColumn<QString>("written"); // how the row the disc window adds begins
         QTest::newRow("disc stored") << "store" << "NEW-1|";
         QTest::newRow("new type") << "type" << "4|Box|";
-        QTest::newRow("new place") << "place" << "3|Kelder";
+        QTest::newRow("new place") << "place" << "Kelder|3|";
     }
     void pendingSongOutlivesTheDiscWindow()
     {
@@ -1049,11 +1049,11 @@ private slots:
         QCOMPARE(songsOf(QStringLiteral("CD-002")).first(), QStringLiteral("1-1 Dancing King / ABBA"));
         const auto [gone, added] = dumpChange(before, catalogueDump());
         QCOMPARE(gone.size(), 1);
-        QVERIFY2(gone.first().contains(QLatin1String("|Dancing Queen|")), qPrintable(gone.join(" // ")));
+        QVERIFY2(gone.first().startsWith(QLatin1String("Dancing Queen|")), qPrintable(gone.join(" // ")));
         QCOMPARE(added.size(), 2);
         QVERIFY2(added.first().startsWith(written) || added.last().startsWith(written), qPrintable(added.join(" // ")));
-        const QString king = added.first().contains(QLatin1String("|Dancing King|")) ? added.first() : added.last();
-        QCOMPARE(king, QString(gone.first()).replace(QLatin1String("|Dancing Queen|"), QLatin1String("|Dancing King|")));
+        const QString king = added.first().startsWith(QLatin1String("Dancing King|")) ? added.first() : added.last();
+        QCOMPARE(king, QStringLiteral("Dancing King") + gone.first().mid(QStringLiteral("Dancing Queen").size()));
         if (how == QLatin1String("store"))
             QCOMPARE(recfix::value(QStringLiteral("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'NEW-1'")).toDouble(),
                      0.57);
@@ -1178,7 +1178,8 @@ private slots:
                      (QStringList{"1-1 Come Together / The Beatles", "1-2 Something More / The Beatles",
                                   "2-12 Here Comes the Sun / The Beatles"}));
         } else {
-            loadCarrier(QStringLiteral("CD-002"));
+            // A carrier of one performer: its save asks nothing.
+            loadCarrier(QStringLiteral("CD-ZERO"));
             w().Titel->setFocus(Qt::MouseFocusReason);
             QTRY_VERIFY(w().Titel->hasFocus());
             w().Titel->end(false);
@@ -1187,9 +1188,9 @@ private slots:
             answers_.answer(platform::vbOK);
             w().ControlMulti->trigger();
             answers_.clear();
-            QCOMPARE(recfix::value(QStringLiteral("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'CD-002'"))
+            QCOMPARE(recfix::value(QStringLiteral("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'CD-ZERO'"))
                          .toString(),
-                     QStringLiteral("Arrival Live"));
+                     QStringLiteral("Silence Live"));
         }
         press(Qt::Key_Escape);
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
