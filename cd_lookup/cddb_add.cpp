@@ -549,6 +549,7 @@ void CDDBAdd::Einde_Click()
         if (IsCatalogusOpen())
             w->VulPlaatLijst(CurSerieNR);
         w->ResetEditors();
+        w->EndAddModeWithoutEditor();
     }
 }
 
@@ -1294,6 +1295,11 @@ void InstallCdLookup(FRMKlanto &window)
     QObject::connect(window.CDDB, &QAction::triggered, &window, [] {
         platform::guarded([] {
             if (!IsCatalogusOpen())
+                return;
+            // What the window stores refills the lists and resets the editors
+            // behind it: a pending edit is saved first, and one its save
+            // refuses keeps the window from opening.
+            if (!SavePendingEdits())
                 return;
             CDDBAdd form(nullptr);
             form.setModal(true);

@@ -240,6 +240,7 @@ void Titels_DblClick(FRMKlanto &w)
 
 bool SaveCdInfo(FRMKlanto &w)
 {
+    const SaveRunning running;
     bool add = AddMode(w);
     // The current carrier changes only when one is stored: a refused new
     // carrier leaves the songs page on the carrier it showed.

@@ -170,6 +170,23 @@ void deletePlace(FRMKlanto &w)
 
 void Wissen_Click(FRMKlanto &w)
 {
+    // The deletion refills the lists and resets the editors: a pending edit
+    // is saved first, and one its save refuses keeps anything from going.
+    // The songs chosen stay chosen through the refill of the song save.
+    QList<QPair<QVariant, QVariant>> chosen;
+    for (int r : w.Plaat->selectedRows())
+        chosen.append({w.Plaat->rowItem(r)->data(0, kPlaatZijdeRole), w.Plaat->rowItem(r)->data(0, kPlaatNrRole)});
+    if (!SavePendingEdits())
+        return;
+    if (!chosen.isEmpty() && w.Plaat->selectedRows().isEmpty()) {
+        for (int r = 0; r < w.Plaat->rowCount(); ++r) {
+            const QTreeWidgetItem *item = w.Plaat->rowItem(r);
+            if (chosen.contains(QPair<QVariant, QVariant>{item->data(0, kPlaatZijdeRole), item->data(0, kPlaatNrRole)})) {
+                w.Plaat->setRowSelected(r, true);
+                w.Plaat->setCurrentRow(r);
+            }
+        }
+    }
     // One question object for the whole run, released when it ends.
     ComPtr<quarnx::_DLL_Vraagje> question = platform::com::createInstance<quarnx::_DLL_Vraagje>(quarnx::CLSID_DLL_Vraagje);
     const QString page = w.Tab->tag();

@@ -87,6 +87,7 @@ void Plaats_LostFocus(FRMKlanto &w)
 
 bool SavePlaats(FRMKlanto &w)
 {
+    const SaveRunning running;
     const QString typed = w.TXTPlaats->text();
     if (typed.isEmpty()) {
         platform::MsgBox(GetTaalTekst({381}), platform::vbOKOnly);

@@ -64,6 +64,7 @@ int PerformerQuestionText() { return 380; }
 
 bool SaveLied(FRMKlanto &w)
 {
+    const SaveRunning running;
     if (!LiedPending)
         return true;
     dao::Recordset &songs = OpenCursor(RsKlanto);

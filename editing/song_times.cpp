@@ -41,6 +41,7 @@ void VulTijdenIn_Click(FRMKlanto &w)
     // that no save afterwards writes over what was filled in.
     if (!SavePendingEdits())
         return;
+    w.EndAddModeWithoutEditor();
     const bool songShown = !AddMode(w) && !w.T1[0]->isHidden();
     struct Hourglass {
         Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -215,6 +215,7 @@ void Omschrijving_KeyUp(FRMKlanto &w, int key)
 
 bool SaveSoort(FRMKlanto &w)
 {
+    const SaveRunning running;
     const QString typed = w.Soort[1]->currentText();
     if (typed.isEmpty()) {
         platform::MsgBox(QStringLiteral("Soort leeg?"), platform::vbOKOnly);

@@ -28,13 +28,43 @@ EditingHooks &editingHooks()
     return hooks;
 }
 
-bool SaveLied() { return editingHooks().saveLied ? editingHooks().saveLied() : true; }
+namespace {
+int savesRunning = 0;
+} // namespace
 
-bool SaveCdInfo() { return editingHooks().saveCdInfo ? editingHooks().saveCdInfo() : true; }
+SaveRunning::SaveRunning() { ++savesRunning; }
+SaveRunning::~SaveRunning() { --savesRunning; }
 
-bool SaveSoort() { return editingHooks().saveSoort ? editingHooks().saveSoort() : true; }
+bool SaveLied()
+{
+    const SaveRunning running;
+    return editingHooks().saveLied ? editingHooks().saveLied() : true;
+}
 
-bool SavePlaats() { return editingHooks().savePlaats ? editingHooks().savePlaats() : true; }
+bool SaveCdInfo()
+{
+    const SaveRunning running;
+    return editingHooks().saveCdInfo ? editingHooks().saveCdInfo() : true;
+}
+
+bool SaveSoort()
+{
+    const SaveRunning running;
+    return editingHooks().saveSoort ? editingHooks().saveSoort() : true;
+}
+
+bool SavePlaats()
+{
+    const SaveRunning running;
+    return editingHooks().savePlaats ? editingHooks().savePlaats() : true;
+}
+
+bool SavePendingBeforeRefill()
+{
+    if (savesRunning > 0 || !(LiedPending || CdInfoPending || SoortPending || PlaatsPending))
+        return true;
+    return SavePendingEdits();
+}
 
 bool SavePendingEdits()
 {
@@ -216,6 +246,17 @@ void FRMKlanto::ResetEditors()
     QWidget *list = editorList(Tab->currentPage());
     if (((focus && !focus->isVisible()) || (!focus && hadFocus)) && list && list->isVisible() && list->isEnabled())
         list->setFocus(Qt::OtherFocusReason);
+}
+
+bool FRMKlanto::EditorOpen() const
+{
+    return !T1[0]->isHidden() || !Titel->isHidden() || !Soort[1]->isHidden() || !TXTPlaats->isHidden();
+}
+
+void FRMKlanto::EndAddModeWithoutEditor()
+{
+    if (!EditorOpen())
+        Toevoegen->setChecked(false);
 }
 
 void FRMKlanto::EscapeKey()

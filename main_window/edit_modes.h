@@ -51,6 +51,19 @@ bool SavePlaats();
 // at the first refusal and returns false. A new carrier with nothing typed
 // into it is no edit: it is let go.
 bool SavePendingEdits();
+// What runs before the songs list is refilled and the editors reset, which
+// would drop a pending edit: the pending edits saved (false when a save
+// refused; the edit then stays in its editor). The refills a save routine
+// makes itself come after its write and save nothing again.
+bool SavePendingBeforeRefill();
+// Marks a save routine as running while it lives.
+class SaveRunning {
+public:
+    SaveRunning();
+    ~SaveRunning();
+    SaveRunning(const SaveRunning &) = delete;
+    SaveRunning &operator=(const SaveRunning &) = delete;
+};
 void BrowseLied(int step);
 
 // The number formed by a text's leading digits after leading blanks and an

@@ -132,7 +132,9 @@ public:
     // The song figures (total time, songs, sides) of one carrier's row of
     // Titels brought up to date, the other rows left as they are.
     void UpdateCarrierFigures(const QString &serie);
-    void VulPlaatLijst(QString serieNr);
+    // False when a pending edit's save refused: the list and the editors
+    // are then left as they were.
+    bool VulPlaatLijst(QString serieNr);
     void VulSoorten();
     void VulPlaatsen();
     void RefreshLists();
@@ -160,6 +162,11 @@ public:
     void ResetEditors();
     // What Esc does: add mode off, pending edits dropped, every mode left.
     void EscapeKey();
+    // True while one of the four editors shows its fields.
+    bool EditorOpen() const;
+    // A command that closed every editor ends the add mode with them: it
+    // lives only while an editor is open for the new record.
+    void EndAddModeWithoutEditor();
 
     // ---- Pages and keys ------------------------------------------------------
     void Tab_Click(int previousPage);

@@ -2,6 +2,7 @@
 
 #include "catalogue/performers.h"
 #include "main_window/date_picker.h"
+#include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/menu_commands.h"
 #include "platform/listview/list_view.h"
@@ -51,7 +52,12 @@ void KlantoStartWindow::connectMenus()
     on(w_.Repair, "Repair_Click", [this] { start_.Repair_Click(); });
     on(w_.Standaardwaarden, "Standaardwaarden_Click", [this] { start_.Standaardwaarden_Click(); });
     on(w_.KLT, "KLT_Click", [this] { start_.KLT_Click(); });
-    on(w_.ControlMulti, "ControlMulti_Click", [] { CheckMultiFlags(); });
+    // A pending carrier's save would write its check box over what the
+    // check works out: it is saved first.
+    on(w_.ControlMulti, "ControlMulti_Click", [] {
+        if (SavePendingEdits())
+            CheckMultiFlags();
+    });
     on(w_.About, "About_Click", [this] {
         frmAbout about(&w_);
         about.exec();

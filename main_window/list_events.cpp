@@ -31,11 +31,30 @@ int actedRow(const platform::ListView *list)
 
 void FRMKlanto::Plaat_DblClick()
 {
+    // The clicked song by its key: the save refills the list.
+    const int clicked = actedRow(Plaat);
+    const QVariant clickedZijde = clicked >= 0 ? Plaat->rowItem(clicked)->data(0, kPlaatZijdeRole) : QVariant();
+    const QVariant clickedNr = clicked >= 0 ? Plaat->rowItem(clicked)->data(0, kPlaatNrRole) : QVariant();
     // A refused song stays in the editor.
     if (LiedPending && !SaveLied())
         return;
+    // The song opened is changed by its save, never stored as a new one.
+    Toevoegen->setChecked(false);
     if (Plaat->rowCount() == 0)
         return;
+    if (clicked >= 0) {
+        for (int r = 0; r < Plaat->rowCount(); ++r) {
+            const QTreeWidgetItem *item = Plaat->rowItem(r);
+            if (item->data(0, kPlaatZijdeRole) == clickedZijde && item->data(0, kPlaatNrRole) == clickedNr) {
+                if (!Plaat->isRowSelected(r) || Plaat->currentRow() != r) {
+                    Plaat->clearSelection();
+                    Plaat->setRowSelected(r, true);
+                    Plaat->setCurrentRow(r);
+                }
+                break;
+            }
+        }
+    }
     const int row = actedRow(Plaat);
     if (row < 0)
         return;

@@ -199,14 +199,18 @@ void FRMKlanto::UpdateCarrierFigures(const QString &serie)
     Titels->setTextColor(row, 8, shown.colour);
 }
 
-void FRMKlanto::VulPlaatLijst(QString serieNr)
+bool FRMKlanto::VulPlaatLijst(QString serieNr)
 {
+    // The refill ends in a reset of the editors: whatever asked for it, a
+    // pending edit is saved first, and one its save refuses stays.
+    if (!SavePendingBeforeRefill())
+        return false;
     Plaat->clearRows();
     dao::Recordset &cd = OpenCursor(RsCdInfo);
     cd.setIndex(QStringLiteral("SerieNR"));
     cd.seek(u"=", {serieNr});
     if (cd.noMatch())
-        return;
+        return true;
     L[99]->setText(textOf(cd.value(QStringLiteral("Titel"))));
     // The carrier shown is the current one even before it has songs, so that
     // songs added next land on it and not on another of the same title.
@@ -245,6 +249,7 @@ void FRMKlanto::VulPlaatLijst(QString serieNr)
     }
     LiedPending = false;
     ResetEditors();
+    return true;
 }
 
 void FRMKlanto::SelectLiedInPlaat(const QString &titel)

@@ -853,7 +853,9 @@ void frmZoekSpeciaal::Export_Click()
                 continue;
             titels->setRowSelected(carrier, true);
             titels->ensureRowVisible(carrier);
-            main_.VulPlaatLijst(serie);
+            // A pending edit its save refused stays, and the export with it.
+            if (!main_.VulPlaatLijst(serie))
+                return;
             plaat->clearSelection();
             for (int song : plaatRowsOf(plaat, zijde, nr)) {
                 plaat->setRowSelected(song, true);

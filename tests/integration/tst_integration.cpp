@@ -32,6 +32,8 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace startfix;
@@ -943,6 +945,255 @@ private slots:
         QVERIFY(w().Titels->rowCount() > 0);
         other.kill();
         other.waitForFinished();
+    }
+
+private:
+    // Runs `body` in the disc window as soon as it shows, the window opened
+    // from the menu as the user opens it; false when it never showed.
+    bool inDiscWindow(const std::function<void(CDDBAdd &)> &body)
+    {
+        bool seen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *form = qobject_cast<CDDBAdd *>(top); form && form->isVisible() && !seen) {
+                    seen = true;
+                    poll.stop();
+                    body(*form);
+                    if (form->isVisible())
+                        form->Einde_Click();
+                }
+        });
+        poll.start(20);
+        w().CDDB->trigger();
+        w().activateWindow();
+        return seen;
+    }
+
+    // A song of the list opened in the song editor by a double-click.
+    void openSong(const QString &titel)
+    {
+        const int row = recfix::rowOf(w().Plaat, titel);
+        QVERIFY2(row >= 0, qPrintable(titel));
+        recfix::selectRow(w().Plaat, row);
+        emit w().Plaat->dblClick();
+        QCOMPARE(w().T1[0]->text(), titel);
+    }
+
+    // The title box typed over, as the user does.
+    void retitle(const char *titel)
+    {
+        w().T1[0]->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w().T1[0]->hasFocus());
+        w().T1[0]->selectAll();
+        type(titel);
+        QVERIFY(LiedPending);
+    }
+
+    // The rows of the four tables that a sequence took away and added.
+    static QPair<QStringList, QStringList> dumpChange(const QStringList &before, const QStringList &after)
+    {
+        QStringList gone, added;
+        for (const QString &row : before)
+            if (!after.contains(row))
+                gone << row;
+        for (const QString &row : after)
+            if (!before.contains(row))
+                added << row;
+        return {gone, added};
+    }
+
+private slots:
+    // A song being changed when the disc window stores a disc or makes a
+    // type or place is saved as the user typed it, and nothing else changes
+    // but what the disc window wrote.
+    void pendingSongOutlivesTheDiscWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("written"); // how the row the disc window adds begins
+        QTest::newRow("disc stored") << "store" << "NEW-1|";
+        QTest::newRow("new type") << "type" << "4|Box|";
+        QTest::newRow("new place") << "place" << "Kelder|3|";
+    }
+    void pendingSongOutlivesTheDiscWindow()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, written);
+        startOnSample();
+        showSongsOf(QStringLiteral("CD-002"));
+        openSong(QStringLiteral("Dancing Queen"));
+        const QStringList before = catalogueDump();
+        retitle("dancing king");
+        const bool shown = inDiscWindow([&](CDDBAdd &form) {
+            if (how == QLatin1String("store")) {
+                form.TSN->setText(QStringLiteral("NEW-1"));
+                form.TTitel->setText(QStringLiteral("Nieuw"));
+                form.Tipe->setEditText(QStringLiteral("CD"));
+                form.Plaats->setEditText(QStringLiteral("Kast A"));
+                form.TZijde->setText(QStringLiteral("1"));
+                form.TPrijs->setText(QStringLiteral("0.57"));
+                answers_.answer(platform::vbOK);
+                form.Toevoegen_Click();
+            } else {
+                answers_.answer(platform::vbYes);
+                QComboBox *box = how == QLatin1String("type") ? form.Tipe : form.Plaats;
+                box->setEditText(how == QLatin1String("type") ? QStringLiteral("Box") : QStringLiteral("Kelder"));
+                if (how == QLatin1String("type"))
+                    form.Tipe_LostFocus();
+                else
+                    form.Plaats_LostFocus();
+            }
+        });
+        QVERIFY(shown);
+        answers_.clear();
+        QCOMPARE(songsOf(QStringLiteral("CD-002")).first(), QStringLiteral("1-1 Dancing King / ABBA"));
+        const auto [gone, added] = dumpChange(before, catalogueDump());
+        QCOMPARE(gone.size(), 1);
+        QVERIFY2(gone.first().startsWith(QLatin1String("Dancing Queen|")), qPrintable(gone.join(" // ")));
+        QCOMPARE(added.size(), 2);
+        QVERIFY2(added.first().startsWith(written) || added.last().startsWith(written), qPrintable(added.join(" // ")));
+        const QString king = added.first().startsWith(QLatin1String("Dancing King|")) ? added.first() : added.last();
+        QCOMPARE(king, QStringLiteral("Dancing King") + gone.first().mid(QStringLiteral("Dancing Queen").size()));
+        if (how == QLatin1String("store"))
+            QCOMPARE(recfix::value(QStringLiteral("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'NEW-1'")).toDouble(),
+                     0.57);
+    }
+
+    // A command that closes the song editor ends the add mode with it: the
+    // next song double-clicked is changed, not stored as a new one.
+    void addModeEndsWithTheEditor_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("added"); // songs of CD-003 the command stored
+        QTest::newRow("fill in missing times") << "fill in" << QStringList{"1-4 Dancing Queen / Abba"};
+        QTest::newRow("disc window closed with Esc") << "disc window" << QStringList{};
+    }
+    void addModeEndsWithTheEditor()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, added);
+        startOnSample();
+        showSongsOf(QStringLiteral("CD-003"));
+        QStringList songs = songsOf(QStringLiteral("CD-003"));
+        w().Toevoegen->trigger();
+        QVERIFY(w().Toevoegen->isChecked());
+        if (how == QLatin1String("fill in")) {
+            type("dancing queen");
+            press(Qt::Key_Tab);
+            type("abba");
+            answers_.answer(platform::vbOK);
+            w().VulTijdenIn->trigger();
+            QCOMPARE(answers_.messages().size(), 1);
+            answers_.clear();
+            QCOMPARE(recfix::value(QStringLiteral("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"SerieNR\" = 'CD-003'"
+                                                  " AND \"Lied\" = 'Dancing Queen'"))
+                         .toDouble(),
+                     recfix::value(QStringLiteral("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"SerieNR\" = 'CD-002'"
+                                                  " AND \"Lied\" = 'Dancing Queen'"))
+                         .toDouble());
+        } else {
+            QVERIFY(inDiscWindow([](CDDBAdd &form) {
+                QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Escape);
+            }));
+        }
+        songs << added;
+        QCOMPARE(songsOf(QStringLiteral("CD-003")), songs);
+        // Add mode and an open editor for the new song go together.
+        QVERIFY(!w().Toevoegen->isChecked() || !w().T1[0]->isHidden());
+        const QStringList before = catalogueDump();
+        openSong(QStringLiteral("Love Me Do"));
+        retitle("love me dont");
+        press(Qt::Key_PageUp);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        songs.replace(0, QStringLiteral("1-1 Love Me Dont / The Beatles"));
+        QCOMPARE(songsOf(QStringLiteral("CD-003")), songs);
+        const auto [gone, now] = dumpChange(before, catalogueDump());
+        QCOMPARE(gone.size(), 1);
+        QCOMPARE(now.size(), 1);
+    }
+
+    // A double-click on a row opens that row's song, also while the editor
+    // holds a song whose save refills the list.
+    void doubleClickOpensTheClickedSong_data()
+    {
+        QTest::addColumn<QString>("typed");  // into the open song's title, with Esc after each
+        QTest::addColumn<QString>("stored"); // the open song's title as stored then
+        QTest::newRow("typing taken back with Esc") << "x|9" << "Something";
+        QTest::newRow("title changed") << " more" << "Something More";
+    }
+    void doubleClickOpensTheClickedSong()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        startOnSample();
+        showSongsOf(QStringLiteral("CD-001"));
+        openSong(QStringLiteral("Something"));
+        w().T1[0]->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w().T1[0]->hasFocus());
+        const QStringList parts = typed.split(QLatin1Char('|'));
+        if (parts.size() > 1) {
+            for (const QString &keys : parts) {
+                type(keys.toUtf8().constData());
+                press(Qt::Key_Escape);
+            }
+        } else {
+            w().T1[0]->end(false);
+            type(typed.toUtf8().constData());
+        }
+        openSong(QStringLiteral("Octopus's Garden"));
+        QVERIFY(!LiedPending);
+        QCOMPARE(CurNR, QStringLiteral("3"));
+        QCOMPARE(songsOf(QStringLiteral("CD-001")).at(1), QStringLiteral("1-2 %1 / The Beatles").arg(stored));
+        // The song opened is the one a change is saved to.
+        retitle("octopus");
+        press(Qt::Key_PageUp);
+        QCOMPARE(songsOf(QStringLiteral("CD-001")).at(2), QStringLiteral("1-3 Octopus / Ringo Starr"));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    // The commands of the main window that refill its lists or reset its
+    // editors save the edit pending there first.
+    void commandsSaveThePendingEdit_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("delete a song") << "delete";
+        QTest::newRow("check the several-performers marks") << "check marks";
+    }
+    void commandsSaveThePendingEdit()
+    {
+        QFETCH(QString, command);
+        startOnSample();
+        if (command == QLatin1String("delete")) {
+            showSongsOf(QStringLiteral("CD-001"));
+            openSong(QStringLiteral("Something"));
+            w().T1[0]->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(w().T1[0]->hasFocus());
+            w().T1[0]->end(false);
+            type(" more");
+            recfix::selectRow(w().Plaat, recfix::rowOf(w().Plaat, QStringLiteral("Octopus's Garden")));
+            recfix::QuestionAnswers dialog({0});
+            w().Wissen->trigger();
+            QCOMPARE(dialog.asked().size(), 1);
+            QCOMPARE(songsOf(QStringLiteral("CD-001")),
+                     (QStringList{"1-1 Come Together / The Beatles", "1-2 Something More / The Beatles",
+                                  "2-12 Here Comes the Sun / The Beatles"}));
+        } else {
+            // A carrier of one performer: its save asks nothing.
+            loadCarrier(QStringLiteral("CD-ZERO"));
+            w().Titel->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(w().Titel->hasFocus());
+            w().Titel->end(false);
+            type(" live");
+            QVERIFY(CdInfoPending);
+            answers_.answer(platform::vbOK);
+            w().ControlMulti->trigger();
+            answers_.clear();
+            QCOMPARE(recfix::value(QStringLiteral("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'CD-ZERO'"))
+                         .toString(),
+                     QStringLiteral("Silence Live"));
+        }
+        press(Qt::Key_Escape);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
     }
 };
 
