@@ -377,12 +377,19 @@ void KlantoStart::Nieuw_Click()
         }
         if (platform::MsgBox(name + QLatin1Char(' ') + t({201}), platform::vbYesNo) != platform::vbYes)
             return;
-        // Refused while another program has that catalogue open: deleting it
-        // under that program would lose everything it writes afterwards.
+        // Refused while any program, this one included, uses that catalogue,
+        // or when the name is a side file of one (the open catalogue's -wal
+        // or -shm, say): deleting it would lose what that program writes, or
+        // what the catalogue holds.
         if (!dao::Workspace::deleteDatabaseFiles(name)) {
             platform::MsgBox(t({214, 215}), platform::vbOKOnly);
             return;
         }
+    } else if (dao::Workspace::isInUse(name)) {
+        // The name of a side file of a catalogue that has none just now: the
+        // next program to open that catalogue would take ours for its own.
+        platform::MsgBox(t({214, 215}), platform::vbOKOnly);
+        return;
     }
     // Made before it becomes the catalogue: a file that cannot be made
     // leaves the open catalogue the current one.

@@ -1,13 +1,70 @@
 #include "shared/regkeys.h"
 
 #include "platform/registry/registry_store.h"
+#include "platform/ui/message_service.h"
+#include "shared/taal.h"
 
+#include <QSet>
 #include <QtEndian>
+#include <algorithm>
+#include <exception>
+#include <mutex>
 #include <optional>
 
 using namespace platform::registry;
 
 namespace {
+
+// What a value is to the user, as the text that names it when it was not kept; 0 for values
+// whose writers tell their own outcome (the file association).
+int whatIsLost(std::uint32_t root, const QString &keyPath, const QString &name)
+{
+    if (root != HKEY_LOCAL_MACHINE)
+        return 0;
+    const QString key = Store::normalisePath(keyPath).toLower();
+    const QString value = name.toLower();
+    const QString program = QStringLiteral("software\\quarn\\klanto");
+    if (key == QLatin1String("software\\quarn") && value == QLatin1String("taal"))
+        return 2272;
+    if (key == program && value.startsWith(QLatin1String("lastfile")))
+        return 2273;
+    if ((key == program && QStringList{QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("width"),
+                                       QStringLiteral("height")}.contains(value))
+        || key.startsWith(program + QStringLiteral("\\tab")) || key == program + QStringLiteral("\\zoek"))
+        return 2274;
+    return 2275;
+}
+
+// A lost setting is told once per settings folder and kind, not at every write that fails.
+void tellNotKept(int what)
+{
+    if (what == 0)
+        return;
+    const QString folder = Store::forEnvironment().directory();
+    {
+        static std::mutex mutex;
+        static QSet<QString> told;
+        std::lock_guard guard(mutex);
+        const QString key = folder + QLatin1Char('\n') + QString::number(what);
+        if (told.contains(key))
+            return;
+        told.insert(key);
+    }
+    QString text;
+    try {
+        text = GetTaalTekst({2270, 2271, what}) + QChar(13) + GetTaalTekst({2276}) + QLatin1Char(' ') + folder;
+    } catch (const std::exception &) {
+        return; // no language file yet: nothing can be told
+    }
+    platform::MsgBox(text, platform::vbOKOnly | platform::vbExclamation);
+}
+
+// The kinds of value written inside this thread's open batches, told when their write fails.
+struct OpenBatches {
+    int depth = 0;
+    QSet<int> written;
+};
+thread_local OpenBatches openBatches;
 
 std::optional<Root> rootOf(std::uint32_t handle)
 {
@@ -28,9 +85,15 @@ bool SetRegValue(std::uint32_t root, const QString &keyPath, const QString &name
     if (!r)
         return false;
     Store store = Store::forEnvironment();
-    if (!store.createKey(*r, keyPath))
+    const int what = whatIsLost(root, keyPath, name);
+    if (!store.createKey(*r, keyPath)
+        || !store.setValue(*r, keyPath, textValue(name, value.isEmpty() ? QStringLiteral(" ") : value))) {
+        tellNotKept(what);
         return false;
-    return store.setValue(*r, keyPath, textValue(name, value.isEmpty() ? QStringLiteral(" ") : value));
+    }
+    if (openBatches.depth > 0 && what != 0)
+        openBatches.written.insert(what);
+    return true;
 }
 
 QString GetRegValue(std::uint32_t root, const QString &keyPath, const QString &name)
@@ -75,6 +138,17 @@ bool DeleteRegKey(std::uint32_t root, const QString &keyPath)
     return Store::forEnvironment().deleteKey(*r, keyPath) == DeleteKeyResult::Deleted;
 }
 
-RegBatch::RegBatch() : batch_(std::make_unique<Batch>()) {}
+RegBatch::RegBatch() : batch_(std::make_unique<Batch>()) { ++openBatches.depth; }
 
-RegBatch::~RegBatch() = default;
+RegBatch::~RegBatch()
+{
+    // An inner batch leaves the write to the outermost one.
+    if (--openBatches.depth > 0)
+        return;
+    QList<int> written(openBatches.written.cbegin(), openBatches.written.cend());
+    openBatches.written.clear();
+    std::sort(written.begin(), written.end());
+    if (!batch_->commit())
+        for (int what : written)
+            tellNotKept(what);
+}

@@ -185,7 +185,8 @@ public:
                             const CreateOptions &options = {});
 
     // Opens an existing database. 3024 missing file, 3343 not ours, 3356 held exclusively (or,
-    // for Exclusive, opened elsewhere), 3000 with the text for anything else.
+    // for Exclusive, opened elsewhere, or open in this process as another kind of file: a side
+    // file of a database open here), 3000 with the text for anything else.
     Database openDatabase(const QString &path, OpenMode mode = OpenMode::Shared);
 
     // Writes a compacted copy of source to target with everything in it: rows (in insertion
@@ -218,9 +219,15 @@ public:
     // nothing, and never waits on a FIFO.
     static bool isDatabaseFile(const QString &path);
 
+    // Whether removing or replacing the file could cost a database what it holds: the file, or
+    // the database it belongs to (its main file, -wal, -shm or -journal), is in use by any
+    // program, this one included, under whatever name or link it is asked for. A -wal, -shm or
+    // -journal name beside an existing database always belongs to it, used or not: such a file
+    // may hold its last commits. Asks without opening a file this process has open.
+    static bool isInUse(const QString &path);
+
     // Removes a database file with its -wal, -shm and -journal files. False when the main file
-    // exists and cannot be removed, or while it is open anywhere by any name (this process
-    // included).
+    // exists and cannot be removed, or while it is in use (isInUse()): nothing is removed then.
     static bool deleteDatabaseFiles(const QString &path);
 };
 

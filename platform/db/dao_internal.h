@@ -123,6 +123,8 @@ public:
     int descriptor() const { return fd_; }
     // Whether both names lead to one existing file.
     static bool sameFile(const QString &a, const QString &b);
+    // Whether a lock of this process is on the file path leads to: a database it has open.
+    static bool heldHere(const QString &path);
 
 private:
     Result lockFile(const QString &path, bool exclusive, bool createNew);

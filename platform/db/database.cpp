@@ -670,6 +670,10 @@ Database Workspace::openDatabase(const QString &path, OpenMode mode)
     // The engine's open of a FIFO would wait for a writer for good; a device never ends.
     if (!info.isFile())
         fail(err::InvalidPath, QStringLiteral("'%1' is not a regular file.").arg(path));
+    // A file this process has open other than as a database (the -shm or -wal of one open here):
+    // the engine's descriptor would be closed beside its holder, dropping the holder's locks.
+    if (platform::isOpenHere(abs) && !FileLock::heldHere(abs))
+        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is in use by this program; it cannot be opened as a database.").arg(path));
     const bool readOnly = mode == OpenMode::ReadOnly;
     // SQLite names its -wal and -shm files after the name it is given: writers through two
     // hard links of one file would each keep a log of their own and wreck the file between
@@ -1375,9 +1379,76 @@ bool Workspace::isDatabaseFile(const QString &path)
     return id == quint32(kApplicationId);
 }
 
+namespace {
+
+constexpr const char *kSideSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// Whether the file begins as every SQLite database does. A file open here is read through the
+// descriptor it has.
+bool startsAsSqliteDatabase(const QString &abs)
+{
+    const int held = platform::descriptorOpenHere(abs);
+    const int fd = held >= 0 ? held : ::open(QFile::encodeName(abs).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    char header[16] = {};
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+    if (fd != held)
+        ::close(fd);
+    return read && std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+// The database whose side file the name is, when that database exists.
+QString databaseOfSideFile(const QString &abs)
+{
+    for (const char *suffix : kSideSuffixes) {
+        const QLatin1String s(suffix);
+        if (abs.size() > s.size() && abs.endsWith(s) && startsAsSqliteDatabase(abs.chopped(s.size())))
+            return abs.chopped(s.size());
+    }
+    return {};
+}
+
+// The file or one of its side files is used by some program.
+bool usedWithItsSideFiles(const QString &abs)
+{
+    if (QFileInfo::exists(abs) && platform::isInUseByAnyProgram(abs))
+        return true;
+    for (const char *suffix : kSideSuffixes) {
+        const QString side = abs + QLatin1String(suffix);
+        if (QFileInfo::exists(side) && platform::isInUseByAnyProgram(side))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Workspace::isInUse(const QString &path)
+{
+    const QString abs = absolute(path);
+    // The name as given, and the file a link leads to: a link to a side file is named otherwise.
+    QStringList names{abs};
+    const QString real = QFileInfo(abs).canonicalFilePath();
+    if (!real.isEmpty() && real != abs)
+        names << real;
+    for (const QString &name : names) {
+        // Its other names (hard links) meet by identity: a file open here, or the locks on it.
+        if (usedWithItsSideFiles(name) || !databaseOfSideFile(name).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 bool Workspace::deleteDatabaseFiles(const QString &path)
 {
     const QString abs = absolute(path);
+    // Other SQLite programs take no lock of ours, and a side file is nobody's to remove but its
+    // database's engine. Asking opens nothing this process has open: closing such a descriptor
+    // would drop its locks.
+    if (isInUse(abs))
+        return false;
     // Unlinking a file that another program has open would let it write on into a file nobody
     // can reach again: hold exclusive use across the removal, as the compaction does.
     FileLock lock;

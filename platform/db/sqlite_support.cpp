@@ -783,6 +783,15 @@ void FileLock::release()
     fd_ = -1;
 }
 
+bool FileLock::heldHere(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    std::lock_guard guard(registryMutex());
+    return openedFiles().count({st.st_dev, st.st_ino}) > 0;
+}
+
 bool FileLock::sameFile(const QString &a, const QString &b)
 {
     struct stat sa {};

@@ -17,6 +17,12 @@ int descriptorOpenHere(const QString &path);
 
 inline bool isOpenHere(const QString &path) { return descriptorOpenHere(path) >= 0; }
 
+// Whether any program uses the file path leads to: this process has it
+// open, or some process holds a lock on it (record locks of either kind, or
+// flock), as database engines do on the files of a database they have open.
+// A file open here is not opened again to ask.
+bool isInUseByAnyProgram(const QString &path);
+
 // Copies the file source leads to into a new file target, as QFile::copy
 // does; a file this process has open is read through the descriptor it
 // has. False, with no target left, on any failure.

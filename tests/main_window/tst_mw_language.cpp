@@ -4,10 +4,12 @@
 #include "main_window/frm_klanto.h"
 #include "main_window/klanto_start_window.h"
 #include "platform/listview/list_view.h"
+#include "platform/registry/registry_store.h"
 #include "platform/tabs/page_control.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/qt_translations.h"
 #include "tests/main_window/fixture.h"
+#include "shared/regkeys.h"
 #include "tests/support/test_support.h"
 
 #include <QAction>
@@ -17,12 +19,14 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimeEdit>
 #include <QTimer>
@@ -151,6 +155,55 @@ private slots:
         QCOMPARE(w().taalMenuCount(), 4);
         for (int k = 0; k < 4; ++k)
             QVERIFY(!w().Taal[k]->text().isEmpty());
+    }
+
+    // A settings folder that takes no more writes: the window still switches,
+    // and the user is told once, in the language chosen, what is not kept;
+    // the settings file keeps what it held.
+    void languageChoiceThatCannotBeSavedIsTold_data()
+    {
+        QTest::addColumn<bool>("diskFull"); // else a name in the way of the new file
+        QTest::newRow("full disk") << true;
+        QTest::newRow("new file cannot be made") << false;
+    }
+    void languageChoiceThatCannotBeSavedIsTold()
+    {
+        QFETCH(bool, diskFull);
+        const QByteArray home = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", home); });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(testsupport::environment().newFolder(QStringLiteral("config"))));
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quarn"), QStringLiteral("Taal"), QStringLiteral("0")));
+        const auto store = platform::registry::Store::forEnvironment();
+        const QString file = store.fileOf(platform::registry::Root::LocalMachine);
+        const auto contents = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+        QVERIFY(!before.isEmpty());
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (diskFull)
+                full.emplace(1);
+            else
+                QVERIFY(QDir().mkdir(file + QStringLiteral(".tmp")));
+
+            w().Taal[2]->trigger();
+            QCOMPARE(TaalNr, 2);
+            // In the language chosen, which is English.
+            QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({2270, 2271, 2272}) + QChar(13) + GetTaalTekst({2276})
+                                                   + QLatin1Char(' ') + store.directory()});
+            QVERIFY(answers_.texts().constFirst().contains(QLatin1String("the language choice")));
+
+            // Told once, not at every write.
+            w().Taal[3]->trigger();
+            w().Taal[2]->trigger();
+            QCOMPARE(answers_.messages().size(), 1);
+        }
+        QDir().rmdir(file + QStringLiteral(".tmp"));
+        QCOMPARE(contents(), before);
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quarn"), QStringLiteral("Taal")), QStringLiteral("0"));
+        answers_.clear();
     }
 
     void switchingReTextsTheWholeWindow()

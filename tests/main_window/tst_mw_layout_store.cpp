@@ -102,6 +102,33 @@ private slots:
         QCOMPARE(after.calls, (QStringList{"show", "left 300", "top 450", "width 9600", "height 7200"}));
     }
 
+    // A layout that cannot be saved (a full disk) is told, once, naming it;
+    // the settings file keeps the layout saved before.
+    void layoutThatCannotBeSavedIsTold()
+    {
+        mwfix::openLanguageFile();
+        testsupport::ScriptedAnswerer answers;
+        FakeWindow w;
+        SaveLayout(w);
+        const QString file = platform::registry::Store::forEnvironment().fileOf(platform::registry::Root::LocalMachine);
+        const auto contents = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+        QVERIFY(!before.isEmpty());
+        w.bounds = QRectF(600, 450, 9600, 7200);
+        {
+            const testsupport::FileSizeLimit full(1);
+            SaveLayout(w);
+            SaveLayout(w); // not told again
+        }
+        QCOMPARE(answers.texts(), QStringList{GetTaalTekst({2270, 2271, 2274}) + QChar(13) + GetTaalTekst({2276})
+                                              + QLatin1Char(' ') + platform::registry::Store::forEnvironment().directory()});
+        QCOMPARE(contents(), before);
+        QCOMPARE(reg(QStringLiteral("Left")), QStringLiteral("300"));
+    }
+
     void bounds_data()
     {
         QTest::addColumn<QStringList>("stored"); // Left, Top, Width, Height

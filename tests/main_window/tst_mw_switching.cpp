@@ -243,6 +243,83 @@ private slots:
         QCOMPARE(carriersIn(open_), 1);
     }
 
+    // A side file of a catalogue in use belongs to that catalogue: no new
+    // catalogue takes its place, whoever uses it, and asking costs the open
+    // catalogue none of its locks nor a carrier not yet in its main file.
+    void newRefusedForAFileOfACatalogueInUse_data()
+    {
+        QTest::addColumn<bool>("here"); // the window's own catalogue, else another program's
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("open here: -shm") << true << "-shm";
+        QTest::newRow("open here: -wal") << true << "-wal";
+        QTest::newRow("another program's: -shm") << false << "-shm";
+        QTest::newRow("another program's: -wal") << false << "-wal";
+    }
+    void newRefusedForAFileOfACatalogueInUse()
+    {
+        QFETCH(bool, here);
+        QFETCH(QString, suffix);
+        std::optional<testsupport::SqliteProgram> other;
+        QString catalogue = open_;
+        if (here) {
+            CatalogusDB.execute(QStringLiteral("INSERT INTO CdInfo (SerieNR, Titel, TypeNR, PlaatsNR) "
+                                               "VALUES ('S-2', 'Second', 0, 0)"));
+        } else {
+            catalogue = catalogueWithCarrier(work_ + QStringLiteral("/Other.klt"));
+            other.emplace(catalogue, QStringList{QStringLiteral("UPDATE CdInfo SET Prijs = 7")});
+            QCOMPARE(other->answer(), QStringLiteral("ready"));
+        }
+        const QString name = catalogue + suffix;
+        const ino_t before = inodeOf(name);
+        QVERIFY(before != 0);
+        p().files.enqueue(name);
+        answers_.answer(platform::vbYes);
+
+        p().window().Nieuw->trigger();
+
+        QCOMPARE(answers_.texts(), (QStringList{name + QLatin1Char(' ') + t({201}), t({214, 215})}));
+        QCOMPARE(inodeOf(name), before);
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(CatalogusPath, open_);
+        QVERIFY(testsupport::recordLocksHeld(open_) > 0);
+        QVERIFY(testsupport::recordLocksHeld(open_ + QStringLiteral("-shm")) > 0);
+        if (here) {
+            QCOMPARE(CatalogusDB.openTable(QStringLiteral("CdInfo")).recordCount(), 2);
+        } else {
+            QCOMPARE(other->run(QStringLiteral("SELECT Prijs FROM CdInfo")), QStringLiteral("7"));
+            QCOMPARE(other->run(QStringLiteral("UPDATE CdInfo SET Prijs = 8")), QStringLiteral("ok"));
+            other.reset();
+            testsupport::SqliteProgram after(catalogue);
+            QCOMPARE(after.run(QStringLiteral("SELECT Prijs FROM CdInfo")), QStringLiteral("8"));
+            QCOMPARE(carriersIn(catalogue), 1);
+        }
+    }
+
+    // Asked to open a side file of the open catalogue, the window keeps the
+    // catalogue's locks: other programs go on seeing it in use.
+    void openOfASideFileOfTheOpenCatalogue_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("-shm") << "-shm";
+        QTest::newRow("-wal") << "-wal";
+    }
+    void openOfASideFileOfTheOpenCatalogue()
+    {
+        QFETCH(QString, suffix);
+        const QString shm = open_ + QStringLiteral("-shm");
+        QVERIFY(testsupport::recordLocksHeld(open_) > 0 && testsupport::recordLocksHeld(shm) > 0);
+        p().files.enqueue(open_ + suffix);
+
+        p().window().Openen->trigger();
+
+        QCOMPARE(answers_.texts(), QStringList{t({75, 76})});
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(CatalogusPath, open_);
+        QVERIFY(testsupport::recordLocksHeld(open_) > 0);
+        QVERIFY(testsupport::recordLocksHeld(shm) > 0);
+        QCOMPARE(carriersIn(open_), 1);
+    }
+
     void openReadOnlyCatalogue()
     {
         const QString other = catalogueWithCarrier(work_ + QStringLiteral("/Locked.klt"));

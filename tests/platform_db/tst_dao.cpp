@@ -15,6 +15,7 @@
 #include <optional>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace dao;
@@ -1171,6 +1172,103 @@ private slots:
 
         // Still held (the lines are not counted: ranges join and split as the
         // engine reads).
+        QVERIFY(testsupport::recordLocksHeld(path) > 0);
+        QVERIFY(testsupport::recordLocksHeld(shm) > 0);
+        QCOMPARE(types.recordCount(), 1);
+    }
+
+    // A database's side files hold its last commits and the memory its users share: none is
+    // removed while the database is in use, here or by another program, by whatever name it is
+    // asked for, and asking costs this process none of its locks.
+    void deleteSparesTheFilesOfADatabaseInUse_data()
+    {
+        QTest::addColumn<QString>("user");  // here; wal: another program; journal: another program in a transaction
+        QTest::addColumn<QString>("asked"); // %1 the database; link, hard: other names of its -shm, -wal
+        QTest::newRow("here: -shm") << "here" << "%1-shm";
+        QTest::newRow("here: -wal") << "here" << "%1-wal";
+        QTest::newRow("here: link to the -shm") << "here" << "link";
+        QTest::newRow("here: hard link to the -wal") << "here" << "hard";
+        QTest::newRow("other program: the database") << "wal" << "%1";
+        QTest::newRow("other program: -shm") << "wal" << "%1-shm";
+        QTest::newRow("other program: -wal") << "wal" << "%1-wal";
+        QTest::newRow("other program: link to the -shm") << "wal" << "link";
+        QTest::newRow("other program's transaction: the database") << "journal" << "%1";
+        QTest::newRow("other program's transaction: -journal") << "journal" << "%1-journal";
+    }
+    void deleteSparesTheFilesOfADatabaseInUse()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, asked);
+        const QString path = newPath("used.klt");
+        const QString folder = QFileInfo(path).absolutePath();
+        Database mine = makeCatalogue(path);
+        mine.execute(QStringLiteral("INSERT INTO \"Types\" (\"TypeNR\", \"TypeText\") VALUES (1, 'CD')"));
+        std::optional<testsupport::SqliteProgram> other;
+        if (user != QLatin1String("here")) {
+            mine.close();
+            QStringList statements;
+            if (user == QLatin1String("journal"))
+                statements << QStringLiteral("PRAGMA journal_mode=DELETE") << QStringLiteral("BEGIN IMMEDIATE");
+            statements << QStringLiteral("CREATE TABLE IF NOT EXISTS Notes (n INTEGER)")
+                       << QStringLiteral("INSERT INTO Notes VALUES (1)");
+            other.emplace(path, statements);
+            QCOMPARE(other->answer(), QStringLiteral("ready"));
+        }
+        QCOMPARE(::symlink("used.klt-shm", QFile::encodeName(folder + QStringLiteral("/link")).constData()), 0);
+        if (user != QLatin1String("journal"))
+            QCOMPARE(::link(QFile::encodeName(path + QStringLiteral("-wal")).constData(),
+                            QFile::encodeName(folder + QStringLiteral("/hard")).constData()), 0);
+        const QString name = asked.contains(QLatin1String("%1")) ? asked.arg(path) : folder + QLatin1Char('/') + asked;
+        QVERIFY(QFileInfo(name).isFile());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(name).constData(), &st), 0);
+        const ino_t before = st.st_ino;
+
+        QVERIFY(!Workspace::deleteDatabaseFiles(name));
+
+        QCOMPARE(::stat(QFile::encodeName(name).constData(), &st), 0);
+        QCOMPARE(st.st_ino, before);
+        if (user == QLatin1String("here")) {
+            QVERIFY(testsupport::recordLocksHeld(path) > 0);
+            QVERIFY(testsupport::recordLocksHeld(path + QStringLiteral("-shm")) > 0);
+            mine.execute(QStringLiteral("INSERT INTO \"Types\" (\"TypeNR\", \"TypeText\") VALUES (2, 'LP')"));
+            mine.close();
+        } else {
+            if (user == QLatin1String("journal"))
+                QCOMPARE(other->run(QStringLiteral("COMMIT")), QStringLiteral("ok"));
+            QCOMPARE(other->run(QStringLiteral("INSERT INTO Notes VALUES (2)")), QStringLiteral("ok"));
+            other.reset();
+            testsupport::SqliteProgram after(path);
+            QCOMPARE(after.answer(), QStringLiteral("ready"));
+            QCOMPARE(after.run(QStringLiteral("SELECT count(*) FROM Notes")), QStringLiteral("2"));
+        }
+        QCOMPARE(ws().openDatabase(path).openTable(QStringLiteral("Types")).recordCount(), user == QLatin1String("here") ? 2 : 1);
+    }
+
+    // A side file of a database open here is no database to open: opening it beside its holder
+    // would cost the locks by which other programs see the database in use, and it is refused
+    // as a file in use, not as a damaged one (which would end the program).
+    void openingASideFileOfAnOpenDatabase_data()
+    {
+        QTest::addColumn<QString>("asked"); // %1 the database
+        QTest::newRow("-shm") << "%1-shm";
+        QTest::newRow("-wal") << "%1-wal";
+        QTest::newRow("link to the -shm") << "%1.link";
+    }
+    void openingASideFileOfAnOpenDatabase()
+    {
+        QFETCH(QString, asked);
+        const QString path = newPath("side.klt");
+        Database db = makeCatalogue(path);
+        db.execute(QStringLiteral("INSERT INTO \"Types\" (\"TypeNR\", \"TypeText\") VALUES (1, 'CD')"));
+        Recordset types = db.openTable(QStringLiteral("Types"));
+        const QString shm = path + QStringLiteral("-shm");
+        QVERIFY(QFile::link(shm, path + QStringLiteral(".link")));
+        QVERIFY(testsupport::recordLocksHeld(path) > 0 && testsupport::recordLocksHeld(shm) > 0);
+
+        for (OpenMode mode : {OpenMode::Shared, OpenMode::ReadOnly})
+            QCOMPARE(errorOf([&] { ws().openDatabase(asked.arg(path), mode).close(); }), int(err::ExclusivelyHeld));
+
         QVERIFY(testsupport::recordLocksHeld(path) > 0);
         QVERIFY(testsupport::recordLocksHeld(shm) > 0);
         QCOMPARE(types.recordCount(), 1);

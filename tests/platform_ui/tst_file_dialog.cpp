@@ -2,15 +2,51 @@
 // filter's. Every file dialog lists a folder without opening its files.
 
 #include "platform/db/dao.h"
+#include "platform/print/qt_page_printer.h"
 #include "platform/ui/file_dialog.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QAbstractItemView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
+
+namespace {
+
+// A database open in folder, written once: the engine holds record locks on
+// the file and on its -shm file.
+struct OpenDatabase {
+    explicit OpenDatabase(const QString &folder) : path(folder + QStringLiteral("/Klanto.klt"))
+    {
+        db = dao::Workspace::defaultWorkspace().createDatabase(path);
+        dao::TableDef table(QStringLiteral("T"));
+        table.appendField(dao::Field(QStringLiteral("A"), dao::DataType::Long));
+        db.appendTableDef(table);
+        rs = db.openTable(QStringLiteral("T"));
+        rs.addNew();
+        rs.setValue(QStringLiteral("A"), 1);
+        rs.update();
+    }
+    ~OpenDatabase()
+    {
+        rs.close();
+        db.close();
+    }
+    QStringList files() const { return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}; }
+
+    QString path;
+    dao::Database db;
+    dao::Recordset rs;
+};
+
+} // namespace
 
 class TestFileDialog : public QObject {
     Q_OBJECT
@@ -63,6 +99,50 @@ private slots:
                                                          QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
         QVERIFY(typed);
         QCOMPARE(chosen, folder + QStringLiteral("/Tweede.csv"));
+    }
+
+    // The print dialog's file name completes through a file system model Qt
+    // makes itself: typed into, it lists the folder, and what it shows of
+    // each file comes from the name too.
+    void printDialogCompleterKeepsTheLocks()
+    {
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("held-print"));
+        OpenDatabase open(folder);
+        QVERIFY(testsupport::recordLocksHeld(open.path) > 0);
+        QVERIFY(testsupport::recordLocksHeld(open.path + QStringLiteral("-shm")) > 0);
+
+        bool listed = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            const auto cancel = qScopeGuard([dialog] { dialog->reject(); });
+            auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+            auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+            QVERIFY(printers && file && file->completer());
+            printers->setCurrentIndex(printers->count() - 1); // to a PDF file
+            auto *model = qobject_cast<QFileSystemModel *>(file->completer()->model());
+            QVERIFY(model);
+            file->setFocus();
+            file->clear();
+            QTest::keyClicks(file, folder + QStringLiteral("/K"));
+            const QModelIndex root = model->index(folder);
+            QTRY_COMPARE(model->rowCount(root), 3);
+            // What the popup shows of each entry: its type and icon.
+            QTRY_VERIFY(file->completer()->popup()->isVisible());
+            for (int row = 0; row < 3; ++row) {
+                const QModelIndex entry = model->index(row, 0, root);
+                QTRY_VERIFY2(!model->type(entry).isEmpty(), qPrintable(model->fileName(entry)));
+                model->fileIcon(entry);
+            }
+            listed = true;
+        });
+        platform::print::QtPagePrinter printer(folder + QStringLiteral("/out.pdf"));
+        printer.choosePrinter(nullptr);
+        QVERIFY(listed);
+
+        // Still held (lines not counted: the engine's ranges join and split).
+        QVERIFY(testsupport::recordLocksHeld(open.path) > 0);
+        QVERIFY(testsupport::recordLocksHeld(open.path + QStringLiteral("-shm")) > 0);
     }
 
     // A database open in the folder the dialog lists: its icons and types

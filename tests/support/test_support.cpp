@@ -158,6 +158,36 @@ int holdRecordLock(const QString &path)
     return fd;
 }
 
+SqliteProgram::SqliteProgram(const QString &path, const QStringList &statements)
+{
+    process_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/sqlite_program"));
+    process_.setArguments(QStringList{path} + statements);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+    if (process_.waitForStarted(10000) && process_.waitForReadyRead(10000))
+        answer_ = QString::fromUtf8(process_.readLine()).trimmed();
+    else
+        answer_ = QStringLiteral("error the program did not start");
+}
+
+SqliteProgram::~SqliteProgram()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(10000))
+        process_.kill();
+}
+
+QString SqliteProgram::run(const QString &statement)
+{
+    process_.write(statement.toUtf8() + '\n');
+    while (!process_.canReadLine())
+        if (!process_.waitForReadyRead(10000))
+            return QStringLiteral("error no answer");
+    return QString::fromUtf8(process_.readLine()).trimmed();
+}
+
 namespace {
 struct PlantedStep {
     const char *point = nullptr;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QList>
+#include <QProcess>
 #include <QQueue>
 #include <QString>
 #include <QTemporaryDir>
@@ -78,6 +79,26 @@ int recordLocksHeld(const QString &path);
 // own as a database engine holds one; -1 when it could not be had. Close the
 // descriptor to drop it.
 int holdRecordLock(const QString &path);
+
+// Another program using a database through plain SQLite, as the sqlite3
+// shell does (tests/support/sqlite_program): it opens path, runs the
+// statements, and keeps the database open until it is destroyed.
+class SqliteProgram {
+public:
+    explicit SqliteProgram(const QString &path, const QStringList &statements = {});
+    ~SqliteProgram();
+    SqliteProgram(const SqliteProgram &) = delete;
+    SqliteProgram &operator=(const SqliteProgram &) = delete;
+    // "ready" once under way, else "error <text>".
+    const QString &answer() const { return answer_; }
+    // Runs one statement: "ok", the first column of the rows read joined by
+    // ",", or "error <text>".
+    QString run(const QString &statement);
+
+private:
+    QProcess process_;
+    QString answer_;
+};
 
 // Runs action once, when the program reaches the step point (see
 // platform/steps); unplantStep() takes it away.
