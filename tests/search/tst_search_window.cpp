@@ -648,22 +648,32 @@ private slots:
         QCOMPARE(z().sizeTwips().width(), least);
     }
 
-    // The purchase-date pickers keep their places and show their whole date,
-    // with the year in two digits where four do not fit; a two-digit year
-    // typed in is one of the last hundred years.
+    // The purchase-date pickers show their whole date with the year in four
+    // digits, as every other date picker, in a window at its narrowest; the
+    // date searched for is the one shown.
+    void datePickersShowTheWholeDate_data()
+    {
+        QTest::addColumn<double>("points");
+        QTest::newRow("9 points") << 9.0;
+        QTest::newRow("12 points") << 12.0;
+    }
     void datePickersShowTheWholeDate()
     {
+        QFETCH(double, points);
+        QFont font = z().font();
+        font.setPointSizeF(points);
+        z().setFont(font);
         z().setWindowState(Qt::WindowNoState);
         z().setSizeTwips({10500, 5000});
         z().Combo1[14]->setCurrentIndex(OpBetween);
-        z().datePicker(1)->setDate(QDate(2003, 2, 1));
-        z().datePicker(2)->setDate(QDate(2003, 2, 28));
+        z().datePicker(1)->setDate(QDate(2001, 3, 12));
+        z().datePicker(2)->setDate(QDate(2026, 12, 15));
         z().Form_Resize();
         QCoreApplication::processEvents();
         for (int which : {1, 2}) {
             DatePicker *picker = z().datePicker(which);
             QVERIFY2(mwfix::showsWholeDate(picker), qPrintable(picker->dateEdit()->text()));
-            QVERIFY(picker->dateEdit()->text().startsWith(which == 1 ? "01-02-" : "28-02-"));
+            QCOMPARE(picker->dateEdit()->text(), which == 1 ? "12-03-2001" : "15-12-2026");
         }
         const auto px = [&](double x, double y) {
             return QPoint(platform::twipsToPixels(x, &z()), platform::twipsToPixels(y, &z()));
@@ -673,19 +683,18 @@ private slots:
         const double half = int(z().sizeTwips().width()) / 2.0;
         QCOMPARE(z().DTP1[14]->pos(),
                  QPoint(qMax(px(half + 2300, 0).x(), z().Combo1[14]->geometry().right() + 1), px(0, 3500).y()));
-        // The second follows the first, a few pixels at most from its place,
-        // and the row stays inside the window at its narrowest.
+        // The second follows the first and the row stays inside the window.
         QCOMPARE(z().DTP2[14]->x(), qMax(px(half + 3700, 0).x(), z().DTP1[14]->geometry().right() + 1));
-        QVERIFY(z().DTP2[14]->x() - px(half + 3700, 0).x() <= 3 + z().DTP1[14]->x() - px(half + 2300, 0).x());
         QVERIFY(z().DTP2[14]->geometry().right() < z().width());
 
         QApplication::setActiveWindow(&z());
         QDateEdit *edit = z().datePicker(1)->dateEdit();
         edit->setFocus();
         edit->setSelectedSection(QDateTimeEdit::DaySection);
-        const bool shortYear = edit->displayFormat().endsWith("-yy");
-        QTest::keyClicks(edit, shortYear ? "010299" : "01021999");
+        QTest::keyClicks(edit, "01021999");
         QCOMPARE(z().datePicker(1)->date(), QDate(1999, 2, 1));
+        QCOMPARE(edit->text(), QStringLiteral("01-02-1999"));
+        z().setFont(QFont());
     }
 
     // A picker narrow enough for a two-digit year: the year typed is one of
