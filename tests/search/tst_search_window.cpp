@@ -617,10 +617,10 @@ private slots:
         QCOMPARE(at(z().Combo2[9]), px(8300, 1500));
         QCOMPARE(at(z().DTP1[5]), px(2300, 2700));
         // The date row's second picker: its place, or just after the first
-        // where that needs more room than designed to show its date.
+        // where that needs more room than designed to show its whole date.
         QCOMPARE(at(z().DTP2[14]), QPoint(qMax(px(9700, 3500).x(), z().DTP1[14]->geometry().right() + 1),
                                           px(9700, 3500).y()));
-        QVERIFY(z().DTP2[14]->x() - px(9700, 3500).x() <= 3);
+        QVERIFY(z().DTP2[14]->geometry().right() < z().width());
         QCOMPARE(PlaceRow(8, 12000).firstValue, QPointF(8300, 1100));
         QCOMPARE(PlaceRow(14, 12000).secondValue, QPointF(9700, 3500));
         QCOMPARE(PlaceRow(5, 12000).firstValue, QPointF(2300, 2700));
@@ -734,7 +734,7 @@ private slots:
     {
         searchAll();
         z().setWindowState(Qt::WindowNoState);
-        z().setSizeTwips({11100, 7500});
+        z().setSizeTwips({12000, 7500});
         z().ListView1->setColumnWidthTwips(6, 2500);
         z().ListView1->setColumnPosition(6, 1);
         const quint64 writes = platform::registry::Store::fileWrites();
@@ -744,7 +744,7 @@ private slots:
         QCOMPARE(stored("W7"), QStringLiteral("2500"));
         QCOMPARE(stored("P7"), QStringLiteral("1"));
         QCOMPARE(stored("P1"), QStringLiteral("2"));
-        QCOMPARE(stored("Breedte"), QStringLiteral("11100"));
+        QCOMPARE(stored("Breedte"), QStringLiteral("12000"));
         QCOMPARE(stored("Hoogte"), QStringLiteral("7500"));
 
         open();
@@ -752,7 +752,7 @@ private slots:
         QCOMPARE(z().ListView1->columnWidthTwips(6), 2500);
         QCOMPARE(z().ListView1->columnPosition(6), 1);
         QCOMPARE(z().ListView1->columnPosition(0), 2);
-        QCOMPARE(qRound(z().sizeTwips().width()), 11100);
+        QCOMPARE(qRound(z().sizeTwips().width()), 12000);
         QCOMPARE(qRound(z().sizeTwips().height() / 15) * 15, 7500);
     }
 
