@@ -38,6 +38,13 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Polish) {
+            // Qt's boxes take the focus from the wheel before anyone sees it.
+            if (QWidget *control = WheelValueControl(watched); control && control == watched
+                && control->focusPolicy() == Qt::WheelFocus)
+                control->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
         if (event->type() != QEvent::Wheel)
             return false;
         QWidget *control = WheelValueControl(watched);

@@ -84,6 +84,8 @@ private slots:
         area.resize(200, 200);
         area.show();
         QVERIFY(QTest::qWaitForWindowActive(&area));
+        // The wheel itself puts no one in the box.
+        QVERIFY((box->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
         QWidget *focus = focused ? box : other;
         focus->setFocus();
         QTRY_VERIFY(focus->hasFocus());
