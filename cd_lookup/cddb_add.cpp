@@ -39,6 +39,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 QString DiscToc;
 
@@ -231,6 +232,8 @@ void CDDBAdd::buildControls()
     rowsArea_ = new QWidget(Frame1);
     rowsArea_->setObjectName(QStringLiteral("Rows"));
     rowsArea_->setGeometry(1, 1, VScroll1->x() - 1, Frame1->height() - 2);
+    // The wheel over the rows, and over a box of theirs that leaves it, scrolls them.
+    rowsArea_->installEventFilter(this);
 
     lstKiesUitvoerder = new QListWidget(c);
     lstKiesUitvoerder->setObjectName(QStringLiteral("lstKiesUitvoerder"));
@@ -1205,6 +1208,17 @@ bool CDDBAdd::eventFilter(QObject *watched, QEvent *event)
     // (Ctrl+U would empty a line box).
     if (type == QEvent::ShortcutOverride && isWindowShortcut(static_cast<QKeyEvent *>(event))) {
         event->ignore();
+        return true;
+    }
+    if (type == QEvent::Wheel && watched == rowsArea_) {
+        if (!VScroll1->isHidden()) {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            QWheelEvent passed(QPointF(), wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                               wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source(),
+                               wheel->pointingDevice());
+            QApplication::sendEvent(VScroll1, &passed);
+        }
+        event->accept();
         return true;
     }
     if (busy_)

@@ -75,13 +75,14 @@ void writeCarrierFields(dao::Recordset &rs, const DiscForm &f, int typeNr, int p
 
 StoreResult StoreDisc(const DiscForm &typed)
 {
-    // Whatever way a text came into a box, no control character is stored.
+    // Whatever way a text came into a box, no control character or line
+    // break is stored.
     DiscForm f = typed;
     for (QString *text : {&f.serie, &f.titel, &f.type, &f.plaats, &f.zijde})
-        *text = WithoutControlCharacters(*text);
+        *text = OneLineText(*text);
     for (DiscRow &row : f.rows) {
-        row.lied = WithoutControlCharacters(row.lied);
-        row.performer = WithoutControlCharacters(row.performer);
+        row.lied = OneLineText(row.lied);
+        row.performer = OneLineText(row.performer);
     }
     StoreResult result;
     result.missing = FirstEmptyField(f);

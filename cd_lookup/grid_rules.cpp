@@ -135,11 +135,16 @@ QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record)
 
 cddb::DiscRecord WithoutControlCharacters(cddb::DiscRecord r)
 {
-    for (QString *text : {&r.artist, &r.title, &r.year, &r.genre, &r.extd})
-        *text = ::WithoutControlCharacters(*text);
-    for (QStringList *list : {&r.trackTitles, &r.trackArtists, &r.extt})
-        for (QString &text : *list)
-            text = ::WithoutControlCharacters(text);
+    // The extended data are free text over lines; the rest fills one-line boxes.
+    for (QString *text : {&r.artist, &r.title, &r.year, &r.genre})
+        *text = OneLineText(*text);
+    for (QString &text : r.trackTitles)
+        text = OneLineText(text);
+    for (QString &text : r.trackArtists)
+        text = OneLineText(text);
+    r.extd = ::WithoutControlCharacters(r.extd);
+    for (QString &text : r.extt)
+        text = ::WithoutControlCharacters(text);
     return r;
 }
 

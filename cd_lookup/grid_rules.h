@@ -71,8 +71,9 @@ struct TrackRow {
 // admit is not set.
 QList<TrackRow> RowsFor(const cddb::Toc &toc, const cddb::DiscRecord *record);
 
-// The record with every control character the catalogue refuses dropped
-// from its texts (tabs and line breaks stay), as a server's record is taken.
+// The record as a server's record is taken: every control character the
+// catalogue refuses dropped from its texts (tabs stay), and the line breaks
+// of the texts for one-line boxes (titles, performers, year, genre) blanks.
 cddb::DiscRecord WithoutControlCharacters(cddb::DiscRecord record);
 
 // A price as the price box shows it: "." as separator, no grouping, no

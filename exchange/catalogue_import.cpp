@@ -11,6 +11,7 @@
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
 #include "shared/taal.h"
+#include "shared/text_util.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +97,10 @@ QList<Row> readRows(dao::Database &source, const QString &sql, Make make)
     return rows;
 }
 
-QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+// The names, titles and performers of the other catalogue, as one-line fields take them.
+QString text(const QVariant &v) { return v.isNull() ? QString() : OneLineText(v.toString()); }
+// The same for a field that may hold no value, which it keeps.
+QVariant optionalText(const QVariant &v) { return v.isNull() ? v : QVariant(OneLineText(v.toString())); }
 
 // Songs go in by statements of many rows: one statement for a hundred songs
 // instead of a hundred. A statement the rules refuse is undone as a whole
@@ -286,7 +290,7 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
         if (!songRows.isOpen())
             return batch;
         for (; batch.size() < n && !songRows.eof(); songRows.moveNext())
-            batch << SourceSong{text(songRows.value(0)), songRows.value(1), songRows.value(2).toInt(),
+            batch << SourceSong{text(songRows.value(0)), optionalText(songRows.value(1)), songRows.value(2).toInt(),
                                 songRows.value(3).toInt(), text(songRows.value(4)), songRows.value(5)};
         return batch;
     };

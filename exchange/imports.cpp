@@ -542,6 +542,9 @@ void importCsv(const QString &path)
             return;
         }
         QStringList f = split.fields;
+        // A quoted field may run over lines; the fields it fills show one.
+        for (QString &field : f)
+            field = OneLineText(field);
         bool missing = false;
         for (int i : {0, 1, 2, 3, 4, 5, 7, 8})
             missing = missing || f.at(i).trimmed().isEmpty();

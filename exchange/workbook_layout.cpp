@@ -1,5 +1,7 @@
 #include "exchange/workbook_layout.h"
 
+#include "shared/text_util.h"
+
 #include <cmath>
 
 namespace {
@@ -126,7 +128,12 @@ int FailingColumn(const SheetContent &sheet, int row)
 
 std::optional<ExportRegel> ExchangeRowFromSheet(const SheetContent &sheet, int row)
 {
-    const auto c = [&](int col) { return sheet.cell(row, col); };
+    // A cell's paragraphs fill fields that show one line.
+    const auto c = [&](int col) {
+        SheetCell cell = sheet.cell(row, col);
+        cell.text = OneLineText(cell.text);
+        return cell;
+    };
     ExportRegel r;
     r.Lied = c(0).text.trimmed();
     r.Uitvoerder = c(1).text.trimmed();

@@ -9,6 +9,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/picker_keys.h"
+#include "platform/ui/wheel_rules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +61,8 @@ FRMKlanto::FRMKlanto(QWidget *parent) : QMainWindow(parent)
 {
     // Before the key preview below, which still sees the keys the pickers refuse.
     platform::InstallPickerKeyRules();
+    // Also where the window is made without the program's application.
+    platform::InstallWheelRules();
     setObjectName(QStringLiteral("FRMKlanto"));
     buildMenus();
     buildPages();

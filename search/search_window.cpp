@@ -434,11 +434,9 @@ void frmZoekSpeciaal::buildRows()
             first = DTP1[r];
             second = DTP2[r];
         } else {
+            // The whole date, as every date picker shows it: the row makes room.
             DTP1[r] = new DatePicker(this);
             DTP2[r] = new DatePicker(this);
-            // The row's places are fixed: a two-digit year where four do not fit.
-            datePicker(1)->setKeepsItsWidth(true);
-            datePicker(2)->setKeepsItsWidth(true);
             first = DTP1[r];
             second = DTP2[r];
         }

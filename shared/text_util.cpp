@@ -31,3 +31,14 @@ QString WithoutControlCharacters(const QString &text)
             out += c;
     return out;
 }
+
+QString OneLineText(const QString &text)
+{
+    QString out = WithoutControlCharacters(text);
+    if (!out.contains(QLatin1Char('\n')) && !out.contains(QLatin1Char('\r')))
+        return out;
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}

@@ -12,3 +12,9 @@ QString TrimBlanks(const QString &text);
 bool IsForbiddenControl(QChar c);
 bool HoldsControlCharacter(const QString &text);
 QString WithoutControlCharacters(const QString &text);
+
+// A text from outside (a lookup server, a file, another catalogue) for a
+// field shown on one line: titles, performers, names. The rule above, and
+// each line break a blank (a CR LF pair one), which such a field could
+// neither show nor keep. Every way such a field is stored takes it.
+QString OneLineText(const QString &text);

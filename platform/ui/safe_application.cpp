@@ -2,10 +2,15 @@
 
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_service.h"
+#include "platform/ui/wheel_rules.h"
 
 namespace platform {
 
-SafeApplication::SafeApplication(int &argc, char **argv) : QApplication(argc, argv) { ListFilesByNameOnly(*this); }
+SafeApplication::SafeApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    ListFilesByNameOnly(*this);
+    InstallWheelRules();
+}
 
 bool SafeApplication::notify(QObject *receiver, QEvent *event)
 {

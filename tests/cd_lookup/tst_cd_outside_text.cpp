@@ -147,6 +147,50 @@ private slots:
                                       hex("Drie") + QLatin1Char(' ') + hex("Geplakt")}));
     }
 
+    // A line break in a server's record, or in a box some other way, is a
+    // blank in the one-line boxes and in the catalogue.
+    void lineBreaksBecomeBlanks()
+    {
+        const auto before = server_->handler;
+        server_->handler = [](const Request &r) {
+            if (r.command().startsWith(QLatin1String("cddb query")))
+                return Response{200, "200 rock 0a001f03 Band / Plaat\r\n", false, 0, {}};
+            return Response{200,
+                            fakecddb::lines({"210 rock 0a001f03", "DTITLE=Band\\nA / Plaat\\n\\nA", "TTITLE0=Een",
+                                             "TTITLE1=Tab\\there\\nNext", "TTITLE2=Drie\\nRegels", "."}),
+                            false, 0, {}};
+        };
+        const testsupport::ScriptedAnswerer answers;
+        CDDBAdd w;
+        w.Form_Load();
+        w.Drive->setEditText(cue_);
+        w.LeesDisk_Click(0);
+        server_->handler = before;
+        QCOMPARE(w.rowCount(), 3);
+        QCOMPARE(w.Lied(2)->text(), QStringLiteral("Tab\there Next"));
+        QCOMPARE(w.Lied(3)->text(), QStringLiteral("Drie Regels"));
+        QCOMPARE(w.Performer(1)->text(), QStringLiteral("Band A"));
+        QCOMPARE(w.TTitel->text(), QStringLiteral("Plaat  A"));
+
+        w.Performer(3)->setText(QStringLiteral("Ge\r\nplakt\rhier"));
+        w.TSN->setText(QStringLiteral("LF-1"));
+        w.TZijde->setText(QStringLiteral("1"));
+        w.Tipe->setEditText(QStringLiteral("CD"));
+        w.Plaats->setEditText(QStringLiteral("?"));
+        w.Toevoegen_Click();
+        QStringList stored;
+        dao::Recordset rs = CatalogusDB.openRecordset(
+            QStringLiteral("SELECT \"Lied\", \"Uitvoerder\" FROM \"Klanto\" WHERE \"SerieNR\" = ? ORDER BY \"NR\""),
+            {QStringLiteral("LF-1")});
+        for (; !rs.eof(); rs.moveNext())
+            stored << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString();
+        QCOMPARE(stored, (QStringList{"Een|Band A", "Tab\there Next|Band A", "Drie Regels|Ge plakt hier"}));
+        QCOMPARE(CatalogusDB.openRecordset(QStringLiteral("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'LF-1'"))
+                     .value(0)
+                     .toString(),
+                 QStringLiteral("Plaat  A"));
+    }
+
     // A disc image's name in the drive box: its tip shows the name as typed.
     void fileNameInATip()
     {

@@ -885,6 +885,10 @@ private slots:
             << QStringList{QStringLiteral("disc.cue=text:FILE song.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
                            QStringLiteral("song.flac=text:fLaC\x01\x02\x03")}
             << 0 << cdlookup::kTextKindNotRead << "song.flac";
+        QTest::newRow("an MP3 file with its tag first")
+            << QStringList{QStringLiteral("disc.cue=text:FILE song.mp3 WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
+                           QStringLiteral("song.mp3=text:ID3\x03\x00\x00\x00\x00\x00\x20" "TIT2 Song RIFF WAVE")}
+            << 0 << cdlookup::kTextKindNotRead << "song.mp3";
     }
     void imagesInTheWindow()
     {
@@ -1357,6 +1361,62 @@ private slots:
         QVERIFY(w->Lied(99)->geometry().bottom() < rows->height());
         w->VScroll1->setValue(w->VScroll1->maximum());
         QVERIFY(w->Lied(99)->geometry().bottom() < rows->height());
+    }
+
+    // The wheel over the grid scrolls it, also over a time picker the user
+    // is not in, whose time stays; in the picker it changes the time. The
+    // main window's rules are in place, as when the program runs.
+    void wheelScrollsTheGrid_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("row 2's time, focus in row 1's title") << "time" << false;
+        QTest::newRow("row 2's title, focus in row 1's title") << "title" << false;
+        QTest::newRow("row 2's time, focus in it") << "time" << true;
+    }
+    void wheelScrollsTheGrid()
+    {
+        QFETCH(QString, over);
+        QFETCH(bool, focused);
+        server_->stop();
+        CloseCatalogus();
+        FRMKlanto main;
+        mwfix::show(main, *cat_);
+        // Thirty tracks of three minutes and some seconds.
+        QList<int> starts;
+        int frames = 0;
+        for (int i = 0; i < 30; ++i) {
+            starts << frames;
+            frames += (180 + i) * 75;
+        }
+        const QString cue = fakecddb::writeCue(testsupport::environment().newFolder(QStringLiteral("wheel")),
+                                               QStringLiteral("d30"), starts, frames);
+        auto w = shownWith(cue);
+        QVERIFY(w);
+        QCOMPARE(w->rowCount(), 30);
+        QList<QTime> times;
+        for (int k = 1; k <= 30; ++k)
+            times << w->Tijd(k)->time();
+        QWidget *focus = focused ? static_cast<QWidget *>(w->Tijd(2)) : static_cast<QWidget *>(w->Lied(1));
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        if (focused)
+            w->Tijd(2)->setCurrentSection(QDateTimeEdit::MinuteSection);
+        const int scrolled = w->VScroll1->value();
+        const int top = w->Tijd(2)->y();
+        testsupport::wheelOver(over == "time" ? static_cast<QWidget *>(w->Tijd(2)) : w->Lied(2), -2);
+        if (focused) {
+            QCOMPARE(w->Tijd(2)->time(), times.at(1).addSecs(-120));
+            times[1] = w->Tijd(2)->time();
+            QCOMPARE(w->VScroll1->value(), scrolled);
+        } else {
+            QVERIFY(w->VScroll1->value() > scrolled);
+            QVERIFY(w->Tijd(2)->y() < top);
+        }
+        for (int k = 1; k <= 30; ++k)
+            QCOMPARE(w->Tijd(k)->time(), times.at(k - 1));
+        QCOMPARE(answers_->texts(), QStringList{});
+        mwfix::takeMissedTexts();
     }
 
     // A stored price goes into the price box as the carrier editor rounds it.

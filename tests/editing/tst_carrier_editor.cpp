@@ -950,6 +950,52 @@ private slots:
         QVERIFY(!w().Titel->isHidden());
     }
 
+    // The wheel over a field the user is not in (the focus in the title box,
+    // where a double-click left it) changes nothing: the carrier stays as
+    // stored, also when saved; in the field it picks another value.
+    void wheelChangesOnlyTheFieldTheUserIsIn_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("focused");
+        for (const char *field : {"type", "place", "purchase date"}) {
+            QTest::addRow("%s, focus in the title", field) << field << false;
+            QTest::addRow("%s, focus in it", field) << field << true;
+        }
+    }
+    void wheelChangesOnlyTheFieldTheUserIsIn()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, focused);
+        openOn(threeTypes);
+        showActive();
+        const QStringList before = carrierRows();
+        load("A-1");
+        QWidget *box = field == "type"    ? static_cast<QWidget *>(w().Soort[0])
+                       : field == "place" ? static_cast<QWidget *>(w().Plaats)
+                                          : static_cast<QWidget *>(w().DTPKoopDatum->dateEdit());
+        const auto shown = [&] {
+            return QStringList{w().Soort[0]->currentText(), w().Plaats->currentText(),
+                               w().DTPKoopDatum->date().toString(Qt::ISODate)};
+        };
+        const QStringList loaded = shown();
+        QCOMPARE(loaded, (QStringList{"LP", "Shelf A", "2001-02-03"}));
+        QWidget *focus = focused ? box : static_cast<QWidget *>(w().Titel);
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+
+        testsupport::wheelOver(box, 1);
+        testsupport::wheelOver(box, -2);
+        if (!focused) {
+            QCOMPARE(shown(), loaded);
+            QVERIFY(w().Upgrade[1]->isHidden());
+            QVERIFY(editing::SaveCdInfo(w()));
+            QCOMPARE(carrierRows(), before);
+        } else {
+            QVERIFY(shown() != loaded);
+        }
+        QCOMPARE(answers_.texts(), QStringList{});
+    }
+
     // The carrier's type box steps with Shift alone held, keeping its choice.
     void typeBoxStepsWithShift_data()
     {

@@ -323,6 +323,34 @@ private slots:
         QVERIFY(!LiedPending);
     }
 
+    // The wheel over the time picker changes the time only while the user
+    // is in the picker; from the songs list the song stays as loaded.
+    void wheelOverTheTime_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QTime>("after");
+        QTest::newRow("focus in the songs list") << false << QTime(0, 2, 5);
+        QTest::newRow("focus in the picker") << true << QTime(0, 4, 5);
+    }
+    void wheelOverTheTime()
+    {
+        QFETCH(bool, focused);
+        QFETCH(QTime, after);
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        showSong(QStringLiteral("1"), QStringLiteral("1"));
+        QCOMPARE(w().dtpTijd->time(), QTime(0, 2, 5));
+        QVERIFY(!LiedPending);
+        QWidget *focus = focused ? static_cast<QWidget *>(w().dtpTijd) : static_cast<QWidget *>(w().Plaat);
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        if (focused)
+            w().dtpTijd->setCurrentSection(QDateTimeEdit::MinuteSection);
+        testsupport::wheelOver(w().dtpTijd, 2);
+        QCOMPARE(w().dtpTijd->time(), after);
+        QCOMPARE(LiedPending, focused);
+        QCOMPARE(w().Upgrade[0]->isHidden(), !focused);
+    }
+
     void optionOffUnloadsTheChooser()
     {
         w().SelectUitvoerders->setChecked(true);

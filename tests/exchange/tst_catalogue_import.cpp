@@ -141,6 +141,26 @@ private slots:
         QVERIFY(w().Titels->findRow(QStringLiteral("S-2"), 1) >= 0);
     }
 
+    // Line breaks in the other catalogue's names and titles are blanks here.
+    void lineBreaksBecomeBlanks()
+    {
+        showOpen();
+        source_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Source"), folder_);
+        sourcePath_ = source_->path();
+        source_->place(3, QStringLiteral("Zol\r\nder"));
+        source_->type(7, QStringLiteral("M\nC"));
+        source_->carrier({QStringLiteral("S-1"), QStringLiteral("Two\nlines"), 7, 3, QVariant(), QVariant(), false,
+                          false, {{1, 1, QStringLiteral("S\rone"), QStringLiteral("Q\n"), QVariant()}}});
+        closeSource();
+        ImportMdb(sourcePath_);
+        QCOMPARE(placesOf(open_->path()), (QStringList{"0|?|-", "4|Kast|mine", "5|Zol der|-"}));
+        QCOMPARE(typesOf(open_->path()), (QStringList{"0|CD|-", "2|LP|-", "3|M C|-"}));
+        QCOMPARE(carriersOf(open_->path()), (QStringList{"A-1|Alpha|0|4", "S-1|Two lines|3|5"}));
+        QCOMPARE(rowsOf(open_->path(), QStringLiteral("SELECT \"Lied\", \"Uitvoerder\" FROM \"Klanto\""
+                                                      " WHERE \"SerieNR\" = 'S-1'")),
+                 (QStringList{"S one|Q "}));
+    }
+
     // Nor does it take the open catalogue's record locks away: no descriptor
     // of the import's own is opened on it (and closed again).
     void importingTheOpenFileAddsNothing()

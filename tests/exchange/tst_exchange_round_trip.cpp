@@ -540,7 +540,7 @@ private slots:
         const auto line = [&](const char *title, int nr) { return QByteArray(title) + QByteArray(row).replace("%1", QByteArray::number(nr)); };
         QTest::newRow("a quoted line break and an extra column")
             << QByteArray("\"Twee\nregels\",Perf,1,1,T,S-1,,CD,Kast,,Van de B-kant\r\n") + line("Drie", 2)
-            << QStringList{"Twee\nregels", "Drie"} << QList<int>{};
+            << QStringList{"Twee regels", "Drie"} << QList<int>{};
         QTest::newRow("lines inside a refused record's quote")
             << QByteArray("\"Twee\nregels\",Perf,1,1,T,,,CD,Kast,\r\n") + line("Drie", 2)
             << QStringList{"Drie"} << QList<int>{2320, 1, 2240, 2};
@@ -563,7 +563,7 @@ private slots:
         QTest::newRow("a CR alone inside a line of a CR LF file")
             << QByteArray("a\rb,P,1,1,T,S-1,,CD,Kast,\r\n") + line("x", 2) << QStringList{"x"} << QList<int>{2241, 1};
         QTest::newRow("a CR alone inside a quoted field") << QByteArray("\"a\rb\",P,1,1,T,S-1,,CD,Kast,\r\n")
-                                                          << QStringList{"a\rb"} << QList<int>{};
+                                                          << QStringList{"a b"} << QList<int>{};
         QTest::newRow("CR line ends throughout")
             << QByteArray("Een,P,1,1,T,S-1,,CD,Kast,\rTwee,P,1,2,T,S-1,,CD,Kast,\r") << QStringList{"Een", "Twee"}
             << QList<int>{};
@@ -607,7 +607,7 @@ private slots:
                  QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" ORDER BY \"NR\""));
              !rs.eof(); rs.moveNext())
             titles << rs.value(0).toString();
-        QCOMPARE(titles, (QStringList{"Eerste", "Twee\nregels", "Laatste"}));
+        QCOMPARE(titles, (QStringList{"Eerste", "Twee regels", "Laatste"}));
         for (const QString &entry : std::as_const(shownEntries_))
             QVERIFY2(!entry.startsWith(GetTaalTekst({2152})), qPrintable(entry));
     }

@@ -30,7 +30,7 @@ qint64 peakKiB()
 
 QString fixture(const QString &name) { return QStringLiteral(EXCHANGE_FIXTURES "/") + name; }
 
-const QStringList kLines{"Twee\nregels|Tab\tin| 1 | 1 |Titel één|LO-1|00:03:05|CD|Kast|31-12-2005",
+const QStringList kLines{"Twee regels|Tab\tin| 1 | 1 |Titel één|LO-1|00:03:05|CD|Kast|31-12-2005",
                          "Drie   spaties|Perf| 1 | 2 |Titel één|LO-1|00:04:05|CD|Kast|31-12-2005",
                          "Vier|Perf| 1 | 3 |Titel één|LO-1|00:00:00|CD|Kast|31-12-2005"};
 const QStringList kNamed{"Benoemd|Perf| 1 | 1 |Bereik|NR-1|00:03:05|CD|Kast|31-12-2005",
@@ -150,7 +150,7 @@ private slots:
         const QString unreadable = GetTaalTekst({2154});
         const QString date = GetTaalTekst({50}) + QStringLiteral(": 12/31/05 \u2192 ") + GetTaalTekst({2155});
         QCOMPARE(shownEntries_, (QStringList{unreadable + QStringLiteral(" 2 ") + date}));
-        QCOMPARE(catalogueRows(), (QStringList{"Twee\nregels|Tabin| 1 | 1 |Titel één|LO-1|00:03:05|CD|Kast|",
+        QCOMPARE(catalogueRows(), (QStringList{"Twee regels|Tabin| 1 | 1 |Titel één|LO-1|00:03:05|CD|Kast|",
                                                "Drie   spaties|Perf| 1 | 2 |Titel één|LO-1|00:04:05|CD|Kast|",
                                                "Vier|Perf| 1 | 3 |Titel één|LO-1|00:00:00|CD|Kast|"}));
     }
@@ -215,6 +215,9 @@ private slots:
             << QStringList{GetTaalTekst({2153}) + QStringLiteral(" 1 Son\u2400g,P,1,1,T,S,,CD,K,"),
                            GetTaalTekst({2153}) + QStringLiteral(" 2 Bell\u2407,P,1,2,T,S,,CD,K,")}
             << QStringList{"Tab\tok|P| 1 | 3 |T|S|00:00:00|CD|K|"};
+        QTest::newRow("line breaks in quoted fields")
+            << QByteArray("\"Two\r\nlines\",\"P\nQ\",1,1,\"Disc\rTitle\",S,,CD,\"Shelf\nA\",\r\n")
+            << QStringList() << QStringList{"Two lines|P Q| 1 | 1 |Disc Title|S|00:00:00|CD|Shelf A|"};
         const QByteArray longLine = "Long," + QByteArray(70000, 'x') + ",1,1,T,S,,CD,K,";
         QTest::newRow("a line beyond any row")
             << QByteArray("Een,P,1,1,T,S,,CD,K,\r\n") + longLine + "\r\nTwee,P,1,2,T,S,,CD,K,\r\n"
@@ -286,6 +289,28 @@ private slots:
         QCOMPARE(rows.size(), 39);
         QCOMPARE(rowsImportedFrom(fixture(copy)), rows);
         QCOMPARE(shownEntries_, QStringList());
+    }
+
+    // A cell's line breaks are blanks in the one-line fields; what else it
+    // holds is kept.
+    void lineBreaksInCells()
+    {
+        ExportRegel r;
+        r.Lied = QStringLiteral("Two\r\nlines");
+        r.Uitvoerder = QStringLiteral("P\nQ");
+        r.Zijde = 1;
+        r.NR = 1;
+        r.Titel = QStringLiteral("Disc\rTitle\tTab");
+        r.SerieNR = QStringLiteral("S");
+        r.TypeText = QStringLiteral("CD");
+        r.PlaatsText = QStringLiteral("Shelf\n\nA");
+        SheetContent sheet;
+        AppendExchangeRows(sheet, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {r});
+        const QString file = folder_ + QStringLiteral("/lines.xlsx");
+        QVERIFY(WriteXlsx(file, sheet));
+        ImportXls(file);
+        QCOMPARE(shownEntries_, QStringList());
+        QCOMPARE(catalogueRows(), QStringList{"Two lines|P Q| 1 | 1 |Disc Title\tTab|S|00:00:00|CD|Shelf  A|"});
     }
 
     // What OOXML escapes as _xHHHH_ reads back as it was written; an escape

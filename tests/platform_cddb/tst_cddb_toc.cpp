@@ -139,6 +139,11 @@ private slots:
             << QStringList{QStringLiteral("disc.cue=text:FILE song.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
                            QStringLiteral("song.flac=text:fLaC\x01\x02\x03")}
             << int(TocProblem::KindNotRead) << "song.flac";
+        // An MP3 file opens with its tag, not with the sync bits of a frame.
+        QTest::newRow("an MP3 file with its tag first, named WAVE")
+            << QStringList{QStringLiteral("disc.cue=text:FILE song.mp3 WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"),
+                           QStringLiteral("song.mp3=text:ID3\x03\x00\x00\x00\x00\x00\x20" "TIT2 Song RIFF WAVE")}
+            << int(TocProblem::KindNotRead) << "song.mp3";
         // A sheet whatever the case of its name: read here, where the file
         // it names is found missing (the reader program would only say it
         // cannot read the image).

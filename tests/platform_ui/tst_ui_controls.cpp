@@ -6,10 +6,14 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/picker_keys.h"
 #include "platform/ui/text_entry.h"
+#include "platform/ui/wheel_rules.h"
 #include "tests/support/test_support.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -18,7 +22,86 @@ class TestUiControls : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { platform::InstallPickerKeyRules(); }
+    void initTestCase()
+    {
+        platform::InstallPickerKeyRules();
+        platform::InstallWheelRules();
+        platform::InstallWheelRules(); // once is what counts
+    }
+
+    // The wheel over a picker, spin box or drop-down box the user is not in
+    // scrolls the page that holds it and changes no value; in it, it
+    // changes the value and the page stays.
+    void wheel_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("overText"); // over its text field rather than the box
+        for (const char *control : {"date", "time", "spin box", "drop-down", "editable drop-down"}) {
+            QTest::addRow("%s, not in it", control) << control << false << false;
+            QTest::addRow("%s, in it", control) << control << true << false;
+        }
+        QTest::newRow("time, over its text, not in it") << "time" << false << true;
+        QTest::newRow("editable drop-down, over its text, not in it") << "editable drop-down" << false << true;
+    }
+    void wheel()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, focused);
+        QFETCH(bool, overText);
+        QScrollArea area;
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        auto *other = new QLineEdit;
+        layout->addWidget(other);
+        QWidget *box = nullptr;
+        std::function<QString()> value;
+        if (control == "date") {
+            auto *d = new QDateEdit(QDate(2001, 3, 12));
+            value = [d] { return d->text(); };
+            box = d;
+        } else if (control == "time") {
+            auto *t = new QTimeEdit(QTime(0, 2, 0));
+            t->setDisplayFormat("mm:ss");
+            value = [t] { return t->text(); };
+            box = t;
+        } else if (control == "spin box") {
+            auto *n = new QSpinBox;
+            n->setValue(5);
+            value = [n] { return n->text(); };
+            box = n;
+        } else {
+            auto *c = control == "drop-down" ? new QComboBox : new platform::ComboBox;
+            c->addItems({"CD", "LP", "MC"});
+            c->setCurrentIndex(1);
+            value = [c] { return c->currentText(); };
+            box = c;
+        }
+        layout->addWidget(box);
+        for (int i = 0; i < 40; ++i)
+            layout->addWidget(new QLineEdit);
+        area.setWidget(page);
+        area.resize(200, 200);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        // The wheel itself puts no one in the box.
+        QVERIFY((box->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+        QWidget *focus = focused ? box : other;
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus());
+        const QString before = value();
+        const int scrolled = area.verticalScrollBar()->value();
+        QWidget *under = overText ? box->findChild<QLineEdit *>() : box;
+        QVERIFY(under);
+        testsupport::wheelOver(under, -1);
+        if (focused) {
+            QVERIFY(value() != before);
+            QCOMPARE(area.verticalScrollBar()->value(), scrolled);
+        } else {
+            QCOMPARE(value(), before);
+            QVERIFY(area.verticalScrollBar()->value() > scrolled);
+        }
+    }
 
     // PageUp and PageDown change nothing; Up and Down step one unit of the
     // part the caret is in, also with Ctrl held.

@@ -617,10 +617,10 @@ private slots:
         QCOMPARE(at(z().Combo2[9]), px(8300, 1500));
         QCOMPARE(at(z().DTP1[5]), px(2300, 2700));
         // The date row's second picker: its place, or just after the first
-        // where that needs more room than designed to show its date.
+        // where that needs more room than designed to show its whole date.
         QCOMPARE(at(z().DTP2[14]), QPoint(qMax(px(9700, 3500).x(), z().DTP1[14]->geometry().right() + 1),
                                           px(9700, 3500).y()));
-        QVERIFY(z().DTP2[14]->x() - px(9700, 3500).x() <= 3);
+        QVERIFY(z().DTP2[14]->geometry().right() < z().width());
         QCOMPARE(PlaceRow(8, 12000).firstValue, QPointF(8300, 1100));
         QCOMPARE(PlaceRow(14, 12000).secondValue, QPointF(9700, 3500));
         QCOMPARE(PlaceRow(5, 12000).firstValue, QPointF(2300, 2700));
@@ -648,22 +648,32 @@ private slots:
         QCOMPARE(z().sizeTwips().width(), least);
     }
 
-    // The purchase-date pickers keep their places and show their whole date,
-    // with the year in two digits where four do not fit; a two-digit year
-    // typed in is one of the last hundred years.
+    // The purchase-date pickers show their whole date with the year in four
+    // digits, as every other date picker, in a window at its narrowest; the
+    // date searched for is the one shown.
+    void datePickersShowTheWholeDate_data()
+    {
+        QTest::addColumn<double>("points");
+        QTest::newRow("9 points") << 9.0;
+        QTest::newRow("12 points") << 12.0;
+    }
     void datePickersShowTheWholeDate()
     {
+        QFETCH(double, points);
+        QFont font = z().font();
+        font.setPointSizeF(points);
+        z().setFont(font);
         z().setWindowState(Qt::WindowNoState);
         z().setSizeTwips({10500, 5000});
         z().Combo1[14]->setCurrentIndex(OpBetween);
-        z().datePicker(1)->setDate(QDate(2003, 2, 1));
-        z().datePicker(2)->setDate(QDate(2003, 2, 28));
+        z().datePicker(1)->setDate(QDate(2001, 3, 12));
+        z().datePicker(2)->setDate(QDate(2026, 12, 15));
         z().Form_Resize();
         QCoreApplication::processEvents();
         for (int which : {1, 2}) {
             DatePicker *picker = z().datePicker(which);
             QVERIFY2(mwfix::showsWholeDate(picker), qPrintable(picker->dateEdit()->text()));
-            QVERIFY(picker->dateEdit()->text().startsWith(which == 1 ? "01-02-" : "28-02-"));
+            QCOMPARE(picker->dateEdit()->text(), which == 1 ? "12-03-2001" : "15-12-2026");
         }
         const auto px = [&](double x, double y) {
             return QPoint(platform::twipsToPixels(x, &z()), platform::twipsToPixels(y, &z()));
@@ -673,19 +683,18 @@ private slots:
         const double half = int(z().sizeTwips().width()) / 2.0;
         QCOMPARE(z().DTP1[14]->pos(),
                  QPoint(qMax(px(half + 2300, 0).x(), z().Combo1[14]->geometry().right() + 1), px(0, 3500).y()));
-        // The second follows the first, a few pixels at most from its place,
-        // and the row stays inside the window at its narrowest.
+        // The second follows the first and the row stays inside the window.
         QCOMPARE(z().DTP2[14]->x(), qMax(px(half + 3700, 0).x(), z().DTP1[14]->geometry().right() + 1));
-        QVERIFY(z().DTP2[14]->x() - px(half + 3700, 0).x() <= 3 + z().DTP1[14]->x() - px(half + 2300, 0).x());
         QVERIFY(z().DTP2[14]->geometry().right() < z().width());
 
         QApplication::setActiveWindow(&z());
         QDateEdit *edit = z().datePicker(1)->dateEdit();
         edit->setFocus();
         edit->setSelectedSection(QDateTimeEdit::DaySection);
-        const bool shortYear = edit->displayFormat().endsWith("-yy");
-        QTest::keyClicks(edit, shortYear ? "010299" : "01021999");
+        QTest::keyClicks(edit, "01021999");
         QCOMPARE(z().datePicker(1)->date(), QDate(1999, 2, 1));
+        QCOMPARE(edit->text(), QStringLiteral("01-02-1999"));
+        z().setFont(QFont());
     }
 
     // A picker narrow enough for a two-digit year: the year typed is one of
@@ -725,7 +734,7 @@ private slots:
     {
         searchAll();
         z().setWindowState(Qt::WindowNoState);
-        z().setSizeTwips({11100, 7500});
+        z().setSizeTwips({12000, 7500});
         z().ListView1->setColumnWidthTwips(6, 2500);
         z().ListView1->setColumnPosition(6, 1);
         const quint64 writes = platform::registry::Store::fileWrites();
@@ -735,7 +744,7 @@ private slots:
         QCOMPARE(stored("W7"), QStringLiteral("2500"));
         QCOMPARE(stored("P7"), QStringLiteral("1"));
         QCOMPARE(stored("P1"), QStringLiteral("2"));
-        QCOMPARE(stored("Breedte"), QStringLiteral("11100"));
+        QCOMPARE(stored("Breedte"), QStringLiteral("12000"));
         QCOMPARE(stored("Hoogte"), QStringLiteral("7500"));
 
         open();
@@ -743,7 +752,7 @@ private slots:
         QCOMPARE(z().ListView1->columnWidthTwips(6), 2500);
         QCOMPARE(z().ListView1->columnPosition(6), 1);
         QCOMPARE(z().ListView1->columnPosition(0), 2);
-        QCOMPARE(qRound(z().sizeTwips().width()), 11100);
+        QCOMPARE(qRound(z().sizeTwips().width()), 12000);
         QCOMPARE(qRound(z().sizeTwips().height() / 15) * 15, 7500);
     }
 

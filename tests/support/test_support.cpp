@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -216,6 +217,27 @@ void unplantStep()
 {
     platform::steps::setHook(nullptr);
     plantedStep() = {};
+}
+
+void wheelOver(QWidget *widget, int notches)
+{
+    // The widget under the pointer takes it first; one that ignores it
+    // hands it to its parent, as the window system's wheel goes.
+    const QPoint middle = widget->rect().center();
+    QWidget *under = widget->childAt(middle);
+    if (!under)
+        under = widget;
+    for (int i = 0; i < qAbs(notches); ++i) {
+        QPointF at = under->mapFrom(widget, middle);
+        for (QWidget *w = under; w; w = w->parentWidget()) {
+            QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &wheel);
+            if (wheel.isAccepted() || w->isWindow())
+                break;
+            at += w->pos();
+        }
+    }
 }
 
 } // namespace testsupport

@@ -105,6 +105,11 @@ private:
 void plantStep(const char *point, std::function<void()> action);
 void unplantStep();
 
+// Turns the mouse wheel over the middle of the widget, up for positive
+// notches, as the window system delivers it: to the widget under the
+// pointer (a box's text field), then up its parents until one takes it.
+void wheelOver(QWidget *widget, int notches);
+
 // The process-wide environment made by PLATORIX_TEST_MAIN.
 const HermeticEnvironment &environment();
 void initEnvironment();
