@@ -8,6 +8,7 @@
 #include "tests/main_window/start_up_support.h"
 
 #include <QAction>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,6 +176,44 @@ private slots:
         QCOMPARE(p.run(), std::optional<int>(1));
         QCOMPARE(answers_.messages().size(), 1);
         QVERIFY2(answers_.texts().first().startsWith(t(351)), qPrintable(answers_.texts().first()));
+        QVERIFY(!IsCatalogusOpen());
+    }
+
+    // A repair run speaks the stored interface language, as the window does:
+    // here it is refused because another SQLite program is writing the catalogue.
+    void repairRunSpeaksTheStoredLanguage_data()
+    {
+        QTest::addColumn<int>("taal");
+        QTest::newRow("French") << 1;
+        QTest::newRow("English") << 2;
+        QTest::newRow("German") << 3;
+    }
+    void repairRunSpeaksTheStoredLanguage()
+    {
+        QFETCH(int, taal);
+        const QString path = newCatalogue(QStringLiteral("Held.klt"), work_);
+        const ino_t before = inodeOf(path);
+        setReg(QStringLiteral("Taal"), QString::number(taal), QStringLiteral("Software\\Quarn"));
+        QProcess other;
+        other.start(QStringLiteral(DB_HOLDER), {path, QStringLiteral("sql")});
+        auto answer = [&] {
+            while (!other.canReadLine() && other.waitForReadyRead(10000)) {
+            }
+            return other.readLine().trimmed();
+        };
+        QCOMPARE(answer(), QByteArray("ready"));
+        other.write("BEGIN IMMEDIATE\n");
+        QCOMPARE(answer(), QByteArray("ok"));
+
+        Program p(QStringLiteral("repair: ") + path, program_, data_, work_);
+        QCOMPARE(p.run(), std::optional<int>(1));
+        other.write("COMMIT\nstop\n");
+        QCOMPARE(answer(), QByteArray("ok"));
+        QVERIFY(other.waitForFinished(10000));
+
+        TaalNr = taal;
+        QCOMPARE(answers_.texts(), QStringList{t(218)});
+        QCOMPARE(inodeOf(path), before);
         QVERIFY(!IsCatalogusOpen());
     }
 
