@@ -1220,10 +1220,6 @@ std::shared_ptr<detail::DatabaseImpl> holdForReplacement(const QString &path, co
             refused();
         throw;
     }
-    // Closed after the new file has taken the name, the connection must not remove the side
-    // files by that name: by then they may be another program's, of the new file.
-    int persist = 1;
-    sqlite3_file_control(impl->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     try {
         // In this mode the engine keeps the lock of the first write until the connection closes.
         exec(impl->db, QStringLiteral("PRAGMA main.locking_mode=EXCLUSIVE"));
@@ -1370,6 +1366,10 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
         compactLocked(*held, real, copy, true);
         platform::steps::reach("compaction: copy made");
         takeOverOwnership(copyLock.descriptor(), original);
+        // Closed after the new file has taken the name, the connection must not remove the side
+        // files by that name: by then they may be another program's, of the new file.
+        int persist = 1;
+        sqlite3_file_control(held->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         // Nobody else has the file open, under any name, and the log was emptied into the file:
         // its side files hold nothing, and must not meet the new file.
         removeSideFiles(real);
