@@ -4,6 +4,7 @@
 #include "catalogue/open_catalogue.h"
 #include "catalogue/schema.h"
 #include "catalogue/user_messages.h"
+#include "platform/files/owned_removal.h"
 #include "platform/ui/message_service.h"
 
 #include <QApplication>
@@ -243,7 +244,7 @@ bool copyExclusively(const QString &source, const QString &target)
 
 namespace {
 
-// The copies kept aside of the catalogue real, oldest first: "<name>.damaged-"
+// The names of the copies kept aside of the catalogue real, oldest first: "<name>.damaged-"
 // and the seventeen digits of their time, each with its log when it has one.
 QStringList copiesKeptAside(const QString &real)
 {
@@ -254,9 +255,40 @@ QStringList copiesKeptAside(const QString &real)
         const QStringView stamp = QStringView(name).mid(stem.size());
         if (name.startsWith(stem) && stamp.size() == 17
             && std::all_of(stamp.begin(), stamp.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            copies << info.absoluteDir().absoluteFilePath(name);
+            copies << name;
     }
     return copies;
+}
+
+// Removes name from the folder when it is a regular file of this user, never through a link.
+void removeOwnedFile(int folder, const QByteArray &name)
+{
+    const int fd = platform::openOwned(folder, name.constData(), false);
+    if (fd < 0)
+        return;
+    platform::removeIfSame(folder, name.constData(), fd, false);
+    ::close(fd);
+}
+
+// A catalogue damaged at every start would fill its folder: the last few copies stay. The
+// folder may be shared, and names alike may be anyone's: only this user's own regular files
+// count and go, and the copy just made (kept) always stays, one of the few.
+void pruneCopiesKeptAside(int folder, const QString &real, const QString &kept)
+{
+    const QString keptName = QFileInfo(kept).fileName();
+    QList<QByteArray> owned;
+    for (const QString &name : copiesKeptAside(real)) {
+        const QByteArray entry = QFile::encodeName(name);
+        const int fd = name == keptName ? -1 : platform::openOwned(folder, entry.constData(), false);
+        if (fd < 0)
+            continue;
+        ::close(fd);
+        owned << entry;
+    }
+    for (qsizetype i = 0; i + kDamagedCopiesKept - 1 < owned.size(); ++i) {
+        removeOwnedFile(folder, owned.at(i));
+        removeOwnedFile(folder, owned.at(i) + "-wal");
+    }
 }
 
 } // namespace
@@ -276,14 +308,9 @@ QString KeepDamagedCopy(const QString &catalogue)
         QFile::remove(aside);
         return QString();
     }
-    // A catalogue damaged at every start would fill its folder: the last few stay.
-    const QStringList copies = copiesKeptAside(real);
-    for (qsizetype i = 0; i + kDamagedCopiesKept < copies.size(); ++i) {
-        QFile::remove(copies.at(i));
-        QFile::remove(copies.at(i) + QStringLiteral("-wal"));
-    }
     const int folder = ::open(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
+        pruneCopiesKeptAside(folder, real, aside);
         ::fsync(folder);
         ::close(folder);
     }

@@ -259,6 +259,9 @@ void KlantoStart::repairRun(const QString &catalogue)
     if (languageFileReachable())
         ignoringFailure([] {
             OpenTaalFile();
+            // The user's language, as the window would speak it.
+            UseStoredTaal();
+            ApplyQtLanguage();
             AppTitel = t({137});
         });
     const bool compacted = RepairCatalogus();

@@ -90,6 +90,24 @@ QString QtLanguageCode(int taal)
 
 void ApplyQtLanguage() { platform::setQtLanguage(QtLanguageCode(TaalNr)); }
 
+namespace {
+
+// The setting "Taal"; nothing when it is no number from 0 to 255.
+std::optional<int> storedTaal()
+{
+    bool ok = false;
+    const double value = GetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal")).trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(value);
+    if (rounded >= 0 && rounded <= 255)
+        return int(rounded);
+    return std::nullopt;
+}
+
+} // namespace
+
 void InitTaal(TaalWindow &window)
 {
     if (GetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal")).isEmpty()) {
@@ -98,15 +116,16 @@ void InitTaal(TaalWindow &window)
         SetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal"), QString::number(TaalNr));
         ignoringFailure([&] { SetTaal(TaalNr, window); });
     }
-    // A value that is no number from 0 to 255 leaves TaalNr as it was.
-    bool ok = false;
-    const double value = GetRegValue(HKEY_LOCAL_MACHINE, kQuarnKey, QStringLiteral("Taal")).trimmed().toDouble(&ok);
-    if (ok) {
-        std::fesetround(FE_TONEAREST);
-        const double rounded = std::nearbyint(value);
-        if (rounded >= 0 && rounded <= 255)
-            TaalNr = int(rounded);
-    }
+    if (const std::optional<int> stored = storedTaal())
+        TaalNr = *stored;
+}
+
+void UseStoredTaal()
+{
+    const std::optional<int> stored = storedTaal();
+    TaalNr = stored ? *stored : DesktopLanguageNumber();
+    if (GetTaalTekst({0}).isEmpty())
+        TaalNr = 0;
 }
 
 void LoadTaalMenu(TaalWindow &window)

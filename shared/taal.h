@@ -55,6 +55,10 @@ public:
 // Sets TaalNr from the setting "Taal"; on the very first start chooses the
 // language from the desktop's and stores it.
 void InitTaal(TaalWindow &window);
+// Sets TaalNr from the setting "Taal" for a run without a window, storing
+// nothing: the desktop's language when there is no setting yet, Dutch when
+// the language file has no such language.
+void UseStoredTaal();
 // Builds the language menu from the language names (text 0), once per window.
 void LoadTaalMenu(TaalWindow &window);
 // Switches the program to a language and remembers it.

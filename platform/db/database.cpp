@@ -1128,17 +1128,17 @@ bool noRoomFor(const QString &folder, qint64 bytes)
            && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < bytes;
 }
 
-// Copies source into target; the caller holds exclusive use of source. The target is a new
-// name, or an empty file made for this compaction (reserved).
-void compactLocked(const QString &source, const QString &sourceAbs, const QString &targetAbs, bool reserved = false)
+// Copies the file of the connection source into target; the caller holds exclusive use of it.
+// The target is a new name, or an empty file made for this compaction (reserved).
+void compactLocked(detail::DatabaseImpl &source, const QString &sourceAbs, const QString &targetAbs,
+                   bool reserved = false)
 {
     if (!reserved && QFileInfo::exists(targetAbs))
         fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(targetAbs));
     removeSideFiles(targetAbs);
-    bool journalWal = true;
+    const bool journalWal = source.wal;
     {
-        auto impl = openConnection(source, sourceAbs, false);
-        journalWal = impl->wal;
+        detail::DatabaseImpl *impl = &source;
         try {
             // The engine's default page cache (2 MB): with the 16 MB of our connections the
             // copy was written markedly slower.
@@ -1206,6 +1206,44 @@ void lockExclusively(FileLock &lock, const QString &path, const QString &abs)
     }
 }
 
+// A connection that holds the engine's own exclusive lock on the file from now until it is
+// closed: other programs take only the engine's locks, so only that lock keeps them from
+// writing into a file that is being replaced. It is refused while any other connection is in a
+// transaction, or, in write-ahead mode, is open at all: such a connection may write into the
+// log again, and the file put in place would not have it.
+std::shared_ptr<detail::DatabaseImpl> holdForReplacement(const QString &path, const QString &abs)
+{
+    auto refused = [&] {
+        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is in use by another program; it cannot be compacted now.").arg(path));
+    };
+    std::shared_ptr<detail::DatabaseImpl> impl;
+    try {
+        impl = openConnection(path, abs, false);
+    } catch (const Error &e) {
+        if (e.number() == err::CurrentlyLocked)
+            refused();
+        throw;
+    }
+    try {
+        // In this mode the engine keeps the lock of the first write until the connection closes.
+        exec(impl->db, QStringLiteral("PRAGMA main.locking_mode=EXCLUSIVE"));
+        exec(impl->db, QStringLiteral("BEGIN EXCLUSIVE"));
+        exec(impl->db, QStringLiteral("COMMIT"));
+        if (impl->wal) {
+            // Everything committed goes into the file itself, so that removing the log
+            // loses nothing even when the new file then fails to take the name.
+            Stmt s(impl->db, QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)"));
+            if (!s.step() || s.columnInt(0) != 0)
+                refused();
+        }
+    } catch (const Error &e) {
+        if (e.number() == err::CurrentlyLocked)
+            refused();
+        throw;
+    }
+    return impl;
+}
+
 } // namespace
 
 void Workspace::compactDatabase(const QString &source, const QString &target)
@@ -1216,7 +1254,8 @@ void Workspace::compactDatabase(const QString &source, const QString &target)
         fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
     FileLock lock;
     lockExclusively(lock, source, sourceAbs);
-    compactLocked(source, sourceAbs, targetAbs);
+    auto impl = openConnection(source, sourceAbs, false);
+    compactLocked(*impl, sourceAbs, targetAbs);
 }
 
 namespace {
@@ -1325,25 +1364,29 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
         fail(err::DiskError, QStringLiteral("Cannot make a compaction file beside '%1'.").arg(path));
 
     try {
-        compactLocked(path, real, copy, true);
+        // Held until the copy has taken the name: the connection goes before lock, whose
+        // descriptor of the file may then be closed.
+        auto held = holdForReplacement(path, real);
+        compactLocked(*held, real, copy, true);
+        platform::steps::reach("compaction: copy made");
+        takeOverOwnership(copyLock.descriptor(), original);
+        // Closed after the new file has taken the name, the connection must not remove the side
+        // files by that name: by then they may be another program's, of the new file.
+        int persist = 1;
+        sqlite3_file_control(held->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        // Nobody else has the file open, under any name, and the log was emptied into the file:
+        // its side files hold nothing, and must not meet the new file.
+        removeSideFiles(real);
+        if (abs != real)
+            removeSideFiles(abs);
+        platform::steps::reach("compaction: side files removed");
+        if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(real).constData()) != 0)
+            fail(err::DiskError, QStringLiteral("Cannot put the compacted file in place of '%1'.").arg(path));
     } catch (...) {
         // A file that is no database fails before the copy is written: its empty name goes too.
         QFile::remove(copy);
         removeSideFiles(copy);
         throw;
-    }
-    platform::steps::reach("compaction: copy made");
-    takeOverOwnership(copyLock.descriptor(), original);
-    // Nobody else has the file open, under any name, and our connection checkpointed on
-    // closing: its side files hold nothing, and must not meet the new file.
-    removeSideFiles(real);
-    if (abs != real)
-        removeSideFiles(abs);
-    platform::steps::reach("compaction: side files removed");
-    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(real).constData()) != 0) {
-        QFile::remove(copy);
-        removeSideFiles(copy);
-        fail(err::DiskError, QStringLiteral("Cannot put the compacted file in place of '%1'.").arg(path));
     }
     platform::steps::reach("compaction: renamed");
     fsyncPath(folder.absolutePath(), true);

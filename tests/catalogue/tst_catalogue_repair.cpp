@@ -217,6 +217,58 @@ private slots:
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
     }
 
+    // Another SQLite program takes only the engine's own locks. While it writes,
+    // reads or has commits of its own still in the log, the repair refuses with
+    // text 218, and every price it stores (0.57, 1.005) is in the file afterwards.
+    void heldByAnotherSqliteProgram_data()
+    {
+        QTest::addColumn<QStringList>("before"); // run by the other program before the repair
+        QTest::addColumn<QStringList>("after");  // and after it
+        const QString first = QStringLiteral("UPDATE CdInfo SET Prijs = 5700 WHERE rowid = 1");
+        const QString second = QStringLiteral("UPDATE CdInfo SET Prijs = 10050 WHERE rowid = 2");
+        QTest::newRow("write transaction") << QStringList{"BEGIN IMMEDIATE", first} << QStringList{second, "COMMIT"};
+        QTest::newRow("read transaction") << QStringList{"BEGIN", "SELECT count(*) FROM CdInfo"}
+                                          << QStringList{"COMMIT", first, second};
+        QTest::newRow("committed into the log, still open") << QStringList{first} << QStringList{second};
+    }
+    void heldByAnotherSqliteProgram()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        const QString path = filledCatalogue(folder_);
+        Helper other(DB_HOLDER, {path, QStringLiteral("sql")});
+        QCOMPARE(other.line(), QByteArray("ready"));
+        auto ask = [&](const QString &sql) {
+            other.say(sql.toUtf8());
+            return other.line();
+        };
+        for (const QString &sql : before)
+            QCOMPARE(ask(sql).left(2), QByteArray("ok"));
+
+        CatalogusFile = path;
+        {
+            Answers answers;
+            QVERIFY(!RepairCatalogus());
+            QCOMPARE(answers.texts(), QStringList{Texts::of(218)});
+        }
+        QVERIFY(IsCatalogusOpen()); // reopened as usual: others may share it
+        for (const QString &sql : after)
+            QCOMPARE(ask(sql), QByteArray("ok"));
+        QCOMPARE(ask(QStringLiteral("SELECT Prijs FROM CdInfo WHERE rowid <= 2 ORDER BY rowid")), QByteArray("ok 5700 10050"));
+        other.say("stop");
+        QCOMPARE(other.finish(), 0);
+        CloseCatalogus();
+
+        dao::Database db = openDb(path);
+        dao::Recordset rs = db.openTable(QStringLiteral("CdInfo"));
+        QCOMPARE(rs.value(QStringLiteral("Prijs")).toDouble(), 0.57);
+        rs.moveNext();
+        QCOMPARE(rs.value(QStringLiteral("Prijs")).toDouble(), 1.005);
+        QCOMPARE(rs.recordCount(), 40);
+        db.close();
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+    }
+
     void cannotWriteResult_data()
     {
         QTest::addColumn<QString>("obstacle");
@@ -514,6 +566,66 @@ private slots:
         QFile f(QStringLiteral("A.klt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("Lied;Uitvoerder\n"));
+    }
+
+    // Names of kept-aside copies that sort after the copy being kept, planted
+    // beside an older copy of the user's own: the copy just kept always stays,
+    // and only this user's own regular files are counted and go.
+    void keptCopiesPrunedOnlyOfTheUsersOwn_data()
+    {
+        QTest::addColumn<QString>("planted"); // "link", "other user" or "own"
+        QTest::addColumn<QStringList>("gone");
+        const QString older = QStringLiteral("A.klt.damaged-20000101000000000");
+        const QString later = QStringLiteral("A.klt.damaged-9999999999999999%1");
+        QTest::newRow("links to the user's files") << "link" << QStringList();
+        QTest::newRow("another user's files") << "other user" << QStringList();
+        // The user's own, of times still to come: the newest two of them and the copy just made stay.
+        QTest::newRow("the user's own") << "own" << QStringList{older, older + "-wal", later.arg(7)};
+    }
+    void keptCopiesPrunedOnlyOfTheUsersOwn()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QStringList, gone);
+        if (planted == QLatin1String("other user") && ::geteuid() != 0)
+            QSKIP("only root gives a file to another user");
+        const QString path = filledCatalogue(folder_);
+        auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(QDir(folder_).absoluteFilePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(QStringLiteral("A.klt.damaged-20000101000000000"), "older copy");
+        write(QStringLiteral("A.klt.damaged-20000101000000000-wal"), "its log");
+        QStringList plantedNames;
+        for (int n = 7; n <= 9; ++n) {
+            const QString name = QStringLiteral("A.klt.damaged-9999999999999999%1").arg(n);
+            plantedNames << name;
+            const QByteArray native = QFile::encodeName(QDir(folder_).absoluteFilePath(name));
+            if (planted == QLatin1String("link")) {
+                write(QStringLiteral("song%1.flac").arg(n), "music");
+                QCOMPARE(::symlink(qPrintable(QStringLiteral("song%1.flac").arg(n)), native.constData()), 0);
+            } else {
+                write(name, "planted");
+                if (planted == QLatin1String("other user"))
+                    QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+            }
+        }
+        const QStringList before = filesIn(folder_);
+
+        const QString kept = KeepDamagedCopy(path);
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(hashOf(kept), hashOf(path));
+        QStringList expected = before;
+        for (const QString &name : gone)
+            expected.removeOne(name);
+        expected << QFileInfo(kept).fileName();
+        expected.sort();
+        QStringList after = filesIn(folder_);
+        after.sort();
+        QCOMPARE(after, expected);
+        for (int n = 7; n <= 9 && planted == QLatin1String("link"); ++n)
+            QCOMPARE(hashOf(QDir(folder_).absoluteFilePath(QStringLiteral("song%1.flac").arg(n))),
+                     QCryptographicHash::hash("music", QCryptographicHash::Sha256));
     }
 
     void missingCatalogue()

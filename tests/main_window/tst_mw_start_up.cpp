@@ -8,6 +8,7 @@
 #include "tests/main_window/start_up_support.h"
 
 #include <QAction>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,6 +176,58 @@ private slots:
         QCOMPARE(p.run(), std::optional<int>(1));
         QCOMPARE(answers_.messages().size(), 1);
         QVERIFY2(answers_.texts().first().startsWith(t(351)), qPrintable(answers_.texts().first()));
+        QVERIFY(!IsCatalogusOpen());
+    }
+
+    // A repair run speaks the stored interface language, as the window does:
+    // refused because another SQLite program is writing the catalogue, or
+    // leaving a catalogue still unfit.
+    void repairRunSpeaksTheStoredLanguage_data()
+    {
+        QTest::addColumn<int>("taal");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("French, held by another program") << 1 << true;
+        QTest::newRow("English, still unfit") << 2 << false;
+        QTest::newRow("German, held by another program") << 3 << true;
+    }
+    void repairRunSpeaksTheStoredLanguage()
+    {
+        QFETCH(int, taal);
+        QFETCH(bool, held);
+        const QString path = newCatalogue(QStringLiteral("Held.klt"), work_);
+        if (!held) {
+            dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+            db.execute(QStringLiteral("DROP TABLE \"Types\""));
+            db.close();
+        }
+        const ino_t before = inodeOf(path);
+        setReg(QStringLiteral("Taal"), QString::number(taal), QStringLiteral("Software\\Quarn"));
+        QProcess other;
+        auto answer = [&] {
+            while (!other.canReadLine() && other.waitForReadyRead(10000)) {
+            }
+            return other.readLine().trimmed();
+        };
+        if (held) {
+            other.start(QStringLiteral(DB_HOLDER), {path, QStringLiteral("sql")});
+            QCOMPARE(answer(), QByteArray("ready"));
+            other.write("BEGIN IMMEDIATE\n");
+            QCOMPARE(answer(), QByteArray("ok"));
+        }
+
+        Program p(QStringLiteral("repair: ") + path, program_, data_, work_);
+        QCOMPARE(p.run(), std::optional<int>(1));
+        if (held) {
+            other.write("COMMIT\nstop\n");
+            QCOMPARE(answer(), QByteArray("ok"));
+            QVERIFY(other.waitForFinished(10000));
+        }
+
+        TaalNr = taal;
+        QCOMPARE(answers_.texts().size(), 1);
+        QVERIFY2(answers_.texts().first().startsWith(t(held ? 218 : 351)), qPrintable(answers_.texts().first()));
+        if (held)
+            QCOMPARE(inodeOf(path), before);
         QVERIFY(!IsCatalogusOpen());
     }
 

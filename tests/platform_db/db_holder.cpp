@@ -7,8 +7,14 @@
 //                                                until killed
 //   db_holder <path> reopen                      opens and closes the database shared, again
 //                                                and again, until killed
+//   db_holder <path> sql                         another SQLite program: runs each line of stdin
+//                                                as SQL on a connection of its own and answers
+//                                                "ok" and the values read, or "error <code>",
+//                                                until a line "stop"
 // Prints "ready" once under way, or "error <number>".
 #include "platform/db/dao.h"
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <iostream>
@@ -24,6 +30,30 @@ int main(int argc, char **argv)
         std::printf("ready\n");
         std::fflush(stdout);
     };
+    if (mode == "sql") {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return 1;
+        sqlite3_busy_timeout(db, 2000);
+        ready();
+        std::string line;
+        while (std::getline(std::cin, line) && line != "stop") {
+            std::string values;
+            auto collect = [](void *out, int n, char **row, char **) {
+                for (int i = 0; i < n; ++i)
+                    *static_cast<std::string *>(out) += std::string(" ") + (row[i] ? row[i] : "NULL");
+                return 0;
+            };
+            const int rc = sqlite3_exec(db, line.c_str(), collect, &values, nullptr);
+            if (rc == SQLITE_OK)
+                std::printf("ok%s\n", values.c_str());
+            else
+                std::printf("error %d\n", rc);
+            std::fflush(stdout);
+        }
+        sqlite3_close(db);
+        return 0;
+    }
     try {
         dao::Workspace &ws = dao::Workspace::defaultWorkspace();
         if (mode == "compact") {

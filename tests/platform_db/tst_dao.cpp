@@ -54,9 +54,9 @@ Field field(const QString &name, DataType type, int size = 0, bool required = fa
 }
 
 // The catalogue: four tables, eleven indexes, three relations, display properties on Multi.
-Database makeCatalogue(const QString &path)
+Database makeCatalogue(const QString &path, JournalMode journal = JournalMode::Wal)
 {
-    Database db = ws().createDatabase(path, QString::fromLatin1(dbLangDutch));
+    Database db = ws().createDatabase(path, QString::fromLatin1(dbLangDutch), {journal});
     TableDef klanto(QStringLiteral("Klanto"));
     klanto.appendField(field("Lied", DataType::Text, 40, true));
     klanto.appendField(field("Uitvoerder", DataType::Text, 40, false, true));
@@ -274,6 +274,14 @@ public:
         process_.waitForFinished(10000);
     }
     const QString &answer() const { return answer_; }
+    // A line for the holder ("sql" mode) and its answer.
+    QString ask(const QString &line)
+    {
+        process_.write(line.toUtf8() + '\n');
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
     void stop()
     {
         if (process_.state() == QProcess::NotRunning)
@@ -1494,6 +1502,63 @@ private slots:
         ws().compactAndReplace(path, path + ".tmp");
         QVERIFY(!QFile::exists(path + "-lock"));
         QCOMPARE(ws().openDatabase(path).openTable("Klanto").recordCount(), 2);
+    }
+
+    // Other SQLite programs take only the engine's own locks. Whatever such a program holds
+    // or still has to write, the compaction refuses and nothing it commits is lost: the
+    // prices it writes are 0.57 and 1.005.
+    void compactionRefusedWhileAnotherProgramUsesTheFile_data()
+    {
+        QTest::addColumn<JournalMode>("journal");
+        QTest::addColumn<QStringList>("before"); // run by the other program before the compaction
+        QTest::addColumn<QStringList>("after");  // and after it was refused
+        const QString first = QStringLiteral("UPDATE CdInfo SET Prijs = 5700 WHERE rowid = 1");
+        const QString second = QStringLiteral("UPDATE CdInfo SET Prijs = 10050 WHERE rowid = 2");
+        const QString read = QStringLiteral("SELECT count(*) FROM CdInfo");
+        QTest::newRow("writer, log") << JournalMode::Wal << QStringList{"BEGIN IMMEDIATE", first}
+                                     << QStringList{second, "COMMIT"};
+        QTest::newRow("exclusive writer, journal") << JournalMode::Rollback << QStringList{"BEGIN EXCLUSIVE", first}
+                                                   << QStringList{second, "COMMIT"};
+        QTest::newRow("reader, log") << JournalMode::Wal << QStringList{first, "BEGIN", read}
+                                     << QStringList{"COMMIT", second};
+        QTest::newRow("reader, journal") << JournalMode::Rollback << QStringList{first, "BEGIN", read}
+                                         << QStringList{"COMMIT", second};
+        QTest::newRow("committed into the log, still open") << JournalMode::Wal << QStringList{first}
+                                                            << QStringList{second};
+    }
+    void compactionRefusedWhileAnotherProgramUsesTheFile()
+    {
+        QFETCH(JournalMode, journal);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        const QString path = newPath("shared.klt");
+        {
+            Database db = makeCatalogue(path, journal);
+            fillCatalogue(db);
+        }
+        auto prices = [&] {
+            Database db = ws().openDatabase(path, OpenMode::ReadOnly);
+            Recordset cds = db.openTable("CdInfo");
+            QList<double> out;
+            for (; !cds.eof(); cds.moveNext())
+                out << cds.value("Prijs").toDouble();
+            return out;
+        };
+        {
+            Holder other(path, QStringLiteral("sql"));
+            QCOMPARE(other.answer(), QStringLiteral("ready"));
+            for (const QString &line : before)
+                QCOMPARE(other.ask(line).left(2), QStringLiteral("ok"));
+            QCOMPARE(errorOf([&] { ws().compactAndReplace(path, path + ".tmp"); }), int(err::ExclusivelyHeld));
+            for (const QString &line : after)
+                QCOMPARE(other.ask(line), QStringLiteral("ok"));
+            QCOMPARE(other.ask(QStringLiteral("SELECT Prijs FROM CdInfo ORDER BY rowid")), QStringLiteral("ok 5700 10050"));
+        }
+        QCOMPARE(prices(), (QList<double>{0.57, 1.005}));
+        QVERIFY(!QFile::exists(path + ".tmp"));
+        // Once the other program has gone, the compaction runs and keeps it all.
+        ws().compactAndReplace(path, path + ".tmp");
+        QCOMPARE(prices(), (QList<double>{0.57, 1.005}));
     }
 
     // The last user of a file tidies its lock away on closing; someone opening the file at that

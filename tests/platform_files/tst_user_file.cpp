@@ -272,6 +272,21 @@ private slots:
         QCOMPARE(countFiles(victim), 50);
     }
 
+    // A link named like an abandoned copy, in place before the clean-up starts,
+    // leading to a private folder of the user (as ~/.ssh is): neither the
+    // folder nor anything in it goes.
+    void cleanUpLeavesALinkPlantedBeforeIt()
+    {
+        const QString temp = freshTemp();
+        const QString victim = temp + QStringLiteral("/../private%1").arg(round_);
+        fillFolder(victim, 3); // 0700, this user's, like a folder of the clean-up's own
+        const QString link = temp + QStringLiteral("/platorix-source-Ab12Cd");
+        QVERIFY(QFile::link(victim, link));
+        platform::OwnedTempFolder::removeAbandoned(QString::fromLatin1(kPrefix));
+        QCOMPARE(countFiles(victim), 6);
+        QVERIFY(QFileInfo(victim + QStringLiteral("/sub")).isDir());
+    }
+
     // A creator that finds its new file busy leaves it: the holder made it
     // its own between the create and the lock, and is writing into it.
     void creatorLeavesTheHoldersFile()
