@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <zlib.h>
@@ -1616,10 +1617,25 @@ bool StreamWorkbookInProcess(const QString &path, const std::function<bool(QByte
     if (format != WorkbookFormat::Xlsx && format != WorkbookFormat::Ods)
         return false;
     BookReader book(path, format);
-    // The first reading only counts: a sheet beyond the limit is refused
-    // before any of it is sent, and nothing of it is held.
+    // The cells are counted as they are read and kept aside in a file of
+    // their own until the whole sheet is known to be within the limit: one
+    // beyond it is refused before any of it is sent, and nothing of it is
+    // held. Without such a file the sheet is read twice, first to count.
+    QTemporaryFile aside;
+    const bool spooled = aside.open();
     qint64 cost = 0;
-    CellFilter counter([&cost](int, int, const SheetCell &c) { cost += sentCost(c); });
+    QByteArray block;
+    bool asideOk = spooled;
+    CellFilter counter([&](int row, int column, const SheetCell &c) {
+        cost += sentCost(c);
+        if (!asideOk || cost > sheetTextLimit)
+            return;
+        putCell(block, row, column, c);
+        if (block.size() >= 1 << 16) {
+            asideOk = aside.write(block) == block.size();
+            block.clear();
+        }
+    });
     const std::optional<SheetFacts> facts = book.read(counter);
     if (!facts && !book.tooMuchText())
         return false;
@@ -1631,6 +1647,14 @@ bool StreamWorkbookInProcess(const QString &path, const std::function<bool(QByte
         return write(out);
     }
     putText(out, facts->sheetName);
+    if (asideOk && aside.write(block) == block.size() && aside.flush() && aside.seek(0)) {
+        block.clear();
+        bool ok = write(out);
+        for (QByteArray piece = aside.read(1 << 16); ok && !piece.isEmpty(); piece = aside.read(1 << 16))
+            ok = write(piece);
+        return ok && !aside.error() && write(QByteArray(1, '\0'));
+    }
+    block.clear();
     bool ok = true;
     CellFilter sender([&](int row, int column, const SheetCell &c) {
         putCell(out, row, column, c);
