@@ -1032,6 +1032,31 @@ private:
         return QString::fromUtf8(strings_.constData() + from, qsizetype(ends_[index] - from));
     }
 
+    struct Format {
+        QString code;
+        bool dateTime = false;
+        bool showsDate = false;
+        bool known = false;
+    };
+    // A cell format's code and what it shows, worked out once for all its cells.
+    const Format &format(int xf)
+    {
+        static const Format none;
+        if (xf < 0 || size_t(xf) >= xfFormat_.size())
+            return none;
+        if (formatCache_.size() != xfFormat_.size())
+            formatCache_.resize(xfFormat_.size());
+        Format &f = formatCache_[size_t(xf)];
+        if (!f.known) {
+            const auto [code, id] = formatOf(xf);
+            f.code = code;
+            f.dateTime = IsDateTimeFormat(code, id);
+            f.showsDate = f.dateTime && FormatShowsDate(code, id);
+            f.known = true;
+        }
+        return f;
+    }
+
     // The format code and built-in id of a cell format.
     std::pair<QString, int> formatOf(int xf) const
     {
@@ -1099,12 +1124,14 @@ private:
                     style = it->second;
             c.kind = SheetCell::Number;
             c.number = v;
-            const auto [code, id] = styled || style > 0 ? formatOf(style) : std::pair<QString, int>{{}, -1};
-            if (IsDateTimeFormat(code, id)) {
-                c.kind = SheetCell::DateTime;
-                c.number = daysOf(v, originShift_, FormatShowsDate(code, id));
+            if (styled || style > 0) {
+                const Format &f = format(style);
+                if (f.dateTime) {
+                    c.kind = SheetCell::DateTime;
+                    c.number = daysOf(v, originShift_, f.showsDate);
+                }
+                c.numberFormat = f.code;
             }
-            c.numberFormat = code;
         }
         return c;
     }
@@ -1115,6 +1142,7 @@ private:
     double originShift_ = 0;
     std::map<int, QString> formats_;
     std::vector<int> xfFormat_;
+    std::vector<Format> formatCache_;
     QByteArray strings_;         // the shared texts one after another, UTF-8
     std::vector<quint64> ends_;  // where each ends
 };
