@@ -399,12 +399,13 @@ void InCatalogueTransaction(const std::function<void()> &body, const std::functi
 namespace {
 
 // The ten column headers the export writes, in any language of the
-// language file: a first line that holds them is not a song.
+// language file: a first line that begins with them is not a song, whatever
+// columns the user added after them (the row reader takes the first ten).
 bool IsExportHeader(const QString &record)
 {
     const std::shared_ptr<TextSource> texts = textSource();
     const CsvFields split = SplitCsvFields(record);
-    if (!texts || !split.complete || split.count > 11)
+    if (!texts || !split.complete)
         return false;
     for (int language = 0; language <= 9; ++language) {
         bool all = true;
@@ -443,12 +444,15 @@ constexpr int kTextNoExchangeRows = 2242;
 
 // A sheet of the exchange layout without songs: nothing below a header of
 // texts in row 1 (or nothing at all), which imports nothing unsaid.
-bool HeaderOnly(const SheetContent &sheet)
+bool HeaderOnly(const SheetRows &sheet)
 {
-    if (sheet.lastRow() > 0)
+    if (sheet.size() == 0)
+        return true;
+    if (sheet.size() > 1 || sheet.row(0) > 0)
         return false;
-    for (const auto &[at, c] : sheet.cells)
-        if (c.kind != SheetCell::Text || at.second > 9)
+    // Columns the user added beside the header are no songs either.
+    for (const SheetCell &c : sheet.cells(0))
+        if (c.kind != SheetCell::Text && c.kind != SheetCell::Empty)
             return false;
     return true;
 }
@@ -649,7 +653,7 @@ void importXls(const QString &path)
     ChooserProgress bar;
     bar.reading();
     WorkbookReadFailure failure = WorkbookReadFailure::None;
-    const std::optional<SheetContent> sheet = ReadWorkbook(path, [&bar] { bar.reading(); }, &failure);
+    const std::optional<SheetRows> sheet = ReadWorkbookRows(path, [&bar] { bar.reading(); }, &failure);
     if (!sheet) {
         QFile::remove(log.path()); // still ours: nothing was written
         log.release();
@@ -659,21 +663,25 @@ void importXls(const QString &path)
             tellUnreadable(path);
         return;
     }
-    const QList<int> rows = ExchangeDataRows(*sheet);
+    const QList<qsizetype> rows = ExchangeDataRows(*sheet);
+    // Whether each of rows failed the check.
+    std::vector<bool> failed(size_t(rows.size()), false);
+    bool anySong = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int column = FailingColumn(sheet->cells(rows.at(i)));
+        failed[size_t(i)] = column != 0;
+        anySong = anySong || column == 0;
+    }
     // The sheet read is named when none of its rows is a song: the songs may
     // be on another. An empty sheet of the exchange layout alone in its
     // workbook is no problem.
-    if (std::all_of(rows.begin(), rows.end(), [&sheet](int row) { return FailingColumn(*sheet, row) != 0; })
-        && (!HeaderOnly(*sheet) || sheet->sheetCount > 1))
+    if (!anySong && (!HeaderOnly(*sheet) || sheet->sheetCount > 1))
         log.add(GetTaalTekst({kTextNoExchangeRows}) + QStringLiteral(" \"") + sheet->sheetName + QLatin1Char('"'));
-    QSet<int> failed;
-    for (int row : rows) {
-        const int column = FailingColumn(*sheet, row);
-        if (column != 0) {
-            log.add(CheckEntry(row + 1, column));
-            failed.insert(row);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (failed[size_t(i)]) {
+            const qsizetype at = rows.at(i);
+            log.add(CheckEntry(sheet->row(at) + 1, FailingColumn(sheet->cells(at))));
         }
-    }
     if (!defaultPlaceStored()) {
         finishImport(log, true);
         return;
@@ -683,10 +691,10 @@ void importXls(const QString &path)
     const QString notStored = GetTaalTekst({837});
     qsizetype first = 0, next = 0; // the batch within rows
     const auto importRow = [&](qsizetype index, RecordOutput &out) {
-        const int row = rows.at(first + index);
-        if (failed.contains(row))
+        if (failed[size_t(first + index)])
             return;
-        const std::optional<ExportRegel> r = ExchangeRowFromSheet(*sheet, row);
+        const int row = sheet->row(rows.at(first + index));
+        const std::optional<ExportRegel> r = ExchangeRowFromCells(sheet->cells(rows.at(first + index)));
         if (!r) {
             out.entries << invalid + NumberForm(row + 1);
             return;
@@ -723,7 +731,7 @@ void importXls(const QString &path)
         return next - first;
     };
     const StoreResult result = StoreInBatches(
-        {loadBatch, importRow, [&](qsizetype index) { return NumberForm(rows.at(first + index) + 1); },
+        {loadBatch, importRow, [&](qsizetype index) { return NumberForm(sheet->row(rows.at(first + index)) + 1); },
          [&]() -> std::function<void()> {
              return [&, serie = CurSerieNR, told = titleTold] {
                  CurSerieNR = serie;

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
+
+#include <zlib.h>
 
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -56,6 +59,154 @@ int SheetContent::lastColumn() const
     for (const auto &[at, c] : cells)
         last = qMax(last, at.second);
     return last;
+}
+
+// ---- Rows held packed ----------------------------------------------------------------
+// A cell is its column byte, its kind byte and its value: a whole number as
+// a variable-length integer, another number as its 8 bytes, a text as its
+// length (variable) and UTF-8. Rows live in chunks of about a megabyte, a
+// row never split between two.
+
+namespace {
+
+constexpr qsizetype kRowChunk = 1 << 20;
+enum PackedKind : uchar { PackedWhole = 0x80 }; // or'ed into the kind of a whole number
+
+void putVarint(QByteArray &out, quint64 v)
+{
+    while (v >= 0x80) {
+        out.append(char(v | 0x80));
+        v >>= 7;
+    }
+    out.append(char(v));
+}
+
+quint64 getVarint(const char *&p)
+{
+    quint64 v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        const uchar b = uchar(*p++);
+        v |= quint64(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    return v;
+}
+
+} // namespace
+
+void SheetRows::add(int row, int column, const SheetCell &c)
+{
+    if (c.kind == SheetCell::Empty || column < 0 || column > 10)
+        return;
+    QByteArray record;
+    record.append(char(column));
+    const bool whole = c.kind != SheetCell::Text && c.kind != SheetCell::Error && std::isfinite(c.number)
+                       && c.number == std::floor(c.number) && std::abs(c.number) < 1e15
+                       && !(c.number == 0 && std::signbit(c.number));
+    record.append(char(uchar(c.kind) | (whole ? PackedWhole : 0)));
+    if (c.kind == SheetCell::Text) {
+        const QByteArray text = c.text.toUtf8();
+        putVarint(record, quint64(text.size()));
+        record.append(text);
+    } else if (whole) {
+        const qint64 v = qint64(c.number);
+        putVarint(record, quint64(v < 0 ? ((-v) << 1) - 1 : v << 1));
+    } else if (c.kind != SheetCell::Error) {
+        record.append(reinterpret_cast<const char *>(&c.number), sizeof c.number);
+    }
+    const bool sameRow = !rows_.empty() && rows_.back().row == row;
+    if (!rows_.empty() && row < rows_.back().row)
+        sorted_ = false;
+    if (chunks_.empty() || chunks_.back().size() + record.size() > kRowChunk) {
+        QByteArray chunk;
+        chunk.reserve(qMax(kRowChunk, record.size()));
+        if (sameRow) { // the row moves whole into the new chunk
+            Row &r = rows_.back();
+            chunk.append(chunks_[r.chunk].constData() + r.from, qsizetype(r.to - r.from));
+            chunks_[r.chunk].truncate(r.from);
+            r = {row, quint32(chunks_.size()), 0, quint32(chunk.size())};
+        }
+        chunks_.push_back(chunk);
+    }
+    QByteArray &chunk = chunks_.back();
+    if (!sameRow || rows_.back().chunk != quint32(chunks_.size() - 1))
+        rows_.push_back({row, quint32(chunks_.size() - 1), quint32(chunk.size()), quint32(chunk.size())});
+    chunk.append(record);
+    rows_.back().to = quint32(chunk.size());
+}
+
+void SheetRows::each(const Row &r, const std::function<void(int, const SheetCell &)> &take) const
+{
+    const char *p = chunks_[r.chunk].constData() + r.from;
+    const char *end = chunks_[r.chunk].constData() + r.to;
+    while (p < end) {
+        const int column = uchar(*p++);
+        const uchar kind = uchar(*p++);
+        SheetCell c;
+        c.kind = SheetCell::Kind(kind & ~PackedWhole);
+        if (c.kind == SheetCell::Text) {
+            const qsizetype n = qsizetype(getVarint(p));
+            c.text = QString::fromUtf8(p, n);
+            p += n;
+        } else if (kind & PackedWhole) {
+            const quint64 z = getVarint(p);
+            c.number = double((z & 1) ? -qint64((z + 1) >> 1) : qint64(z >> 1));
+        } else if (c.kind != SheetCell::Error) {
+            std::memcpy(&c.number, p, sizeof c.number);
+            p += sizeof c.number;
+        }
+        take(column, c);
+    }
+}
+
+RowCells SheetRows::cells(qsizetype i) const
+{
+    RowCells out;
+    each(rows_[size_t(i)], [&out](int column, const SheetCell &c) {
+        if (column < 10)
+            out[size_t(column)] = c;
+    });
+    return out;
+}
+
+bool SheetRows::wider(qsizetype i) const
+{
+    bool found = false;
+    each(rows_[size_t(i)], [&found](int column, const SheetCell &) { found = found || column >= 10; });
+    return found;
+}
+
+void SheetRows::finish()
+{
+    if (sorted_)
+        return;
+    std::stable_sort(rows_.begin(), rows_.end(), [](const Row &a, const Row &b) { return a.row < b.row; });
+    // A row given in several places is gathered into one, its later cells winning.
+    std::vector<Row> parts;
+    parts.swap(rows_);
+    sorted_ = true;
+    for (size_t i = 0; i < parts.size();) {
+        size_t j = i + 1;
+        while (j < parts.size() && parts[j].row == parts[i].row)
+            ++j;
+        if (j == i + 1) {
+            rows_.push_back(parts[i]);
+        } else {
+            std::map<int, SheetCell> joined;
+            for (size_t k = i; k < j; ++k)
+                each(parts[k], [&joined](int column, const SheetCell &c) { joined[column] = c; });
+            for (const auto &[column, c] : joined)
+                add(parts[i].row, column, c);
+        }
+        i = j;
+    }
+    std::stable_sort(rows_.begin(), rows_.end(), [](const Row &a, const Row &b) { return a.row < b.row; });
+}
+
+qint64 SheetRows::bytes() const
+{
+    return qint64(chunks_.size()) * kRowChunk + qint64(rows_.capacity() * sizeof(Row));
 }
 
 bool IsDateTimeFormat(const QString &code, int builtinId)
@@ -114,17 +265,6 @@ void tick()
         readingTick();
 }
 
-double serialOf(const QDate &origin, int year, int month, int day, int hour, int minute, double second)
-{
-    double days = 0;
-    if (year > 0 || month > 0 || day > 0) {
-        const QDate d(year, month, day);
-        days = d.isValid() ? double(QDate(1899, 12, 30).daysTo(d)) : 0;
-    }
-    Q_UNUSED(origin);
-    return days + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-}
-
 // OOXML writes a character XML cannot hold as _xHHHH_ (a carriage return
 // as _x000D_), and the "_" of a text that would read as such an escape as
 // _x005F_. Read left to right, _x005F_x0041_ is the text "_x0041_".
@@ -155,427 +295,9 @@ QString decodeOoxmlEscapes(const QString &text)
     return out;
 }
 
-class SharedStrings final : public ss::iface::import_shared_strings {
-public:
-    std::vector<QString> strings;
-    QString segments;
-    size_t append(std::string_view s) override
-    {
-        strings.push_back(decodeOoxmlEscapes(QString::fromUtf8(s.data(), qsizetype(s.size()))));
-        return strings.size() - 1;
-    }
-    size_t add(std::string_view s) override
-    {
-        const QString q = decodeOoxmlEscapes(QString::fromUtf8(s.data(), qsizetype(s.size())));
-        const auto it = index_.find(q);
-        if (it != index_.end())
-            return *it;
-        strings.push_back(q);
-        index_.insert(q, strings.size() - 1);
-        return strings.size() - 1;
-    }
-    void set_segment_font(size_t) override {}
-    void set_segment_bold(bool) override {}
-    void set_segment_italic(bool) override {}
-    void set_segment_font_name(std::string_view) override {}
-    void set_segment_font_size(double) override {}
-    void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-    void append_segment(std::string_view s) override { segments += QString::fromUtf8(s.data(), qsizetype(s.size())); }
-    size_t commit_segments() override
-    {
-        strings.push_back(decodeOoxmlEscapes(segments));
-        segments.clear();
-        return strings.size() - 1;
-    }
-
-private:
-    QHash<QString, size_t> index_;
-};
-
-// Only number formats matter here: which cells show dates and times.
-class Styles final : public ss::iface::import_styles {
-public:
-    struct NumberFormat {
-        size_t id = 0;
-        QString code;
-        bool hasId = false;
-    };
-    std::vector<NumberFormat> numberFormats;
-    std::vector<size_t> xfNumberFormat; // per cell xf: its numFmtId
-
-    // The format code and built-in id of a cell format: the workbook's own
-    // format of that id, else the built-in one (General is 0, never the
-    // first of the workbook's own).
-    std::pair<QString, int> formatOf(size_t xf) const
-    {
-        if (xf >= xfNumberFormat.size())
-            return {{}, -1};
-        const size_t n = xfNumberFormat[xf];
-        for (const NumberFormat &f : numberFormats)
-            if (f.hasId && f.id == n)
-                return {f.code, int(n)};
-        return {{}, int(n)};
-    }
-
-    void set_font_count(size_t) override {}
-    void set_font_bold(bool) override {}
-    void set_font_italic(bool) override {}
-    void set_font_name(std::string_view) override {}
-    void set_font_size(double) override {}
-    void set_font_underline(ss::underline_t) override {}
-    void set_font_underline_width(ss::underline_width_t) override {}
-    void set_font_underline_mode(ss::underline_mode_t) override {}
-    void set_font_underline_type(ss::underline_type_t) override {}
-    void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-    void set_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-    void set_strikethrough_style(ss::strikethrough_style_t) override {}
-    void set_strikethrough_type(ss::strikethrough_type_t) override {}
-    void set_strikethrough_width(ss::strikethrough_width_t) override {}
-    void set_strikethrough_text(ss::strikethrough_text_t) override {}
-    size_t commit_font() override { return fonts_++; }
-    void set_fill_count(size_t) override {}
-    void set_fill_pattern_type(ss::fill_pattern_t) override {}
-    void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-    void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-    size_t commit_fill() override { return fills_++; }
-    void set_border_count(size_t) override {}
-    void set_border_style(ss::border_direction_t, ss::border_style_t) override {}
-    void set_border_color(ss::border_direction_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                          ss::color_elem_t) override
-    {
-    }
-    void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
-    size_t commit_border() override { return borders_++; }
-    void set_cell_hidden(bool) override {}
-    void set_cell_locked(bool) override {}
-    void set_cell_print_content(bool) override {}
-    void set_cell_formula_hidden(bool) override {}
-    size_t commit_cell_protection() override { return protections_++; }
-    void set_number_format_count(size_t) override {}
-    void set_number_format_identifier(size_t id) override
-    {
-        current_.id = id;
-        current_.hasId = true;
-    }
-    void set_number_format_code(std::string_view s) override
-    {
-        current_.code = QString::fromUtf8(s.data(), qsizetype(s.size()));
-    }
-    size_t commit_number_format() override
-    {
-        numberFormats.push_back(current_);
-        current_ = {};
-        return numberFormats.size() - 1;
-    }
-    void set_cell_xf_count(size_t) override {}
-    void set_cell_style_xf_count(size_t) override {}
-    void set_dxf_count(size_t) override {}
-    void set_xf_font(size_t) override {}
-    void set_xf_fill(size_t) override {}
-    void set_xf_border(size_t) override {}
-    void set_xf_protection(size_t) override {}
-    void set_xf_number_format(size_t index) override { xfFormat_ = index; }
-    void set_xf_style_xf(size_t) override {}
-    void set_xf_apply_alignment(bool) override {}
-    void set_xf_horizontal_alignment(ss::hor_alignment_t) override {}
-    void set_xf_vertical_alignment(ss::ver_alignment_t) override {}
-    size_t commit_cell_xf() override
-    {
-        xfNumberFormat.push_back(xfFormat_);
-        xfFormat_ = 0;
-        return xfNumberFormat.size() - 1;
-    }
-    size_t commit_cell_style_xf() override
-    {
-        xfFormat_ = 0;
-        return styleXfs_++;
-    }
-    size_t commit_dxf() override
-    {
-        xfFormat_ = 0;
-        return dxfs_++;
-    }
-    void set_cell_style_count(size_t) override {}
-    void set_cell_style_name(std::string_view) override {}
-    void set_cell_style_xf(size_t) override {}
-    void set_cell_style_builtin(size_t) override {}
-    void set_cell_style_parent_name(std::string_view) override {}
-    size_t commit_cell_style() override { return cellStyles_++; }
-
-private:
-    NumberFormat current_;
-    size_t xfFormat_ = 0;
-    size_t fonts_ = 0, fills_ = 0, borders_ = 0, protections_ = 0, styleXfs_ = 0, dxfs_ = 0, cellStyles_ = 0;
-};
-
-struct RawCell {
-    SheetCell::Kind kind = SheetCell::Empty;
-    size_t stringId = 0;
-    double number = 0;
-    QString text;
-    size_t xf = 0;
-    bool hasXf = false;
-};
-
-// A cached result of a formula as a cell: text, number, boolean or, for a
-// formula without one, empty.
-void setResult(RawCell &c, SheetCell::Kind kind, double number = 0, std::string_view text = {})
-{
-    c.kind = kind;
-    c.number = number;
-    // Never null: a null text stands for a shared string.
-    c.text = kind == SheetCell::Text ? QString::fromUtf8(text.data(), qsizetype(text.size())) + QLatin1String("")
-                                     : QString();
-}
-
-// A formula cell is read as its cached result, the value the program that
-// saved it showed; a formula without one is an empty cell.
-class Formula final : public ss::iface::import_formula {
-public:
-    Formula(std::map<std::pair<int, int>, RawCell> &cells, bool &seen) : cells_(cells), seen_(seen) {}
-    void set_position(ss::row_t row, ss::col_t col) override
-    {
-        at_ = {row, col};
-        result_ = {};
-    }
-    void set_formula(ss::formula_grammar_t, std::string_view) override {}
-    void set_shared_formula_index(size_t) override {}
-    void set_result_string(std::string_view s) override { setResult(result_, SheetCell::Text, 0, s); }
-    // liborcus gives a formula saved without its result as NaN.
-    void set_result_value(double v) override
-    {
-        if (std::isnan(v))
-            result_ = {};
-        else
-            setResult(result_, SheetCell::Number, v);
-    }
-    void set_result_bool(bool b) override { setResult(result_, SheetCell::Boolean, b ? 1 : 0); }
-    void set_result_empty() override { result_ = {}; }
-    void commit() override
-    {
-        seen_ = true;
-        RawCell &c = cells_[at_];
-        setResult(c, result_.kind, result_.number, {});
-        c.text = result_.text;
-    }
-
-private:
-    std::map<std::pair<int, int>, RawCell> &cells_;
-    bool &seen_;
-    std::pair<int, int> at_{0, 0};
-    RawCell result_;
-};
-
-class ArrayFormula final : public ss::iface::import_array_formula {
-public:
-    ArrayFormula(std::map<std::pair<int, int>, RawCell> &cells, bool &seen) : cells_(cells), seen_(seen) {}
-    void set_range(const ss::range_t &) override {}
-    void set_formula(ss::formula_grammar_t, std::string_view) override {}
-    void set_result_string(ss::row_t row, ss::col_t col, std::string_view s) override
-    {
-        setResult(cells_[{row, col}], SheetCell::Text, 0, s);
-    }
-    void set_result_value(ss::row_t row, ss::col_t col, double v) override
-    {
-        setResult(cells_[{row, col}], SheetCell::Number, v);
-    }
-    void set_result_bool(ss::row_t row, ss::col_t col, bool b) override
-    {
-        setResult(cells_[{row, col}], SheetCell::Boolean, b ? 1 : 0);
-    }
-    void set_result_empty(ss::row_t row, ss::col_t col) override { cells_[{row, col}] = {}; }
-    void commit() override { seen_ = true; }
-
-private:
-    std::map<std::pair<int, int>, RawCell> &cells_;
-    bool &seen_;
-};
-
-class Sheet final : public ss::iface::import_sheet {
-public:
-    Sheet(QDate &origin, bool &formulaSeen)
-        : origin_(origin), formula_(cells, formulaSeen), arrayFormula_(cells, formulaSeen)
-    {
-    }
-    std::map<std::pair<int, int>, RawCell> cells;
-    QString name;
-
-    ss::iface::import_formula *get_formula() override { return &formula_; }
-    ss::iface::import_array_formula *get_array_formula() override { return &arrayFormula_; }
-
-    void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override
-    {
-        RawCell &c = cell(row, col);
-        c.kind = SheetCell::Text;
-        c.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
-    }
-    void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override
-    {
-        RawCell &c = cell(row, col);
-        c.kind = SheetCell::Text;
-        c.stringId = sindex;
-    }
-    void set_value(ss::row_t row, ss::col_t col, double value) override
-    {
-        RawCell &c = cell(row, col);
-        c.kind = SheetCell::Number;
-        c.number = value;
-    }
-    void set_bool(ss::row_t row, ss::col_t col, bool value) override
-    {
-        RawCell &c = cell(row, col);
-        c.kind = SheetCell::Boolean;
-        c.number = value ? 1 : 0;
-    }
-    void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
-                       double second) override
-    {
-        RawCell &c = cell(row, col);
-        c.kind = SheetCell::DateTime;
-        c.number = serialOf(origin_, year, month, day, hour, minute, second);
-    }
-    void set_format(ss::row_t row, ss::col_t col, size_t xf_index) override
-    {
-        RawCell &c = cell(row, col);
-        c.xf = xf_index;
-        c.hasXf = true;
-    }
-    void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
-    void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
-    ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
-
-private:
-    RawCell &cell(ss::row_t row, ss::col_t col)
-    {
-        tick();
-        return cells[{row, col}];
-    }
-    QDate &origin_;
-    Formula formula_;
-    ArrayFormula arrayFormula_;
-};
-
-class GlobalSettings final : public ss::iface::import_global_settings {
-public:
-    QDate origin{1899, 12, 30};
-    void set_origin_date(int year, int month, int day) override { origin = QDate(year, month, day); }
-    void set_default_formula_grammar(ss::formula_grammar_t g) override { grammar_ = g; }
-    ss::formula_grammar_t get_default_formula_grammar() const override { return grammar_; }
-    void set_character_set(orcus::character_set_t) override {}
-
-private:
-    ss::formula_grammar_t grammar_ = ss::formula_grammar_t::unknown;
-};
-
 // The largest sheets any writer makes.
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
-
-// A cell address in the forms both formats write: "B12", "$B$12", a whole
-// column "B" or row "12", after a sheet that is passed over, as OOXML
-// writes it (Sheet1!A1, 'My sheet'!$A$1) or OpenDocument ($'Liedjes'.$A$1,
-// $Liedjes.$A$1, and .$J$9 for a range's end). Nullopt for anything else.
-std::optional<ss::src_address_t> parseAddress(std::string_view text)
-{
-    size_t from = 0;
-    if (const size_t quote = text.find('\''); quote != std::string_view::npos) {
-        size_t i = quote + 1;
-        while (i < text.size() && !(text[i] == '\'' && (i + 1 == text.size() || text[i + 1] != '\'')))
-            i += text[i] == '\'' ? 2 : 1;
-        if (i >= text.size())
-            return std::nullopt;
-        from = i + 1;
-    }
-    const size_t sheetEnd = text.find_last_of("!.");
-    if (sheetEnd != std::string_view::npos && sheetEnd >= from)
-        text.remove_prefix(sheetEnd + 1);
-    else if (from > 0)
-        return std::nullopt; // a sheet name and nothing after it
-    size_t i = 0;
-    const auto dollar = [&] {
-        if (i < text.size() && text[i] == '$')
-            ++i;
-    };
-    int col = 0, row = 0, letters = 0, digits = 0;
-    dollar();
-    for (; i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); ++i, ++letters) {
-        col = col * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
-        // Beyond any sheet's columns; also before the int overflows.
-        if (col > kMaxColumns)
-            return std::nullopt;
-    }
-    dollar();
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        row = row * 10 + (text[i] - '0');
-        if (row > kMaxRows)
-            return std::nullopt;
-    }
-    if (i != text.size() || (letters == 0 && digits == 0) || (digits > 0 && row == 0))
-        return std::nullopt;
-    ss::src_address_t a{0, 0, 0};
-    a.column = letters > 0 ? col - 1 : 0;
-    a.row = digits > 0 ? row - 1 : 0;
-    return a;
-}
-
-// The import reads cells only: a name, print range, filter or validation
-// whose address it cannot read resolves to A1 rather than refuse the file.
-class Resolver final : public ss::iface::import_reference_resolver {
-public:
-    ss::src_address_t resolve_address(std::string_view address) override
-    {
-        return parseAddress(address).value_or(ss::src_address_t{0, 0, 0});
-    }
-    ss::src_range_t resolve_range(std::string_view range) override
-    {
-        // The colon between the two ends, not one inside a quoted sheet name.
-        size_t colon = std::string_view::npos;
-        bool quoted = false;
-        for (size_t i = 0; i < range.size() && colon == std::string_view::npos; ++i)
-            if (range[i] == '\'')
-                quoted = !quoted;
-            else if (range[i] == ':' && !quoted)
-                colon = i;
-        const auto first = resolve_address(range.substr(0, colon));
-        return {first, colon == std::string_view::npos ? first : resolve_address(range.substr(colon + 1))};
-    }
-};
-
-class Factory final : public ss::iface::import_factory {
-public:
-    Resolver resolver;
-    ss::iface::import_reference_resolver *get_reference_resolver(ss::formula_ref_context_t) override { return &resolver; }
-
-    SharedStrings strings;
-    Styles styles;
-    GlobalSettings settings;
-    std::vector<std::unique_ptr<Sheet>> sheets;
-    bool formulaSeen = false;
-
-    ss::iface::import_global_settings *get_global_settings() override { return &settings; }
-    ss::iface::import_shared_strings *get_shared_strings() override { return &strings; }
-    ss::iface::import_styles *get_styles() override { return &styles; }
-    ss::iface::import_sheet *append_sheet(ss::sheet_t, std::string_view name) override
-    {
-        sheets.push_back(std::make_unique<Sheet>(settings.origin, formulaSeen));
-        sheets.back()->name = QString::fromUtf8(name.data(), qsizetype(name.size()));
-        return sheets.back().get();
-    }
-    ss::iface::import_sheet *get_sheet(std::string_view name) override
-    {
-        const QString n = QString::fromUtf8(name.data(), qsizetype(name.size()));
-        for (auto &s : sheets)
-            if (s->name == n)
-                return s.get();
-        return nullptr;
-    }
-    ss::iface::import_sheet *get_sheet(ss::sheet_t index) override
-    {
-        return index >= 0 && size_t(index) < sheets.size() ? sheets[size_t(index)].get() : nullptr;
-    }
-    void finalize() override {}
-};
-
 // One unzipped part of an archive as a device (empty when missing). Handed a
 // byte array, QXmlStreamReader decodes all of it at once, several times the
 // part's size for a full sheet; from a device it decodes block by block.
@@ -598,18 +320,6 @@ private:
     bool present_ = false;
     std::vector<unsigned char> bytes_;
     QBuffer buffer_;
-};
-
-// Texts of the first sheet that liborcus 0.17 passes over: cells that hold
-// their text inline ("inlineStr"), and formulas whose cached result is a
-// shared string (t="s", as gnumeric writes them).
-// Also the numbers that take their format from their column's style, which
-// liborcus 0.17 does not give (gnumeric writes cells without a style of
-// their own in styled columns): cell to the column's cell format.
-struct SheetTexts {
-    std::map<std::pair<int, int>, QString> inlined;
-    std::map<std::pair<int, int>, size_t> sharedResults;
-    std::map<std::pair<int, int>, size_t> columnStyled;
 };
 
 // The name of the part that holds the workbook's first sheet; empty when
@@ -638,90 +348,6 @@ QString firstSheetPart(const orcus::zip_archive &zip)
     if (target.isEmpty())
         return target;
     return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-}
-
-// Nullopt when the part of the first sheet is missing, which liborcus reads
-// as an empty sheet.
-std::optional<SheetTexts> passedOverTexts(const QString &path)
-{
-    SheetTexts found;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return found;
-    const QByteArray bytes = file.readAll();
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
-    orcus::zip_archive zip(&stream);
-    zip.load();
-    const QString target = firstSheetPart(zip);
-    if (target.isEmpty())
-        return found;
-    ZipPart part(zip, target.toStdString());
-    if (!part.present())
-        return std::nullopt;
-
-    QXmlStreamReader xml(part.device());
-    int row = -1, col = -1;
-    bool inlineCell = false;
-    bool sharedCell = false;
-    bool formula = false;
-    int depthInIs = 0;
-    QString text;
-    std::map<int, size_t> columnStyles; // the last column of a run to its style
-    static const QRegularExpression ref(QStringLiteral("^([A-Z]+)([0-9]+)$"));
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        tick();
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("col")) {
-                const auto attrs = xml.attributes();
-                bool styled = false;
-                const size_t style = attrs.value(QLatin1String("style")).toULongLong(&styled);
-                const int last = qBound(1, attrs.value(QLatin1String("max")).toInt(), kMaxColumns);
-                if (styled && style > 0)
-                    for (int c = qBound(1, attrs.value(QLatin1String("min")).toInt(), last); c <= qMin(last, 10); ++c)
-                        columnStyles[c - 1] = style;
-            } else if (xml.name() == QLatin1String("c")) {
-                const auto attrs = xml.attributes();
-                inlineCell = attrs.value(QLatin1String("t")) == QLatin1String("inlineStr");
-                sharedCell = attrs.value(QLatin1String("t")) == QLatin1String("s");
-                formula = false;
-                text.clear();
-                row = col = -1;
-                const auto m = ref.match(attrs.value(QLatin1String("r")).toString());
-                if (m.hasMatch()) {
-                    col = 0;
-                    for (const QChar ch : m.captured(1))
-                        if (col <= kMaxColumns)
-                            col = col * 26 + (ch.unicode() - 'A' + 1);
-                    col = col <= kMaxColumns ? col - 1 : -1;
-                    row = m.captured(2).toInt() - 1;
-                }
-                const QStringView type = attrs.value(QLatin1String("t"));
-                if (row >= 0 && !attrs.hasAttribute(QLatin1String("s")) && (type.isEmpty() || type == QLatin1String("n")))
-                    if (const auto it = columnStyles.find(col); it != columnStyles.end())
-                        found.columnStyled[{row, col}] = it->second;
-            } else if (inlineCell && xml.name() == QLatin1String("is")) {
-                depthInIs = 1;
-            } else if (depthInIs > 0 && xml.name() == QLatin1String("t")) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            } else if (sharedCell && xml.name() == QLatin1String("f")) {
-                formula = true;
-            } else if (sharedCell && formula && xml.name() == QLatin1String("v") && row >= 0 && col >= 0) {
-                bool number = false;
-                const qulonglong index = xml.readElementText().trimmed().toULongLong(&number);
-                if (number)
-                    found.sharedResults[{row, col}] = size_t(index);
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == QLatin1String("is"))
-                depthInIs = 0;
-            else if (xml.name() == QLatin1String("c") && inlineCell && row >= 0 && col >= 0) {
-                found.inlined[{row, col}] = decodeOoxmlEscapes(text);
-                inlineCell = false;
-            }
-        }
-    }
-    return found;
 }
 
 // "PT01H02M03.5S" as days; nullopt when it is not such a duration.
@@ -833,9 +459,12 @@ SheetCell odsCell(QXmlStreamReader &xml, const QXmlStreamAttributes &attrs)
 {
     const QStringView type = attrs.value(kOdsOffice, QLatin1String("value-type"));
     SheetCell c;
+    // LibreOffice saves an error value as an empty text beside its own mark.
     if (attrs.value(kOdsCalcExt, QLatin1String("value-type")) == QLatin1String("error")) {
-        c.kind = SheetCell::Error;
-    } else if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
+        xml.skipCurrentElement();
+        return SheetCell{SheetCell::Error, {}, 0, {}};
+    }
+    if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
         bool ok = false;
         c.number = attrs.value(kOdsOffice, QLatin1String("value")).toDouble(&ok);
         c.kind = ok ? SheetCell::Number : SheetCell::Empty;
@@ -860,88 +489,6 @@ SheetCell odsCell(QXmlStreamReader &xml, const QXmlStreamAttributes &attrs)
     return c;
 }
 
-// The first table of an OpenDocument spreadsheet (content.xml). Repeated
-// rows and cells are spread out only within the exchange's columns and rows;
-// beyond them the first of a run stands for the rest.
-std::optional<SheetContent> readOds(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
-    orcus::zip_archive zip(&stream);
-    zip.load();
-    ZipPart part(zip, "content.xml");
-    if (!part.present())
-        return std::nullopt;
-    QXmlStreamReader xml(part.device());
-    SheetContent content;
-    int row = 0;
-    std::vector<std::pair<int, SheetCell>> rowCells;
-    int tableDepth = 0; // inside the first table: the depth below it
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        tick();
-        if (token == QXmlStreamReader::StartElement) {
-            const bool table = xml.namespaceUri() == kOdsTable;
-            if (table && xml.name() == QLatin1String("table")) {
-                if (++content.sheetCount == 1) {
-                    content.sheetName = xml.attributes().value(kOdsTable, QLatin1String("name")).toString();
-                    tableDepth = 1;
-                } else {
-                    xml.skipCurrentElement();
-                }
-                continue;
-            }
-            if (tableDepth == 0)
-                continue;
-            if (table && xml.name() == QLatin1String("table-row")) {
-                const QXmlStreamAttributes attrs = xml.attributes();
-                const int repeat = qBound(1, attrs.value(kOdsTable, QLatin1String("number-rows-repeated")).toInt(), kMaxRows);
-                rowCells.clear();
-                int col = 0;
-                while (xml.readNextStartElement()) {
-                    const QXmlStreamAttributes cellAttrs = xml.attributes();
-                    const bool cell = xml.namespaceUri() == kOdsTable
-                                      && (xml.name() == QLatin1String("table-cell")
-                                          || xml.name() == QLatin1String("covered-table-cell"));
-                    if (!cell) {
-                        xml.skipCurrentElement();
-                        continue;
-                    }
-                    if (cellAttrs.hasAttribute(kOdsTable, QLatin1String("formula")))
-                        content.hasFormula = true;
-                    const int span = qBound(1, cellAttrs.value(kOdsTable, QLatin1String("number-columns-repeated")).toInt(), kMaxColumns);
-                    const SheetCell c = odsCell(xml, cellAttrs);
-                    if (c.kind != SheetCell::Empty)
-                        for (int k = 0; k < span && col + k < kMaxColumns && (k == 0 || col + k < 10); ++k)
-                            rowCells.emplace_back(col + k, c);
-                    col = int(qMin<qint64>(qint64(col) + span, kMaxColumns));
-                }
-                for (int r = 0; r < repeat && row + r < kMaxRows && (r == 0 || row + r <= kExchangeRowsRead); ++r)
-                    for (const auto &[col, c] : rowCells)
-                        content.set(row + r, col, c);
-                row = int(qMin<qint64>(qint64(row) + repeat, kMaxRows));
-                continue;
-            }
-            if (table && xml.name() == QLatin1String("table-column"))
-                xml.skipCurrentElement();
-            else
-                ++tableDepth; // header rows, row groups
-        } else if (token == QXmlStreamReader::EndElement && tableDepth > 0) {
-            --tableDepth;
-        } else if (token == QXmlStreamReader::EndElement && xml.namespaceUri() == kOdsOffice
-                   && xml.name() == QLatin1String("document-content")) {
-            break; // what the unzipping leaves after the document is not read
-        }
-    }
-    if (xml.hasError() || content.sheetCount == 0)
-        return std::nullopt;
-    return content;
-}
-
 // A serial of the workbook's date system as days since 1899-12-30: the 1900
 // system's dates by its count, the 1904 system's and times of day as they
 // stand from the origin.
@@ -950,48 +497,6 @@ double daysOf(double serial, double originShift, bool showsDate)
     if (originShift == 0 && showsDate)
         return DaysFromSerial1900(serial);
     return serial + originShift;
-}
-
-// Takes the first sheet's cells out of f: each raw cell goes as soon as it is
-// copied, so a full sheet is not held twice.
-SheetContent fromOrcus(Factory &f)
-{
-    SheetContent content;
-    content.sheetCount = int(f.sheets.size());
-    content.hasFormula = f.formulaSeen;
-    if (f.sheets.empty())
-        return content;
-    Sheet &sheet = *f.sheets.front();
-    content.sheetName = sheet.name;
-    const double originShift = double(QDate(1899, 12, 30).daysTo(f.settings.origin));
-    while (!sheet.cells.empty()) {
-        const auto node = sheet.cells.extract(sheet.cells.begin());
-        const std::pair<int, int> &at = node.key();
-        const RawCell &raw = node.mapped();
-        SheetCell c;
-        switch (raw.kind) {
-        case SheetCell::Text:
-            c.kind = SheetCell::Text;
-            c.text = raw.text.isNull() && raw.stringId < f.strings.strings.size() ? f.strings.strings[raw.stringId] : raw.text;
-            break;
-        case SheetCell::Number: {
-            const auto [code, id] = raw.hasXf ? f.styles.formatOf(raw.xf) : std::pair<QString, int>{{}, -1};
-            c.kind = IsDateTimeFormat(code, id) ? SheetCell::DateTime : SheetCell::Number;
-            c.number = c.kind == SheetCell::DateTime ? daysOf(raw.number, originShift, FormatShowsDate(code, id)) : raw.number;
-            c.numberFormat = code;
-            break;
-        }
-        case SheetCell::DateTime:
-        case SheetCell::Boolean:
-            c.kind = raw.kind;
-            c.number = raw.number;
-            break;
-        default:
-            continue;
-        }
-        content.set(at.first, at.second, c);
-    }
-    return content;
 }
 
 // Far above the largest part of a full exchange sheet (1048576 rows: about
@@ -1023,6 +528,659 @@ bool zipSizesPlausible(const QByteArray &bytes)
     }
     return true;
 }
+
+
+// The cells a reading gives: those of columns A to J, the only ones the
+// exchange row uses; of the cells beyond J only the first of each row, as
+// column K and without its text, so that a row or a sheet still shows that
+// it holds more. Whatever else a sheet holds costs nothing.
+class CellFilter {
+public:
+    using Take = std::function<void(int row, int column, const SheetCell &cell)>;
+    explicit CellFilter(Take take) : take_(std::move(take)) {}
+    void cell(int row, int column, SheetCell c)
+    {
+        tick();
+        if (c.kind == SheetCell::Empty || row < 0 || row >= kMaxRows || column < 0)
+            return;
+        if (column < kExchangeColumns) {
+            take_(row, column, c);
+        } else if (row != lastWide_) {
+            lastWide_ = row;
+            c.text.clear();
+            c.numberFormat.clear();
+            take_(row, kExchangeColumns, c);
+        }
+    }
+    static constexpr int kExchangeColumns = 10;
+
+private:
+    Take take_;
+    int lastWide_ = -1;
+};
+
+struct SheetFacts {
+    int sheetCount = 0;
+    bool hasFormula = false;
+    QString sheetName;
+};
+
+// ---- Parts of a zip archive, unpacked as they are read ----------------------------
+
+struct ZipEntry {
+    qint64 localHeader = 0;
+    qint64 packed = 0;
+    qint64 plain = 0;
+    int method = 0;
+};
+
+quint32 le16(const char *p) { return quint32(uchar(p[0])) | quint32(uchar(p[1])) << 8; }
+quint32 le32(const char *p) { return le16(p) | le16(p + 2) << 16; }
+
+// The entries of the archive's directory, by name; nullopt when it has none
+// or claims sizes no packing gives (see zipSizesPlausible).
+std::optional<std::map<QByteArray, ZipEntry>> zipDirectory(QFile &file)
+{
+    const qint64 size = file.size();
+    const qint64 tail = qMin<qint64>(size, 65535 + 22);
+    if (tail < 22 || !file.seek(size - tail))
+        return std::nullopt;
+    const QByteArray end = file.read(tail);
+    const qsizetype at = end.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (at < 0 || at + 22 > end.size())
+        return std::nullopt;
+    const quint32 entries = le16(end.constData() + at + 10);
+    const qint64 dirSize = le32(end.constData() + at + 12);
+    const qint64 dirAt = le32(end.constData() + at + 16);
+    if (dirAt + dirSize > size || !file.seek(dirAt))
+        return std::nullopt;
+    const QByteArray dir = file.read(dirSize);
+    std::map<QByteArray, ZipEntry> found;
+    qsizetype p = 0;
+    for (quint32 i = 0; i < entries; ++i) {
+        if (p + 46 > dir.size() || dir.mid(p, 4) != QByteArray("PK\x01\x02", 4))
+            return std::nullopt;
+        const char *d = dir.constData() + p;
+        ZipEntry e;
+        e.method = int(le16(d + 10));
+        e.packed = le32(d + 20);
+        e.plain = le32(d + 24);
+        e.localHeader = le32(d + 42);
+        const qsizetype nameLength = qsizetype(le16(d + 28));
+        if (e.packed > size || e.plain > e.packed * 1032 + 1024 || e.plain > kMaxPartBytes || p + 46 + nameLength > dir.size())
+            return std::nullopt;
+        found.emplace(dir.mid(p + 46, nameLength), e);
+        p += 46 + nameLength + qsizetype(le16(d + 30)) + qsizetype(le16(d + 32));
+    }
+    return found;
+}
+
+// One part of the archive, unpacked piece by piece as it is read: a part of
+// hundreds of megabytes costs the reading a few blocks. Never more than the
+// directory claims comes out.
+class ZipEntryDevice final : public QIODevice {
+public:
+    ZipEntryDevice(const QString &path, const ZipEntry &entry) : file_(path), entry_(entry) {}
+    ~ZipEntryDevice() override
+    {
+        if (inflating_)
+            inflateEnd(&z_);
+    }
+    bool start()
+    {
+        if (!file_.open(QIODevice::ReadOnly) || !file_.seek(entry_.localHeader))
+            return false;
+        const QByteArray header = file_.read(30);
+        if (header.size() != 30 || !header.startsWith(QByteArray("PK\x03\x04", 4)))
+            return false;
+        if (!file_.seek(entry_.localHeader + 30 + le16(header.constData() + 26) + le16(header.constData() + 28)))
+            return false;
+        if (entry_.method == 8) {
+            std::memset(&z_, 0, sizeof z_);
+            if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
+                return false;
+            inflating_ = true;
+        } else if (entry_.method != 0) {
+            return false;
+        }
+        return open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        most = qMin(most, entry_.plain - given_);
+        if (most <= 0 || ended_)
+            return 0;
+        qint64 got = 0;
+        if (!inflating_) {
+            got = file_.read(data, qMin(most, entry_.packed - taken_));
+            if (got <= 0)
+                return got < 0 ? -1 : 0;
+            taken_ += got;
+        } else {
+            z_.next_out = reinterpret_cast<Bytef *>(data);
+            z_.avail_out = uInt(qMin<qint64>(most, 1 << 30));
+            while (got == 0 && !ended_) {
+                if (z_.avail_in == 0) {
+                    const qint64 n = file_.read(input_, qMin<qint64>(sizeof input_, entry_.packed - taken_));
+                    if (n <= 0)
+                        return -1; // the packed data ends before the part
+                    taken_ += n;
+                    z_.next_in = reinterpret_cast<Bytef *>(input_);
+                    z_.avail_in = uInt(n);
+                }
+                const uInt before = z_.avail_out;
+                const int status = inflate(&z_, Z_NO_FLUSH);
+                if (status == Z_STREAM_END)
+                    ended_ = true;
+                else if (status != Z_OK && status != Z_BUF_ERROR)
+                    return -1;
+                got = qint64(before - z_.avail_out);
+            }
+        }
+        given_ += got;
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile file_;
+    ZipEntry entry_;
+    z_stream z_{};
+    bool inflating_ = false;
+    bool ended_ = false;
+    qint64 taken_ = 0;
+    qint64 given_ = 0;
+    char input_[65536];
+};
+
+class ZipFile {
+public:
+    explicit ZipFile(const QString &path) : path_(path)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            directory_ = zipDirectory(file);
+    }
+    bool valid() const { return bool(directory_); }
+    // The part as a device ready to read; null when missing or unreadable.
+    std::unique_ptr<ZipEntryDevice> part(const QString &name) const
+    {
+        if (!directory_)
+            return nullptr;
+        const auto it = directory_->find(name.toUtf8());
+        if (it == directory_->end())
+            return nullptr;
+        auto device = std::make_unique<ZipEntryDevice>(path_, it->second);
+        return device->start() ? std::move(device) : nullptr;
+    }
+
+private:
+    QString path_;
+    std::optional<std::map<QByteArray, ZipEntry>> directory_;
+};
+
+// ---- OpenDocument -------------------------------------------------------------------
+
+// The first table of an OpenDocument spreadsheet (content.xml). Repeated
+// rows and cells are spread out only within the exchange's columns and rows;
+// beyond them the first of a run stands for the rest.
+std::optional<SheetFacts> readOds(const ZipFile &zip, CellFilter &out)
+{
+    const std::unique_ptr<ZipEntryDevice> part = zip.part(QStringLiteral("content.xml"));
+    if (!part)
+        return std::nullopt;
+    QXmlStreamReader xml(part.get());
+    SheetFacts facts;
+    int row = 0;
+    std::vector<std::pair<int, SheetCell>> rowCells;
+    int tableDepth = 0; // inside the first table: the depth below it
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        tick();
+        if (token == QXmlStreamReader::StartElement) {
+            const bool table = xml.namespaceUri() == kOdsTable;
+            if (table && xml.name() == QLatin1String("table")) {
+                if (++facts.sheetCount == 1) {
+                    facts.sheetName = xml.attributes().value(kOdsTable, QLatin1String("name")).toString();
+                    tableDepth = 1;
+                } else {
+                    xml.skipCurrentElement();
+                }
+                continue;
+            }
+            if (tableDepth == 0)
+                continue;
+            if (table && xml.name() == QLatin1String("table-row")) {
+                const QXmlStreamAttributes attrs = xml.attributes();
+                const int repeat = qBound(1, attrs.value(kOdsTable, QLatin1String("number-rows-repeated")).toInt(), kMaxRows);
+                rowCells.clear();
+                int col = 0;
+                while (xml.readNextStartElement()) {
+                    const QXmlStreamAttributes cellAttrs = xml.attributes();
+                    const bool cell = xml.namespaceUri() == kOdsTable
+                                      && (xml.name() == QLatin1String("table-cell")
+                                          || xml.name() == QLatin1String("covered-table-cell"));
+                    if (!cell) {
+                        xml.skipCurrentElement();
+                        continue;
+                    }
+                    if (cellAttrs.hasAttribute(kOdsTable, QLatin1String("formula")))
+                        facts.hasFormula = true;
+                    const int span = qBound(1, cellAttrs.value(kOdsTable, QLatin1String("number-columns-repeated")).toInt(), kMaxColumns);
+                    // Only the first cell beyond the exchange's columns is looked at.
+                    if (col > CellFilter::kExchangeColumns) {
+                        xml.skipCurrentElement();
+                    } else {
+                        const SheetCell c = odsCell(xml, cellAttrs);
+                        if (c.kind != SheetCell::Empty)
+                            for (int k = 0; k < span && col + k < kMaxColumns && (k == 0 || col + k < 10); ++k)
+                                rowCells.emplace_back(col + k, c);
+                    }
+                    col = int(qMin<qint64>(qint64(col) + span, kMaxColumns));
+                }
+                for (int r = 0; r < repeat && row + r < kMaxRows && (r == 0 || row + r <= kExchangeRowsRead); ++r)
+                    for (const auto &[col, c] : rowCells)
+                        out.cell(row + r, col, c);
+                row = int(qMin<qint64>(qint64(row) + repeat, kMaxRows));
+                continue;
+            }
+            if (table && xml.name() == QLatin1String("table-column"))
+                xml.skipCurrentElement();
+            else
+                ++tableDepth; // header rows, row groups
+        } else if (token == QXmlStreamReader::EndElement && tableDepth > 0) {
+            --tableDepth;
+        } else if (token == QXmlStreamReader::EndElement && xml.namespaceUri() == kOdsOffice
+                   && xml.name() == QLatin1String("document-content")) {
+            break; // what the unzipping leaves after the document is not read
+        }
+    }
+    if (xml.hasError() || facts.sheetCount == 0)
+        return std::nullopt;
+    return facts;
+}
+
+// ---- Office Open XML --------------------------------------------------------------------
+
+// The most the shared texts of a workbook may take while its sheet is read
+// (UTF-8, and a few bytes for each).
+constexpr qint64 kMaxSharedTextBytes = qint64(160) << 20;
+
+// Column letters and row digits of "B12" as 0-based column and row; -1 for
+// a part that is missing or out of range.
+std::pair<int, int> cellAddress(QStringView ref)
+{
+    int col = 0, row = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref.at(i) >= QLatin1Char('A') && ref.at(i) <= QLatin1Char('Z'); ++i)
+        if ((col = col * 26 + (ref.at(i).unicode() - 'A' + 1)) > kMaxColumns)
+            return {-1, -1};
+    const qsizetype letters = i;
+    for (; i < ref.size() && ref.at(i) >= QLatin1Char('0') && ref.at(i) <= QLatin1Char('9'); ++i)
+        if ((row = row * 10 + (ref.at(i).unicode() - '0')) > kMaxRows)
+            return {-1, -1};
+    if (i != ref.size() || i == letters)
+        return {letters > 0 ? col - 1 : -1, -1};
+    return {letters > 0 ? col - 1 : -1, row - 1};
+}
+
+// The text of the element the reader stands at: its <t> elements, those of
+// phonetic runs left out, up to kMaxCellText characters. Left at its end.
+QString runText(QXmlStreamReader &xml)
+{
+    QString text;
+    int depth = 1;
+    int inT = 0;
+    int phonetic = 0;
+    while (depth > 0 && !xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                inT = depth;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            if (depth == inT)
+                inT = 0;
+            --depth;
+        } else if (token == QXmlStreamReader::Characters && inT > 0 && text.size() < kMaxCellText) {
+            text += xml.text().left(kMaxCellText - text.size());
+        }
+    }
+    return decodeOoxmlEscapes(text);
+}
+
+class XlsxBook {
+public:
+    explicit XlsxBook(const QString &path) : zip_(path) {}
+    bool tooMuchText = false;
+
+    // The workbook's parts but its sheet: which sheet, the date system, the
+    // number formats and the shared texts.
+    bool open()
+    {
+        if (!zip_.valid())
+            return false;
+        QString relId;
+        {
+            const auto part = zip_.part(QStringLiteral("xl/workbook.xml"));
+            if (!part)
+                return false;
+            QXmlStreamReader xml(part.get());
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                const auto attrs = xml.attributes();
+                if (xml.name() == QLatin1String("workbookPr")) {
+                    const QStringView v = attrs.value(QLatin1String("date1904"));
+                    if (v == QLatin1String("1") || v == QLatin1String("true"))
+                        originShift_ = 1462;
+                } else if (xml.name() == QLatin1String("sheet")) {
+                    if (++facts_.sheetCount == 1) {
+                        facts_.sheetName = attrs.value(QLatin1String("name")).toString();
+                        for (const QXmlStreamAttribute &a : attrs)
+                            if (a.name() == QLatin1String("id"))
+                                relId = a.value().toString();
+                    }
+                }
+            }
+            if (xml.hasError())
+                return false;
+        }
+        QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
+        QString stylesPart = QStringLiteral("xl/styles.xml");
+        if (const auto part = zip_.part(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+            QXmlStreamReader xml(part.get());
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
+                    continue;
+                const auto attrs = xml.attributes();
+                const QString target = attrs.value(QLatin1String("Target")).toString();
+                const QString name = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+                const QStringView type = attrs.value(QLatin1String("Type"));
+                if (attrs.value(QLatin1String("Id")) == relId && !relId.isEmpty())
+                    sheetPart_ = name;
+                else if (type.endsWith(QLatin1String("/sharedStrings")))
+                    stringsPart = name;
+                else if (type.endsWith(QLatin1String("/styles")))
+                    stylesPart = name;
+            }
+        }
+        return readStyles(stylesPart) && readStrings(stringsPart);
+    }
+
+    // The first sheet's cells; nullopt when it cannot be read. A workbook
+    // that names no sheet part reads as an empty sheet; one whose part is
+    // missing cannot be read.
+    std::optional<SheetFacts> readSheet(CellFilter &out)
+    {
+        SheetFacts facts = facts_;
+        if (sheetPart_.isEmpty())
+            return facts;
+        const auto part = zip_.part(sheetPart_);
+        if (!part)
+            return std::nullopt;
+        QXmlStreamReader xml(part.get());
+        std::map<int, int> columnStyles; // columns A to J with a style of their own
+        int row = -1, col = -1;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("worksheet"))
+                break; // what the unzipping leaves after the document is not read
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = xml.name();
+            if (name == QLatin1String("col")) {
+                const auto attrs = xml.attributes();
+                bool styled = false;
+                const int style = attrs.value(QLatin1String("style")).toInt(&styled);
+                const int last = qBound(1, attrs.value(QLatin1String("max")).toInt(), kMaxColumns);
+                if (styled && style > 0)
+                    for (int c = qBound(1, attrs.value(QLatin1String("min")).toInt(), last); c <= qMin(last, 10); ++c)
+                        columnStyles[c - 1] = style;
+            } else if (name == QLatin1String("row")) {
+                bool given = false;
+                const int r = xml.attributes().value(QLatin1String("r")).toInt(&given);
+                row = given ? r - 1 : row + 1;
+                col = -1;
+            } else if (name == QLatin1String("c")) {
+                const auto attrs = xml.attributes();
+                const QStringView ref = attrs.value(QLatin1String("r"));
+                if (ref.isEmpty()) {
+                    ++col;
+                } else {
+                    const auto [c, r] = cellAddress(ref);
+                    col = c;
+                    if (r >= 0)
+                        row = r;
+                }
+                if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxColumns) {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                if (col > CellFilter::kExchangeColumns) {
+                    // Only whether the row holds more is wanted.
+                    const SheetCell c = cell(xml, attrs, col, facts, columnStyles, false);
+                    out.cell(row, col, c);
+                    continue;
+                }
+                out.cell(row, col, cell(xml, attrs, col, facts, columnStyles, true));
+            }
+        }
+        if (xml.hasError())
+            return std::nullopt;
+        return facts;
+    }
+
+private:
+    bool readStyles(const QString &name)
+    {
+        const auto part = zip_.part(name);
+        if (!part)
+            return true;
+        QXmlStreamReader xml(part.get());
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = false;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const auto attrs = xml.attributes();
+            if (xml.name() == QLatin1String("numFmt"))
+                formats_[attrs.value(QLatin1String("numFmtId")).toInt()] = attrs.value(QLatin1String("formatCode")).toString();
+            else if (xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (inCellXfs && xml.name() == QLatin1String("xf") && xfFormat_.size() < size_t(kMaxRows))
+                xfFormat_.push_back(attrs.value(QLatin1String("numFmtId")).toInt());
+        }
+        return !xml.hasError();
+    }
+
+    bool readStrings(const QString &name)
+    {
+        const auto part = zip_.part(name);
+        if (!part)
+            return true;
+        QXmlStreamReader xml(part.get());
+        while (!xml.atEnd()) {
+            tick();
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
+                continue;
+            const QByteArray text = runText(xml).toUtf8();
+            strings_.append(text);
+            ends_.push_back(quint64(strings_.size()));
+            if (qint64(strings_.size()) + qint64(ends_.size()) * 8 > kMaxSharedTextBytes) {
+                tooMuchText = true;
+                return false;
+            }
+        }
+        return !xml.hasError();
+    }
+
+    QString sharedText(qulonglong index) const
+    {
+        if (index >= ends_.size())
+            return {};
+        const quint64 from = index == 0 ? 0 : ends_[index - 1];
+        return QString::fromUtf8(strings_.constData() + from, qsizetype(ends_[index] - from));
+    }
+
+    struct Format {
+        QString code;
+        bool dateTime = false;
+        bool showsDate = false;
+        bool known = false;
+    };
+    // A cell format's code and what it shows, worked out once for all its cells.
+    const Format &format(int xf)
+    {
+        static const Format none;
+        if (xf < 0 || size_t(xf) >= xfFormat_.size())
+            return none;
+        if (formatCache_.size() != xfFormat_.size())
+            formatCache_.resize(xfFormat_.size());
+        Format &f = formatCache_[size_t(xf)];
+        if (!f.known) {
+            const auto [code, id] = formatOf(xf);
+            f.code = code;
+            f.dateTime = IsDateTimeFormat(code, id);
+            f.showsDate = f.dateTime && FormatShowsDate(code, id);
+            f.known = true;
+        }
+        return f;
+    }
+
+    // The format code and built-in id of a cell format.
+    std::pair<QString, int> formatOf(int xf) const
+    {
+        if (xf < 0 || size_t(xf) >= xfFormat_.size())
+            return {{}, -1};
+        const int id = xfFormat_[size_t(xf)];
+        const auto it = formats_.find(id);
+        return {it == formats_.end() ? QString() : it->second, id};
+    }
+
+    // The cell the reader stands at, as the program that saved it showed
+    // it; left at its end. Texts are left out unless wanted.
+    SheetCell cell(QXmlStreamReader &xml, const QXmlStreamAttributes &attrs, int col, SheetFacts &facts,
+                   const std::map<int, int> &columnStyles, bool wanted)
+    {
+        const QStringView type = attrs.value(QLatin1String("t"));
+        bool styled = false;
+        int style = attrs.value(QLatin1String("s")).toInt(&styled);
+        QString value;
+        QString inlined;
+        bool hasValue = false;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("f")) {
+                facts.hasFormula = true;
+                xml.skipCurrentElement();
+            } else if (xml.name() == QLatin1String("v")) {
+                value = xml.readElementText().left(kMaxCellText);
+                hasValue = true;
+            } else if (xml.name() == QLatin1String("is")) {
+                inlined = runText(xml);
+                hasValue = true;
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        SheetCell c;
+        if (!hasValue)
+            return c; // a formula without its result, or a cell of a style only
+        if (type == QLatin1String("s")) {
+            c.kind = SheetCell::Text;
+            bool number = false;
+            const qulonglong index = value.trimmed().toULongLong(&number);
+            if (wanted && number)
+                c.text = sharedText(index);
+        } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+            c.kind = SheetCell::Text;
+            if (wanted)
+                c.text = type == QLatin1String("str") ? value : inlined;
+        } else if (type == QLatin1String("b")) {
+            c.kind = SheetCell::Boolean;
+            c.number = value.trimmed() == QLatin1String("1") ? 1 : 0;
+        } else if (type == QLatin1String("e")) {
+            c.kind = SheetCell::Error;
+        } else if (type == QLatin1String("d")) {
+            if (const auto days = isoDate(QStringView(value).trimmed()))
+                c = SheetCell::ofDateTime(*days, QString::fromLatin1(kDateFormat));
+        } else {
+            bool number = false;
+            const double v = value.trimmed().toDouble(&number);
+            if (!number)
+                return c;
+            // gnumeric leaves out the style of a cell that takes its column's.
+            if (!styled)
+                if (const auto it = columnStyles.find(col); it != columnStyles.end())
+                    style = it->second;
+            c.kind = SheetCell::Number;
+            c.number = v;
+            if (styled || style > 0) {
+                const Format &f = format(style);
+                if (f.dateTime) {
+                    c.kind = SheetCell::DateTime;
+                    c.number = daysOf(v, originShift_, f.showsDate);
+                }
+                c.numberFormat = f.code;
+            }
+        }
+        return c;
+    }
+
+    ZipFile zip_;
+    SheetFacts facts_;
+    QString sheetPart_;
+    double originShift_ = 0;
+    std::map<int, QString> formats_;
+    std::vector<int> xfFormat_;
+    std::vector<Format> formatCache_;
+    QByteArray strings_;         // the shared texts one after another, UTF-8
+    std::vector<quint64> ends_;  // where each ends
+};
+
+// Reads the first sheet of an .xlsx or .ods file into out. The reading can be
+// done again (read's second call reads the sheet anew).
+class BookReader {
+public:
+    BookReader(const QString &path, WorkbookFormat format) : path_(path), format_(format)
+    {
+        if (format_ == WorkbookFormat::Xlsx) {
+            xlsx_ = std::make_unique<XlsxBook>(path);
+            opened_ = xlsx_->open();
+        } else {
+            zip_ = std::make_unique<ZipFile>(path);
+            opened_ = zip_->valid();
+        }
+    }
+    bool tooMuchText() const { return xlsx_ && xlsx_->tooMuchText; }
+    std::optional<SheetFacts> read(CellFilter &out)
+    {
+        if (!opened_)
+            return std::nullopt;
+        try {
+            return xlsx_ ? xlsx_->readSheet(out) : readOds(*zip_, out);
+        } catch (const std::exception &e) {
+            qWarning("workbook %s: %s", qPrintable(path_), e.what());
+            return std::nullopt;
+        }
+    }
+
+private:
+    QString path_;
+    WorkbookFormat format_;
+    std::unique_ptr<XlsxBook> xlsx_;
+    std::unique_ptr<ZipFile> zip_;
+    bool opened_ = false;
+};
 
 } // namespace
 
@@ -1117,6 +1275,19 @@ void putText(QByteArray &out, const QString &text)
     out.append(utf8);
 }
 
+void putCell(QByteArray &out, int row, int column, const SheetCell &c)
+{
+    out.append(char(c.kind));
+    putU32(out, quint32(row));
+    putU32(out, quint32(column));
+    quint64 bits = 0;
+    std::memcpy(&bits, &c.number, sizeof bits);
+    putU32(out, quint32(bits & 0xFFFFFFFFu));
+    putU32(out, quint32(bits >> 32));
+    putText(out, c.text);
+    putText(out, c.numberFormat);
+}
+
 } // namespace
 
 QByteArray EncodeSheet(const SheetContent &content)
@@ -1131,19 +1302,9 @@ QByteArray EncodeSheet(const SheetContent &content)
         return out;
     }
     putText(out, content.sheetName);
-    for (const auto &[at, c] : content.cells) {
-        if (c.kind == SheetCell::Empty)
-            continue;
-        out.append(char(c.kind));
-        putU32(out, quint32(at.first));
-        putU32(out, quint32(at.second));
-        quint64 bits = 0;
-        std::memcpy(&bits, &c.number, sizeof bits);
-        putU32(out, quint32(bits & 0xFFFFFFFFu));
-        putU32(out, quint32(bits >> 32));
-        putText(out, c.text);
-        putText(out, c.numberFormat);
-    }
+    for (const auto &[at, c] : content.cells)
+        if (c.kind != SheetCell::Empty)
+            putCell(out, at.first, at.second, c);
     out.append(char(0));
     return out;
 }
@@ -1152,6 +1313,10 @@ namespace {
 
 qint64 sheetTextLimit = kMaxSheetTextBytes;
 
+// What a cell costs the reader program's output besides its texts.
+constexpr qint64 kSentCellBytes = 10;
+qint64 sentCost(const SheetCell &c) { return kSentCellBytes + c.text.size() + c.numberFormat.size(); }
+
 // What a reader program sends, decoded as it comes: only the bytes of a cell
 // not yet whole are kept, and every text is counted against the limit before
 // it is taken, so a few kilobytes of shared strings repeated in every cell
@@ -1159,7 +1324,8 @@ qint64 sheetTextLimit = kMaxSheetTextBytes;
 class SheetStream {
 public:
     enum class Form { Sheet, XlsCells };
-    explicit SheetStream(Form form) : form_(form) {}
+    // Into a SheetContent; or, given rows, into those (held packed).
+    explicit SheetStream(Form form, SheetRows *rows = nullptr) : form_(form), rows_(rows) {}
 
     // False once the bytes cannot be a sheet, or hold more text than the limit.
     bool feed(QByteArrayView bytes)
@@ -1180,6 +1346,8 @@ public:
             switch (step) {
             case Step::Taken:
                 headerRead_ = true;
+                if (overLimit_)
+                    state_ = State::TooMuchText;
                 break;
             case Step::End:
                 state_ = in.at == pending_.size() ? State::Ended : State::Failed;
@@ -1206,6 +1374,17 @@ public:
         if (state_ != State::Ended)
             return std::nullopt;
         return std::move(content_);
+    }
+    // The same for rows: whether they are whole; the facts of the sheet go in.
+    bool finishRows()
+    {
+        if (state_ != State::Ended || !rows_)
+            return false;
+        rows_->sheetCount = content_.sheetCount;
+        rows_->sheetName = content_.sheetName;
+        rows_->hasFormula = content_.hasFormula;
+        rows_->finish();
+        return true;
     }
 
 private:
@@ -1276,7 +1455,7 @@ private:
             return step;
         if (const Step step = text(in, c.numberFormat); step != Step::Taken)
             return step;
-        content_.set(int(row), int(column), c);
+        put(int(row), int(column), c);
         return Step::Taken;
     }
 
@@ -1284,7 +1463,8 @@ private:
     {
         if (kind == xlscells::End)
             return Step::End;
-        if (kind != xlscells::Number && kind != xlscells::Date && kind != xlscells::DateTime && kind != xlscells::Text)
+        if (kind != xlscells::Number && kind != xlscells::Date && kind != xlscells::DateTime && kind != xlscells::Text
+            && kind != xlscells::Error)
             return Step::Bad;
         if (!in.have(8))
             return Step::More;
@@ -1294,31 +1474,73 @@ private:
         // would have the import walk billions of empty rows.
         if (row >= xlscells::kMaxRows || column >= xlscells::kMaxColumns)
             return Step::Bad;
+        if (kind == xlscells::Error) {
+            put(int(row), int(column), SheetCell{SheetCell::Error, {}, 0, {}});
+            return Step::Taken;
+        }
         if (kind == xlscells::Text) {
             QString t;
             if (const Step step = text(in, t); step != Step::Taken)
                 return step;
-            content_.set(int(row), int(column), SheetCell::ofText(t));
+            put(int(row), int(column), SheetCell::ofText(t));
             return Step::Taken;
         }
         if (!in.have(8))
             return Step::More;
         const double v = in.number();
         if (kind == xlscells::Number)
-            content_.set(int(row), int(column), SheetCell::ofNumber(v));
+            put(int(row), int(column), SheetCell::ofNumber(v));
         else
-            content_.set(int(row), int(column),
+            put(int(row), int(column),
                          SheetCell::ofDateTime(v, QString::fromLatin1(kind == xlscells::Date ? kDateFormat : kTimeFormat)));
         return Step::Taken;
     }
 
+    // Every cell is counted against the limit by what holding it costs: a
+    // sheet of numbers costs as a sheet of texts does.
+    void put(int row, int column, const SheetCell &c)
+    {
+        if (rows_) {
+            rows_->add(row, column, c);
+            held_ = rows_->bytes();
+        } else {
+            content_.set(row, column, c);
+            held_ += kHeldCellBytes + 2 * (c.text.size() + c.numberFormat.size());
+        }
+        if (held_ > qMin(sheetTextLimit, kMaxHeldBytes))
+            overLimit_ = true;
+    }
+    // What a cell of a SheetContent takes besides its texts.
+    static constexpr qint64 kHeldCellBytes = 112;
+    // The most the program holds of a sheet, so that it stays within a few
+    // hundred megabytes whatever the file.
+    static constexpr qint64 kMaxHeldBytes = qint64(192) << 20;
+
     Form form_;
+    SheetRows *rows_ = nullptr;
+    qint64 held_ = 0;
+    bool overLimit_ = false;
     State state_ = State::Going;
     bool headerRead_ = false;
     QByteArray pending_;
     qint64 textBytes_ = 0;
     SheetContent content_;
 };
+
+// How the reader program sends a file of this format; nullopt for none.
+std::optional<SheetStream::Form> formOf(const QString &path)
+{
+    switch (DetectWorkbookFormat(path)) {
+    case WorkbookFormat::Xls:
+        return SheetStream::Form::XlsCells;
+    case WorkbookFormat::Xlsx:
+    case WorkbookFormat::Ods:
+        return SheetStream::Form::Sheet;
+    case WorkbookFormat::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
 
 std::optional<SheetContent> decodeWhole(SheetStream::Form form, QByteArrayView bytes)
 {
@@ -1328,20 +1550,25 @@ std::optional<SheetContent> decodeWhole(SheetStream::Form form, QByteArrayView b
 }
 
 // Reads through the reader program, decoding its output as it comes.
-std::optional<SheetContent> readThroughReader(const QStringList &arguments, SheetStream::Form form,
-                                              const std::function<void()> &progress, WorkbookReadFailure *failure)
+bool readThroughReader(const QString &path, SheetStream &stream, const std::function<void()> &progress,
+                       WorkbookReadFailure *failure)
 {
-    SheetStream stream(form);
-    platform::ReaderLimits limits;
-    limits.progress = progress;
-    limits.output = [&stream](QByteArrayView piece) { return stream.feed(piece); };
-    const bool ran = bool(platform::runReaderProgram(QStringLiteral("platorix-xls-reader"), arguments, limits));
-    std::optional<SheetContent> sheet = ran ? stream.finish() : std::nullopt;
+    const std::optional<SheetStream::Form> form = formOf(path);
+    bool ran = false;
+    if (form) {
+        platform::ReaderLimits limits;
+        limits.progress = progress;
+        limits.output = [&stream](QByteArrayView piece) { return stream.feed(piece); };
+        const QString file = QFileInfo(path).absoluteFilePath();
+        const QStringList arguments = *form == SheetStream::Form::XlsCells ? QStringList{file}
+                                                                           : QStringList{QStringLiteral("--workbook"), file};
+        ran = bool(platform::runReaderProgram(QStringLiteral("platorix-xls-reader"), arguments, limits));
+    }
     if (failure)
-        *failure = sheet ? WorkbookReadFailure::None
+        *failure = ran ? WorkbookReadFailure::None
                    : stream.tooMuchText() ? WorkbookReadFailure::TooMuchText
                                           : WorkbookReadFailure::Unreadable;
-    return sheet;
+    return ran;
 }
 
 } // namespace
@@ -1354,10 +1581,10 @@ void SetMaxSheetTextBytes(qint64 bytes) { sheetTextLimit = bytes > 0 ? bytes : k
 
 bool SheetTextWithinLimit(const SheetContent &content)
 {
-    // Each character is a byte at least once sent.
+    // Each character is a byte at least once sent, and so are a few of each cell.
     qint64 chars = content.sheetName.size();
     for (const auto &[at, c] : content.cells) {
-        chars += c.text.size() + c.numberFormat.size();
+        chars += sentCost(c);
         if (chars > sheetTextLimit)
             return false;
     }
@@ -1367,68 +1594,107 @@ bool SheetTextWithinLimit(const SheetContent &content)
 std::optional<SheetContent> ReadWorkbook(const QString &path, const std::function<void()> &progress,
                                          WorkbookReadFailure *failure)
 {
-    switch (DetectWorkbookFormat(path)) {
-    case WorkbookFormat::Xls:
-        return readThroughReader({QFileInfo(path).absoluteFilePath()}, SheetStream::Form::XlsCells, progress, failure);
-    case WorkbookFormat::Xlsx:
-    case WorkbookFormat::Ods:
-        return readThroughReader({QStringLiteral("--workbook"), QFileInfo(path).absoluteFilePath()},
-                                 SheetStream::Form::Sheet, progress, failure);
-    case WorkbookFormat::Unknown:
-        break;
-    }
-    if (failure)
+    SheetStream stream(formOf(path).value_or(SheetStream::Form::Sheet));
+    if (!readThroughReader(path, stream, progress, failure))
+        return std::nullopt;
+    std::optional<SheetContent> sheet = stream.finish();
+    if (!sheet && failure)
         *failure = WorkbookReadFailure::Unreadable;
-    return std::nullopt;
+    return sheet;
+}
+
+std::optional<SheetRows> ReadWorkbookRows(const QString &path, const std::function<void()> &progress,
+                                          WorkbookReadFailure *failure)
+{
+    SheetRows rows;
+    SheetStream stream(formOf(path).value_or(SheetStream::Form::Sheet), &rows);
+    if (!readThroughReader(path, stream, progress, failure))
+        return std::nullopt;
+    if (!stream.finishRows()) {
+        if (failure)
+            *failure = WorkbookReadFailure::Unreadable;
+        return std::nullopt;
+    }
+    return rows;
 }
 
 void SetInProcessReadingProgress(void (*report)()) { readingTick = report; }
 
 std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
 {
-    try {
-        switch (DetectWorkbookFormat(path)) {
-        case WorkbookFormat::Xls:
-            // FreeXL reads past its buffers on crafted files: it runs in a program of its own.
-            return ReadWorkbook(path);
-        case WorkbookFormat::Xlsx: {
-            SheetContent content;
-            Factory f;
-            // liborcus's cells are let go before the second pass over the file.
-            {
-                orcus::orcus_xlsx reader(&f);
-                reader.read_file(QFile::encodeName(path).toStdString());
-                content = fromOrcus(f);
-            }
-            const std::vector<QString> &shared = f.strings.strings;
-            const auto texts = passedOverTexts(path);
-            if (!texts)
-                return std::nullopt;
-            for (const auto &[at, text] : texts->inlined)
-                if (content.cell(at.first, at.second).kind == SheetCell::Empty)
-                    content.set(at.first, at.second, SheetCell::ofText(text));
-            for (const auto &[at, index] : texts->sharedResults)
-                if (content.cell(at.first, at.second).kind == SheetCell::Empty && index < shared.size())
-                    content.set(at.first, at.second, SheetCell::ofText(shared[index]));
-            const double originShift = double(QDate(1899, 12, 30).daysTo(f.settings.origin));
-            for (const auto &[at, xf] : texts->columnStyled) {
-                const SheetCell &c = content.cell(at.first, at.second);
-                const auto [code, id] = f.styles.formatOf(xf);
-                if (c.kind == SheetCell::Number && c.numberFormat.isEmpty() && IsDateTimeFormat(code, id))
-                    content.set(at.first, at.second,
-                                SheetCell::ofDateTime(daysOf(c.number, originShift, FormatShowsDate(code, id)), code));
-            }
-            return content;
+    const WorkbookFormat format = DetectWorkbookFormat(path);
+    if (format == WorkbookFormat::Xls)
+        return ReadWorkbook(path); // FreeXL reads past its buffers on crafted files: it runs in a program of its own
+    if (format == WorkbookFormat::Unknown)
+        return std::nullopt;
+    BookReader book(path, format);
+    SheetContent content;
+    CellFilter filter([&content](int row, int column, const SheetCell &c) { content.set(row, column, c); });
+    const std::optional<SheetFacts> facts = book.read(filter);
+    if (!facts)
+        return std::nullopt;
+    content.sheetCount = facts->sheetCount;
+    content.sheetName = facts->sheetName;
+    content.hasFormula = facts->hasFormula;
+    return content;
+}
+
+bool StreamWorkbookInProcess(const QString &path, const std::function<bool(QByteArrayView)> &write)
+{
+    const WorkbookFormat format = DetectWorkbookFormat(path);
+    if (format != WorkbookFormat::Xlsx && format != WorkbookFormat::Ods)
+        return false;
+    BookReader book(path, format);
+    // The cells are counted as they are read and kept aside in a file of
+    // their own until the whole sheet is known to be within the limit: one
+    // beyond it is refused before any of it is sent, and nothing of it is
+    // held. Without such a file the sheet is read twice, first to count.
+    QTemporaryFile aside;
+    const bool spooled = aside.open();
+    qint64 cost = 0;
+    QByteArray block;
+    bool asideOk = spooled;
+    CellFilter counter([&](int row, int column, const SheetCell &c) {
+        cost += sentCost(c);
+        if (!asideOk || cost > sheetTextLimit)
+            return;
+        putCell(block, row, column, c);
+        if (block.size() >= 1 << 16) {
+            asideOk = aside.write(block) == block.size();
+            block.clear();
         }
-        case WorkbookFormat::Ods:
-            return readOds(path);
-        case WorkbookFormat::Unknown:
-            break;
-        }
-    } catch (const std::exception &e) {
-        qWarning("workbook %s: %s", qPrintable(path), e.what());
+    });
+    const std::optional<SheetFacts> facts = book.read(counter);
+    if (!facts && !book.tooMuchText())
+        return false;
+    QByteArray out(kSheetMagic, 4);
+    out.append(char(facts && facts->hasFormula ? 1 : 0));
+    putU32(out, quint32(facts ? facts->sheetCount : 0));
+    if (!facts || cost + facts->sheetName.size() > sheetTextLimit) {
+        putU32(out, 0xFFFFFFFFu);
+        return write(out);
     }
-    return std::nullopt;
+    putText(out, facts->sheetName);
+    if (asideOk && aside.write(block) == block.size() && aside.flush() && aside.seek(0)) {
+        block.clear();
+        bool ok = write(out);
+        for (QByteArray piece = aside.read(1 << 16); ok && !piece.isEmpty(); piece = aside.read(1 << 16))
+            ok = write(piece);
+        return ok && !aside.error() && write(QByteArray(1, '\0'));
+    }
+    block.clear();
+    bool ok = true;
+    CellFilter sender([&](int row, int column, const SheetCell &c) {
+        putCell(out, row, column, c);
+        if (out.size() >= 1 << 16) {
+            ok = ok && write(out);
+            out.clear();
+        }
+    });
+    if (!book.read(sender))
+        return false;
+    out.append(char(0));
+    return ok && write(out);
 }
 
 std::optional<QList<WorkbookExtra>> WorkbookExtras(const QString &path)

@@ -9,7 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
+#include <vector>
 #include <map>
 #include <optional>
 #include <utility>
@@ -41,6 +43,45 @@ struct SheetContent {
     int lastColumn() const;
 };
 
+// The cells of columns A to J of one row, by column.
+using RowCells = std::array<SheetCell, 10>;
+
+// A first worksheet as the import reads it: columns A to J of each row that
+// holds a cell (a row that holds cells only beyond J holds one in column K),
+// packed: a cell takes little more than its value, and no number format.
+class SheetRows {
+public:
+    int sheetCount = 0;
+    bool hasFormula = false;
+    QString sheetName;
+
+    // Rows holding cells, in ascending order (after finish()).
+    qsizetype size() const { return qsizetype(rows_.size()); }
+    int row(qsizetype i) const { return rows_[size_t(i)].row; }
+    RowCells cells(qsizetype i) const;
+    // Whether the row holds cells beyond column J.
+    bool wider(qsizetype i) const;
+
+    // Cells are best given row by row; a row given again is joined to its
+    // earlier cells by finish().
+    void add(int row, int column, const SheetCell &cell);
+    void finish();
+    // The memory the rows take.
+    qint64 bytes() const;
+
+private:
+    struct Row {
+        int row;
+        quint32 chunk;
+        quint32 from;
+        quint32 to;
+    };
+    void each(const Row &r, const std::function<void(int column, const SheetCell &)> &take) const;
+    std::vector<Row> rows_;
+    std::vector<QByteArray> chunks_;
+    bool sorted_ = true;
+};
+
 enum class WorkbookFormat { Unknown, Xlsx, Ods, Xls };
 // What the file holds, told by its content, not its name.
 WorkbookFormat DetectWorkbookFormat(const QString &path);
@@ -55,11 +96,17 @@ enum class WorkbookReadFailure { None, Unreadable, TooMuchText };
 std::optional<SheetContent> ReadWorkbook(const QString &path, const std::function<void()> &progress = {},
                                          WorkbookReadFailure *failure = nullptr);
 
-// The most text (UTF-8 bytes, number formats included) a sheet may bring
-// from its reader program. A full exchange sheet at its fields' widths
-// (1048576 rows of 190 characters and two number formats) sends about 220 MB;
-// a few kilobytes of shared strings repeated in every cell can claim
-// gigabytes, which the program would hold twice over as text.
+// The same, held as the import reads it; failure as above.
+std::optional<SheetRows> ReadWorkbookRows(const QString &path, const std::function<void()> &progress = {},
+                                          WorkbookReadFailure *failure = nullptr);
+
+// The most a sheet may bring from its reader program: its text (UTF-8
+// bytes, number formats included) and a few bytes for every cell, numbers
+// too. A full exchange sheet at its fields' widths (1048576 rows of 190
+// characters and two number formats) sends about 320 MB; at common widths
+// it stays far below. A few kilobytes of shared strings repeated in every
+// cell can claim gigabytes. What the program holds of a sheet is bounded
+// below this, by what holding it costs.
 inline constexpr qint64 kMaxSheetTextBytes = qint64(256) << 20;
 // "Workbook holds too much text (>256 MB):", followed by the file name.
 inline constexpr int kTextTooMuchText = 2203;
@@ -72,6 +119,10 @@ bool SheetTextWithinLimit(const SheetContent &content);
 // ReadWorkbook's reading of .xlsx and .ods in this process (the reader
 // program runs it); .xls still goes through the reader program.
 std::optional<SheetContent> ReadWorkbookInProcess(const QString &path);
+// The same for the reader program: the sheet in EncodeSheet's form, handed
+// to write piece by piece as it is read, never held whole; a sheet beyond
+// the limit is sent as EncodeSheet sends it. False when unreadable.
+bool StreamWorkbookInProcess(const QString &path, const std::function<bool(QByteArrayView)> &write);
 // Called now and then while ReadWorkbookInProcess reads cells (none: nothing).
 void SetInProcessReadingProgress(void (*tick)());
 

@@ -105,9 +105,33 @@ QList<int> ExchangeDataRows(const SheetContent &sheet)
     return rows;
 }
 
-int FailingColumn(const SheetContent &sheet, int row)
+namespace {
+
+RowCells rowCells(const SheetContent &sheet, int row)
 {
-    const auto c = [&](int col) { return sheet.cell(row, col); };
+    RowCells out;
+    for (auto it = sheet.cells.lower_bound({row, 0}); it != sheet.cells.end() && it->first.first == row; ++it)
+        if (it->first.second < 10)
+            out[size_t(it->first.second)] = it->second;
+    return out;
+}
+
+} // namespace
+
+int FailingColumn(const SheetContent &sheet, int row) { return FailingColumn(rowCells(sheet, row)); }
+
+QList<qsizetype> ExchangeDataRows(const SheetRows &rows)
+{
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows.row(i) > 0 || FailingColumn(rows.cells(i)) == 0)
+            out << i;
+    return out;
+}
+
+int FailingColumn(const RowCells &cells)
+{
+    const auto c = [&](int col) -> const SheetCell & { return cells[size_t(col)]; };
     int failing = 0;
     // A number 0 in column A counts as empty, and empty is not a text.
     const bool checks[10] = {isText(c(0)),
@@ -128,9 +152,14 @@ int FailingColumn(const SheetContent &sheet, int row)
 
 std::optional<ExportRegel> ExchangeRowFromSheet(const SheetContent &sheet, int row)
 {
+    return ExchangeRowFromCells(rowCells(sheet, row));
+}
+
+std::optional<ExportRegel> ExchangeRowFromCells(const RowCells &cells)
+{
     // A cell's paragraphs fill fields that show one line.
     const auto c = [&](int col) {
-        SheetCell cell = sheet.cell(row, col);
+        SheetCell cell = cells[size_t(col)];
         cell.text = OneLineText(cell.text);
         return cell;
     };

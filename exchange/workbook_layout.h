@@ -55,9 +55,14 @@ QList<int> ExchangeDataRows(const SheetContent &sheet);
 // 0 when the row's cells have the kinds the import accepts, else the last
 // column (1 to 10) that fails.
 int FailingColumn(const SheetContent &sheet, int row);
+int FailingColumn(const RowCells &cells);
+
+// The same for rows held packed: indexes into rows.
+QList<qsizetype> ExchangeDataRows(const SheetRows &rows);
 
 // The row's values; nullopt when one cannot be held by the catalogue
 // (texts beyond their widths, a side outside 0 to 255, a number outside
 // 16 bits, fractional sides or numbers). Texts trimmed, except the type and
 // place names, taken as the cells give them.
 std::optional<ExportRegel> ExchangeRowFromSheet(const SheetContent &sheet, int row);
+std::optional<ExportRegel> ExchangeRowFromCells(const RowCells &cells);

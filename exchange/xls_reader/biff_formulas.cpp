@@ -268,6 +268,11 @@ BiffValues ReadBiffValues(const QByteArray &fileName)
                 serial(row, col, u16(sheet.data, at), rkValue(u32(sheet.data, at + 2)));
             continue;
         }
+        if (sheet.type == 0x0205 && sheet.data.size() >= 8) { // BOOLERR
+            if (sheet.data[7] == 1) // an error value, not a boolean
+                results[{u16(sheet.data, 0), u16(sheet.data, 2)}] = {Error, 0, {}};
+            continue;
+        }
         if (sheet.type != 0x0006 || sheet.data.size() < 20)
             continue;
         pendingText.reset();
@@ -276,7 +281,9 @@ BiffValues ReadBiffValues(const QByteArray &fileName)
         if (uchar(sheet.data[12]) == 0xFF && uchar(sheet.data[13]) == 0xFF) {
             if (sheet.data[6] == 0) // a text, in the next STRING record
                 pendingText = at;
-            continue; // a boolean, an error or an empty text
+            else if (sheet.data[6] == 2)
+                results[at] = {Error, 0, {}};
+            continue; // a boolean or an empty text
         }
         FormulaResult r;
         const quint64 bits = quint64(u32(sheet.data, 6)) | quint64(u32(sheet.data, 10)) << 32;

@@ -15,14 +15,15 @@
 namespace xlscells {
 
 struct FormulaResult {
-    Kind kind = Number; // Number, Text, Date (shown as a date) or DateTime (shown as a time)
+    Kind kind = Number; // Number, Text, Date (shown as a date), DateTime (shown as a time) or Error
     double number = 0;
     QString text;
 };
 
 struct BiffValues {
-    // By row and column. A formula whose result is empty, an error or a
-    // boolean is left out, as FreeXL leaves those cells out.
+    // By row and column. A formula whose result is empty or a boolean is
+    // left out, as FreeXL leaves those cells out. An error value, of a
+    // formula or a cell of its own, is an Error whatever FreeXL makes of it.
     std::map<std::pair<uint32_t, uint32_t>, FormulaResult> formulas;
     // The serial numbers of the other cells shown as dates or times, as the
     // file holds them: FreeXL gives dates as texts, and none before 1900.

@@ -36,8 +36,11 @@ int main(int argc, char **argv)
         const WorkbookFormat format = DetectWorkbookFormat(path);
         if (format != WorkbookFormat::Xlsx && format != WorkbookFormat::Ods)
             return 1;
-        const std::optional<SheetContent> sheet = ReadWorkbookInProcess(path);
-        return sheet ? write(EncodeSheet(*sheet)) : 1;
+        // Sent as it is read: the sheet is never held whole.
+        const bool read = StreamWorkbookInProcess(path, [](QByteArrayView piece) {
+            return std::fwrite(piece.data(), 1, size_t(piece.size()), stdout) == size_t(piece.size());
+        });
+        return read && std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (argc != 2)
         return 2;

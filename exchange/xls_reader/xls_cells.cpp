@@ -72,6 +72,8 @@ double daysOf(double serial, bool date, bool date1904)
 void putFormula(QByteArray &out, const FormulaResult &r, unsigned int row, unsigned int column, bool date1904)
 {
     putCell(out, r.kind, row, column);
+    if (r.kind == Error)
+        return;
     if (r.kind == Text)
         putText(out, r.text.toUtf8().constData());
     else if (r.kind == Date || r.kind == DateTime)
@@ -105,6 +107,23 @@ QByteArray encode(const void *handle, const BiffValues &biff)
     putText(out, freexl_get_worksheet_name(handle, 0, &sheetName) == FREEXL_OK ? sheetName : nullptr);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
+            // Beyond the exchange row's ten columns only whether the row
+            // holds more is sent: one number in column K.
+            if (c >= 10) {
+                FreeXL_CellValue v;
+                const bool held = formulas.count({r, c}) > 0
+                                  || (freexl_get_cell_value(handle, r, c, &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL);
+                if (held) {
+                    putCell(out, Number, r, 10);
+                    putDouble(out, 0);
+                    break;
+                }
+                continue;
+            }
+            if (const auto f = formulas.find({r, c}); f != formulas.end() && f->second.kind == Error) {
+                putCell(out, Error, r, c);
+                continue;
+            }
             FreeXL_CellValue v;
             if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL) {
                 // FreeXL passes over formulas: their cached results.

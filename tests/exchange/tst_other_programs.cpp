@@ -123,6 +123,21 @@ private slots:
             << "no_result.ods"
             << QStringList{"Inline song|Perf, one| 1 | 1 |Inline title|INL-1|00:03:05|Tape|Shelf 9|05-03-1998"}
             << QStringList{CheckEntry(3, 4)};
+        // An error value is a value, of no kind a column takes: its row is
+        // refused with the column, never read as an empty cell.
+        const QStringList kept{"Goed|Perf| 1 | 1 |Album|ERR-1|00:03:05|CD|Kast|31-12-2005",
+                               "Laatste|Perf| 1 | 7 |Album|ERR-1|00:03:05|CD|Kast|31-12-2005"};
+        const QStringList refused{CheckEntry(3, 10), CheckEntry(4, 10), CheckEntry(5, 10), CheckEntry(6, 3),
+                                  CheckEntry(7, 6)};
+        QTest::newRow("LibreOffice .xlsx with error values") << "lo_errors.xlsx" << kept << refused;
+        QTest::newRow("LibreOffice .ods with error values") << "lo_errors.ods" << kept << refused;
+        QTest::newRow("LibreOffice .xls with error values") << "lo_errors.xls" << kept << refused;
+        const QStringList gnumericKept{"Goed|Perf| 1 | 1 |Album|GN-1|00:03:05|CD|Kast|31-12-2005",
+                                       "Laatste|Perf| 1 | 4 |Album|GN-1|00:03:05|CD|Kast|31-12-2005"};
+        const QStringList gnumericRefused{CheckEntry(3, 10), CheckEntry(4, 4)};
+        QTest::newRow("gnumeric .xlsx with error values") << "gnumeric_errors.xlsx" << gnumericKept << gnumericRefused;
+        QTest::newRow("gnumeric .xls with error values") << "gnumeric_errors.xls" << gnumericKept << gnumericRefused;
+        QTest::newRow("gnumeric .ods with error values") << "gnumeric_errors.ods" << gnumericKept << gnumericRefused;
         // The built-in format 22 (date and time) has no code of its own.
         QTest::newRow("purchase date in the built-in format 22")
             << "date_22.xlsx"
@@ -153,6 +168,46 @@ private slots:
         QCOMPARE(catalogueRows(), (QStringList{"Twee regels|Tabin| 1 | 1 |Titel één|LO-1|00:03:05|CD|Kast|",
                                                "Drie   spaties|Perf| 1 | 2 |Titel één|LO-1|00:04:05|CD|Kast|",
                                                "Vier|Perf| 1 | 3 |Titel één|LO-1|00:00:00|CD|Kast|"}));
+    }
+
+    // The export's header is known by its first ten fields, whatever
+    // columns the user added after them: LibreOffice's file of the Dutch
+    // header and two notes columns imports its songs and nothing else.
+    void headerWithMoreColumns_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("LibreOffice .csv") << "lo_header_notes.csv";
+        QTest::newRow("LibreOffice .xlsx") << "lo_header_notes.xlsx";
+    }
+
+    void headerWithMoreColumns()
+    {
+        QFETCH(QString, file);
+        const QString path = fixture(file);
+        if (path.endsWith(QLatin1String(".csv")))
+            ImportCsv(path);
+        else
+            ImportXls(path);
+        QCOMPARE(shownEntries_, QStringList());
+        QCOMPARE(catalogueRows(), (QStringList{"Eerste|Perf| 1 | 1 |Album|HN-1|00:03:05|CD|Kast|",
+                                               "Tweede|Perf| 1 | 2 |Album|HN-1|00:03:05|CD|Kast|"}));
+    }
+
+    // A sheet of only that header, with its notes columns, is an empty
+    // exchange sheet: no problem to log.
+    void headerAloneWithMoreColumns()
+    {
+        SheetContent sheet;
+        const QStringList header{"Lied", "Uitvoerder", "Zijde", "Nr.", "Titel", "Serienummer", "Tijd", "Soort", "Plaats",
+                                 "Aankoopdatum", "Opmerking", "Bron"};
+        for (int col = 0; col < header.size(); ++col)
+            sheet.set(0, col, SheetCell::ofText(header.at(col)));
+        const QString path = folder_ + QStringLiteral("/header.xlsx");
+        QVERIFY(WriteXlsx(path, sheet));
+        ImportXls(path);
+        QCOMPARE(shownEntries_, QStringList());
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({318, 338})});
+        QCOMPARE(catalogueRows(), QStringList());
     }
 
     // Nothing stored otherwise than the file has it without a log line;

@@ -232,6 +232,36 @@ QString writeSharedTextBomb(const QString &path)
     return path;
 }
 
+// An .xlsx of rows of numbers in columns as many as asked, packed as it
+// stands (no deflate: quick to make).
+QByteArray numberSheet(int rows, int columns)
+{
+    QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (int r = 1; r <= rows; ++r) {
+        sheet += "<row r=\"" + QByteArray::number(r) + "\">";
+        for (int c = 0; c < columns; ++c) {
+            QByteArray letters;
+            for (int n = c + 1; n > 0; n = (n - 1) / 26)
+                letters.prepend(char('A' + (n - 1) % 26));
+            sheet += "<c r=\"" + letters + QByteArray::number(r) + "\"><v>" + QByteArray::number(c) + ".57</v></c>";
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    QList<Entry> entries{
+        stored("[Content_Types].xml", R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/></Types>)"),
+        stored("xl/workbook.xml",
+               R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+               R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
+        stored("xl/_rels/workbook.xml.rels",
+               R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+               R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"),
+        {QByteArray("xl/worksheets/sheet1.xml"), sheet, quint32(sheet.size()), false},
+    };
+    return zipOf(entries);
+}
+
 // --read WORKBOOK: reads it as the import does, then ends.
 void readIfAsked(int argc, char **argv)
 {
@@ -305,6 +335,54 @@ private slots:
         ImportXls(path);
         QCOMPARE(answers.texts(), QStringList{GetTaalTekst({kTextTooMuchText}) + QLatin1Char(' ') + path});
         QVERIFY(!QFile::exists(folder_ + QStringLiteral("/Log.log")));
+    }
+
+    // Columns beyond J, which the exchange row never reads, cost the
+    // reading nothing: a sheet of a million numbers is read in a few
+    // megabytes, and still shows that it holds more than ten columns.
+    void columnsBeyondTheRowCostNothing()
+    {
+        const QString path = folder_ + QStringLiteral("/wide.xlsx");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(numberSheet(1000, 1000));
+        }
+        const bool peakKnown = resetPeak();
+        const qint64 before = statusKb("VmRSS:");
+        const std::optional<SheetContent> sheet = ReadWorkbookInProcess(path);
+        const qint64 peak = statusKb("VmHWM:") - before;
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cell(999, 9).number, 9.57);
+        QCOMPARE(sheet->cell(0, 0).number, 0.57);
+        QVERIFY(sheet->lastColumn() > 9); // not in the exchange layout
+        QCOMPARE(sheet->lastRow(), 999);
+        if (platform::kReaderCeilingApplies && peakKnown)
+            QVERIFY2(peak < 48 * 1024, qPrintable(QStringLiteral("+%1 kB").arg(peak)));
+    }
+
+    // Every cell counts toward the limit, numbers too: a sheet of numbers
+    // alone can claim as much as one of texts.
+    void numbersCountTowardTheLimit()
+    {
+        const QString path = folder_ + QStringLiteral("/numbers.xlsx");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(numberSheet(20000, 10));
+        }
+        SetMaxSheetTextBytes(1 << 20);
+        WorkbookReadFailure failure = WorkbookReadFailure::None;
+        const std::optional<SheetContent> sheet = ReadWorkbook(path, {}, &failure);
+        const std::optional<SheetRows> rows = ReadWorkbookRows(path, {}, &failure);
+        SetMaxSheetTextBytes(0);
+        QVERIFY(!sheet);
+        QVERIFY(!rows);
+        QCOMPARE(failure, WorkbookReadFailure::TooMuchText);
+        const std::optional<SheetRows> whole = ReadWorkbookRows(path, {}, &failure);
+        QVERIFY(whole);
+        QCOMPARE(whole->size(), 20000);
+        QCOMPARE(whole->cells(19999).at(9).number, 9.57);
     }
 
     // A reader that sends more text than the program takes, whatever it
