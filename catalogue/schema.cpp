@@ -1,6 +1,7 @@
 #include "catalogue/schema.h"
 
 #include "catalogue/catalogue_state.h"
+#include "catalogue/field_sizes.h"
 #include "shared/taal.h"
 
 #include <QFileInfo>
@@ -22,16 +23,16 @@ QList<dao::TableDef> tableDefs()
     const bool req = true, opt = false, zl = true, nozl = false;
 
     dao::TableDef klanto(QStringLiteral("Klanto"));
-    klanto.appendField(field("Lied", DataType::Text, 40, req, nozl));
-    klanto.appendField(field("Uitvoerder", DataType::Text, 40, opt, zl));
+    klanto.appendField(field("Lied", DataType::Text, kLiedSize, req, nozl));
+    klanto.appendField(field("Uitvoerder", DataType::Text, kUitvoerderSize, opt, zl));
     klanto.appendField(field("Zijde", DataType::Byte, 0, req, nozl));
     klanto.appendField(field("NR", DataType::Integer, 0, req, nozl));
     klanto.appendField(field("Tijd", DataType::Date, 0, opt, nozl));
-    klanto.appendField(field("SerieNR", DataType::Text, 30, req, nozl));
+    klanto.appendField(field("SerieNR", DataType::Text, kSerieNrSize, req, nozl));
 
     dao::TableDef cdInfo(QStringLiteral("CdInfo"));
-    cdInfo.appendField(field("SerieNR", DataType::Text, 30, req, nozl));
-    cdInfo.appendField(field("Titel", DataType::Text, 50, req, nozl));
+    cdInfo.appendField(field("SerieNR", DataType::Text, kSerieNrSize, req, nozl));
+    cdInfo.appendField(field("Titel", DataType::Text, kTitelSize, req, nozl));
     cdInfo.appendField(field("TypeNR", DataType::Long, 0, req, nozl));
     cdInfo.appendField(field("Multi", DataType::Boolean, 0, opt, nozl));
     cdInfo.appendField(field("Reeks", DataType::Boolean, 0, opt, nozl));
@@ -41,13 +42,13 @@ QList<dao::TableDef> tableDefs()
 
     dao::TableDef types(QStringLiteral("Types"));
     types.appendField(field("TypeNR", DataType::Long, 0, req, nozl));
-    types.appendField(field("TypeText", DataType::Text, 15, req, nozl));
-    types.appendField(field("Omschrijving", DataType::Text, 50, opt, zl));
+    types.appendField(field("TypeText", DataType::Text, kNaamSize, req, nozl));
+    types.appendField(field("Omschrijving", DataType::Text, kOmschrijvingSize, opt, zl));
 
     dao::TableDef plaatsen(QStringLiteral("Plaatsen"));
-    plaatsen.appendField(field("PlaatsText", DataType::Text, 15, req, nozl));
+    plaatsen.appendField(field("PlaatsText", DataType::Text, kNaamSize, req, nozl));
     plaatsen.appendField(field("PlaatsNR", DataType::Long, 0, req, nozl));
-    plaatsen.appendField(field("PlaatsOmschrijving", DataType::Text, 50, opt, zl));
+    plaatsen.appendField(field("PlaatsOmschrijving", DataType::Text, kOmschrijvingSize, opt, zl));
 
     return {klanto, cdInfo, types, plaatsen};
 }

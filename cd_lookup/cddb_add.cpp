@@ -161,7 +161,7 @@ void CDDBAdd::buildControls()
     TZijde = lineEdit("TZijde", tw(2760, 720, 735, 315));
     TZijde->setMaxLength(kZijdeLength);
     TSN = lineEdit("TSN", tw(6000, 720, 3735, 315));
-    platform::HoldCharacters(TSN, kSerieLength);
+    platform::HoldCharacters(TSN, kSerieNrSize);
     CMulti = new QCheckBox(QStringLiteral("Meerdere uitvoerders"), c);
     CMulti->setObjectName(QStringLiteral("CMulti"));
     CMulti->setGeometry(tw(2760, 1080, 3100, 315));
@@ -1003,7 +1003,7 @@ bool CDDBAdd::gridKey(int k, QObject *watched, QKeyEvent *e)
         QLineEdit *box = Lied(k);
         return typedKey(box, e, [box](int c) {
             return WordCapitalKey(box->text(), box->selectionStart() < 0 ? box->cursorPosition() : box->selectionStart(),
-                                  int(box->selectedText().size()), c, kLiedLength);
+                                  int(box->selectedText().size()), c, kLiedSize);
         });
     }
     if (watched == Performer(k)) {
@@ -1015,7 +1015,7 @@ bool CDDBAdd::gridKey(int k, QObject *watched, QKeyEvent *e)
             consumed = typedKey(box, e, [box](int c) {
                 return WordCapitalKey(box->text(),
                                       box->selectionStart() < 0 ? box->cursorPosition() : box->selectionStart(),
-                                      int(box->selectedText().size()), c, kLiedLength);
+                                      int(box->selectedText().size()), c, kLiedSize);
             });
         }
         pagingCheck();
@@ -1235,7 +1235,7 @@ bool CDDBAdd::eventFilter(QObject *watched, QEvent *event)
                 consumed = typedKey(TTitel, e, [this](int c) {
                     return WordCapitalKey(TTitel->text(),
                                           TTitel->hasSelectedText() ? TTitel->selectionStart() : TTitel->cursorPosition(),
-                                          int(TTitel->selectedText().size()), c, kTitelLength);
+                                          int(TTitel->selectedText().size()), c, kTitelSize);
                 });
             } else if (watched == TZijde) {
                 consumed = typedKey(TZijde, e,

@@ -4,6 +4,7 @@
 #include "cd_lookup/texts.h"
 #include "catalogue/catalogue_state.h"
 #include "catalogue/lookups.h"
+#include "catalogue/next_number.h"
 #include "platform/text/characters.h"
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
@@ -62,7 +63,7 @@ void tellFailure(const QString &detail)
 
 void writeCarrierFields(dao::Recordset &rs, const DiscForm &f, int typeNr, int plaatsNr)
 {
-    rs.setValue(QStringLiteral("Titel"), platform::LeftCharacters(f.titel, kTitelLength));
+    rs.setValue(QStringLiteral("Titel"), platform::LeftCharacters(f.titel, kTitelSize));
     rs.setValue(QStringLiteral("TypeNR"), typeNr);
     rs.setValue(QStringLiteral("Multi"), f.multi);
     rs.setValue(QStringLiteral("Reeks"), f.reeks);
@@ -144,8 +145,8 @@ StoreResult StoreDisc(const DiscForm &typed)
                 songs.edit();
             }
             songs.setValue(QStringLiteral("Tijd"), dao::toDateValue(row.tijd.isValid() ? row.tijd : QTime(0, 0)));
-            songs.setValue(QStringLiteral("Lied"), platform::LeftCharacters(row.lied, kLiedLength));
-            songs.setValue(QStringLiteral("Uitvoerder"), platform::LeftCharacters(row.performer, kLiedLength));
+            songs.setValue(QStringLiteral("Lied"), platform::LeftCharacters(row.lied, kLiedSize));
+            songs.setValue(QStringLiteral("Uitvoerder"), platform::LeftCharacters(row.performer, kUitvoerderSize));
             songs.update();
         }
         trans.commit();
@@ -216,18 +217,13 @@ bool nameExists(dao::Recordset &cursor, const char *index, const QString &name)
 bool addName(dao::Recordset &cursor, const char *numberIndex, const char *numberField, const char *textField,
              const char *descriptionField, const QString &name)
 {
-    if (name.size() > 15) {
+    if (!platform::FitsCharacters(name, kNaamSize)) {
         MsgBox(GetTaalTekst({kTextNameNotAdded, kTextNameTooLong}), vbOKOnly | vbExclamation);
         return false;
     }
     dao::Recordset &rs = OpenCursor(cursor);
     try {
-        rs.setIndex(QString::fromLatin1(numberIndex));
-        int next = 1;
-        if (rs.recordCount() > 0) {
-            rs.moveLast();
-            next = rs.value(QString::fromLatin1(numberField)).toInt() + 1;
-        }
+        const qint64 next = NextNumber(rs, QString::fromLatin1(numberIndex), QString::fromLatin1(numberField));
         rs.addNew();
         rs.setValue(QString::fromLatin1(numberField), next);
         rs.setValue(QString::fromLatin1(textField), name);

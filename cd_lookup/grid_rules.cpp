@@ -43,7 +43,7 @@ int SerieKey(const QString &text, int selLength, int key)
 {
     if (passesAlways(key))
         return key;
-    if (platform::CharacterCount(text) - selLength >= kSerieLength)
+    if (platform::CharacterCount(text) - selLength >= kSerieNrSize)
         return 0;
     return upper(key);
 }

@@ -3,6 +3,7 @@
 // boxes, split and swap, moves between rows, scrolling, and the track rows
 // a disc gives.
 
+#include "catalogue/field_sizes.h"
 #include "platform/cddb/toc.h"
 #include "platform/cddb/xmcd.h"
 
@@ -14,9 +15,6 @@ namespace cdlookup {
 inline constexpr int kRowStep = 330;        // twips between rows
 inline constexpr int kFrameHeight = 5895;   // twips: the paging step
 inline constexpr int kScrollHeight = 5775;  // twips
-inline constexpr int kLiedLength = 40;
-inline constexpr int kSerieLength = 30;
-inline constexpr int kTitelLength = 50;
 inline constexpr int kZijdeLength = 2;
 inline constexpr int kTocFirstLimit = 500000;
 // Lengths kept per row; rows beyond get none.

@@ -3,16 +3,11 @@
 // the price's forms, the performer list of a carrier and stepping through an
 // ordered list of carriers.
 
+#include "catalogue/field_sizes.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-// Field sizes of the catalogue.
-inline constexpr int kSerieNrSize = 30;
-inline constexpr int kTitelSize = 50;
-inline constexpr int kTypeTextSize = 15;
-inline constexpr int kOmschrijvingSize = 50;
-inline constexpr int kPlaatsTextSize = 15;
 
 // A typed character is dropped (false) when the box's text less its
 // selection already holds `limit` characters; Backspace (8) and 127 always pass.

@@ -1,7 +1,7 @@
 #include "editing/place_editor.h"
 
 #include "platform/text/characters.h"
-#include "editing/next_number.h"
+#include "catalogue/next_number.h"
 
 #include "catalogue/catalogue_state.h"
 #include "editing/carrier_editor.h"
@@ -40,7 +40,7 @@ void TXTomschrPlaats_Change(FRMKlanto &w) { w.BeginEditPlaats(true); }
 void TXTPlaats_KeyPress(FRMKlanto &w, int &code)
 {
     const QLineEdit *e = w.TXTPlaats;
-    if (!LengthRuleAccepts(int(platform::CharacterCount(e->text())), int(platform::CharacterCount(e->selectedText())), code, kPlaatsTextSize))
+    if (!LengthRuleAccepts(int(platform::CharacterCount(e->text())), int(platform::CharacterCount(e->selectedText())), code, kNaamSize))
         code = 0;
 }
 
@@ -54,8 +54,8 @@ void Plaats_LostFocus(FRMKlanto &w)
     if (name.isEmpty())
         return;
     // A name longer than the table holds is offered as its first 15 characters.
-    if (name.size() > kPlaatsTextSize) {
-        name = name.left(kPlaatsTextSize);
+    if (!platform::FitsCharacters(name, kNaamSize)) {
+        name = platform::LeftCharacters(name, kNaamSize);
         box->setCurrentText(name);
     }
     dao::Recordset &places = OpenCursor(RsPlaatsen);
@@ -143,8 +143,8 @@ bool SavePlaats(FRMKlanto &w)
         oldNr = places.value(QStringLiteral("PlaatsNR")).toLongLong();
     }
 
-    const QString name = typed.left(kPlaatsTextSize);
-    const QString description = w.TXTomschrPlaats->text().left(kOmschrijvingSize);
+    const QString name = platform::LeftCharacters(typed, kNaamSize);
+    const QString description = platform::LeftCharacters(w.TXTomschrPlaats->text(), kOmschrijvingSize);
     int inUse = 0;
     if (places.recordCount() > 0) {
         places.moveFirst();

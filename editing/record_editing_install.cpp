@@ -1,5 +1,6 @@
 #include "editing/record_editing_install.h"
 
+#include "catalogue/field_sizes.h"
 #include "editing/carrier_editor.h"
 #include "editing/deletion.h"
 #include "editing/place_editor.h"
@@ -189,8 +190,8 @@ void InstallRecordEditing(FRMKlanto &w)
         o->installEventFilter(events);
 
     // What the table holds is all a box takes, in characters as it counts them.
-    platform::HoldCharacters(w.SN, 30);
-    platform::HoldCharacters(w.Titel, 50);
+    platform::HoldCharacters(w.SN, kSerieNrSize);
+    platform::HoldCharacters(w.Titel, kTitelSize);
     // Pasting goes through the serial number's key rule, not a menu.
     w.SN->setContextMenuPolicy(Qt::NoContextMenu);
     w.SN->setAcceptDrops(false);

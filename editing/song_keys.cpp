@@ -1,12 +1,13 @@
 #include "editing/song_keys.h"
 
+#include "catalogue/field_sizes.h"
 #include "platform/text/characters.h"
 
 #include <QChar>
 
 int SongBoxLimit(int index)
 {
-    static const int limits[] = {40, 40, 2, 4};
+    static const int limits[] = {kLiedSize, kUitvoerderSize, 2, 4};
     return index >= 0 && index < 4 ? limits[index] : 0;
 }
 

@@ -1,7 +1,7 @@
 #include "editing/type_editor.h"
 
 #include "platform/text/characters.h"
-#include "editing/next_number.h"
+#include "catalogue/next_number.h"
 
 #include "catalogue/catalogue_state.h"
 #include "catalogue/lookups.h"
@@ -105,7 +105,7 @@ void Soort_KeyPress(FRMKlanto &w, int index, int &code)
     if (index != 1)
         return;
     const QLineEdit *e = w.Soort[1]->lineEdit();
-    if (e && !LengthRuleAccepts(int(platform::CharacterCount(e->text())), int(platform::CharacterCount(e->selectedText())), code, kTypeTextSize))
+    if (e && !LengthRuleAccepts(int(platform::CharacterCount(e->text())), int(platform::CharacterCount(e->selectedText())), code, kNaamSize))
         code = 0;
 }
 
@@ -118,8 +118,8 @@ void Soort_LostFocus(FRMKlanto &w, int index)
     if (name.isEmpty())
         return;
     // A name longer than the table holds is offered as its first 15 characters.
-    if (name.size() > kTypeTextSize) {
-        name = name.left(kTypeTextSize);
+    if (!platform::FitsCharacters(name, kNaamSize)) {
+        name = platform::LeftCharacters(name, kNaamSize);
         box->setCurrentText(name);
     }
     dao::Recordset &types = OpenCursor(RsTypes);
@@ -268,8 +268,8 @@ bool SaveSoort(FRMKlanto &w)
         oldNr = types.value(QStringLiteral("TypeNR")).toLongLong();
     }
 
-    const QString name = typed.left(kTypeTextSize);
-    const QString description = w.Omschrijving->text().left(kOmschrijvingSize);
+    const QString name = platform::LeftCharacters(typed, kNaamSize);
+    const QString description = platform::LeftCharacters(w.Omschrijving->text(), kOmschrijvingSize);
     int inUse = 0;
     types.setIndex(QStringLiteral("TypeNR"));
     if (types.recordCount() > 0) {

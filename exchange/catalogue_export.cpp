@@ -1,6 +1,7 @@
 #include "exchange/catalogue_export.h"
 
 #include "catalogue/catalogue_state.h"
+#include "catalogue/next_number.h"
 #include "catalogue/schema.h"
 #include "exchange/export_target.h"
 #include "exchange/selection.h"
@@ -94,11 +95,7 @@ std::optional<qint32> FindNamed(dao::Recordset &cursor, NameTable table, const Q
 qint32 NextNamedNumber(dao::Recordset &cursor, NameTable table)
 {
     const NameColumns c = columnsOf(table);
-    if (cursor.recordCount() == 0)
-        return 1;
-    cursor.setIndex(c.numberField);
-    cursor.moveLast();
-    return cursor.value(c.numberField).toInt() + 1;
+    return qint32(NextNumber(cursor, c.numberField, c.numberField));
 }
 
 NamedNumber EnsureNamed(dao::Recordset &cursor, NameTable table, const QString &name, const QVariant &omschrijving,

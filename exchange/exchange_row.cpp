@@ -1,5 +1,6 @@
 #include "exchange/exchange_row.h"
 
+#include "catalogue/field_sizes.h"
 #include "platform/text/characters.h"
 
 #include "main_window/list_format.h"
@@ -129,12 +130,6 @@ qint64 NumericValue(const QString &text)
     return negative ? -value : value;
 }
 
-QStringList ExchangeFields(const ExportRegel &row)
-{
-    return {row.Lied,  row.Uitvoerder,    NumberForm(row.Zijde), NumberForm(row.NR),      row.Titel,
-            row.SerieNR, TijdForm(row.Tijd), row.TypeText,        row.PlaatsText, DatumForm(row.KoopDatum)};
-}
-
 ExchangeForms::ExchangeForms() : timeSeparator(TimeSeparator()), dateSeparator(DateSeparator()) {}
 
 QString ExchangeForms::tijd(const std::optional<double> &tijd) const
@@ -170,7 +165,7 @@ QStringList ExchangeForms::fields(const ExportRegel &row) const
 bool TextsFit(const ExportRegel &r)
 {
     using platform::FitsCharacters;
-    return FitsCharacters(r.Lied, kLiedMax) && FitsCharacters(r.Uitvoerder, kUitvoerderMax)
-           && FitsCharacters(r.Titel, kTitelMax) && FitsCharacters(r.SerieNR, kSerieMax)
-           && FitsCharacters(r.TypeText, kNaamMax) && FitsCharacters(r.PlaatsText, kNaamMax);
+    return FitsCharacters(r.Lied, kLiedSize) && FitsCharacters(r.Uitvoerder, kUitvoerderSize)
+           && FitsCharacters(r.Titel, kTitelSize) && FitsCharacters(r.SerieNR, kSerieNrSize)
+           && FitsCharacters(r.TypeText, kNaamSize) && FitsCharacters(r.PlaatsText, kNaamSize);
 }

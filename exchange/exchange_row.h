@@ -28,14 +28,8 @@ struct ExportRegel {
 // The texts of the ten column headers, as the workbook export writes them.
 inline constexpr std::array<int, 10> kExchangeHeader{300, 181, 205, 133, 174, 322, 304, 305, 324, 50};
 
-// The catalogue's limits of the row's fields.
-inline constexpr int kLiedMax = 40;
-inline constexpr int kUitvoerderMax = 40;
-inline constexpr int kTitelMax = 50;
-inline constexpr int kSerieMax = 30;
-inline constexpr int kNaamMax = 15; // type and place names
-// Whether the row's texts are within those limits, counted in characters
-// as the catalogue counts them (platform::CharacterCount).
+// Whether the row's texts are within the catalogue's field sizes
+// (catalogue/field_sizes.h).
 bool TextsFit(const ExportRegel &row);
 
 // "hh:nn:ss" with the locale's time separator; empty for no time.
@@ -59,11 +53,9 @@ std::optional<double> ParseDatum(const QString &text);
 qint64 NumericValue(const QString &text);
 
 // The ten fields of a comma-separated line: texts as stored, side and
-// number in the number form, time and date in their forms.
-QStringList ExchangeFields(const ExportRegel &row);
-
-// The same forms with the locale's separators read once, for writers that
-// form many rows: reading the locale per row cost more than the rest.
+// number in the number form, time and date in their forms, with the
+// locale's separators read once: reading the locale per row cost more
+// than the rest.
 class ExchangeForms {
 public:
     ExchangeForms();

@@ -2,20 +2,11 @@
 
 #include "catalogue/catalogue_state.h"
 #include "catalogue/lookups.h"
+#include "catalogue/next_number.h"
 
 namespace {
 
 QVariant optionalValue(const std::optional<double> &v) { return v ? QVariant(*v) : QVariant(); }
-
-// The highest number in the order of the index; -1 for an empty table.
-qint32 highest(dao::Recordset &rs, const QString &index, const QString &field)
-{
-    if (rs.recordCount() == 0)
-        return -1;
-    rs.setIndex(index);
-    rs.moveLast();
-    return rs.value(field).toInt();
-}
 
 } // namespace
 
@@ -36,7 +27,7 @@ qint32 EnsurePlace(const QString &name)
     if (found >= 0)
         return found;
     dao::Recordset &places = OpenCursor(RsPlaatsen);
-    const qint32 number = highest(places, QStringLiteral("PlaatsNR"), QStringLiteral("PlaatsNR")) + 1;
+    const qint32 number = qint32(NextNumber(places, QStringLiteral("PlaatsNR"), QStringLiteral("PlaatsNR")));
     places.addNew();
     places.setValue(QStringLiteral("PlaatsNR"), number);
     places.setValue(QStringLiteral("PlaatsText"), name);
@@ -64,7 +55,7 @@ TypeLookup EnsureType(const QString &name)
     if (const auto found = TypeNumber(name))
         return {*found, false};
     dao::Recordset &types = OpenCursor(RsTypes);
-    const qint32 number = qMax(highest(types, QStringLiteral("TypeNR"), QStringLiteral("TypeNR")), 0) + 1;
+    const qint32 number = qint32(NextNumber(types, QStringLiteral("TypeNR"), QStringLiteral("TypeNR")));
     types.addNew();
     types.setValue(QStringLiteral("TypeNR"), number);
     types.setValue(QStringLiteral("TypeText"), name);
@@ -105,14 +96,6 @@ void AddCarrier(const ExportRegel &row, qint32 typeNr, qint32 plaatsNr)
         cd.cancelUpdate();
         throw;
     }
-}
-
-bool SongExists(const QString &serie, int zijde, int nr)
-{
-    dao::Recordset &songs = OpenCursor(RsKlanto);
-    songs.setIndex(QStringLiteral("Serie_Zijde_NR"));
-    songs.seek(u"=", {serie, zijde, nr});
-    return !songs.noMatch();
 }
 
 void AddSong(const ExportRegel &row)

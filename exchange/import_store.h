@@ -27,7 +27,6 @@ std::optional<qint32> TypeNumber(const QString &name);
 std::optional<QString> StoredCarrierTitle(const QString &serie);
 void AddCarrier(const ExportRegel &row, qint32 typeNr, qint32 plaatsNr);
 
-bool SongExists(const QString &serie, int zijde, int nr);
 void AddSong(const ExportRegel &row);
 // Adds the song; false, adding nothing, when its carrier already holds a
 // song of that side and number. The unique key answers that in the same

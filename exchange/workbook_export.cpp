@@ -198,7 +198,6 @@ private:
 } // namespace
 
 void SetWorkbookRowLimit(int rows) { rowLimit = rows > 0 ? rows : kWorkbookRowLimit; }
-int WorkbookRowLimit() { return rowLimit; }
 
 WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &header, int limit,
                                 const std::function<void(ExchangeRowAppender &)> &fill)

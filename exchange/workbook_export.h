@@ -11,7 +11,6 @@
 
 // The last sheet row that may hold data (65536); tests lower it.
 void SetWorkbookRowLimit(int rows);
-int WorkbookRowLimit();
 
 // "Not written; the workbook holds", what it holds (kTextWorkbookExtra +
 // the extra), "which the export cannot keep." (kTextWorkbookExtrasEnd) and

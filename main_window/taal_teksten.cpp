@@ -1,6 +1,7 @@
 // Every text of the main window in the current language, in one pass.
 
 #include "catalogue/catalogue_state.h"
+#include "catalogue/field_sizes.h"
 #include "main_window/date_picker.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/help_file.h"
@@ -122,20 +123,20 @@ void FRMKlanto::ApplyTaalTeksten()
     temp8->setText(t({9}));
 
     // Tooltips of the editors' fields
-    T1[0]->setToolTip(limit(40));
-    T1[1]->setToolTip(limit(40));
+    T1[0]->setToolTip(limit(kLiedSize));
+    T1[1]->setToolTip(limit(kUitvoerderSize));
     T1[2]->setToolTip(limit(2));
     T1[3]->setToolTip(limit(4));
     dtpTijd->setToolTip(t({327}) + QStringLiteral("hh:mm:ss"));
-    Titel->setToolTip(limit(50));
-    Omschrijving->setToolTip(t({325}) + QStringLiteral(" >= 0 en < ") + QString::number(50));
-    Soort[0]->setToolTip(limit(15));
-    Soort[1]->setToolTip(limit(15));
-    SN->setToolTip(limit(30));
-    Plaats->setToolTip(limit(15));
-    TXTPlaats->setToolTip(limit(15));
+    Titel->setToolTip(limit(kTitelSize));
+    Omschrijving->setToolTip(t({325}) + QStringLiteral(" >= 0 en < ") + QString::number(kOmschrijvingSize));
+    Soort[0]->setToolTip(limit(kNaamSize));
+    Soort[1]->setToolTip(limit(kNaamSize));
+    SN->setToolTip(limit(kSerieNrSize));
+    Plaats->setToolTip(limit(kNaamSize));
+    TXTPlaats->setToolTip(limit(kNaamSize));
     Prijs->setToolTip(t({327}) + QStringLiteral(" ####.##"));
-    TXTomschrPlaats->setToolTip(limit(50));
+    TXTomschrPlaats->setToolTip(limit(kOmschrijvingSize));
 
     AppTitel = t({137});
     // Captions, boxes and buttons take the room their new texts need.

@@ -195,12 +195,6 @@ IClassFactory *newClassFactory(const CLSID &clsid)
     return nullptr;
 }
 
-const VersionInfo &embeddedVersion()
-{
-    static const VersionInfo v = versionFrom(resources()).value_or(VersionInfo());
-    return v;
-}
-
 const TypeLibraryInfo &embeddedTypeLibrary()
 {
     static const TypeLibraryInfo lib = typeLibraryFrom(resources()).value_or(TypeLibraryInfo());

@@ -14,8 +14,7 @@ platform::com::ComPtr<_DLL_LV_Printer> newListPrinter();
 // The class factory for a class identifier; nullptr for a foreign class.
 platform::com::IClassFactory *newClassFactory(const CLSID &clsid);
 
-// The version data and type library embedded in this library.
-const platform::com::VersionInfo &embeddedVersion();
+// The type library embedded in this library.
 const platform::com::TypeLibraryInfo &embeddedTypeLibrary();
 
 } // namespace quarnx

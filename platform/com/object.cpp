@@ -7,8 +7,6 @@ std::atomic<long> objects{0};
 std::atomic<long> locks{0};
 } // namespace
 
-long moduleObjectCount() { return objects.load(); }
-long moduleLockCount() { return locks.load(); }
 void moduleObjectCreated() { ++objects; }
 void moduleObjectDestroyed() { --objects; }
 

@@ -11,8 +11,6 @@ namespace platform::com {
 // Objects and server locks alive in this binary. Every binary that links
 // this layer has counters of its own, which is what a library's
 // DllCanUnloadNow must report on.
-long moduleObjectCount();
-long moduleLockCount();
 void moduleObjectCreated();
 void moduleObjectDestroyed();
 void moduleLock(bool lock);

@@ -254,20 +254,26 @@ void QtPagePrinter::abortDocument()
         QFile::remove(currentFile_);
 }
 
-namespace {
-
 // The dialog's OK tries the output file it names by opening it for appending and closing it
 // again: for a file this program has open (the catalogue) that would drop the database's locks.
-// Such a name is refused before that, and the dialog stays open on it.
-void refuseFilesOpenHere(QPrintDialog &dialog, const std::function<void(const QString &file)> &refused)
+// Such a name is refused before that, and the dialog stays open on it. Qt offers no public
+// hook before that check: the guard takes over the dialog's own (private) check by name.
+bool refuseFilesOpenHere(QPrintDialog &dialog, const std::function<void(const QString &file)> &refused)
 {
+    static const char check[] = "_q_checkFields()";
     auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
     QDialogButtonBox *buttons = nullptr;
-    for (QDialogButtonBox *box : dialog.findChildren<QDialogButtonBox *>())
-        if (file && !buttons && QObject::disconnect(box, SIGNAL(accepted()), &dialog, SLOT(_q_checkFields())))
-            buttons = box;
-    if (!buttons)
-        return;
+    if (file && dialog.metaObject()->indexOfMethod(check) >= 0)
+        for (QDialogButtonBox *box : dialog.findChildren<QDialogButtonBox *>())
+            if (!buttons && QObject::disconnect(box, SIGNAL(accepted()), &dialog, SLOT(_q_checkFields())))
+                buttons = box;
+    if (!buttons) {
+        // Without the guard the catalogue could be named and its locks dropped: no file
+        // output then, and the reason where a developer looks.
+        qWarning("print dialog: the output file check could not be guarded; printing to a file is off");
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        return false;
+    }
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, file, refused] {
         if (file->isEnabled() && isOpenHere(file->text())) {
             if (refused)
@@ -278,11 +284,13 @@ void refuseFilesOpenHere(QPrintDialog &dialog, const std::function<void(const QS
             file->selectAll();
             return;
         }
-        QMetaObject::invokeMethod(&dialog, "_q_checkFields");
+        if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields")) {
+            qWarning("print dialog: the output file check could not be called");
+            dialog.reject();
+        }
     });
+    return true;
 }
-
-} // namespace
 
 bool QtPagePrinter::choosePrinter(QWidget *parent, const std::function<void(const QString &file)> &refused)
 {

@@ -23,8 +23,14 @@
 #include <optional>
 
 class QPainter;
+class QPrintDialog;
 
 namespace platform::print {
+
+// Guards Qt's print dialog (as choosePrinter below shows it) against a file this program has
+// open named as the file to print to; false, with printing to a file turned off in the
+// dialog, when this Qt's dialog cannot be guarded.
+bool refuseFilesOpenHere(QPrintDialog &dialog, const std::function<void(const QString &file)> &refused);
 
 inline constexpr const char *kPrinterSettingsKey = "Software\\Quarn\\klanto\\Printer";
 inline constexpr const char *kPdfFileValue = "PdfFile";

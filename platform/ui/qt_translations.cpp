@@ -38,8 +38,6 @@ bool setQtLanguage(const QString &code)
     return wanted == QLatin1String("en");
 }
 
-QString qtLanguage() { return current; }
-
 QLocale qtLanguageLocale()
 {
     // The user's own country where it speaks the interface language.

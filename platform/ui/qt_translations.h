@@ -13,8 +13,6 @@ namespace platform {
 // widget a LanguageChange. An empty code, "en", or a language without a
 // translation file leaves Qt's texts in English; false then (true for "en").
 bool setQtLanguage(const QString &code);
-// The language Qt's texts are in now: a code given to setQtLanguage, or "en".
-QString qtLanguage();
 // The locale of the interface language, for what a control words from its
 // locale (a calendar's month and day names): the system's own when it has
 // that language, else the language's main country.

@@ -56,7 +56,7 @@ private slots:
         auto type = [](const QString &keys) {
             QString box;
             for (QChar c : keys) {
-                const int k = WordCapitalKey(box, int(box.size()), 0, c.unicode(), kLiedLength);
+                const int k = WordCapitalKey(box, int(box.size()), 0, c.unicode(), kLiedSize);
                 if (k)
                     box += QChar(char16_t(k));
             }

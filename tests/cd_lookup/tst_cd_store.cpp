@@ -371,6 +371,44 @@ private slots:
         QVERIFY(answers_->texts().at(1).startsWith(GetTaalTekst({kTextNameNotAdded})));
         QCOMPARE(RsTypes.editMode(), dao::EditMode::None);
     }
+
+    // A name is as long as the editors count it: characters, a surrogate
+    // pair being one.
+    void nameLengthInCharacters_data()
+    {
+        QTest::addColumn<bool>("place");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB8"); // outside the 16-bit range
+        QTest::newRow("type, 15 with an emoji") << false << QStringLiteral("Gitaren %1 %1 %1 %1").arg(emoji) << true;
+        QTest::newRow("place, 15 with an emoji") << true << QStringLiteral("Kast %1%1%1%1%1%1 %1%1%1").arg(emoji) << true;
+        QTest::newRow("type, 16 with an emoji") << false << QStringLiteral("Gitaren! %1 %1 %1 %1").arg(emoji) << false;
+        QTest::newRow("place, 16 plain") << true << QStringLiteral("Zolderkamer bove") << false;
+    }
+
+    void nameLengthInCharacters()
+    {
+        QFETCH(bool, place);
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QCOMPARE(place ? AddPlaats(name) : AddType(name), taken);
+        QCOMPARE(place ? PlaatsExists(name) : TypeExists(name), taken);
+        QCOMPARE(answers_->messages().size(), taken ? 0 : 1);
+    }
+
+    // A new number is one above the highest, 1 in an empty table.
+    void newNumberInAnEmptyTable()
+    {
+        CloseCatalogus();
+        cat_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("empty"));
+        cat_->open();
+        QVERIFY(AddType(QStringLiteral("Cassette")));
+        QVERIFY(AddPlaats(QStringLiteral("Zolder")));
+        QVERIFY(AddPlaats(QStringLiteral("Kelder")));
+        QCOMPARE(GetTypeNr(QStringLiteral("Cassette")), QStringLiteral("1"));
+        QCOMPARE(GetPlaatsNr(QStringLiteral("Zolder")), 1);
+        QCOMPARE(GetPlaatsNr(QStringLiteral("Kelder")), 2);
+    }
 };
 
 PLATORIX_TEST_MAIN(TstCdStore)

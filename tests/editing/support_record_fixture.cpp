@@ -120,12 +120,19 @@ bool enterTextBy(const QString &way, QWidget *widget, const QString &text)
         poll.start(20);
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(box, &event);
-        QTest::qWaitFor([&] { return !poll.isActive(); }, 10000);
+        const bool chosen = QTest::qWaitFor([&] { return !poll.isActive(); }, 10000);
         poll.stop();
+        if (!chosen) {
+            QTest::qFail("the context menu never showed", __FILE__, __LINE__);
+            return false;
+        }
         // A popup closed before the window system saw it open can leave no
         // window active; the user's next click would make it so again.
         box->window()->activateWindow();
-        QTest::qWaitForWindowActive(box->window());
+        if (!QTest::qWaitForWindowActive(box->window())) {
+            QTest::qFail("the window did not become active again", __FILE__, __LINE__);
+            return false;
+        }
     } else if (way == "drop") {
         // A drop reaches the box that took the drag when it entered.
         QMimeData data;

@@ -38,7 +38,8 @@ QStringList cells(const platform::ListView *list, int row);
 // "Shift+Insert", "context menu", "drop", "input method", "middle button".
 QStringList textEntryWays();
 // Puts the text into the box (a line edit, or an editable combo box's) the
-// way named; false when this platform has no such way (the X11 selection).
+// way named; false when this platform has no such way (the X11 selection),
+// or when the way failed the test (QTest::currentTestFailed()).
 bool enterTextBy(const QString &way, QWidget *box, const QString &text);
 
 // A value of the first row of a query on the open catalogue; invalid when none.

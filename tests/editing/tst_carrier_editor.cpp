@@ -732,8 +732,11 @@ private slots:
             target->setFocus();
             QTRY_VERIFY(target->hasFocus());
             answers_.clear();
-            if (!recfix::enterTextBy(way, target, entered))
+            if (!recfix::enterTextBy(way, target, entered)) {
+                if (QTest::currentTestFailed())
+                    return;
                 continue; // no selection to paste with the middle button here
+            }
             QCOMPARE(target->text() + " by " + way, shown + " by " + way);
             QCOMPARE(answers_.messages().size(), messages);
             if (messages > 0)

@@ -88,6 +88,12 @@ private slots:
         QTest::newRow("another place's name in another case") << "kast a" << "" << false << "Zolder" << "";
         QTest::newRow("cut to 15 and 50") << "Zoldertrapkasten!" << QString(60, 'd') << true << "Zoldertrapkaste"
                                           << QString(50, 'd');
+        // Counted in characters: an emoji is one, and never cut in half.
+        const QString guitar = QString::fromUtf8("\xF0\x9F\x8E\xB8");
+        QTest::newRow("15 with emoji") << "Kast " + guitar.repeated(10) << guitar.repeated(50) << true
+                                       << "Kast " + guitar.repeated(10) << guitar.repeated(50);
+        QTest::newRow("16 with emoji, cut") << "Kast " + guitar.repeated(11) << "" << true
+                                            << "Kast " + guitar.repeated(10) << "";
     }
     // Saving an opened place: its own row is left out of the name test; the
     // list and the choice follow the stored name.
@@ -185,6 +191,11 @@ private slots:
         QTest::newRow("yes") << "Kelder" << int(platform::vbYes) << "Kelder bestaat niet. Toevoegen?" << "Kelder" << 6;
         QTest::newRow("yes, cut to 15") << "Kelderverdieping" << int(platform::vbYes)
                                         << "Kelderverdiepin bestaat niet. Toevoegen?" << "Kelderverdiepin" << 6;
+        const QString fifteen = "Kelder " + QString::fromUtf8("\xF0\x9F\x8E\xB8").repeated(8);
+        QTest::newRow("yes, 15 with emoji") << fifteen << int(platform::vbYes) << fifteen + " bestaat niet. Toevoegen?"
+                                            << fifteen << 6;
+        QTest::newRow("yes, 16 with emoji, cut") << fifteen + "!" << int(platform::vbYes)
+                                                 << fifteen + " bestaat niet. Toevoegen?" << fifteen << 6;
     }
     void addFromTheChoice()
     {

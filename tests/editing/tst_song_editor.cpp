@@ -300,8 +300,11 @@ private slots:
             target->clear();
             target->setFocus();
             QTRY_VERIFY(target->hasFocus());
-            if (!recfix::enterTextBy(way, target, entered))
+            if (!recfix::enterTextBy(way, target, entered)) {
+                if (QTest::currentTestFailed())
+                    return;
                 continue; // no selection to paste with the middle button here
+            }
             QCOMPARE(target->text() + " by " + way, shown + " by " + way);
         }
         w().lstKiesUitvoerder->hide();

@@ -98,6 +98,10 @@ private slots:
         QTest::newRow("another type's name in another case") << "cd" << false << "LP";
         QTest::newRow("new name") << "Vinyl" << true << "Vinyl";
         QTest::newRow("cut to 15 before the name test") << "Langspeelplaten!!" << true << "Langspeelplaten";
+        // Counted in characters: an emoji is one, and never cut in half.
+        const QString fifteen = "Gitaar " + QString::fromUtf8("\xF0\x9F\x8E\xB8").repeated(8);
+        QTest::newRow("15 with emoji") << fifteen << true << fifteen;
+        QTest::newRow("16 with emoji, cut") << fifteen + "!" << true << fifteen;
         QTest::newRow("blanks only is a name") << "   " << true << "   ";
     }
     // Renaming: the type's own row does not count in the name test; the
@@ -264,6 +268,11 @@ private slots:
         QTest::newRow("yes") << "Band" << int(platform::vbYes) << "Soort bestaat niet. Toevoegen?" << "Band" << 6;
         QTest::newRow("yes, cut to 15") << "Bandrecorderspoel" << int(platform::vbYes)
                                         << "Soort bestaat niet. Toevoegen?" << "Bandrecorderspo" << 6;
+        const QString fifteen = "Band " + QString::fromUtf8("\xF0\x9F\x8E\xB8").repeated(10);
+        QTest::newRow("yes, 15 with emoji") << fifteen << int(platform::vbYes) << "Soort bestaat niet. Toevoegen?"
+                                            << fifteen << 6;
+        QTest::newRow("yes, 16 with emoji, cut") << fifteen + "!" << int(platform::vbYes)
+                                                 << "Soort bestaat niet. Toevoegen?" << fifteen << 6;
     }
     // Leaving the carrier's type box with a name no type has.
     void addFromTheCarrierBox()

@@ -32,7 +32,7 @@ inline QStringList catalogueRows()
         for (ExportRegel r : CarrierSongs(rs.value(0).toString())) {
             if (!r.Tijd)
                 r.Tijd = 0.0;
-            lines << ExchangeFields(r).join(QLatin1Char('|'));
+            lines << ExchangeForms().fields(r).join(QLatin1Char('|'));
         }
         rs.moveNext();
     }

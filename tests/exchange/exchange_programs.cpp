@@ -104,7 +104,7 @@ QStringList isoRows()
         QStringLiteral("SELECT c.\"SerieNR\" FROM \"CdInfo\" AS c ORDER BY c.\"SerieNR\""));
     for (; !rs.eof(); rs.moveNext()) {
         for (const ExportRegel &r : CarrierSongs(rs.value(0).toString())) {
-            QStringList f = ExchangeFields(r);
+            QStringList f = ExchangeForms().fields(r);
             f[6] = dao::timeOf(r.Tijd.value_or(0.0)).toString(QStringLiteral("HH:mm:ss"));
             f[9] = r.KoopDatum ? dao::dateOf(*r.KoopDatum).toString(Qt::ISODate) : QString();
             lines << f.join(QLatin1Char('|'));

@@ -30,8 +30,9 @@ QList<ExportRegel> manyRows(int n)
 QByteArray linesOf(const QList<ExportRegel> &rows, bool songsPage)
 {
     QByteArray out;
+    const ExchangeForms forms;
     for (const ExportRegel &r : rows)
-        out += CsvLine(ExchangeFields(r), songsPage).toUtf8() + "\r\n";
+        out += CsvLine(forms.fields(r), songsPage).toUtf8() + "\r\n";
     return out;
 }
 

@@ -384,7 +384,9 @@ private slots:
         QCOMPARE(forms.datum(std::nullopt), QString());
         ExportRegel row{QStringLiteral("L"), QStringLiteral("U"), -2, 7, QStringLiteral("T"), QStringLiteral("S"),
                         value, QStringLiteral("CD"), QStringLiteral("K"), value};
-        QCOMPARE(forms.fields(row), ExchangeFields(row));
+        QCOMPARE(forms.fields(row), (QStringList{QStringLiteral("L"), QStringLiteral("U"), NumberForm(-2), NumberForm(7),
+                                                 QStringLiteral("T"), QStringLiteral("S"), TijdForm(value),
+                                                 QStringLiteral("CD"), QStringLiteral("K"), DatumForm(value)}));
     }
 
     void numbers()

@@ -307,31 +307,6 @@ private slots:
         FRMLog viewer(QString(), {QStringLiteral("kept in memory")});
         QCOMPARE(viewer.Text1->toPlainText(), QStringLiteral("\nkept in memory"));
     }
-
-    void grab()
-    {
-        if (qEnvironmentVariableIsEmpty("EXCHANGE_GRAB"))
-            QSKIP("set EXCHANGE_GRAB to a folder to grab the windows");
-        const QString out = qEnvironmentVariable("EXCHANGE_GRAB");
-        for (const char *name : {"Lijst.csv", "Oud.klt", "Boek.xlsx"})
-            writeFile(folder_ + QLatin1Char('/') + QLatin1String(name), "");
-        QDir::setCurrent(folder_);
-        FRMImport chooser;
-        chooser.show();
-        QTest::qWait(50);
-        chooser.grab().save(out + QStringLiteral("/chooser.png"));
-        {
-            ImportLog log(folder_);
-            log.add(CarrierPresentEntry(QStringLiteral("CD-001"), QStringLiteral("Abbey Road")));
-            log.add(CsvSongPresentEntry({"Come Together", "The Beatles", "1", "1", "Abbey Road", "CD-001"}));
-            log.add(CheckEntry(5, 10));
-        }
-        FRMLog viewer(folder_ + QStringLiteral("/Log.log"), {});
-        viewer.resize(900, 400);
-        viewer.show();
-        QTest::qWait(50);
-        viewer.grab().save(out + QStringLiteral("/log.png"));
-    }
 };
 
 PLATORIX_TEST_MAIN(TestExchangeWindows)

@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(FailingColumn(*read, 3), 0);
         const auto back = ExchangeRowFromSheet(*read, 1);
         QVERIFY(back);
-        QCOMPARE(ExchangeFields(*back), ExchangeFields(song(QStringLiteral("A, \"b\""), 1, t)));
+        QCOMPARE(ExchangeForms().fields(*back), ExchangeForms().fields(song(QStringLiteral("A, \"b\""), 1, t)));
         QVERIFY(InExchangeLayout(*read));
     }
 
@@ -263,8 +263,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(int, format);
-        if (!QFileInfo::exists(file))
-            QSKIP("fixture not present");
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         QCOMPARE(int(DetectWorkbookFormat(file)), format);
         const auto read = ReadWorkbook(file);
         QVERIFY(read);

@@ -787,6 +787,7 @@ private slots:
         const QString file = data_ + QStringLiteral("/Gevonden ü.csv");
         int found = 0;
         QStringList exported;
+        bool listed = false;
         QTimer::singleShot(0, this, [&] {
             auto *z = qobject_cast<frmZoekSpeciaal *>(QApplication::activeModalWidget());
             if (!z)
@@ -794,7 +795,7 @@ private slots:
             z->Text1[2]->setFocus();
             QTest::keyClicks(z->Text1[2], QStringLiteral("The Beatles"));
             QTest::keyClick(z->Text1[2], Qt::Key_Return);
-            QTest::qWaitFor([z] { return z->ListView1->rowCount() >= 5; }, 10000);
+            listed = QTest::qWaitFor([z] { return z->ListView1->rowCount() >= 5; }, 10000);
             QTest::qWait(200);
             found = z->ListView1->rowCount();
 
@@ -826,6 +827,7 @@ private slots:
         });
         w().SpeciaalZoek->trigger();
         const int beatles = recfix::count(QStringLiteral("SELECT count(*) FROM \"Klanto\" WHERE \"Uitvoerder\" = 'The Beatles'"));
+        QVERIFY2(listed, "the search listed no result in time");
         QCOMPARE(found, beatles);
         QCOMPARE(exported.size(), beatles);
         QVERIFY2(exported.filter(QStringLiteral("Here Comes the Sun")).size() == 1, qPrintable(exported.join('\n')));

@@ -6,6 +6,7 @@
 #include "main_window/list_format.h"
 #include "platform/listview/list_view.h"
 #include "tests/main_window/fixture.h"
+#include "tests/support/process_locale.h"
 #include "tests/support/test_support.h"
 
 #include <QLocale>
@@ -22,28 +23,7 @@ QStringList columnOf(const platform::ListView *list, int column)
     return texts;
 }
 
-// Switches the process locale (C library and Qt default) and back.
-class ProcessLocale {
-public:
-    explicit ProcessLocale(const QByteArray &name)
-        : savedC_(std::setlocale(LC_ALL, nullptr)), savedQt_(QLocale())
-    {
-        ok_ = std::setlocale(LC_ALL, name.constData()) != nullptr;
-        if (ok_)
-            QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-    }
-    ~ProcessLocale()
-    {
-        std::setlocale(LC_ALL, savedC_.constData());
-        QLocale::setDefault(savedQt_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    QByteArray savedC_;
-    QLocale savedQt_;
-    bool ok_ = false;
-};
+using testsupport::ProcessLocale;
 
 QString time(const char *hh, const char *mm, const char *ss)
 {
@@ -79,8 +59,7 @@ private slots:
     {
         QFETCH(QByteArray, locale);
         const ProcessLocale process(locale);
-        if (!process.ok())
-            QSKIP("locale not installed on this system");
+        QVERIFY2(process.ok(), "the locale could not be had (Debian package locales)");
         FRMKlanto window;
         mwfix::Catalogue c(QStringLiteral("Order"));
         c.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?"));

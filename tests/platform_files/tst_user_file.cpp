@@ -17,8 +17,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +49,30 @@ void fillFolder(const QString &folder, int files)
         writeFile(folder + QStringLiteral("/f%1").arg(i), "data");
         writeFile(folder + QStringLiteral("/sub/g%1").arg(i), "data");
     }
+}
+
+// The state openUserFile gives a file of the folder as another,
+// unprivileged user (uid and gid 65534): a child that enters the folder and
+// then drops root's rights. 16 is added when the file's open state disagrees
+// with the answer; -1 when the child could not become that user.
+int openedAsAnotherUser(const QString &folder, const QString &name)
+{
+    const QByteArray where = QFile::encodeName(folder);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(where.constData()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0
+            || ::setuid(65534) != 0 || ::getuid() != 65534)
+            ::_exit(255);
+        // As a user starts the program: its own descriptors readable in /proc.
+        ::prctl(PR_SET_DUMPABLE, 1);
+        QFile file;
+        const UserFileState state = platform::openUserFile(file, name);
+        ::_exit(int(state) + (file.isOpen() != (state == UserFileState::Regular) ? 16 : 0));
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 int countFiles(const QString &folder)
@@ -135,8 +161,23 @@ private slots:
 
     void unreadable()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file");
+        if (::geteuid() == 0) {
+            // Root reads every file: the open is tried as another user, in a
+            // folder that user may enter, on that user's own files; the
+            // readable one shows that the child reaches them.
+            const QString folder = path("another-user");
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0711), 0);
+            for (const char *name : {"open.csv", "locked.csv"}) {
+                const QString file = folder + QLatin1Char('/') + QLatin1String(name);
+                writeFile(file, "a,b\n");
+                QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+            }
+            QVERIFY(QFile::setPermissions(folder + QStringLiteral("/locked.csv"), QFileDevice::WriteOwner));
+            QCOMPARE(openedAsAnotherUser(folder, QStringLiteral("open.csv")), int(UserFileState::Regular));
+            QCOMPARE(openedAsAnotherUser(folder, QStringLiteral("locked.csv")), int(UserFileState::Unreadable));
+            return;
+        }
         QFile file;
         QCOMPARE(platform::openUserFile(file, path("locked.csv")), UserFileState::Unreadable);
         QVERIFY(!file.isOpen());

@@ -1,5 +1,6 @@
 #include "platform/listview/list_view.h"
 #include "platform/listview/twips.h"
+#include "tests/support/process_locale.h"
 #include "tests/support/test_support.h"
 
 #include "platform/treeview/tree_view.h"
@@ -23,29 +24,7 @@ QStringList column(const ListView &list, int c)
     return texts;
 }
 
-// Switches the process locale (C library and Qt default) for one test row and
-// back; ok() is false when the system lacks the locale.
-class ProcessLocale {
-public:
-    explicit ProcessLocale(const QByteArray &name)
-        : savedC_(std::setlocale(LC_ALL, nullptr)), savedQt_(QLocale())
-    {
-        ok_ = std::setlocale(LC_ALL, name.constData()) != nullptr;
-        if (ok_)
-            QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-    }
-    ~ProcessLocale()
-    {
-        std::setlocale(LC_ALL, savedC_.constData());
-        QLocale::setDefault(savedQt_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    QByteArray savedC_;
-    QLocale savedQt_;
-    bool ok_ = false;
-};
+using testsupport::ProcessLocale;
 
 } // namespace
 
@@ -273,8 +252,7 @@ private slots:
         QFETCH(int, order);
         QFETCH(QStringList, expected);
         const ProcessLocale process(locale);
-        if (!process.ok())
-            QSKIP("locale not installed on this system");
+        QVERIFY2(process.ok(), "the locale could not be had (Debian package locales)");
         // Both ways of ordering: a list sorted at once and one kept sorted while filled.
         for (const bool whileAdding : {false, true}) {
             ListView list;

@@ -406,6 +406,36 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("catalogue"));
     }
 
+    // The guard above takes over the dialog's own check: on this Qt's real
+    // dialog it is installed, and a dialog it cannot guard prints to no file.
+    void dialogGuardIsInstalled()
+    {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        QPrintDialog dialog(&printer);
+        QVERIFY(platform::print::refuseFilesOpenHere(dialog, {}));
+        QVERIFY(dialog.testOption(QAbstractPrintDialog::PrintToFile));
+
+        // Its check already taken over, the same dialog stands for one that
+        // cannot be guarded.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be guarded"));
+        QVERIFY(!platform::print::refuseFilesOpenHere(dialog, {}));
+        QVERIFY(!dialog.testOption(QAbstractPrintDialog::PrintToFile));
+        bool fileOffered = true;
+        QTimer::singleShot(0, this, [&] {
+            auto *printers = dialog.findChild<QComboBox *>("printers");
+            fileOffered = !printers;
+            for (int i = 0; printers && i < printers->count(); ++i) {
+                printers->setCurrentIndex(i);
+                auto *file = dialog.findChild<QLineEdit *>("filename");
+                fileOffered = fileOffered || (file && file->isEnabled());
+            }
+            dialog.reject();
+        });
+        dialog.exec();
+        QVERIFY(!fileOffered);
+    }
+
     void pdfFailureIsReported()
     {
         QtPagePrinter p("/nonexistent-folder/x/y.pdf");

@@ -302,21 +302,6 @@ private slots:
         QCOMPARE(q->Invoke(DISPID_VraagGegevens, {}, 0, platform::com::DISPATCH_PROPERTYGET, &args, &result),
                  platform::com::DISP_E_TYPEMISMATCH);
     }
-
-    // Not a test: a picture of the window for a person to look at.
-    void snapshot()
-    {
-        const QString dir = qEnvironmentVariable("PLATORIX_SNAPSHOTS");
-        if (dir.isEmpty())
-            QSKIP("set PLATORIX_SNAPSHOTS to a folder to get a picture");
-        whenAsked([dir](QuestionWindow *w) {
-            w->grab().save(dir + "/question.png");
-            w->buttons().at(0)->click();
-        });
-        std::uint8_t answer = 0;
-        vraagGegevens("Wissen", "Wilt u het lied \"Dancing Queen\" van ABBA uit deze drager wissen?", 1,
-                      Variant::fromStrings({"Ja", "Nee", "Ja, alle", "Annuleren"}), &answer);
-    }
 };
 
 PLATORIX_TEST_MAIN(TestQuestionWindow)

@@ -8,14 +8,18 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QThread>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/prctl.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace killharness {
@@ -169,6 +173,24 @@ ChildRun runChild(const QString &caseName, const QString &folder, int at)
     return r;
 }
 
+// The children for the folders, each killed at its point (0: none), a few
+// at a time: each waits on its own child in a thread of its own.
+std::vector<ChildRun> runChildren(const QString &caseName, const QList<QString> &folders, const QList<int> &at)
+{
+    std::vector<ChildRun> runs(folders.size());
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < folders.size(); i = next++)
+            runs[size_t(i)] = runChild(caseName, folders[i], at[i]);
+    };
+    std::vector<std::thread> workers;
+    for (int w = qBound(1, QThread::idealThreadCount(), 4); w > 0; --w)
+        workers.emplace_back(work);
+    for (std::thread &t : workers)
+        t.join();
+    return runs;
+}
+
 // What an inspection found, without the files a killed write may leave
 // behind for the next one to clear.
 QString contentOf(const QString &inspected) { return inspected.section(QStringLiteral("\n--files:"), 0, 0); }
@@ -256,49 +278,65 @@ Schedule runSchedule(const WriteCase &c, const QString &folder, int points)
     schedule.steps = counted.steps;
     const QString after = c.inspect(whole);
 
-    for (int at : killPoints(counted.steps, points)) {
-        const QString run = childFolder(folder, QStringLiteral("kill-%1").arg(at));
-        copyFolder(prepared, run);
-        const ChildRun killed = runChild(c.name, run, at);
-        schedule.killedAt << at;
-        if (!killed.killed) {
-            schedule.failures << QStringLiteral("step %1: not killed there: %2").arg(at).arg(killed.output);
+    // The children run side by side, each on its own copy; the parent
+    // inspects what they left one point at a time, as before.
+    const QList<int> at = killPoints(counted.steps, points);
+    QList<QString> runs;
+    for (int point : at) {
+        runs << childFolder(folder, QStringLiteral("kill-%1").arg(point));
+        copyFolder(prepared, runs.last());
+    }
+    const std::vector<ChildRun> killed = runChildren(c.name, runs, at);
+    std::vector<QStringList> failures(at.size());
+    QList<QString> again;
+    QList<int> againOf;
+    std::vector<QString> foundAt(at.size());
+    for (qsizetype i = 0; i < at.size(); ++i) {
+        schedule.killedAt << at[i];
+        if (!killed[i].killed) {
+            failures[i] << QStringLiteral("step %1: not killed there: %2").arg(at[i]).arg(killed[i].output);
             continue;
         }
-        const QString found = contentOf(c.inspect(run));
+        const QString found = contentOf(c.inspect(runs[i]));
         if (QTest::currentTestFailed())
             return schedule;
         const bool sound = c.accepts ? c.accepts(found, contentOf(before), contentOf(after))
                                      : found == contentOf(before) || found == contentOf(after);
         if (!sound)
-            schedule.failures << QStringLiteral("step %1: neither before nor after the write; against before: %2\n"
-                                                "against after: %3")
-                                     .arg(at)
-                                     .arg(difference(found, contentOf(before)), difference(found, contentOf(after)));
-        if (!c.repeatable && !c.checkAgain) {
-            QDir(run).removeRecursively();
-            QDir(run + QStringLiteral("-settings")).removeRecursively();
+            failures[i] << QStringLiteral("step %1: neither before nor after the write; against before: %2\n"
+                                          "against after: %3")
+                               .arg(at[i])
+                               .arg(difference(found, contentOf(before)), difference(found, contentOf(after)));
+        if (!c.repeatable && !c.checkAgain)
             continue;
-        }
-        const ChildRun again = runChild(c.name, run, 0);
-        if (!again.ended) {
-            schedule.failures << QStringLiteral("step %1: the next write failed: %2").arg(at).arg(again.output);
+        foundAt[i] = found;
+        again << runs[i];
+        againOf << int(i);
+    }
+    const std::vector<ChildRun> next = runChildren(c.name, again, QList<int>(again.size(), 0));
+    for (qsizetype j = 0; j < again.size(); ++j) {
+        const int i = againOf[j];
+        if (!next[j].ended) {
+            failures[i] << QStringLiteral("step %1: the next write failed: %2").arg(at[i]).arg(next[j].output);
         } else {
-            const QString now = c.repeatable ? c.inspect(run) : after;
+            const QString now = c.repeatable ? c.inspect(runs[i]) : after;
             if (now != after)
-                schedule.failures << QStringLiteral("step %1: the next write did not give the whole write's result: %2")
-                                         .arg(at)
-                                         .arg(difference(now, after));
+                failures[i] << QStringLiteral("step %1: the next write did not give the whole write's result: %2")
+                                   .arg(at[i])
+                                   .arg(difference(now, after));
             if (c.checkAgain && !QTest::currentTestFailed()) {
-                const QString wrong = c.checkAgain(run, found, after);
+                const QString wrong = c.checkAgain(runs[i], foundAt[i], after);
                 if (!wrong.isEmpty())
-                    schedule.failures << QStringLiteral("step %1: after the next write: %2").arg(at).arg(wrong);
+                    failures[i] << QStringLiteral("step %1: after the next write: %2").arg(at[i]).arg(wrong);
             }
         }
         if (QTest::currentTestFailed())
             return schedule;
-        QDir(run).removeRecursively();
-        QDir(run + QStringLiteral("-settings")).removeRecursively();
+    }
+    for (qsizetype i = 0; i < at.size(); ++i) {
+        schedule.failures << failures[i];
+        QDir(runs[i]).removeRecursively();
+        QDir(runs[i] + QStringLiteral("-settings")).removeRecursively();
     }
     return schedule;
 }

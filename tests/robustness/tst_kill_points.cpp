@@ -464,8 +464,9 @@ void prepareCsvImport(const QString &folder)
     csv.write("\xEF\xBB\xBF");
     // No title: refused, so the log is written by every run.
     csv.write(",Niemand,1,1,Zonder titel,N-999,00:03:00,CD,Kast,01-01-2001\r\n");
+    const ExchangeForms forms;
     for (int i = 0; i < kImportSongs; ++i)
-        csv.write(ExchangeFields(importedSong(i)).join(QLatin1Char(',')).toUtf8() + "\r\n");
+        csv.write(forms.fields(importedSong(i)).join(QLatin1Char(',')).toUtf8() + "\r\n");
 }
 
 void importCsvFile(const QString &folder)

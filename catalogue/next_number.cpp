@@ -1,4 +1,4 @@
-#include "editing/next_number.h"
+#include "catalogue/next_number.h"
 
 qint64 NextNumber(dao::Recordset &cursor, const QString &index, const QString &field)
 {
