@@ -116,13 +116,14 @@ class TestXlsxAppend : public QObject {
     // The rows of the sheet from first on as the catalogue's lines.
     static QStringList sheetRows(const SheetContent &sheet, int first)
     {
+        const ExchangeForms forms;
         QStringList rows;
         for (int row = first; row <= sheet.lastRow(); ++row)
             if (const auto r = ExchangeRowFromSheet(sheet, row)) {
                 ExportRegel e = *r;
                 if (!e.Tijd)
                     e.Tijd = 0.0;
-                rows << ExchangeFields(e).join(QLatin1Char('|'));
+                rows << forms.fields(e).join(QLatin1Char('|'));
             }
         rows.sort();
         return rows;
