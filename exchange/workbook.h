@@ -145,8 +145,8 @@ std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes);
 // escapes and colours left out; the built-in ids 14 to 22 and 45 to 47).
 bool IsDateTimeFormat(const QString &code, int builtinId = -1);
 
-// What a workbook holds besides its cells' values and number formats,
-// which rewriting it from its cells would drop.
+// What a workbook holds that keeps the export from adding rows to it; each
+// names its text (the first text of the list plus its place here).
 enum class WorkbookExtra {
     Notes,       // cell notes (comments)
     MergedCells,
@@ -159,9 +159,6 @@ enum class WorkbookExtra {
     Tables,      // tables, pivot tables
     Protection,  // a protected sheet
 };
-// Those of an .xlsx file's first sheet (and its workbook); nullopt when the
-// file cannot be read as one.
-std::optional<QList<WorkbookExtra>> WorkbookExtras(const QString &path);
 
 // Whether a date or time format shows the date (a day, month or year), not
 // only a time of day.

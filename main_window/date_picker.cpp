@@ -13,7 +13,6 @@
 namespace {
 
 const QString kFullFormat = QStringLiteral("dd-MM-yyyy");
-const QString kShortFormat = QStringLiteral("dd-MM-yy");
 
 } // namespace
 
@@ -26,12 +25,6 @@ DatePicker::DatePicker(QWidget *parent) : QWidget(parent), check_(new QCheckBox(
     setFocusProxy(edit_);
     edit_->calendarWidget()->setLocale(platform::qtLanguageLocale());
     fit();
-    // A two-digit year typed in means one of the last hundred years: the
-    // box itself would keep the century it showed before.
-    connect(edit_, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (edit_->displayFormat() == kShortFormat && edit_->hasFocus() && d.year() > QDate::currentDate().year())
-            edit_->setDate(d.addYears(-100));
-    });
     connect(check_, &QCheckBox::toggled, this, [this](bool on) {
         edit_->setEnabled(on);
         emit changed();
@@ -66,14 +59,8 @@ QSize DatePicker::sizeHint() const
 
 QSize DatePicker::minimumSizeHint() const
 {
-    const int least = widthFor(keepsWidth_ ? kShortFormat : kFullFormat);
+    const int least = widthFor(kFullFormat);
     return {least, sizeHint().height()};
-}
-
-void DatePicker::setKeepsItsWidth(bool keep)
-{
-    keepsWidth_ = keep;
-    fit();
 }
 
 int DatePicker::widthFor(const QString &format) const
@@ -95,9 +82,6 @@ void DatePicker::fit()
 {
     // The designed widths were made for a smaller font than the desktop's.
     setMinimumWidth(minimumSizeHint().width());
-    const QString format = !keepsWidth_ || width() >= widthFor(kFullFormat) ? kFullFormat : kShortFormat;
-    if (edit_->displayFormat() != format)
-        edit_->setDisplayFormat(format);
 }
 
 void DatePicker::changeEvent(QEvent *event)

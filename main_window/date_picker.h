@@ -29,10 +29,6 @@ public:
     // The tick box and the whole date in the picker's font: a picker placed
     // narrower grows to this width.
     QSize minimumSizeHint() const override;
-    // For a picker among controls of fixed places: it keeps the width it is
-    // given and shows the year in two digits where four do not fit (growing
-    // only when not even those fit). Otherwise it grows to show four.
-    void setKeepsItsWidth(bool keep);
 
 signals:
     // The user or the program changed the date or cleared it.
@@ -48,5 +44,4 @@ private:
 
     QCheckBox *check_;
     QDateEdit *edit_;
-    bool keepsWidth_ = false;
 };

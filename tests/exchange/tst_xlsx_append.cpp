@@ -7,6 +7,7 @@
 #include "exchange/workbook_export.h"
 #include "exchange/workbook_layout.h"
 #include "exchange/xlsx_append.h"
+#include "shared/text_util.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -103,12 +104,14 @@ class TestXlsxAppend : public QObject {
         ExportSelection(0);
     }
 
+    // The exported carriers' lines as an import takes them back: a line
+    // break stored in a title reads as a blank.
     QStringList exported()
     {
         QStringList rows;
         for (const QString &line : catalogueRows())
             if (carriers_.contains(line.section(QLatin1Char('|'), 5, 5)))
-                rows << line;
+                rows << OneLineText(line);
         rows.sort();
         return rows;
     }

@@ -697,38 +697,6 @@ private slots:
         z().setFont(QFont());
     }
 
-    // A picker narrow enough for a two-digit year: the year typed is one of
-    // the last hundred years, this year included.
-    void twoDigitYearTyped_data()
-    {
-        QTest::addColumn<int>("typed");
-        QTest::addColumn<int>("year");
-        const int now = QDate::currentDate().year();
-        QTest::newRow("this year") << now % 100 << now;
-        QTest::newRow("last year") << (now - 1) % 100 << now - 1;
-        QTest::newRow("next year: a hundred years back") << (now + 1) % 100 << now + 1 - 100;
-        QTest::newRow("99") << 99 << (now % 100 == 99 ? now : now - now % 100 - 1);
-    }
-    void twoDigitYearTyped()
-    {
-        QFETCH(int, typed);
-        QFETCH(int, year);
-        DatePicker picker;
-        picker.setKeepsItsWidth(true);
-        picker.setDate(QDate(QDate::currentDate().year(), 3, 1));
-        picker.resize(picker.minimumSizeHint());
-        picker.show();
-        QApplication::setActiveWindow(&picker);
-        QVERIFY(QTest::qWaitForWindowActive(&picker));
-        QCOMPARE(picker.dateEdit()->displayFormat(), QStringLiteral("dd-MM-yy"));
-        QDateEdit *edit = picker.dateEdit();
-        edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
-        edit->setSelectedSection(QDateTimeEdit::DaySection);
-        QTest::keyClicks(edit, QStringLiteral("0102%1").arg(typed, 2, 10, QLatin1Char('0')));
-        QCOMPARE(picker.date(), QDate(year, 2, 1));
-    }
-
     // Esc keeps the layout; the next window opens with it, not maximised.
     void escKeepsTheLayout()
     {
