@@ -145,8 +145,9 @@ std::optional<SheetContent> DecodeXlsCells(QByteArrayView bytes);
 // escapes and colours left out; the built-in ids 14 to 22 and 45 to 47).
 bool IsDateTimeFormat(const QString &code, int builtinId = -1);
 
-// What a workbook holds that keeps the export from adding rows to it; each
-// names its text (the first text of the list plus its place here).
+// What a workbook may hold besides its cells, each naming its text (the
+// first text of the list plus its place here). The export keeps them all
+// but a protected sheet, which it refuses.
 enum class WorkbookExtra {
     Notes,       // cell notes (comments)
     MergedCells,
