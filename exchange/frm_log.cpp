@@ -24,7 +24,7 @@ QString LogViewText(const QStringList &lines)
     return text;
 }
 
-std::optional<QStringList> ReadLogLines(const QString &path)
+std::optional<QString> ReadLogText(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -50,19 +50,46 @@ std::optional<QStringList> ReadLogLines(const QString &path)
         shown.truncate(shown.lastIndexOf('\n') + 1); // the line cut short is among those not shown
     }
     file.close();
+    // The text box holds a layout for every line it shows: the lines, too,
+    // are bounded.
+    qsizetype at = 0;
+    for (qint64 n = 0; n < kLogShownLines && at >= 0; ++n)
+        if ((at = shown.indexOf('\n', at)) >= 0)
+            ++at;
+    if (at > 0 && at < shown.size()) {
+        const QByteArrayView rest = QByteArrayView(shown).sliced(at);
+        notShown += rest.count('\n') + (rest.back() != '\n' ? 1 : 0);
+        shown.truncate(at);
+    }
     // The import writes UTF-8; anything else is no longer its log, and the
-    // entries it kept are shown instead.
+    // entries it kept are shown instead. Decoded behind the line end that
+    // begins the text and its line ends changed in place: a full log is
+    // held once, not in copies.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(shown);
+    QString text(utf8.requiredSpace(shown.size()) + 1, Qt::Uninitialized);
+    text[0] = QLatin1Char('\n');
+    const QChar *end = utf8.appendToBuffer(text.data() + 1, shown);
     if (utf8.hasError())
         return std::nullopt;
+    text.truncate(end - text.constData());
+    const bool anyShown = !shown.isEmpty();
+    shown = QByteArray();
+    if (!anyShown && notShown == 0)
+        return QString();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    if (anyShown && text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
     if (notShown > 0)
-        lines << NotShownLine(notShown);
-    return lines;
+        text += (anyShown ? QStringLiteral("\n") : QString()) + NotShownLine(notShown);
+    return text;
+}
+
+std::optional<QStringList> ReadLogLines(const QString &path)
+{
+    const std::optional<QString> text = ReadLogText(path);
+    if (!text)
+        return std::nullopt;
+    return text->isEmpty() ? QStringList() : text->mid(1).split(QLatin1Char('\n'));
 }
 
 QString NotShownLine(qint64 lines) { return GetTaalTekst({2156}) + QLatin1Char(' ') + QString::number(lines); }
@@ -99,10 +126,12 @@ FRMLog::FRMLog(const QString &logPath, const QStringList &entries, QWidget *pare
     Drukken->move(Sluiten->geometry().right() + 1 + px(105), 0);
     Drukken->resize(qMax(Drukken->width(), Drukken->sizeHint().width()), Drukken->height());
 
-    std::optional<QStringList> lines = logPath.isEmpty() ? std::nullopt : ReadLogLines(logPath);
-    if (!logPath.isEmpty())
-        QFile::remove(logPath);
-    Text1->setPlainText(LogViewText(lines.value_or(entries)));
+    {
+        const std::optional<QString> text = logPath.isEmpty() ? std::nullopt : ReadLogText(logPath);
+        if (!logPath.isEmpty())
+            QFile::remove(logPath);
+        Text1->setPlainText(text ? *text : LogViewText(entries));
+    }
     Text1->setFocus();
     // Enter closes the window, as its default button, also from the text.
     Text1->installEventFilter(this);

@@ -643,15 +643,12 @@ void importCsv(const QString &path)
     finishImport(log, !result.stopped.isEmpty());
 }
 
-void importXls(const QString &path)
+// Reads, checks and stores the workbook's rows, logging what it leaves out:
+// whether the import stopped, or nullopt when the file could not be read
+// (the user is told). The rows are let go on return, before the log is
+// shown: a long log's viewer needs what they held.
+std::optional<bool> storeWorkbookRows(const QString &path, ImportLog &log, ChooserProgress &bar)
 {
-    if (RefusedAsUserFile(platform::checkUserFile(path), path))
-        return;
-    ImportLog log(QDir::currentPath());
-    if (tellLogBusy(log))
-        return;
-    ChooserProgress bar;
-    bar.reading();
     WorkbookReadFailure failure = WorkbookReadFailure::None;
     const std::optional<SheetRows> sheet = ReadWorkbookRows(path, [&bar] { bar.reading(); }, &failure);
     if (!sheet) {
@@ -661,7 +658,7 @@ void importXls(const QString &path)
             platform::MsgBox(GetTaalTekst({kTextTooMuchText}) + QLatin1Char(' ') + QDir::toNativeSeparators(path));
         else
             tellUnreadable(path);
-        return;
+        return std::nullopt;
     }
     const QList<qsizetype> rows = ExchangeDataRows(*sheet);
     // Whether each of rows failed the check.
@@ -682,10 +679,8 @@ void importXls(const QString &path)
             const qsizetype at = rows.at(i);
             log.add(CheckEntry(sheet->row(at) + 1, FailingColumn(sheet->cells(at))));
         }
-    if (!defaultPlaceStored()) {
-        finishImport(log, true);
-        return;
-    }
+    if (!defaultPlaceStored())
+        return true;
     QSet<QString> titleTold; // carriers whose other title is logged, in capitals
     const QString invalid = GetTaalTekst({836});
     const QString notStored = GetTaalTekst({837});
@@ -741,7 +736,20 @@ void importXls(const QString &path)
         log);
     if (!result.stopped.isEmpty())
         tellStopped(result);
-    finishImport(log, !result.stopped.isEmpty());
+    return !result.stopped.isEmpty();
+}
+
+void importXls(const QString &path)
+{
+    if (RefusedAsUserFile(platform::checkUserFile(path), path))
+        return;
+    ImportLog log(QDir::currentPath());
+    if (tellLogBusy(log))
+        return;
+    ChooserProgress bar;
+    bar.reading();
+    if (const std::optional<bool> stopped = storeWorkbookRows(path, log, bar))
+        finishImport(log, *stopped);
 }
 
 // No failure leaves an import: what the steps above do not tell is told here.

@@ -204,6 +204,8 @@ int importFile(const QString &file, const QString &expectedFile, int heldMs, con
         ImportXls(file);
     const qint64 ms = timer.elapsed();
     SetLogShower(nullptr);
+    // The import's own high-water mark, before the rows are read back below.
+    std::printf("import peak: %lld kB\n", testsupport::processStatusKb("VmHWM:"));
     const QStringList rows = isoRows();
     std::printf("%s: %d rows in %lld ms, %d log lines\n", qPrintable(QFileInfo(file).fileName()), int(rows.size()), ms,
                 int(log.size()));

@@ -9,6 +9,7 @@
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
 #include "platform/print/recording_printer.h"
+#include "platform/process/reader_program.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,7 +18,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace exchangetest;
@@ -278,6 +281,50 @@ private slots:
         QCOMPARE(text.size(), 1 + shown + 1);
         QCOMPARE(text.at(shown), line);
         QCOMPARE(text.last(), GetTaalTekst({2156}) + QLatin1Char(' ') + QString::number(lines - shown));
+    }
+
+    // The fullest log the viewer shows costs the program a bounded share of
+    // memory, also once the window is resized: the short lines a sheet of a
+    // million refused rows gives, or the longest lines there are.
+    void viewerOfTheFullestLogStaysSmall_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("short lines") << QByteArray("Fout in rij en kolom: 1048576  10 \r\n");
+        QTest::newRow("longest lines") << QString(kMaxLogLine, QChar(0x00E9)).toUtf8() + "\r\n";
+    }
+
+    void viewerOfTheFullestLogStaysSmall()
+    {
+        QFETCH(QByteArray, line);
+        const QString path = folder_ + QStringLiteral("/Log.log");
+        {
+            QByteArray log;
+            log.reserve(kLogShownBytes + line.size());
+            while (log.size() <= kLogShownBytes)
+                log += line;
+            writeFile(path, log);
+        }
+        const qint64 lines = (kLogShownBytes + line.size()) / line.size();
+        const qint64 shown = qMin(kLogShownLines, kLogShownBytes / line.size());
+        const bool peakKnown = testsupport::resetPeakMemory();
+        const qint64 before = testsupport::processStatusKb("VmRSS:");
+        {
+            FRMLog viewer(path, {});
+            viewer.setWindowState(Qt::WindowNoState);
+            viewer.resize(800, 600);
+            viewer.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+            viewer.resize(640, 480);
+            QCoreApplication::processEvents();
+            QCOMPARE(viewer.Text1->blockCount(), 1 + shown + 1);
+            QCOMPARE(viewer.Text1->document()->lastBlock().text(),
+                     GetTaalTekst({2156}) + QLatin1Char(' ') + QString::number(lines - shown));
+        }
+        const qint64 peak = testsupport::processStatusKb("VmHWM:") - before;
+        std::printf("viewer of %lld lines: +%lld kB\n", static_cast<long long>(shown), static_cast<long long>(peak));
+        // Sanitizers keep freed memory aside: the peak says nothing there.
+        if (platform::kReaderCeilingApplies && peakKnown)
+            QVERIFY2(peak < 144 * 1024, qPrintable(QStringLiteral("+%1 kB").arg(peak)));
     }
 
     void viewerPrintsEachTimeIn12Points()

@@ -16,18 +16,6 @@ using namespace exchangetest;
 
 namespace {
 
-// The most memory the process has held so far, in KiB.
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 QString fixture(const QString &name) { return QStringLiteral(EXCHANGE_FIXTURES "/") + name; }
 
 const QStringList kLines{"Twee regels|Tab\tin| 1 | 1 |Titel één|LO-1|00:03:05|CD|Kast|31-12-2005",
@@ -313,9 +301,9 @@ private slots:
             FRMLog viewer(logPath, entries);
             QVERIFY(viewer.Text1->toPlainText().size() < 1000);
         });
-        const qint64 before = peakKiB();
+        const qint64 before = testsupport::processStatusKb("VmHWM:");
         ImportCsv(path);
-        const qint64 grown = peakKiB() - before;
+        const qint64 grown = testsupport::processStatusKb("VmHWM:") - before;
         // Holding the line takes several times its size; the sanitized
         // build keeps freed blocks aside for a while, so some slack is left.
         QVERIFY2(grown < 96 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));

@@ -75,6 +75,13 @@ private:
 // /proc/locks lists them: a database engine's locks on a file it has open.
 int recordLocksHeld(const QString &path);
 
+// A "Vm...:" figure of this process's /proc status (VmRSS:, VmHWM:) in
+// KiB; -1 when unknown.
+qint64 processStatusKb(const char *name);
+// Makes this process's peak resident size (VmHWM) what it holds now; false
+// where the system cannot.
+bool resetPeakMemory();
+
 // A read lock on the file's first byte, taken through a descriptor of its
 // own as a database engine holds one; -1 when it could not be had. Close the
 // descriptor to drop it.
