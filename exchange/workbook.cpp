@@ -501,10 +501,15 @@ public:
         }
     }
     static constexpr int kExchangeColumns = 10;
+    // Once the taker has seen enough (a sheet beyond the limit), the reading
+    // ends: the rest of the sheet is not read.
+    void stop() { stopped_ = true; }
+    bool stopped() const { return stopped_; }
 
 private:
     Take take_;
     int lastWide_ = -1;
+    bool stopped_ = false;
 };
 
 struct SheetFacts {
@@ -685,7 +690,7 @@ std::optional<SheetFacts> readOds(const ZipFile &zip, CellFilter &out)
     int row = 0;
     std::vector<std::pair<int, SheetCell>> rowCells;
     int tableDepth = 0; // inside the first table: the depth below it
-    while (!xml.atEnd()) {
+    while (!xml.atEnd() && !out.stopped()) {
         const auto token = xml.readNext();
         tick();
         if (token == QXmlStreamReader::StartElement) {
@@ -877,7 +882,7 @@ public:
         QXmlStreamReader xml(part.get());
         std::map<int, int> columnStyles; // columns A to J with a style of their own
         int row = -1, col = -1;
-        while (!xml.atEnd()) {
+        while (!xml.atEnd() && !out.stopped()) {
             const auto token = xml.readNext();
             if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("worksheet"))
                 break; // what the unzipping leaves after the document is not read
@@ -1604,6 +1609,8 @@ bool StreamWorkbookInProcess(const QString &path, const std::function<bool(QByte
     bool asideOk = spooled;
     CellFilter counter([&](int row, int column, const SheetCell &c) {
         cost += sentCost(c);
+        if (cost > sheetTextLimit)
+            counter.stop();
         if (!asideOk || cost > sheetTextLimit)
             return;
         putCell(block, row, column, c);

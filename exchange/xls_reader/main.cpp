@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,12 @@ int write(const QByteArray &cells)
 
 int main(int argc, char **argv)
 {
+    // A cell's texts are made and let go one after another, each some pages
+    // long; handing those pages back to the system each time and faulting
+    // them in again costs more than the reading. This program lives only
+    // for one file: its freed memory stays with it.
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    ::mallopt(M_TOP_PAD, 16 << 20);
     // The program waiting for this one ends it when it hears nothing for long.
     SetInProcessReadingProgress(platform::reportReaderProgress);
     if (argc == 3 && std::strcmp(argv[1], "--workbook") == 0) {

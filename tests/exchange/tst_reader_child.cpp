@@ -324,6 +324,8 @@ private slots:
                     static_cast<long long>(ms), static_cast<long long>(peak));
         QVERIFY(!sheet);
         QCOMPARE(failure, WorkbookReadFailure::TooMuchText);
+        // Refused once the limit is reached, not after every cell is read.
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         // Sanitizers keep freed memory aside: the peak says nothing there.
         if (platform::kReaderCeilingApplies && peakKnown)
             QVERIFY2(peak < 64 * 1024, qPrintable(QStringLiteral("+%1 kB").arg(peak)));
