@@ -3,6 +3,7 @@
 
 #include "exchange/workbook.h"
 #include "exchange/xlsx_append.h"
+#include "exchange/zip_archive.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -68,6 +69,18 @@ QByteArray withField(QByteArray zip, qsizetype at, quint32 value)
 {
     put32(zip, at, value);
     return zip;
+}
+
+// Whether every entry of the archive reads whole.
+bool readsWhole(const QByteArray &bytes)
+{
+    const std::optional<ZipArchive> zip = ZipArchive::ofBytes(bytes);
+    if (!zip)
+        return false;
+    for (const ZipArchive::Entry &e : zip->entries())
+        if (!zip->read(e))
+            return false;
+    return true;
 }
 
 const QByteArray kSheet("xl/worksheets/sheet1.xml");
@@ -172,6 +185,44 @@ private slots:
         if (read)
             QCOMPARE(read->cell(1, 0).text, QStringLiteral("Inline song"));
         QCOMPARE(bool(XlsxAppend::open(bytes)), !refused);
+        QCOMPARE(readsWhole(bytes), !refused);
+    }
+
+    // An entry whose data unpack to other than the directory claims: as it
+    // streams, never more than the claim comes out; read whole, it is
+    // refused, as is one that does not match its checksum.
+    void entryUnpacksToTheClaim_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("streamed");
+        QTest::addColumn<bool>("whole");
+        const QByteArray packed = fixture("inline.xlsx");
+        const qsizetype sheet = centralRecord(packed, kSheet);
+        const quint32 size = get32(packed, sheet + 24);
+        QTest::newRow("as written") << packed << qint64(size) << true;
+        QTest::newRow("more than claimed") << withField(packed, sheet + 24, size - 1) << qint64(size - 1) << false;
+        QTest::newRow("less than claimed") << withField(packed, sheet + 24, size + 1) << qint64(size) << false;
+        QTest::newRow("another checksum") << withField(packed, sheet + 16, get32(packed, sheet + 16) ^ 1) << qint64(size)
+                                          << false;
+    }
+
+    void entryUnpacksToTheClaim()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, streamed);
+        QFETCH(bool, whole);
+        const std::optional<ZipArchive> zip = ZipArchive::ofBytes(bytes);
+        QVERIFY(zip);
+        const std::unique_ptr<QIODevice> part = zip->open(kSheet);
+        QVERIFY(part);
+        QByteArray out;
+        for (QByteArray piece; !(piece = part->read(100)).isEmpty();)
+            out += piece;
+        QCOMPARE(out.size(), streamed);
+        QVERIFY(out.startsWith("<?xml"));
+        QCOMPARE(bool(zip->read(kSheet)), whole);
+        if (whole)
+            QCOMPARE(*zip->read(kSheet), out);
     }
 };
 
