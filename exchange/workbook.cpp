@@ -648,11 +648,11 @@ public:
         }
         QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
         QString stylesPart = QStringLiteral("xl/styles.xml");
-        if (zip_->entry("xl/_rels/workbook.xml.rels")) {
-            const auto part = zip_->open("xl/_rels/workbook.xml.rels");
-            if (!part)
-                return false;
-            QXmlStreamReader xml(part.get());
+        const auto rels = optionalPart("xl/_rels/workbook.xml.rels");
+        if (!rels)
+            return false;
+        if (*rels) {
+            QXmlStreamReader xml(rels->get());
             while (!xml.atEnd()) {
                 if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
                     continue;
@@ -735,15 +735,24 @@ public:
     }
 
 private:
+    // A part a workbook may go without: a null device when it has none,
+    // nullopt when it has one that cannot be unpacked.
+    std::optional<std::unique_ptr<QIODevice>> optionalPart(QByteArrayView name) const
+    {
+        if (!zip_->entry(name))
+            return std::unique_ptr<QIODevice>();
+        std::unique_ptr<QIODevice> part = zip_->open(name);
+        if (!part)
+            return std::nullopt;
+        return part;
+    }
+
     bool readStyles(const QString &name)
     {
-        // A workbook may go without; one it holds must be read.
-        if (!zip_->entry(name.toUtf8()))
-            return true;
-        const auto part = zip_->open(name.toUtf8());
-        if (!part)
-            return false;
-        QXmlStreamReader xml(part.get());
+        const auto part = optionalPart(name.toUtf8());
+        if (!part || !*part)
+            return bool(part);
+        QXmlStreamReader xml(part->get());
         bool inCellXfs = false;
         while (!xml.atEnd()) {
             const auto token = xml.readNext();
@@ -764,13 +773,10 @@ private:
 
     bool readStrings(const QString &name)
     {
-        // A workbook may go without; one it holds must be read.
-        if (!zip_->entry(name.toUtf8()))
-            return true;
-        const auto part = zip_->open(name.toUtf8());
-        if (!part)
-            return false;
-        QXmlStreamReader xml(part.get());
+        const auto part = optionalPart(name.toUtf8());
+        if (!part || !*part)
+            return bool(part);
+        QXmlStreamReader xml(part->get());
         while (!xml.atEnd()) {
             tick();
             if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))

@@ -361,8 +361,8 @@ private slots:
         QCOMPARE(sample->cell(1, 0).text, QStringLiteral("Inline song"));
     }
 
-    // liborcus aborts on crafted .xlsx files: the reader program dies
-    // instead of the catalogue, and the next workbook still reads.
+    // A crafted .xlsx that made a former reader run past its buffer: it is
+    // refused, and the next workbook still reads.
     void craftedWorkbook_data()
     {
         QTest::addColumn<QString>("file");
