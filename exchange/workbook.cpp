@@ -1,6 +1,7 @@
 #include "exchange/workbook.h"
 
 #include "exchange/xls_reader/xls_cells.h"
+#include "exchange/zip_archive.h"
 #include "platform/db/dao_types.h"
 #include "platform/files/user_file.h"
 #include "platform/process/reader_program.h"
@@ -14,12 +15,6 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
-#include <zlib.h>
-
-#include <orcus/orcus_xlsx.hpp>
-#include <orcus/spreadsheet/import_interface.hpp>
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -31,8 +26,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-namespace ss = orcus::spreadsheet;
 
 // ---- The sheet model ----------------------------------------------------------
 
@@ -252,7 +245,7 @@ double DaysFromSerial1900(double serial) { return serial < 61 ? serial + 1 : ser
 
 double Serial1900FromDays(double days) { return days < 61 ? days - 1 : days; }
 
-// ---- Reading through liborcus --------------------------------------------------
+// ---- Reading .xlsx and .ods ------------------------------------------------------
 
 namespace {
 
@@ -447,37 +440,6 @@ double daysOf(double serial, double originShift, bool showsDate)
     return serial + originShift;
 }
 
-// Far above the largest part of a full exchange sheet (1048576 rows: about
-// 550 MB of sheet with its texts inline); a part beyond it is a bomb.
-constexpr qint64 kMaxPartBytes = qint64(1) << 30;
-
-// liborcus sizes its buffer for an entry by what the zip's directory
-// claims, and fills it before reading: a file of a few bytes claiming
-// gigabytes costs minutes and gigabytes. Such claims are refused: an entry
-// larger than the file, more than deflate's greatest ratio (1032:1) above
-// its packed size, or beyond kMaxPartBytes unpacked.
-bool zipSizesPlausible(const QByteArray &bytes)
-{
-    const auto u16 = [&bytes](qsizetype at) { return quint32(uchar(bytes[at])) | quint32(uchar(bytes[at + 1])) << 8; };
-    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
-    const qsizetype end = bytes.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
-    if (end < 0 || end + 22 > bytes.size())
-        return false;
-    const quint32 entries = u16(end + 10);
-    qsizetype at = qsizetype(u32(end + 16));
-    for (quint32 i = 0; i < entries; ++i) {
-        if (at < 0 || at + 46 > bytes.size() || bytes.mid(at, 4) != QByteArray("PK\x01\x02", 4))
-            return false;
-        const qint64 packed = u32(at + 20);
-        const qint64 plain = u32(at + 24);
-        if (packed > bytes.size() || plain > packed * 1032 + 1024 || plain > kMaxPartBytes)
-            return false;
-        at += 46 + qsizetype(u16(at + 28)) + qsizetype(u16(at + 30)) + qsizetype(u16(at + 32));
-    }
-    return true;
-}
-
-
 // The cells a reading gives: those of columns A to J, the only ones the
 // exchange row uses; of the cells beyond J only the first of each row, as
 // column K and without its text, so that a row or a sheet still shows that
@@ -518,171 +480,14 @@ struct SheetFacts {
     QString sheetName;
 };
 
-// ---- Parts of a zip archive, unpacked as they are read ----------------------------
-
-struct ZipEntry {
-    qint64 localHeader = 0;
-    qint64 packed = 0;
-    qint64 plain = 0;
-    int method = 0;
-};
-
-quint32 le16(const char *p) { return quint32(uchar(p[0])) | quint32(uchar(p[1])) << 8; }
-quint32 le32(const char *p) { return le16(p) | le16(p + 2) << 16; }
-
-// The entries of the archive's directory, by name; nullopt when it has none
-// or claims sizes no packing gives (see zipSizesPlausible).
-std::optional<std::map<QByteArray, ZipEntry>> zipDirectory(QFile &file)
-{
-    const qint64 size = file.size();
-    const qint64 tail = qMin<qint64>(size, 65535 + 22);
-    if (tail < 22 || !file.seek(size - tail))
-        return std::nullopt;
-    const QByteArray end = file.read(tail);
-    const qsizetype at = end.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
-    if (at < 0 || at + 22 > end.size())
-        return std::nullopt;
-    const quint32 entries = le16(end.constData() + at + 10);
-    const qint64 dirSize = le32(end.constData() + at + 12);
-    const qint64 dirAt = le32(end.constData() + at + 16);
-    if (dirAt + dirSize > size || !file.seek(dirAt))
-        return std::nullopt;
-    const QByteArray dir = file.read(dirSize);
-    std::map<QByteArray, ZipEntry> found;
-    qsizetype p = 0;
-    for (quint32 i = 0; i < entries; ++i) {
-        if (p + 46 > dir.size() || dir.mid(p, 4) != QByteArray("PK\x01\x02", 4))
-            return std::nullopt;
-        const char *d = dir.constData() + p;
-        ZipEntry e;
-        e.method = int(le16(d + 10));
-        e.packed = le32(d + 20);
-        e.plain = le32(d + 24);
-        e.localHeader = le32(d + 42);
-        const qsizetype nameLength = qsizetype(le16(d + 28));
-        if (e.packed > size || e.plain > e.packed * 1032 + 1024 || e.plain > kMaxPartBytes || p + 46 + nameLength > dir.size())
-            return std::nullopt;
-        found.emplace(dir.mid(p + 46, nameLength), e);
-        p += 46 + nameLength + qsizetype(le16(d + 30)) + qsizetype(le16(d + 32));
-    }
-    return found;
-}
-
-// One part of the archive, unpacked piece by piece as it is read: a part of
-// hundreds of megabytes costs the reading a few blocks. Never more than the
-// directory claims comes out.
-class ZipEntryDevice final : public QIODevice {
-public:
-    ZipEntryDevice(const QString &path, const ZipEntry &entry) : file_(path), entry_(entry) {}
-    ~ZipEntryDevice() override
-    {
-        if (inflating_)
-            inflateEnd(&z_);
-    }
-    bool start()
-    {
-        if (!file_.open(QIODevice::ReadOnly) || !file_.seek(entry_.localHeader))
-            return false;
-        const QByteArray header = file_.read(30);
-        if (header.size() != 30 || !header.startsWith(QByteArray("PK\x03\x04", 4)))
-            return false;
-        if (!file_.seek(entry_.localHeader + 30 + le16(header.constData() + 26) + le16(header.constData() + 28)))
-            return false;
-        if (entry_.method == 8) {
-            std::memset(&z_, 0, sizeof z_);
-            if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
-                return false;
-            inflating_ = true;
-        } else if (entry_.method != 0) {
-            return false;
-        }
-        return open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 most) override
-    {
-        most = qMin(most, entry_.plain - given_);
-        if (most <= 0 || ended_)
-            return 0;
-        qint64 got = 0;
-        if (!inflating_) {
-            got = file_.read(data, qMin(most, entry_.packed - taken_));
-            if (got <= 0)
-                return got < 0 ? -1 : 0;
-            taken_ += got;
-        } else {
-            z_.next_out = reinterpret_cast<Bytef *>(data);
-            z_.avail_out = uInt(qMin<qint64>(most, 1 << 30));
-            while (got == 0 && !ended_) {
-                if (z_.avail_in == 0) {
-                    const qint64 n = file_.read(input_, qMin<qint64>(sizeof input_, entry_.packed - taken_));
-                    if (n <= 0)
-                        return -1; // the packed data ends before the part
-                    taken_ += n;
-                    z_.next_in = reinterpret_cast<Bytef *>(input_);
-                    z_.avail_in = uInt(n);
-                }
-                const uInt before = z_.avail_out;
-                const int status = inflate(&z_, Z_NO_FLUSH);
-                if (status == Z_STREAM_END)
-                    ended_ = true;
-                else if (status != Z_OK && status != Z_BUF_ERROR)
-                    return -1;
-                got = qint64(before - z_.avail_out);
-            }
-        }
-        given_ += got;
-        return got;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QFile file_;
-    ZipEntry entry_;
-    z_stream z_{};
-    bool inflating_ = false;
-    bool ended_ = false;
-    qint64 taken_ = 0;
-    qint64 given_ = 0;
-    char input_[65536];
-};
-
-class ZipFile {
-public:
-    explicit ZipFile(const QString &path) : path_(path)
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            directory_ = zipDirectory(file);
-    }
-    bool valid() const { return bool(directory_); }
-    // The part as a device ready to read; null when missing or unreadable.
-    std::unique_ptr<ZipEntryDevice> part(const QString &name) const
-    {
-        if (!directory_)
-            return nullptr;
-        const auto it = directory_->find(name.toUtf8());
-        if (it == directory_->end())
-            return nullptr;
-        auto device = std::make_unique<ZipEntryDevice>(path_, it->second);
-        return device->start() ? std::move(device) : nullptr;
-    }
-
-private:
-    QString path_;
-    std::optional<std::map<QByteArray, ZipEntry>> directory_;
-};
-
 // ---- OpenDocument -------------------------------------------------------------------
 
 // The first table of an OpenDocument spreadsheet (content.xml). Repeated
 // rows and cells are spread out only within the exchange's columns and rows;
 // beyond them the first of a run stands for the rest.
-std::optional<SheetFacts> readOds(const ZipFile &zip, CellFilter &out)
+std::optional<SheetFacts> readOds(const ZipArchive &zip, CellFilter &out)
 {
-    const std::unique_ptr<ZipEntryDevice> part = zip.part(QStringLiteral("content.xml"));
+    const std::unique_ptr<QIODevice> part = zip.open("content.xml");
     if (!part)
         return std::nullopt;
     QXmlStreamReader xml(part.get());
@@ -811,18 +616,18 @@ QString runText(QXmlStreamReader &xml)
 
 class XlsxBook {
 public:
-    explicit XlsxBook(const QString &path) : zip_(path) {}
+    explicit XlsxBook(const QString &path) : zip_(ZipArchive::ofFile(path)) {}
     bool tooMuchText = false;
 
     // The workbook's parts but its sheet: which sheet, the date system, the
     // number formats and the shared texts.
     bool open()
     {
-        if (!zip_.valid())
+        if (!zip_)
             return false;
         QString relId;
         {
-            const auto part = zip_.part(QStringLiteral("xl/workbook.xml"));
+            const auto part = zip_->open("xl/workbook.xml");
             if (!part)
                 return false;
             QXmlStreamReader xml(part.get());
@@ -848,8 +653,11 @@ public:
         }
         QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
         QString stylesPart = QStringLiteral("xl/styles.xml");
-        if (const auto part = zip_.part(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
-            QXmlStreamReader xml(part.get());
+        const auto rels = optionalPart("xl/_rels/workbook.xml.rels");
+        if (!rels)
+            return false;
+        if (*rels) {
+            QXmlStreamReader xml(rels->get());
             while (!xml.atEnd()) {
                 if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
                     continue;
@@ -876,7 +684,7 @@ public:
         SheetFacts facts = facts_;
         if (sheetPart_.isEmpty())
             return facts;
-        const auto part = zip_.part(sheetPart_);
+        const auto part = zip_->open(sheetPart_.toUtf8());
         if (!part)
             return std::nullopt;
         QXmlStreamReader xml(part.get());
@@ -932,12 +740,24 @@ public:
     }
 
 private:
+    // A part a workbook may go without: a null device when it has none,
+    // nullopt when it has one that cannot be unpacked.
+    std::optional<std::unique_ptr<QIODevice>> optionalPart(QByteArrayView name) const
+    {
+        if (!zip_->entry(name))
+            return std::unique_ptr<QIODevice>();
+        std::unique_ptr<QIODevice> part = zip_->open(name);
+        if (!part)
+            return std::nullopt;
+        return part;
+    }
+
     bool readStyles(const QString &name)
     {
-        const auto part = zip_.part(name);
-        if (!part)
-            return true;
-        QXmlStreamReader xml(part.get());
+        const auto part = optionalPart(name.toUtf8());
+        if (!part || !*part)
+            return bool(part);
+        QXmlStreamReader xml(part->get());
         bool inCellXfs = false;
         while (!xml.atEnd()) {
             const auto token = xml.readNext();
@@ -958,10 +778,10 @@ private:
 
     bool readStrings(const QString &name)
     {
-        const auto part = zip_.part(name);
-        if (!part)
-            return true;
-        QXmlStreamReader xml(part.get());
+        const auto part = optionalPart(name.toUtf8());
+        if (!part || !*part)
+            return bool(part);
+        QXmlStreamReader xml(part->get());
         while (!xml.atEnd()) {
             tick();
             if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
@@ -1089,7 +909,7 @@ private:
         return c;
     }
 
-    ZipFile zip_;
+    std::optional<ZipArchive> zip_;
     SheetFacts facts_;
     QString sheetPart_;
     double originShift_ = 0;
@@ -1110,8 +930,8 @@ public:
             xlsx_ = std::make_unique<XlsxBook>(path);
             opened_ = xlsx_->open();
         } else {
-            zip_ = std::make_unique<ZipFile>(path);
-            opened_ = zip_->valid();
+            zip_ = ZipArchive::ofFile(path);
+            opened_ = bool(zip_);
         }
     }
     bool tooMuchText() const { return xlsx_ && xlsx_->tooMuchText; }
@@ -1131,7 +951,7 @@ private:
     QString path_;
     WorkbookFormat format_;
     std::unique_ptr<XlsxBook> xlsx_;
-    std::unique_ptr<ZipFile> zip_;
+    std::optional<ZipArchive> zip_;
     bool opened_ = false;
 };
 
@@ -1147,23 +967,19 @@ WorkbookFormat DetectWorkbookFormat(const QString &path)
         return WorkbookFormat::Xls;
     if (!head.startsWith("PK\x03\x04"))
         return WorkbookFormat::Unknown;
-    file.seek(0);
-    const QByteArray bytes = file.readAll();
-    if (!zipSizesPlausible(bytes))
+    file.close();
+    const std::optional<ZipArchive> zip = ZipArchive::ofFile(path);
+    if (!zip)
         return WorkbookFormat::Unknown;
-    try {
-        orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
-        orcus::zip_archive zip(&stream);
-        zip.load();
-        std::vector<unsigned char> buf;
-        if (zip.read_file_entry("mimetype", buf)
-            && std::string(buf.begin(), buf.end()).rfind("application/vnd.oasis.opendocument.spreadsheet", 0) == 0)
+    if (const ZipArchive::Entry *mimetype = zip->entry("mimetype")) {
+        const std::unique_ptr<QIODevice> part = zip->open(*mimetype);
+        if (!part)
+            return WorkbookFormat::Unknown;
+        if (part->read(64).startsWith("application/vnd.oasis.opendocument.spreadsheet"))
             return WorkbookFormat::Ods;
-        if (zip.read_file_entry("xl/workbook.xml", buf))
-            return WorkbookFormat::Xlsx;
-    } catch (const std::exception &e) {
-        qWarning("detect %s: %s", qPrintable(path), e.what());
     }
+    if (const ZipArchive::Entry *workbook = zip->entry("xl/workbook.xml"); workbook && zip->unpacksWhole(*workbook))
+        return WorkbookFormat::Xlsx;
     return WorkbookFormat::Unknown;
 }
 

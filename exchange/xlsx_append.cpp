@@ -8,217 +8,8 @@
 #include <cmath>
 #include <map>
 #include <vector>
-#include <zlib.h>
 
 namespace {
-
-// ---- The zip container ------------------------------------------------------
-
-quint16 u16(const QByteArray &b, qsizetype at)
-{
-    return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
-}
-
-quint32 u32(const QByteArray &b, qsizetype at)
-{
-    return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16;
-}
-
-void put16(QByteArray &b, qsizetype at, quint16 v)
-{
-    b[at] = char(v & 0xff);
-    b[at + 1] = char(v >> 8);
-}
-
-void put32(QByteArray &b, qsizetype at, quint32 v)
-{
-    put16(b, at, quint16(v & 0xffff));
-    put16(b, at + 2, quint16(v >> 16));
-}
-
-constexpr quint32 kLocalSig = 0x04034b50;
-constexpr quint32 kCentralSig = 0x02014b50;
-constexpr quint32 kEndSig = 0x06054b50;
-constexpr quint32 kDescriptorSig = 0x08074b50;
-constexpr quint32 kZip64LocatorSig = 0x07064b50;
-// No part of a workbook the export may add to unpacks to more.
-constexpr quint32 kMaxPartBytes = 1u << 30;
-
-struct Entry {
-    QByteArray name;
-    qsizetype central = 0; // its central directory record
-    qsizetype centralSize = 0;
-    qsizetype local = 0; // its local header, data and descriptor
-    qsizetype localEnd = 0;
-    qsizetype data = 0;
-    quint16 flags = 0;
-    quint16 method = 0;
-    quint32 crc = 0;
-    quint32 packed = 0;
-    quint32 size = 0;
-};
-
-struct Archive {
-    std::vector<Entry> entries;
-    qsizetype end = 0; // the end record
-};
-
-std::optional<Archive> readArchive(const QByteArray &b)
-{
-    const qsizetype n = b.size();
-    if (n < 22)
-        return std::nullopt;
-    qsizetype end = -1;
-    for (qsizetype at = n - 22; at >= 0 && at >= n - 22 - 0xffff; --at)
-        if (u32(b, at) == kEndSig && at + 22 + u16(b, at + 20) == n) {
-            end = at;
-            break;
-        }
-    if (end < 0 || (end >= 20 && u32(b, end - 20) == kZip64LocatorSig))
-        return std::nullopt;
-    const quint16 count = u16(b, end + 10);
-    const qsizetype dirSize = u32(b, end + 12);
-    const qsizetype dir = u32(b, end + 16);
-    if (u16(b, end + 4) != 0 || u16(b, end + 6) != 0 || u16(b, end + 8) != count || count == 0xffff
-        || dir + dirSize > end)
-        return std::nullopt;
-    Archive a;
-    a.end = end;
-    qsizetype at = dir;
-    for (int i = 0; i < count; ++i) {
-        if (at + 46 > end || u32(b, at) != kCentralSig)
-            return std::nullopt;
-        Entry e;
-        e.central = at;
-        e.flags = u16(b, at + 8);
-        e.method = u16(b, at + 10);
-        e.crc = u32(b, at + 16);
-        e.packed = u32(b, at + 20);
-        e.size = u32(b, at + 24);
-        const qsizetype nameLen = u16(b, at + 28);
-        e.centralSize = 46 + nameLen + u16(b, at + 30) + u16(b, at + 32);
-        e.local = u32(b, at + 42);
-        if (at + e.centralSize > end || e.packed == 0xffffffff || e.size == 0xffffffff || e.local == 0xffffffff)
-            return std::nullopt;
-        e.name = b.mid(at + 46, nameLen);
-        if (e.local + 30 > dir || u32(b, e.local) != kLocalSig)
-            return std::nullopt;
-        e.data = e.local + 30 + u16(b, e.local + 26) + u16(b, e.local + 28);
-        e.localEnd = e.data + e.packed;
-        if (e.flags & 0x0008) {
-            if (e.localEnd + 12 > dir)
-                return std::nullopt;
-            e.localEnd += u32(b, e.localEnd) == kDescriptorSig ? 16 : 12;
-        }
-        if (e.localEnd > dir)
-            return std::nullopt;
-        a.entries.push_back(std::move(e));
-        at += a.entries.back().centralSize;
-    }
-    return a;
-}
-
-std::optional<QByteArray> unpack(const QByteArray &b, const Entry &e)
-{
-    if (e.flags & 0x0001 || e.size > kMaxPartBytes)
-        return std::nullopt;
-    QByteArray out;
-    if (e.method == 0) {
-        if (e.packed != e.size)
-            return std::nullopt;
-        out = b.mid(e.data, e.packed);
-    } else if (e.method == 8) {
-        out.resize(e.size);
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            return std::nullopt;
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(b.constData() + e.data));
-        z.avail_in = e.packed;
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = e.size;
-        const int rc = inflate(&z, Z_FINISH);
-        const bool whole = rc == Z_STREAM_END && z.total_out == e.size;
-        inflateEnd(&z);
-        if (!whole)
-            return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    if (crc32(0, reinterpret_cast<const Bytef *>(out.constData()), uInt(out.size())) != e.crc)
-        return std::nullopt;
-    return out;
-}
-
-std::optional<QByteArray> deflated(const QByteArray &data)
-{
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return std::nullopt;
-    QByteArray out;
-    out.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    const uLong written = z.total_out;
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        return std::nullopt;
-    out.resize(qsizetype(written));
-    return out;
-}
-
-// The archive with the named parts replaced, every other entry copied as
-// stored, in the order of the central directory; empty on failure.
-QByteArray rebuilt(const QByteArray &b, const Archive &a, const QHash<QByteArray, QByteArray> &replaced)
-{
-    QByteArray out;
-    QByteArray dir;
-    for (const Entry &e : a.entries) {
-        const qsizetype offset = out.size();
-        QByteArray record = b.mid(e.central, e.centralSize);
-        if (const auto it = replaced.find(e.name); it != replaced.end()) {
-            const std::optional<QByteArray> packed = deflated(*it);
-            if (!packed || it->size() > kMaxPartBytes)
-                return {};
-            const quint32 crc = crc32(0, reinterpret_cast<const Bytef *>(it->constData()), uInt(it->size()));
-            const quint16 flags = quint16(e.flags & ~0x0008);
-            out.append(b.mid(e.local, 30));
-            put16(out, offset + 4, qMax<quint16>(20, u16(b, e.local + 4)));
-            put16(out, offset + 6, flags);
-            put16(out, offset + 8, 8);
-            put32(out, offset + 14, crc);
-            put32(out, offset + 18, quint32(packed->size()));
-            put32(out, offset + 22, quint32(it->size()));
-            put16(out, offset + 26, quint16(e.name.size()));
-            put16(out, offset + 28, 0);
-            out.append(e.name);
-            out.append(*packed);
-            put16(record, 6, qMax<quint16>(20, u16(record, 6)));
-            put16(record, 8, flags);
-            put16(record, 10, 8);
-            put32(record, 16, crc);
-            put32(record, 20, quint32(packed->size()));
-            put32(record, 24, quint32(it->size()));
-        } else {
-            out.append(b.constData() + e.local, e.localEnd - e.local);
-        }
-        if (offset > 0xfffffffe || out.size() > 0xfffffffe)
-            return {};
-        put32(record, 42, quint32(offset));
-        dir.append(record);
-    }
-    const qsizetype dirAt = out.size();
-    out.append(dir);
-    if (out.size() > 0xfffffffe)
-        return {};
-    QByteArray tail = b.mid(a.end);
-    put32(tail, 12, quint32(dir.size()));
-    put32(tail, 16, quint32(dirAt));
-    out.append(tail);
-    return out;
-}
 
 // ---- Tags of an XML part, by byte position ---------------------------------
 //
@@ -696,15 +487,10 @@ QByteArray relatedPart(const QByteArray &rels, const QString &id, QLatin1String 
 
 std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
 {
-    const std::optional<Archive> a = readArchive(archive);
-    if (!a)
+    std::optional<ZipArchive> zip = ZipArchive::ofBytes(archive);
+    if (!zip)
         return std::nullopt;
-    const auto part = [&](const QByteArray &name) -> std::optional<QByteArray> {
-        for (const Entry &e : a->entries)
-            if (e.name == name)
-                return unpack(archive, e);
-        return std::nullopt;
-    };
+    const auto part = [&](const QByteArray &name) { return zip->read(name); };
     const std::optional<QByteArray> workbook = part("xl/workbook.xml");
     const std::optional<QByteArray> rels = part("xl/_rels/workbook.xml.rels");
     if (!workbook || !rels)
@@ -732,7 +518,7 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
         return std::nullopt;
     out.rowsEnd_ = scan->lastRow;
     out.protected_ = ::sheetProtected(*sheet);
-    out.archive_ = archive;
+    out.zip_ = std::move(zip);
     out.sheet_ = std::move(*sheet);
     out.styles_ = std::move(*styles);
     out.stylesName_ = stylesName;
@@ -741,10 +527,9 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
 
 QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) const
 {
-    const std::optional<Archive> a = readArchive(archive_);
     const std::optional<SheetScan> scan = scanSheet(sheet_);
     std::optional<Styles> styles = withFormats(styles_);
-    if (!a || !scan || !styles)
+    if (!zip_ || !scan || !styles)
         return {};
     const QByteArray p = scan->sheetData.prefix;
     bool styled = false;
@@ -879,17 +664,17 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
     replaced.insert(sheetName_, edited(sheet_, std::move(edits)));
     if (styled && !styles->part.isEmpty())
         replaced.insert(stylesName_, styles->part);
-    return rebuilt(archive_, *a, replaced);
+    return zip_->withEntries(replaced);
 }
 
 QList<std::pair<QString, QByteArray>> XlsxParts(const QByteArray &archive)
 {
+    const std::optional<ZipArchive> zip = ZipArchive::ofBytes(archive);
+    if (!zip)
+        return {};
     QList<std::pair<QString, QByteArray>> parts;
-    const std::optional<Archive> a = readArchive(archive);
-    if (!a)
-        return parts;
-    for (const Entry &e : a->entries) {
-        const std::optional<QByteArray> bytes = unpack(archive, e);
+    for (const ZipArchive::Entry &e : zip->entries()) {
+        const std::optional<QByteArray> bytes = zip->read(e);
         if (!bytes)
             return {};
         parts.append({QString::fromUtf8(e.name), *bytes});
@@ -899,11 +684,11 @@ QList<std::pair<QString, QByteArray>> XlsxParts(const QByteArray &archive)
 
 QByteArray XlsxWithParts(const QByteArray &archive, const QList<std::pair<QString, QByteArray>> &parts)
 {
-    const std::optional<Archive> a = readArchive(archive);
-    if (!a)
+    const std::optional<ZipArchive> zip = ZipArchive::ofBytes(archive);
+    if (!zip)
         return {};
     QHash<QByteArray, QByteArray> replaced;
     for (const auto &[name, bytes] : parts)
         replaced.insert(name.toUtf8(), bytes);
-    return rebuilt(archive, *a, replaced);
+    return zip->withEntries(replaced);
 }

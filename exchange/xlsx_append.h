@@ -8,6 +8,7 @@
 // filters, names, pictures) stays. Widget-free.
 
 #include "exchange/workbook.h"
+#include "exchange/zip_archive.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,7 +42,7 @@ public:
 
 private:
     XlsxAppend() = default;
-    QByteArray archive_;
+    std::optional<ZipArchive> zip_;
     QByteArray sheetName_;
     QByteArray sheet_;
     QByteArray styles_;

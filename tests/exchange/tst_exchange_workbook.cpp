@@ -6,6 +6,7 @@
 
 #include "exchange/workbook.h"
 #include "exchange/workbook_layout.h"
+#include "exchange/zip_archive.h"
 #include "platform/db/dao_types.h"
 #include "tests/support/test_support.h"
 
@@ -18,8 +19,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
 
 namespace {
 
@@ -362,8 +361,8 @@ private slots:
         QCOMPARE(sample->cell(1, 0).text, QStringLiteral("Inline song"));
     }
 
-    // liborcus aborts on crafted .xlsx files: the reader program dies
-    // instead of the catalogue, and the next workbook still reads.
+    // A crafted .xlsx that made a former reader run past its buffer: it is
+    // refused, and the next workbook still reads.
     void craftedWorkbook_data()
     {
         QTest::addColumn<QString>("file");
@@ -595,15 +594,11 @@ private slots:
             file = folder_ + QStringLiteral("/dates.xlsx");
             QVERIFY(WriteXlsx(file, s));
             // The serials as the file holds them, as Excel reads them.
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            const QByteArray bytes = f.readAll();
-            orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
-            orcus::zip_archive zip(&stream);
-            zip.load();
-            std::vector<unsigned char> xml;
-            QVERIFY(zip.read_file_entry("xl/worksheets/sheet1.xml", xml));
-            const QString sheet = QString::fromUtf8(reinterpret_cast<const char *>(xml.data()), qsizetype(xml.size()));
+            const std::optional<ZipArchive> zip = ZipArchive::ofFile(file);
+            QVERIFY(zip);
+            const std::optional<QByteArray> xml = zip->read("xl/worksheets/sheet1.xml");
+            QVERIFY(xml);
+            const QString sheet = QString::fromUtf8(*xml);
             QStringList serials;
             for (int row = 2; row <= 8; ++row) {
                 const QRegularExpression re(QStringLiteral("<c r=\"J%1\"[^>]*><v>([^<]*)</v>").arg(row));

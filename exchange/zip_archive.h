@@ -1,0 +1,79 @@
+#pragma once
+// A zip archive as workbooks are stored in one: its central directory read
+// and checked once, for every entry, before anything is unpacked; an entry
+// unpacked as it is read, or whole. Only what a workbook writer makes is
+// taken: no 64-bit or split archive, no bytes after its end record, no name
+// twice, every entry's header and data inside the file before the
+// directory, its sizes such as its packing gives (a stored entry as large
+// as it is stored, a deflated one at most deflate's greatest ratio above
+// its packed size) and none beyond kMaxEntryBytes. An encrypted entry or
+// one packed otherwise is refused when it is opened. Widget-free.
+
+#include <QByteArray>
+#include <QHash>
+#include <QIODevice>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ZipArchive {
+public:
+    struct Entry {
+        QByteArray name;
+        qint64 central = 0; // its record in the central directory
+        qint64 centralSize = 0;
+        qint64 local = 0;    // its local header
+        qint64 data = 0;     // its packed data
+        qint64 localEnd = 0; // past its data and their descriptor
+        quint16 flags = 0;
+        quint16 method = 0;
+        quint32 crc = 0;
+        qint64 packed = 0;
+        qint64 size = 0; // unpacked
+    };
+
+    // Far above the largest part of a full exchange sheet (1048576 rows:
+    // about 550 MB with its texts inline); an entry beyond it is a bomb.
+    static constexpr qint64 kMaxEntryBytes = qint64(1) << 30;
+
+    // The archive in the file, read again from its path for each entry
+    // opened; nullopt when it cannot be read or its directory is refused.
+    static std::optional<ZipArchive> ofFile(const QString &path);
+    // The archive in bytes, which it keeps (shared, not copied).
+    static std::optional<ZipArchive> ofBytes(const QByteArray &bytes);
+
+    const std::vector<Entry> &entries() const { return entries_; }
+    // Null when the archive has no entry of that name.
+    const Entry *entry(QByteArrayView name) const;
+
+    // The entry unpacked piece by piece as it is read: a part of hundreds
+    // of megabytes costs a few blocks, and never more than the directory
+    // claims comes out. Null when it cannot be opened.
+    std::unique_ptr<QIODevice> open(const Entry &entry) const;
+    std::unique_ptr<QIODevice> open(QByteArrayView name) const;
+    // The whole entry, unpacked to the size the directory claims and
+    // checked against its checksum; nullopt when it is not so.
+    std::optional<QByteArray> read(const Entry &entry) const;
+    std::optional<QByteArray> read(QByteArrayView name) const;
+    // Whether the entry unpacks to the size the directory claims, read
+    // through without being held.
+    bool unpacksWhole(const Entry &entry) const;
+
+    // An archive of bytes with the named entries' contents replaced
+    // (deflated) and every other entry copied byte for byte as stored, in
+    // the order of the directory, its comment kept; empty on failure.
+    QByteArray withEntries(const QHash<QByteArray, QByteArray> &replaced) const;
+
+private:
+    ZipArchive() = default;
+    static std::optional<ZipArchive> of(QIODevice &source);
+    std::unique_ptr<QIODevice> source() const;
+
+    QString path_;
+    QByteArray bytes_;
+    std::vector<Entry> entries_;
+    QHash<QByteArray, size_t> byName_;
+    qint64 end_ = 0; // its end record
+};
