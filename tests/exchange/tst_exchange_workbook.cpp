@@ -559,6 +559,51 @@ private slots:
         QVERIFY2(timer.elapsed() < 20000, "refused only after the claimed size was filled");
     }
 
+    // A workbook of Excel 95 (BIFF5, its stream "Book", texts of one byte
+    // in its code page): texts, numbers, a date, a time and the saved
+    // results of formulas read as from a later legacy workbook.
+    void excel95Workbook_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        const int text = SheetCell::Text, number = SheetCell::Number, dateTime = SheetCell::DateTime;
+        QTest::newRow("accents in the code page") << 0 << 0 << text << QStringLiteral("Café Müller") << 0.0;
+        QTest::newRow("letters of the north") << 0 << 1 << text << QStringLiteral("Ærøskøbing") << 0.0;
+        QTest::newRow("0.57") << 0 << 2 << number << QString() << 0.57;
+        QTest::newRow("1.005") << 0 << 3 << number << QString() << 1.005;
+        QTest::newRow("a time of day") << 0 << 6 << dateTime << QString() << 187 / 86400.0;
+        QTest::newRow("a date") << 0 << 9 << dateTime << QString() << 45351.0; // 2024-02-29
+        QTest::newRow("1 March 1900") << 1 << 9 << dateTime << QString() << 61.0;
+        QTest::newRow("a formula's text") << 1 << 0 << text << QStringLiteral("Zoë") << 0.0;
+        QTest::newRow("a formula's number") << 1 << 2 << number << QString() << 1.14;
+        QTest::newRow("nothing") << 1 << 3 << int(SheetCell::Empty) << QString() << 0.0;
+    }
+
+    void excel95Workbook()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        const QString path = fixture("gnumeric_excel95.xls");
+        QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Xls);
+        const std::optional<SheetContent> sheet = ReadWorkbook(path);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->sheetName, QStringLiteral("Liedjes"));
+        QCOMPARE(sheet->lastRow(), 1);
+        QCOMPARE(sheet->lastColumn(), 10); // a note beyond J in row 2
+        const SheetCell c = sheet->cell(row, column);
+        QCOMPARE(int(c.kind), kind);
+        QCOMPARE(c.text, text);
+        QCOMPARE(c.number, number);
+        if (kind == SheetCell::DateTime)
+            QCOMPARE(c.numberFormat, QString::fromLatin1(column == 9 ? kDateFormat : kTimeFormat));
+    }
+
     // One rule for the 1900 date system: serial 1 is 1900-01-01, 60 the
     // 29 February 1900 that never was, 61 1900-03-01, as the formats define
     // it and Excel and gnumeric write it; dates before 1900-03-01 come back
