@@ -4,6 +4,7 @@
 // 7 MB: the allocation table's sectors all in the header).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstring>
@@ -19,9 +20,10 @@ inline void putU32(QByteArray &out, quint32 v)
 
 class Workbook {
 public:
-    // Each shared text as one string (one byte a character), split over
-    // CONTINUE records where it passes the records' length.
-    void sharedText(const QByteArray &latin1) { shared_.append(latin1); }
+    // Each shared text as one string (one byte a character, or two when
+    // any needs them), split over CONTINUE records where it passes the
+    // records' length.
+    void sharedText(const QString &text) { shared_.append(text); }
 
     // DIMENSIONS: the rows and columns the sheet claims.
     void claim(quint32 rows, quint32 columns)
@@ -126,22 +128,30 @@ private:
         putU32(current, quint32(shared_.size()));
         putU32(current, quint32(shared_.size()));
         quint32 type = 0x00FC;
-        for (const QByteArray &text : shared_) {
+        for (const QString &text : shared_) {
             if (current.size() + 4 > kMax) {
                 record(out, type, current);
                 current.clear();
                 type = 0x003C;
             }
+            bool wide = false;
+            for (const QChar c : text)
+                wide = wide || c.unicode() > 0xFF;
+            QByteArray bytes;
+            for (const QChar c : text)
+                wide ? putU16(bytes, c.unicode()) : void(bytes.append(char(c.unicode())));
             putU16(current, quint32(text.size()));
-            current.append(char(0));
-            for (qsizetype at = 0; at < text.size();) {
-                if (current.size() >= kMax) {
+            current.append(char(wide ? 1 : 0));
+            for (qsizetype at = 0; at < bytes.size();) {
+                if (current.size() + (wide ? 1 : 0) >= kMax) {
                     record(out, type, current);
-                    current = QByteArray(1, '\0'); // the characters go on, one byte each
+                    current = QByteArray(1, char(wide ? 1 : 0)); // the characters go on as they were
                     type = 0x003C;
                 }
-                const qsizetype take = qMin(text.size() - at, kMax - current.size());
-                current += text.mid(at, take);
+                qsizetype take = qMin(bytes.size() - at, kMax - current.size());
+                if (wide)
+                    take &= ~qsizetype(1);
+                current += bytes.mid(at, take);
                 at += take;
             }
         }
@@ -212,7 +222,7 @@ private:
     }
 
     QByteArray sheet_;
-    QList<QByteArray> shared_;
+    QList<QString> shared_;
 };
 
 } // namespace legacybook

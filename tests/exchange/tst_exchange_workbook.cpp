@@ -7,6 +7,7 @@
 #include "exchange/workbook.h"
 #include "exchange/workbook_layout.h"
 #include "platform/db/dao_types.h"
+#include "tests/exchange/legacy_workbook.h"
 #include "tests/support/test_support.h"
 
 #include <QDate>
@@ -557,6 +558,39 @@ private slots:
         QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Unknown);
         QVERIFY(!ReadWorkbook(path));
         QVERIFY2(timer.elapsed() < 20000, "refused only after the claimed size was filled");
+    }
+
+    // Shared texts longer than a record go on in the records after it, the
+    // characters of one or two bytes each: read whole, and the texts after
+    // them too.
+    void legacySharedTextsOverSeveralRecords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one byte a character") << QString(20000, QChar(u'é'));
+        QTest::newRow("two bytes a character") << QString(9000, QChar(u'中')) + QStringLiteral("Zoë");
+    }
+
+    void legacySharedTextsOverSeveralRecords()
+    {
+        QFETCH(QString, text);
+        legacybook::Workbook book;
+        book.sharedText(QStringLiteral("kort"));
+        book.sharedText(text);
+        book.sharedText(QStringLiteral("na"));
+        book.claim(1, 3);
+        for (quint32 column = 0; column < 3; ++column)
+            book.sharedCell(0, column, column);
+        const QString path = folder_ + QStringLiteral("/long.xls");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(book.file());
+        f.close();
+        const std::optional<SheetContent> sheet = ReadWorkbook(path);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cell(0, 0).text, QStringLiteral("kort"));
+        QCOMPARE(sheet->cell(0, 1).text.size(), text.size());
+        QCOMPARE(sheet->cell(0, 1).text, text);
+        QCOMPARE(sheet->cell(0, 2).text, QStringLiteral("na"));
     }
 
     // A workbook of Excel 95 (BIFF5, its stream "Book", texts of one byte

@@ -471,7 +471,7 @@ private slots:
     void legacySharedTextBombIsRefused()
     {
         legacybook::Workbook book;
-        book.sharedText(QByteArray(32000, 'x'));
+        book.sharedText(QString(32000, QLatin1Char('x')));
         book.claim(3000, 10);
         for (quint32 row = 0; row < 3000; ++row)
             for (quint32 column = 0; column < 10; ++column)
