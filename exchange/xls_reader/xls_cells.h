@@ -6,6 +6,9 @@
 // a zero byte. Integers are little-endian.
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
 
 #include <cstdint>
 
@@ -27,8 +30,16 @@ enum Kind : uint8_t {
 inline constexpr uint32_t kMaxRows = 65536;
 inline constexpr uint32_t kMaxColumns = 256;
 
-// The encoded cells of the file's first worksheet; empty when FreeXL cannot
-// read it (or it is ciphered, or has no sheet).
+// The encoded cells of the file's first worksheet (BIFF8 or BIFF5), handed
+// to write piece by piece; tick is called now and then while the file is
+// read. False when the file cannot be read (nothing written then: it is
+// ciphered, broken or has no sheet) or writing failed. The file is read
+// record by record, never whole: only the texts and cells A to J (and
+// whether a row holds more) are kept. A sheet whose texts go beyond what
+// the program takes is sent as a name too long to take, and nothing more.
+bool WriteXlsCells(const QByteArray &fileName, const std::function<bool(QByteArrayView)> &write,
+                   void (*tick)() = nullptr);
+// The same, whole.
 QByteArray ReadXlsCells(const QByteArray &fileName);
 
 } // namespace xlscells
