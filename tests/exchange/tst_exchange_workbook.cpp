@@ -344,7 +344,7 @@ private slots:
         QVERIFY(!DecodeXlsCells(bytes));
     }
 
-    // Crafted legacy workbooks on which FreeXL reads past its buffers: the
+    // Crafted legacy workbooks whose strings claim more than their records hold: the
     // import calls them unreadable and reading goes on.
     void craftedLegacyWorkbook_data()
     {
