@@ -44,6 +44,7 @@ enum Record : uint16_t {
 // The most the texts of a workbook may take while its sheet is read (UTF-8,
 // and a few bytes for each), as for an .xlsx file's shared texts.
 constexpr qint64 kMaxTextBytes = qint64(160) << 20;
+constexpr qsizetype kMaxFormatCode = 255;
 // Cells A to J, then whether the row holds more (column K).
 constexpr int kKept = 11;
 
@@ -407,7 +408,9 @@ private:
                     const std::optional<QString> code = recordString(2, !biff8_);
                     if (!code)
                         return false;
-                    formats_[id] = *code;
+                    // No format code is longer; a crafted file's 65,536 codes
+                    // of 65,535 characters would take gigabytes.
+                    formats_[id] = code->left(kMaxFormatCode);
                 }
                 break;
             case kXf:
