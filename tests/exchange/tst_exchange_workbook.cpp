@@ -593,6 +593,37 @@ private slots:
         QCOMPARE(sheet->cell(0, 2).text, QStringLiteral("na"));
     }
 
+    // A legacy sheet claiming more than such a sheet holds is refused; one
+    // claiming all of it is read.
+    void legacySheetClaimingMore_data()
+    {
+        QTest::addColumn<quint32>("rows");
+        QTest::addColumn<quint32>("columns");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("65,536 rows by 256 columns") << 65536u << 256u << true;
+        QTest::newRow("65,537 rows") << 65537u << 10u << false;
+        QTest::newRow("257 columns") << 10u << 257u << false;
+    }
+
+    void legacySheetClaimingMore()
+    {
+        QFETCH(quint32, rows);
+        QFETCH(quint32, columns);
+        QFETCH(bool, read);
+        legacybook::Workbook book;
+        book.claim(rows, columns);
+        book.number(0, 0, 0.57);
+        const QString path = folder_ + QStringLiteral("/claims.xls");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(book.file());
+        f.close();
+        const std::optional<SheetContent> sheet = ReadWorkbook(path);
+        QCOMPARE(bool(sheet), read);
+        if (sheet)
+            QCOMPARE(sheet->cell(0, 0).number, 0.57);
+    }
+
     // A workbook of Excel 95 (BIFF5, its stream "Book", texts of one byte
     // in its code page): texts, numbers, a date, a time and the saved
     // results of formulas read as from a later legacy workbook.
