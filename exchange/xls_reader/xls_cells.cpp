@@ -554,7 +554,7 @@ private:
                 pendingText_ = {row, column};
             else if (d[6] == 2)
                 put(row, column, Error, 0);
-            return; // a boolean or an empty text: nothing, as the cell shows nothing to read
+            return; // a boolean or an empty result: left out
         }
         const double v = f64(d, 6);
         const Shown &s = shown(u16(d, 4));

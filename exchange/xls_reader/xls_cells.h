@@ -3,7 +3,8 @@
 // sends them to the catalogue: "PXL1", u32 sheet count, u32 length and the
 // sheet's name (UTF-8), then per cell a kind byte, u32 row, u32 column and
 // its value (u64 bits of a double, or u32 length and UTF-8 text), ended by
-// a zero byte. Integers are little-endian.
+// a zero byte. Integers are little-endian. A sheet with more text than the
+// program takes is sent as its header and a name of length 2^32 - 1.
 
 #include <QByteArray>
 #include <QByteArrayView>
