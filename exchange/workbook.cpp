@@ -1393,7 +1393,7 @@ std::optional<SheetContent> ReadWorkbookInProcess(const QString &path)
 {
     const WorkbookFormat format = DetectWorkbookFormat(path);
     if (format == WorkbookFormat::Xls)
-        return ReadWorkbook(path); // FreeXL reads past its buffers on crafted files: it runs in a program of its own
+        return ReadWorkbook(path); // only in the reader program: whatever a crafted file does ends there
     if (format == WorkbookFormat::Unknown)
         return std::nullopt;
     BookReader book(path, format);

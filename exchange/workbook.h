@@ -2,7 +2,7 @@
 // Workbooks as the exchange sees them: the cells of the first worksheet as
 // the program that saved them shows them (a formula's saved result, a text
 // whole), read from .xlsx and .ods (their parts read here as they unpack) or .xls
-// (FreeXL, and the formulas' results from the file's records), written as
+// (its records, read in the reader program), written as
 // .xlsx (libxlsxwriter). Widget-free.
 
 #include <QByteArrayView>

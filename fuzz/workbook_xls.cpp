@@ -1,7 +1,7 @@
 // A legacy workbook of any bytes as the import reads it: the reader program
-// reads it with FreeXL in a child (the library's own over-reads end there as
-// an unreadable file), this process decodes the cells it wrote and checks
-// the rows. The decoding of output no reader wrote is workbook_cells.
+// reads its records in a child (whatever goes wrong there ends as an
+// unreadable file), this process decodes the cells it wrote and checks the
+// rows. The decoding of output no reader wrote is workbook_cells.
 
 #include "exchange/workbook.h"
 #include "fuzz/fuzz_support.h"

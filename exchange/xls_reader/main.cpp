@@ -11,18 +11,14 @@
 #include <QFile>
 
 #include <cstdio>
-#include <malloc.h>
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 
-int write(const QByteArray &cells)
+bool writeOut(QByteArrayView piece)
 {
-    if (cells.isEmpty())
-        return 1;
-    if (std::fwrite(cells.constData(), 1, size_t(cells.size()), stdout) != size_t(cells.size()) || std::fflush(stdout) != 0)
-        return 1;
-    return 0;
+    return std::fwrite(piece.data(), 1, size_t(piece.size()), stdout) == size_t(piece.size());
 }
 
 } // namespace
@@ -44,12 +40,10 @@ int main(int argc, char **argv)
         if (format != WorkbookFormat::Xlsx && format != WorkbookFormat::Ods)
             return 1;
         // Sent as it is read: the sheet is never held whole.
-        const bool read = StreamWorkbookInProcess(path, [](QByteArrayView piece) {
-            return std::fwrite(piece.data(), 1, size_t(piece.size()), stdout) == size_t(piece.size());
-        });
+        const bool read = StreamWorkbookInProcess(path, writeOut);
         return read && std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (argc != 2)
         return 2;
-    return write(xlscells::ReadXlsCells(QByteArray(argv[1])));
+    return xlscells::WriteXlsCells(QByteArray(argv[1]), writeOut, platform::reportReaderProgress) && std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "exchange/workbook_layout.h"
 #include "exchange/zip_archive.h"
 #include "platform/db/dao_types.h"
+#include "tests/exchange/legacy_workbook.h"
 #include "tests/support/test_support.h"
 
 #include <QDate>
@@ -342,7 +343,7 @@ private slots:
         QVERIFY(!DecodeXlsCells(bytes));
     }
 
-    // Crafted legacy workbooks on which FreeXL reads past its buffers: the
+    // Crafted legacy workbooks whose strings claim more than their records hold: the
     // import calls them unreadable and reading goes on.
     void craftedLegacyWorkbook_data()
     {
@@ -556,6 +557,115 @@ private slots:
         QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Unknown);
         QVERIFY(!ReadWorkbook(path));
         QVERIFY2(timer.elapsed() < 20000, "refused only after the claimed size was filled");
+    }
+
+    // Shared texts longer than a record go on in the records after it, the
+    // characters of one or two bytes each: read whole, and the texts after
+    // them too.
+    void legacySharedTextsOverSeveralRecords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one byte a character") << QString(20000, QChar(u'é'));
+        QTest::newRow("two bytes a character") << QString(9000, QChar(u'中')) + QStringLiteral("Zoë");
+    }
+
+    void legacySharedTextsOverSeveralRecords()
+    {
+        QFETCH(QString, text);
+        legacybook::Workbook book;
+        book.sharedText(QStringLiteral("kort"));
+        book.sharedText(text);
+        book.sharedText(QStringLiteral("na"));
+        book.claim(1, 3);
+        for (quint32 column = 0; column < 3; ++column)
+            book.sharedCell(0, column, column);
+        const QString path = folder_ + QStringLiteral("/long.xls");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(book.file());
+        f.close();
+        const std::optional<SheetContent> sheet = ReadWorkbook(path);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cell(0, 0).text, QStringLiteral("kort"));
+        QCOMPARE(sheet->cell(0, 1).text.size(), text.size());
+        QCOMPARE(sheet->cell(0, 1).text, text);
+        QCOMPARE(sheet->cell(0, 2).text, QStringLiteral("na"));
+    }
+
+    // A legacy sheet claiming more than such a sheet holds is refused; one
+    // claiming all of it is read.
+    void legacySheetClaimingMore_data()
+    {
+        QTest::addColumn<quint32>("rows");
+        QTest::addColumn<quint32>("columns");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("65,536 rows by 256 columns") << 65536u << 256u << true;
+        QTest::newRow("65,537 rows") << 65537u << 10u << false;
+        QTest::newRow("257 columns") << 10u << 257u << false;
+    }
+
+    void legacySheetClaimingMore()
+    {
+        QFETCH(quint32, rows);
+        QFETCH(quint32, columns);
+        QFETCH(bool, read);
+        legacybook::Workbook book;
+        book.claim(rows, columns);
+        book.number(0, 0, 0.57);
+        const QString path = folder_ + QStringLiteral("/claims.xls");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(book.file());
+        f.close();
+        const std::optional<SheetContent> sheet = ReadWorkbook(path);
+        QCOMPARE(bool(sheet), read);
+        if (sheet)
+            QCOMPARE(sheet->cell(0, 0).number, 0.57);
+    }
+
+    // A workbook of Excel 95 (BIFF5, its stream "Book", texts of one byte
+    // in its code page): texts, numbers, a date, a time and the saved
+    // results of formulas read as from a later legacy workbook.
+    void excel95Workbook_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        const int text = SheetCell::Text, number = SheetCell::Number, dateTime = SheetCell::DateTime;
+        QTest::newRow("accents in the code page") << 0 << 0 << text << QStringLiteral("Café Müller") << 0.0;
+        QTest::newRow("letters of the north") << 0 << 1 << text << QStringLiteral("Ærøskøbing") << 0.0;
+        QTest::newRow("0.57") << 0 << 2 << number << QString() << 0.57;
+        QTest::newRow("1.005") << 0 << 3 << number << QString() << 1.005;
+        QTest::newRow("a time of day") << 0 << 6 << dateTime << QString() << 187 / 86400.0;
+        QTest::newRow("a date") << 0 << 9 << dateTime << QString() << 45351.0; // 2024-02-29
+        QTest::newRow("1 March 1900") << 1 << 9 << dateTime << QString() << 61.0;
+        QTest::newRow("a formula's text") << 1 << 0 << text << QStringLiteral("Zoë") << 0.0;
+        QTest::newRow("a formula's number") << 1 << 2 << number << QString() << 1.14;
+        QTest::newRow("nothing") << 1 << 3 << int(SheetCell::Empty) << QString() << 0.0;
+    }
+
+    void excel95Workbook()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        const QString path = fixture("gnumeric_excel95.xls");
+        QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Xls);
+        const std::optional<SheetContent> sheet = ReadWorkbook(path);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->sheetName, QStringLiteral("Liedjes"));
+        QCOMPARE(sheet->lastRow(), 1);
+        QCOMPARE(sheet->lastColumn(), 10); // a note beyond J in row 2
+        const SheetCell c = sheet->cell(row, column);
+        QCOMPARE(int(c.kind), kind);
+        QCOMPARE(c.text, text);
+        QCOMPARE(c.number, number);
+        if (kind == SheetCell::DateTime)
+            QCOMPARE(c.numberFormat, QString::fromLatin1(column == 9 ? kDateFormat : kTimeFormat));
     }
 
     // One rule for the 1900 date system: serial 1 is 1900-01-01, 60 the

@@ -8,6 +8,7 @@
 #include "exchange/workbook.h"
 #include "platform/process/reader_program.h"
 #include "shared/taal.h"
+#include "tests/exchange/legacy_workbook.h"
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
 
@@ -24,7 +25,10 @@
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -262,6 +266,55 @@ QByteArray numberSheet(int rows, int columns)
     return zipOf(entries);
 }
 
+// The legacy workbook reader run on a file, its output into another.
+struct LegacyRun {
+    bool ran = false; // and ended well
+    long peakKb = -1;  // its largest resident size
+    QByteArray output;
+};
+
+LegacyRun runLegacyReader(const QString &path, const QString &outPath)
+{
+    LegacyRun run;
+    const QByteArray program = QFile::encodeName(platform::readerProgram(QStringLiteral("platorix-xls-reader")));
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray out = QFile::encodeName(outPath);
+    if (program.isEmpty())
+        return run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (fd < 0 || quiet < 0 || ::dup2(fd, 1) < 0 || ::dup2(quiet, 2) < 0)
+            ::_exit(126);
+        ::execl(program.constData(), program.constData(), file.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage use {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &use) != pid)
+        return run;
+    run.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakKb = use.ru_maxrss;
+    QFile result(outPath);
+    if (result.open(QIODevice::ReadOnly))
+        run.output = result.readAll();
+    return run;
+}
+
+// A legacy workbook of numbers: in each row given, 0.57 in A, 1.005 in J,
+// and in the columns between and beyond up to the last its row's number.
+QByteArray legacyNumbers(const QList<quint32> &rows, quint32 lastColumn, quint32 claimedRows)
+{
+    legacybook::Workbook book;
+    book.claim(claimedRows, 256);
+    for (const quint32 row : rows)
+        for (quint32 column = 0; column <= lastColumn; ++column)
+            if (column == 0 || column == 9 || column == lastColumn || rows.size() > 3)
+                book.number(row, column, column == 0 ? 0.57 : column == 9 ? 1.005 : double(row));
+    return book.file();
+}
+
 // --read WORKBOOK: reads it as the import does, then ends.
 void readIfAsked(int argc, char **argv)
 {
@@ -361,6 +414,89 @@ private slots:
         QCOMPARE(sheet->lastRow(), 999);
         if (platform::kReaderCeilingApplies && peakKnown)
             QVERIFY2(peak < 48 * 1024, qPrintable(QStringLiteral("+%1 kB").arg(peak)));
+    }
+
+    // A legacy sheet costs its reader what the exchange takes of it, not
+    // what the sheet claims or what the file takes: neither the cells of
+    // its claimed size nor the file are ever held whole.
+    void legacySheetCostsWhatItTakes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("lastRow");
+        QTest::addColumn<bool>("full"); // every column of a row held
+        QTest::addColumn<qint64>("allowedKb"); // above the reader's peak on a small file
+        QTest::newRow("65,536 rows by 256 columns claimed, three rows held")
+            << legacyNumbers({0, 1, 65535}, 255, 65536) << 65535 << false << qint64(16 * 1024);
+        QList<quint32> rows;
+        for (quint32 r = 0; r < 2000; ++r)
+            rows << r;
+        const QByteArray numbers = legacyNumbers(rows, 124, 2000); // 250,000 numbers, 5.5 MB
+        QTest::newRow("a file of 250,000 numbers") << numbers << 1999 << true << qint64(numbers.size() / 1024 / 2);
+    }
+    void legacySheetCostsWhatItTakes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, lastRow);
+        QFETCH(bool, full);
+        QFETCH(qint64, allowedKb);
+        const QString path = folder_ + QStringLiteral("/numbers.xls");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        const LegacyRun small = runLegacyReader(QStringLiteral(EXCHANGE_FIXTURES "/sample.xls"), folder_ + QStringLiteral("/small.out"));
+        const LegacyRun run = runLegacyReader(path, folder_ + QStringLiteral("/numbers.out"));
+        QVERIFY(small.ran);
+        QVERIFY(run.ran);
+        std::printf("legacy workbook of %lld bytes: reader's peak %ld kB, on a small file %ld kB\n",
+                    static_cast<long long>(file.size()), run.peakKb, small.peakKb);
+        const std::optional<SheetContent> sheet = DecodeXlsCells(run.output);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->lastRow(), lastRow);
+        QCOMPARE(sheet->cell(lastRow, 0).number, 0.57);
+        QCOMPARE(sheet->cell(lastRow, 9).number, 1.005);
+        QCOMPARE(sheet->cell(0, 9).number, 1.005);
+        QCOMPARE(sheet->cell(1, 8).number, full ? 1.0 : 0.0);
+        QCOMPARE(sheet->cell(1, 8).kind, full ? SheetCell::Number : SheetCell::Empty);
+        // Of the columns beyond J only that the row holds more.
+        QCOMPARE(sheet->lastColumn(), 10);
+        QCOMPARE(sheet->cell(lastRow, 10).kind, SheetCell::Number);
+        // Sanitizers keep freed memory aside: the peak says nothing there.
+        if (platform::kReaderCeilingApplies)
+            QVERIFY2(run.peakKb - small.peakKb < allowedKb,
+                     qPrintable(QStringLiteral("+%1 kB").arg(run.peakKb - small.peakKb)));
+    }
+
+    // A small legacy workbook whose one shared text fills every cell is
+    // refused as too much text, its reader holding the text once.
+    void legacySharedTextBombIsRefused()
+    {
+        legacybook::Workbook book;
+        book.sharedText(QString(32000, QLatin1Char('x')));
+        book.claim(3000, 10);
+        for (quint32 row = 0; row < 3000; ++row)
+            for (quint32 column = 0; column < 10; ++column)
+                book.sharedCell(row, column, 0);
+        const QString path = folder_ + QStringLiteral("/shared.xls");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(book.file());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        WorkbookReadFailure failure = WorkbookReadFailure::None;
+        QVERIFY(!ReadWorkbookRows(path, {}, &failure));
+        QCOMPARE(failure, WorkbookReadFailure::TooMuchText);
+        const qint64 ms = clock.elapsed();
+        const LegacyRun small = runLegacyReader(QStringLiteral(EXCHANGE_FIXTURES "/sample.xls"), folder_ + QStringLiteral("/small.out"));
+        const LegacyRun run = runLegacyReader(path, folder_ + QStringLiteral("/shared.out"));
+        std::printf("legacy shared-text bomb of %lld bytes: refused in %lld ms, reader's peak %ld kB, on a small file %ld kB\n",
+                    static_cast<long long>(QFileInfo(path).size()), static_cast<long long>(ms), run.peakKb, small.peakKb);
+        QVERIFY(run.output.size() < 64);
+        if (platform::kReaderCeilingApplies)
+            QVERIFY2(run.peakKb - small.peakKb < 64 * 1024, qPrintable(QStringLiteral("+%1 kB").arg(run.peakKb - small.peakKb)));
     }
 
     // Every cell counts toward the limit, numbers too: a sheet of numbers
