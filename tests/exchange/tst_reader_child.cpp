@@ -203,25 +203,6 @@ bool processAlive(qint64 pid)
     return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
 }
 
-// The value of a "Vm...:" line of this process's status, in kB.
-qint64 statusKb(const char *name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Makes this process's peak resident size what it holds now.
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 // An .xlsx of 30,000 cells that all show one shared text of 32,000
 // characters: some 80 kB of file, a gigabyte of text once every cell has it.
 QString writeSharedTextBomb(const QString &path)
@@ -364,14 +345,14 @@ private slots:
     void sharedTextBombIsRefused()
     {
         const QString path = writeSharedTextBomb(folder_ + QStringLiteral("/shared.xlsx"));
-        const bool peakKnown = resetPeak();
-        const qint64 before = statusKb("VmRSS:");
+        const bool peakKnown = testsupport::resetPeakMemory();
+        const qint64 before = testsupport::processStatusKb("VmRSS:");
         QElapsedTimer clock;
         clock.start();
         WorkbookReadFailure failure = WorkbookReadFailure::None;
         const std::optional<SheetContent> sheet = ReadWorkbook(path, {}, &failure);
         const qint64 ms = clock.elapsed();
-        const qint64 peak = statusKb("VmHWM:") - before;
+        const qint64 peak = testsupport::processStatusKb("VmHWM:") - before;
         std::printf("shared-text bomb of %lld bytes: %s in %lld ms, the program's own peak +%lld kB\n",
                     static_cast<long long>(QFileInfo(path).size()), sheet ? "read" : "refused",
                     static_cast<long long>(ms), static_cast<long long>(peak));
@@ -403,10 +384,10 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(numberSheet(1000, 1000));
         }
-        const bool peakKnown = resetPeak();
-        const qint64 before = statusKb("VmRSS:");
+        const bool peakKnown = testsupport::resetPeakMemory();
+        const qint64 before = testsupport::processStatusKb("VmRSS:");
         const std::optional<SheetContent> sheet = ReadWorkbookInProcess(path);
-        const qint64 peak = statusKb("VmHWM:") - before;
+        const qint64 peak = testsupport::processStatusKb("VmHWM:") - before;
         QVERIFY(sheet);
         QCOMPARE(sheet->cell(999, 9).number, 9.57);
         QCOMPARE(sheet->cell(0, 0).number, 0.57);
