@@ -755,6 +755,9 @@ void importXls(const QString &path)
 // No failure leaves an import: what the steps above do not tell is told here.
 void importGuarded(const std::function<void()> &import)
 {
+    // The texts of the log's entries, one or two for each row, are looked
+    // up once; the language does not change while an import runs.
+    const HeldTexts held;
     try {
         import();
     } catch (const std::exception &e) {

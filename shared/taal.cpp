@@ -4,6 +4,9 @@
 #include "shared/regkeys.h"
 #include "shared/text_util.h"
 
+#include <QHash>
+#include <QPair>
+
 #include <cfenv>
 #include <cmath>
 #include <stdexcept>
@@ -14,9 +17,33 @@ QString AppTitel;
 namespace {
 std::shared_ptr<TextSource> source;
 QList<int> missed;
+int holders = 0;
+QHash<QPair<int, int>, std::optional<QString>> held; // by number and language
+
+std::optional<QString> lookUp(int number)
+{
+    if (holders == 0)
+        return source->text(number, TaalNr);
+    const QPair<int, int> key{number, TaalNr};
+    if (const auto it = held.constFind(key); it != held.cend())
+        return *it;
+    return *held.insert(key, source->text(number, TaalNr));
+}
 } // namespace
 
-void setTextSource(std::shared_ptr<TextSource> s) { source = std::move(s); }
+HeldTexts::HeldTexts() { ++holders; }
+
+HeldTexts::~HeldTexts()
+{
+    if (--holders == 0)
+        held.clear();
+}
+
+void setTextSource(std::shared_ptr<TextSource> s)
+{
+    source = std::move(s);
+    held.clear();
+}
 
 std::shared_ptr<TextSource> textSource() { return source; }
 
@@ -26,7 +53,7 @@ QString GetTaalTekst(const QList<int> &numbers)
         throw std::runtime_error("the language file is not open");
     QString result;
     for (int n : numbers) {
-        const std::optional<QString> t = source->text(n, TaalNr);
+        const std::optional<QString> t = lookUp(n);
         const bool shipped = TaalNr >= 0 && TaalNr <= 3 && n != 0;
         if ((!t || (shipped && t->isEmpty())) && !missed.contains(n))
             missed.append(n);

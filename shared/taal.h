@@ -32,6 +32,18 @@ std::shared_ptr<TextSource> textSource();
 QString GetTaalTekst(std::initializer_list<int> numbers);
 QString GetTaalTekst(const QList<int> &numbers);
 
+// While one lives, each text is taken from the source once and then held:
+// a long run of lookups (an import's log entry for each of a million rows)
+// does not go to the language file every time. Nested ones share the
+// outermost one's texts; the last to go lets them go.
+class HeldTexts {
+public:
+    HeldTexts();
+    ~HeldTexts();
+    HeldTexts(const HeldTexts &) = delete;
+    HeldTexts &operator=(const HeldTexts &) = delete;
+};
+
 // Every number asked for that has no record, or no text in the current
 // language while that is one of the four shipped ones: tests assert this
 // stays empty.

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStringEncoder>
 
 #include <fcntl.h>
@@ -264,6 +265,39 @@ private slots:
         QCOMPARE(catalogueRows().size(), 2);
         // "cd" is the default type "CD": no second type.
         QCOMPARE(OpenCatalogusDB().openRecordset(QStringLiteral("SELECT count(*) FROM \"Types\"")).value(0).toInt(), 1);
+    }
+
+    // The log's entry for each refused row takes its text from the language
+    // file once, not once a row: a sheet of a million such rows took most
+    // of a minute asking it.
+    void refusedRowsLookUpTheirTextOnce()
+    {
+        struct CountingSource : TextSource {
+            std::shared_ptr<TextSource> real;
+            QHash<int, int> asked;
+            std::optional<QString> text(int number, int language) override
+            {
+                ++asked[number];
+                return real->text(number, language);
+            }
+        };
+        SheetContent s;
+        const int rows = 300;
+        for (int row = 1; row <= rows; ++row) {
+            s.set(row, 0, SheetCell::ofNumber(row + 0.57)); // a number where the song's title goes
+            s.set(row, 2, SheetCell::ofNumber(1));
+        }
+        const QString file = folder_ + QStringLiteral("/refused.xlsx");
+        QVERIFY(WriteXlsx(file, s));
+        openTarget();
+        const auto counting = std::make_shared<CountingSource>();
+        counting->real = textSource();
+        setTextSource(counting);
+        const auto restore = qScopeGuard([&] { setTextSource(counting->real); });
+        ImportXls(file);
+        QCOMPARE(shownEntries_.size(), 1 + rows);
+        QCOMPARE(counting->asked.value(156), 1);
+        QVERIFY(shownEntries_.last().startsWith(GetTaalTekst({156}) + QStringLiteral(" %1 ").arg(rows + 1)));
     }
 
     void csvTypesPlacesAndRejections()

@@ -12,8 +12,10 @@ class MapSource : public TextSource {
 public:
     QMap<QPair<int, int>, QString> texts;
     QList<int> records;
+    int asked = 0;
     std::optional<QString> text(int number, int language) override
     {
+        ++asked;
         if (!records.contains(number))
             return std::nullopt;
         return texts.value({number, language});
@@ -61,6 +63,30 @@ private slots:
         clearMissedTextNumbers();
         TaalNr = 0;
         QDir(testsupport::environment().root() + "/home/.config/Quarn").removeRecursively();
+    }
+
+    // Held texts are asked of the source once per number and language, a
+    // missing one too, and still counted as missed; once the last holder
+    // goes, the source is asked again and a changed text shows.
+    void heldTextsAreAskedOnce()
+    {
+        {
+            const HeldTexts held;
+            for (int i = 0; i < 3; ++i) {
+                const HeldTexts nested;
+                QCOMPARE(GetTaalTekst({10, 11}), QStringLiteral("tien"));
+            }
+            QCOMPARE(source->asked, 2);
+            TaalNr = 2;
+            QCOMPARE(GetTaalTekst({10}), QStringLiteral("ten"));
+            QCOMPARE(source->asked, 3);
+            QCOMPARE(missedTextNumbers(), QList<int>{11});
+            source->texts[{10, 2}] = QStringLiteral("TEN");
+            QCOMPARE(GetTaalTekst({10}), QStringLiteral("ten"));
+        }
+        QCOMPARE(GetTaalTekst({10}), QStringLiteral("TEN"));
+        QCOMPARE(GetTaalTekst({10}), QStringLiteral("TEN"));
+        QCOMPARE(source->asked, 5);
     }
 
     void lookup_data()
