@@ -17,8 +17,9 @@
 namespace platform {
 
 // Address space a reader may take: a crafted file that would have it fill
-// more fails there instead. A full sheet of 1048576 exchange rows takes the
-// workbook reader 2.5 GB.
+// more fails there instead. The readers hold a sheet row by row and their
+// texts within a bound of their own (a full sheet of 1048576 exchange rows
+// takes some 60 MB); this ceiling is the last guard, not the measure.
 inline constexpr qint64 kReaderMemoryBytes = qint64(3) << 30;
 
 // Sanitizers reserve terabytes of address space for their shadow memory: a
