@@ -84,14 +84,6 @@ std::optional<QString> ReadLogText(const QString &path)
     return text;
 }
 
-std::optional<QStringList> ReadLogLines(const QString &path)
-{
-    const std::optional<QString> text = ReadLogText(path);
-    if (!text)
-        return std::nullopt;
-    return text->isEmpty() ? QStringList() : text->mid(1).split(QLatin1Char('\n'));
-}
-
 QString NotShownLine(qint64 lines) { return GetTaalTekst({2156}) + QLatin1Char(' ') + QString::number(lines); }
 
 FRMLog::FRMLog(const QString &logPath, const QStringList &entries, QWidget *parent) : QDialog(parent)

@@ -13,12 +13,10 @@ class QPushButton;
 QString LogViewText(const QStringList &lines);
 
 // The lines of the log file (read without following a link), UTF-8 with
-// CR LF or LF; nullopt when it cannot be read, is no plain file or is not
-// UTF-8. A log longer than kLogShownBytes or kLogShownLines gives its
-// first lines and, last, the NotShownLine of the others, which are counted
-// without being held.
-std::optional<QStringList> ReadLogLines(const QString &path);
-// The same lines as the viewer shows them (LogViewText).
+// CR LF or LF, as the viewer shows them (LogViewText); nullopt when it
+// cannot be read, is no plain file or is not UTF-8. A log longer than
+// kLogShownBytes or kLogShownLines gives its first lines and, last, the
+// NotShownLine of the others, which are counted without being held.
 std::optional<QString> ReadLogText(const QString &path);
 inline constexpr qint64 kLogShownBytes = 16 * 1024 * 1024;
 inline constexpr qint64 kLogShownLines = 200000;

@@ -253,11 +253,12 @@ void runChildIfAsked(int argc, char **argv)
         // As the viewer does: the file's lines are shown, then it goes.
         SetLogShower([](const QString &logPath, const QStringList &) {
             pauseAt("log shown");
-            const std::optional<QStringList> lines = ReadLogLines(logPath);
+            const std::optional<QString> text = ReadLogText(logPath);
             QFile::remove(logPath);
-            if (!lines)
+            if (!text)
                 std::printf("UNREADABLE\n");
-            for (const QString &line : lines.value_or(QStringList()))
+            // The shown text begins with the line end before its first line.
+            for (const QString &line : text && !text->isEmpty() ? text->mid(1).split(QLatin1Char('\n')) : QStringList())
                 std::printf("SHOWN:%s\n", line.toUtf8().constData());
             std::fflush(stdout);
         });
