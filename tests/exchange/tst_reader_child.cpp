@@ -203,17 +203,57 @@ bool processAlive(qint64 pid)
     return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
 }
 
+// Raw deflate of bytes (zlib's stream without its header and checksum).
+QByteArray deflated(const QByteArray &bytes)
+{
+    const QByteArray z = qCompress(bytes, 9); // 4 bytes of size, then the zlib stream
+    return z.mid(4 + 2, z.size() - 4 - 2 - 4);
+}
+
 // An .xlsx of 30,000 cells that all show one shared text of 32,000
 // characters: some 80 kB of file, a gigabyte of text once every cell has it.
+// The sheet breaks off after its last cell, so a reader that goes on past
+// the limit finds a broken file instead of too much text.
 QString writeSharedTextBomb(const QString &path)
 {
-    const QString text(32000, QLatin1Char('x'));
-    SheetContent sheet;
-    for (int row = 0; row < 3000; ++row)
-        for (int column = 0; column < 10; ++column)
-            sheet.set(row, column, SheetCell::ofText(text));
-    if (!WriteXlsx(path, sheet))
-        qFatal("WriteXlsx failed");
+    QByteArray strings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
+                         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"1\" "
+                         "uniqueCount=\"1\"><si><t>";
+    strings += QByteArray(32000, 'x') + "</t></si></sst>";
+    QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (int r = 1; r <= 3000; ++r) {
+        sheet += "<row r=\"" + QByteArray::number(r) + "\">";
+        for (const char column : QByteArray("ABCDEFGHIJ"))
+            sheet += QByteArray("<c r=\"") + column + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c>";
+        sheet += "</row>";
+    }
+    sheet += "<row r=\"3001\"><c r=\"A3001\" t=\"s\"><v>0</v></row></worksheet>";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)
+        || f.write(zipOf({
+               stored("[Content_Types].xml",
+                      R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+                      R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                      R"(<Default Extension="xml" ContentType="application/xml"/>)"
+                      R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+                      R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+                      R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>)"),
+               stored("_rels/.rels",
+                      R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                      R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"),
+               stored("xl/workbook.xml",
+                      R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
+               stored("xl/_rels/workbook.xml.rels",
+                      R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                      R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+                      R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"),
+               {QByteArray("xl/sharedStrings.xml"), deflated(strings), quint32(strings.size()), true},
+               {QByteArray("xl/worksheets/sheet1.xml"), deflated(sheet), quint32(sheet.size()), true},
+           }))
+               < 0)
+        qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
@@ -358,8 +398,11 @@ private slots:
                     static_cast<long long>(ms), static_cast<long long>(peak));
         QVERIFY(!sheet);
         QCOMPARE(failure, WorkbookReadFailure::TooMuchText);
-        // Refused once the limit is reached, not after every cell is read.
-        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        // Refused once the limit is reached, not after every cell is read:
+        // the broken end was never met. Only a rough bound on the time, and
+        // none under sanitizers, which make this reading some ten times slower.
+        if (platform::kReaderCeilingApplies)
+            QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         // Sanitizers keep freed memory aside: the peak says nothing there.
         if (platform::kReaderCeilingApplies && peakKnown)
             QVERIFY2(peak < 64 * 1024, qPrintable(QStringLiteral("+%1 kB").arg(peak)));
