@@ -6,6 +6,8 @@
 // long; the waiting thread goes on handling its events (not the user's
 // input), so a window keeps painting meanwhile.
 
+#include "platform/process/sanitized_build.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -24,17 +26,7 @@ inline constexpr qint64 kReaderMemoryBytes = qint64(3) << 30;
 
 // Sanitizers reserve terabytes of address space for their shadow memory: a
 // reader built with them (as the programs then are) gets no ceiling.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kReaderCeilingApplies = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool kReaderCeilingApplies = false;
-#else
-inline constexpr bool kReaderCeilingApplies = true;
-#endif
-#else
-inline constexpr bool kReaderCeilingApplies = true;
-#endif
+inline constexpr bool kReaderCeilingApplies = !kSanitizedBuild;
 
 struct ReaderLimits {
     // The child is killed when this long passes without output on either

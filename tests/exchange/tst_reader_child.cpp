@@ -401,7 +401,7 @@ private slots:
         // Refused once the limit is reached, not after every cell is read:
         // the broken end was never met. Only a rough bound on the time, and
         // none under sanitizers, which make this reading some ten times slower.
-        if (platform::kReaderCeilingApplies)
+        if (!platform::kSanitizedBuild)
             QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         // Sanitizers keep freed memory aside: the peak says nothing there.
         if (platform::kReaderCeilingApplies && peakKnown)

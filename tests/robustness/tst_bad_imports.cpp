@@ -10,6 +10,7 @@
 #include "exchange/workbook_export.h"
 #include "main_window/frm_klanto.h"
 #include "platform/listview/list_view.h"
+#include "platform/process/sanitized_build.h"
 #include "platform/tabs/page_control.h"
 #include "platform/steps/write_steps.h"
 #include "shared/failure_text.h"
@@ -638,7 +639,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         FRMLog viewer(logPath, entries, w_.get());
-        QVERIFY2(timer.elapsed() < 20000, "the viewer took too long");
+        // Sanitizers make this some ten times slower on a loaded machine.
+        QVERIFY2(timer.elapsed() < (platform::kSanitizedBuild ? 60000 : 20000), "the viewer took too long");
         QCOMPARE(viewer.windowTitle(), english({41}));
         QCOMPARE(viewer.Sluiten->text(), english({36}));
         const QString shown = viewer.Text1->toPlainText();
