@@ -237,6 +237,30 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
         done.refusal = 830;
         return done;
     }
+    // Read packed, as the import reads: a workbook the import takes is never
+    // refused here for its size.
+    WorkbookReadFailure failure = WorkbookReadFailure::None;
+    std::optional<SheetRows> rows = ReadWorkbookRows(target, {}, &failure);
+    if (!rows) {
+        done.refusal = failure == WorkbookReadFailure::TooMuchText ? kTextTooMuchText : 832;
+        return done;
+    }
+    if (!InExchangeLayout(*rows)) {
+        done.refusal = 830;
+        return done;
+    }
+    const int lastRow = rows->size() > 0 ? rows->row(rows->size() - 1) : -1;
+    const bool withHeader = rows->size() == 0 || rows->row(0) != 0;
+    rows.reset();
+    SheetContent added;
+    if (lastRow + 1 >= limit) {
+        // No row fits: the user's sheet is neither unpacked nor written.
+        ExchangeRowAppender appender(added, header, limit, limit);
+        fill(appender);
+        done.rows = appender.result();
+        done.outcome = ExportOutcome::Written;
+        return done;
+    }
     QByteArray bytes;
     {
         QFile file(target);
@@ -245,16 +269,6 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
             return done;
         }
         bytes = file.readAll();
-    }
-    WorkbookReadFailure failure = WorkbookReadFailure::None;
-    std::optional<SheetContent> sheet = ReadWorkbook(target, {}, &failure);
-    if (!sheet) {
-        done.refusal = failure == WorkbookReadFailure::TooMuchText ? kTextTooMuchText : 832;
-        return done;
-    }
-    if (!InExchangeLayout(*sheet)) {
-        done.refusal = 830;
-        return done;
     }
     const std::optional<XlsxAppend> workbook = XlsxAppend::open(bytes);
     if (!workbook) {
@@ -266,17 +280,15 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
         done.extras = {WorkbookExtra::Protection};
         return done;
     }
-    const int lastRow = sheet->lastRow();
-    const bool withHeader = sheet->cells.lower_bound({1, 0}) == sheet->cells.begin();
     {
-        ExchangeRowAppender appender(*sheet, header, limit, workbook->rowsEnd());
+        // The header goes into row 1 of the new cells; the rows below every
+        // row the sheet uses or lists.
+        ExchangeRowAppender appender(added, header, limit, qMax(lastRow + 1, workbook->rowsEnd()));
         fill(appender);
         done.rows = appender.result();
     }
-    SheetContent added;
-    for (auto it = sheet->cells.begin(); it != sheet->cells.end(); ++it)
-        if (it->first.first > lastRow || (withHeader && it->first.first == 0))
-            added.cells.insert(*it);
+    if (!withHeader)
+        added.cells.erase(added.cells.begin(), added.cells.lower_bound({1, 0}));
     const QByteArray result = workbook->withRows(added, withHeader);
     if (result.isEmpty()
         || !replaceWith(target, [&](const QString &, int fd) { return writeAll(fd, result); })) {

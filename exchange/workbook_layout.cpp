@@ -39,13 +39,17 @@ std::optional<int> whole(double v, double low, double high)
 
 } // namespace
 
-bool InExchangeLayout(const SheetContent &sheet)
+bool InExchangeLayout(const SheetRows &rows)
 {
-    if (sheet.sheetCount > 1 || sheet.hasFormula || sheet.lastColumn() > 9)
+    if (rows.sheetCount > 1 || rows.hasFormula)
         return false;
-    for (const auto &[at, c] : sheet.cells)
-        if (at.first == 0 && c.kind != SheetCell::Text)
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows.wider(i))
             return false;
+    if (rows.size() > 0 && rows.row(0) == 0)
+        for (const SheetCell &c : rows.cells(0))
+            if (c.kind != SheetCell::Empty && c.kind != SheetCell::Text)
+                return false;
     return true;
 }
 

@@ -13,7 +13,7 @@ inline constexpr int kWorkbookRowLimit = 65536;
 
 // A sheet the export may add to: one worksheet, no formulas, nothing beyond
 // column J, and row 1 empty or all texts.
-bool InExchangeLayout(const SheetContent &sheet);
+bool InExchangeLayout(const SheetRows &rows);
 
 struct AppendResult {
     int written = 0;

@@ -563,6 +563,64 @@ private slots:
         QCOMPARE(sheet->cell(4, 0).text, QStringLiteral("Here Comes the Sun"));
     }
 
+    // The export reads a workbook as the import does: one the import takes
+    // is never refused as too much text. One whose rows reach the limit is
+    // told full and left as it was; below it, the rows fill what is left.
+    void largeWorkbookTakesRowsUpToTheLimit_data()
+    {
+        QTest::addColumn<int>("rowLimit");
+        QTest::addColumn<int>("added");
+        QTest::newRow("rows reach the limit") << 3001 << 0;
+        QTest::newRow("room for one row") << 3002 << 1;
+    }
+    void largeWorkbookTakesRowsUpToTheLimit()
+    {
+        QFETCH(int, rowLimit);
+        QFETCH(int, added);
+        const QString file = folder_ + QStringLiteral("/large.xlsx");
+        SheetContent s;
+        QList<ExportRegel> rows;
+        for (int i = 0; i < 3000; ++i) {
+            ExportRegel r;
+            r.Lied = QStringLiteral("Song %1").arg(i);
+            r.Uitvoerder = QStringLiteral("Performer");
+            r.Zijde = 1;
+            r.NR = i % 200 + 1;
+            r.Titel = QStringLiteral("Album %1").arg(i / 200);
+            r.SerieNR = QStringLiteral("LP-%1").arg(i / 200);
+            r.TypeText = QStringLiteral("LP");
+            r.PlaatsText = QStringLiteral("Kast");
+            rows << r;
+        }
+        QStringList header;
+        for (int n : kExchangeHeader)
+            header << GetTaalTekst({n});
+        AppendExchangeRows(s, header, rows);
+        QVERIFY(WriteXlsx(file, s));
+        const QByteArray before = readAll(file);
+        // Low enough that the sheet held cell by cell would pass it.
+        SetMaxSheetTextBytes(2 << 20);
+        SetWorkbookRowLimit(rowLimit);
+        const auto restore = qScopeGuard([] {
+            SetMaxSheetTextBytes(0);
+            SetWorkbookRowLimit(0);
+        });
+        QVERIFY(ReadWorkbookRows(file)); // the import takes it
+        selectCarriers(w(), {QStringLiteral("CD-001")});
+        answers_.clear();
+        exportTo(file);
+        QCOMPARE(messages(), QStringList{GetTaalTekst({113})});
+        if (added == 0) {
+            QCOMPARE(readAll(file), before);
+        } else {
+            const std::optional<SheetRows> after = ReadWorkbookRows(file);
+            QVERIFY(after);
+            QCOMPARE(after->size(), 3001 + added);
+            QCOMPARE(after->row(after->size() - 1), 3000 + added);
+            QCOMPARE(after->cells(after->size() - 1).at(0).text, QStringLiteral("Come Together"));
+        }
+    }
+
     // Whatever a CSV line holds, no part of a refused record is stored as
     // a song of its own; the log names each line refused with its number.
     void csvNeverStoresAFragment_data()

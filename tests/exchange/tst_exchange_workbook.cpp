@@ -25,6 +25,18 @@ namespace {
 
 QString fixture(const char *name) { return QStringLiteral(EXCHANGE_FIXTURES "/") + QLatin1String(name); }
 
+// The sheet held as the export reads it: cells beyond J only marked.
+SheetRows rowsOf(const SheetContent &sheet)
+{
+    SheetRows rows;
+    rows.sheetCount = sheet.sheetCount;
+    rows.hasFormula = sheet.hasFormula;
+    for (const auto &[at, c] : sheet.cells)
+        rows.add(at.first, qMin(at.second, 10), c);
+    rows.finish();
+    return rows;
+}
+
 QString describe(const SheetCell &c)
 {
     switch (c.kind) {
@@ -149,7 +161,7 @@ private slots:
         const auto back = ExchangeRowFromSheet(*read, 1);
         QVERIFY(back);
         QCOMPARE(ExchangeForms().fields(*back), ExchangeForms().fields(song(QStringLiteral("A, \"b\""), 1, t)));
-        QVERIFY(InExchangeLayout(*read));
+        QVERIFY(InExchangeLayout(rowsOf(*read)));
     }
 
     void headerOnceAndRowsAfterTheLastUsedRow()
@@ -235,19 +247,19 @@ private slots:
     {
         SheetContent sheet;
         AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("x"), 1)});
-        QVERIFY(InExchangeLayout(sheet));
+        QVERIFY(InExchangeLayout(rowsOf(sheet)));
         SheetContent wide = sheet;
         wide.set(1, 10, SheetCell::ofText(QStringLiteral("K")));
-        QVERIFY(!InExchangeLayout(wide));
+        QVERIFY(!InExchangeLayout(rowsOf(wide)));
         SheetContent two = sheet;
         two.sheetCount = 2;
-        QVERIFY(!InExchangeLayout(two));
+        QVERIFY(!InExchangeLayout(rowsOf(two)));
         SheetContent formula = sheet;
         formula.hasFormula = true;
-        QVERIFY(!InExchangeLayout(formula));
+        QVERIFY(!InExchangeLayout(rowsOf(formula)));
         SheetContent numberHeader = sheet;
         numberHeader.set(0, 2, SheetCell::ofNumber(1));
-        QVERIFY(!InExchangeLayout(numberHeader));
+        QVERIFY(!InExchangeLayout(rowsOf(numberHeader)));
     }
 
     void fixtures_data()
