@@ -147,13 +147,15 @@ QByteArray zipOf(const QList<Entry> &entries)
 
 Entry stored(const char *name, const QByteArray &text) { return {QByteArray(name), text, quint32(text.size()), false}; }
 
-// An .xlsx whose one sheet unpacks to blanks bytes of blanks between its tags.
-QByteArray workbookBomb(qint64 blanks)
+// The parts around a workbook's one sheet, its shared strings related or not.
+QList<Entry> packageParts(bool sharedStrings)
 {
-    const QByteArray prefix = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
-                              "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-    const QByteArray suffix = "</sheetData></worksheet>";
-    return zipOf({
+    QByteArray rels = R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                      R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)";
+    if (sharedStrings)
+        rels += R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)";
+    rels += "</Relationships>";
+    return {
         stored("[Content_Types].xml",
                R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
                R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
@@ -166,12 +168,19 @@ QByteArray workbookBomb(qint64 blanks)
         stored("xl/workbook.xml",
                R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
                R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
-        stored("xl/_rels/workbook.xml.rels",
-               R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-               R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"),
-        {QByteArray("xl/worksheets/sheet1.xml"), deflatedBlanks(prefix, blanks, suffix),
-         quint32(prefix.size() + blanks + suffix.size()), true},
-    });
+        {QByteArray("xl/_rels/workbook.xml.rels"), rels, quint32(rels.size()), false},
+    };
+}
+
+// An .xlsx whose one sheet unpacks to blanks bytes of blanks between its tags.
+QByteArray workbookBomb(qint64 blanks)
+{
+    const QByteArray prefix = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                              "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    const QByteArray suffix = "</sheetData></worksheet>";
+    return zipOf(packageParts(false)
+                 << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflatedBlanks(prefix, blanks, suffix),
+                          quint32(prefix.size() + blanks + suffix.size()), true});
 }
 
 // The largest resident size of any child this process waited for, in kB.
@@ -231,27 +240,9 @@ QString writeSharedTextBomb(const QString &path)
     sheet += "<row r=\"3001\"><c r=\"A3001\" t=\"s\"><v>0</v></row></worksheet>";
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)
-        || f.write(zipOf({
-               stored("[Content_Types].xml",
-                      R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-                      R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-                      R"(<Default Extension="xml" ContentType="application/xml"/>)"
-                      R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
-                      R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
-                      R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>)"),
-               stored("_rels/.rels",
-                      R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                      R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"),
-               stored("xl/workbook.xml",
-                      R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-                      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
-               stored("xl/_rels/workbook.xml.rels",
-                      R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                      R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-                      R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"),
-               {QByteArray("xl/sharedStrings.xml"), deflated(strings), quint32(strings.size()), true},
-               {QByteArray("xl/worksheets/sheet1.xml"), deflated(sheet), quint32(sheet.size()), true},
-           }))
+        || f.write(zipOf(packageParts(true)
+                         << Entry{QByteArray("xl/sharedStrings.xml"), deflated(strings), quint32(strings.size()), true}
+                         << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflated(sheet), quint32(sheet.size()), true}))
                < 0)
         qFatal("cannot write %s", qPrintable(path));
     return path;
