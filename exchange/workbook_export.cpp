@@ -252,43 +252,44 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
     const int lastRow = rows->size() > 0 ? rows->row(rows->size() - 1) : -1;
     const bool withHeader = rows->size() == 0 || rows->row(0) != 0;
     rows.reset();
-    SheetContent added;
-    if (lastRow + 1 >= limit) {
-        // No row fits: the user's sheet is neither unpacked nor written.
-        ExchangeRowAppender appender(added, header, limit, limit);
-        fill(appender);
-        done.rows = appender.result();
-        done.outcome = ExportOutcome::Written;
-        return done;
-    }
-    QByteArray bytes;
-    {
-        QFile file(target);
-        if (!file.open(QIODevice::ReadOnly)) {
+    // A sheet whose rows reach the limit takes none: it is neither unpacked
+    // nor written. Otherwise the rows go below every row it uses or lists.
+    int firstRow = limit;
+    std::optional<XlsxAppend> workbook;
+    if (lastRow + 1 < limit) {
+        QByteArray bytes;
+        {
+            QFile file(target);
+            if (!file.open(QIODevice::ReadOnly)) {
+                done.refusal = 832;
+                return done;
+            }
+            bytes = file.readAll();
+        }
+        workbook = XlsxAppend::open(bytes);
+        if (!workbook) {
             done.refusal = 832;
             return done;
         }
-        bytes = file.readAll();
+        if (workbook->sheetProtected()) {
+            done.refusal = kTextWorkbookExtras;
+            done.extras = {WorkbookExtra::Protection};
+            return done;
+        }
+        firstRow = qMax(lastRow + 1, workbook->rowsEnd());
     }
-    const std::optional<XlsxAppend> workbook = XlsxAppend::open(bytes);
-    if (!workbook) {
-        done.refusal = 832;
-        return done;
-    }
-    if (workbook->sheetProtected()) {
-        done.refusal = kTextWorkbookExtras;
-        done.extras = {WorkbookExtra::Protection};
-        return done;
-    }
+    // The header goes into row 1 of the new cells; withRows takes it only
+    // where the sheet's row 1 is empty.
+    SheetContent added;
     {
-        // The header goes into row 1 of the new cells; the rows below every
-        // row the sheet uses or lists.
-        ExchangeRowAppender appender(added, header, limit, qMax(lastRow + 1, workbook->rowsEnd()));
+        ExchangeRowAppender appender(added, header, limit, firstRow);
         fill(appender);
         done.rows = appender.result();
     }
-    if (!withHeader)
-        added.cells.erase(added.cells.begin(), added.cells.lower_bound({1, 0}));
+    if (!workbook) {
+        done.outcome = ExportOutcome::Written;
+        return done;
+    }
     const QByteArray result = workbook->withRows(added, withHeader);
     if (result.isEmpty()
         || !replaceWith(target, [&](const QString &, int fd) { return writeAll(fd, result); })) {
