@@ -1,0 +1,444 @@
+#include "exchange/workbook_reading.h"
+
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// ---- Reading .xlsx --------------------------------------------------------------
+
+namespace workbook_reading {
+
+bool ooxmlEscapeAt(const QString &text, qsizetype i)
+{
+    const auto isHex = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+               || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    };
+    return text.at(i) == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x')
+           && text.at(i + 6) == QLatin1Char('_') && std::all_of(text.begin() + i + 2, text.begin() + i + 6, isHex);
+}
+
+QString decodeOoxmlEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (ooxmlEscapeAt(text, i)) {
+            out += QChar(text.mid(i + 2, 4).toUShort(nullptr, 16));
+            i += 6;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// A serial of the workbook's date system as days since 1899-12-30: the 1900
+// system's dates by its count, the 1904 system's and times of day as they
+// stand from the origin.
+double daysOf(double serial, double originShift, bool showsDate)
+{
+    if (originShift == 0 && showsDate)
+        return DaysFromSerial1900(serial);
+    return serial + originShift;
+}
+
+// The most the shared texts of a workbook may take while its sheet is read
+// (UTF-8, and a few bytes for each).
+constexpr qint64 kMaxSharedTextBytes = qint64(160) << 20;
+
+// Column letters and row digits of "B12" as 0-based column and row; -1 for
+// a part that is missing or out of range.
+std::pair<int, int> cellAddress(QStringView ref)
+{
+    int col = 0, row = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref.at(i) >= QLatin1Char('A') && ref.at(i) <= QLatin1Char('Z'); ++i)
+        if ((col = col * 26 + (ref.at(i).unicode() - 'A' + 1)) > kMaxColumns)
+            return {-1, -1};
+    const qsizetype letters = i;
+    for (; i < ref.size() && ref.at(i) >= QLatin1Char('0') && ref.at(i) <= QLatin1Char('9'); ++i)
+        if ((row = row * 10 + (ref.at(i).unicode() - '0')) > kMaxRows)
+            return {-1, -1};
+    if (i != ref.size() || i == letters)
+        return {letters > 0 ? col - 1 : -1, -1};
+    return {letters > 0 ? col - 1 : -1, row - 1};
+}
+
+// The text of the element the reader stands at: its <t> elements, those of
+// phonetic runs left out, up to kMaxCellText characters. Left at its end.
+QString runText(QXmlStreamReader &xml)
+{
+    QString text;
+    int depth = 1;
+    int inT = 0;
+    int phonetic = 0;
+    while (depth > 0 && !xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                inT = depth;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            if (depth == inT)
+                inT = 0;
+            --depth;
+        } else if (token == QXmlStreamReader::Characters && inT > 0 && text.size() < kMaxCellText) {
+            text += xml.text().left(kMaxCellText - text.size());
+        }
+    }
+    return decodeOoxmlEscapes(text);
+}
+
+} // namespace
+
+
+class XlsxBook {
+public:
+    explicit XlsxBook(const QString &path) : zip_(ZipArchive::ofFile(path)) {}
+    bool tooMuchText = false;
+
+    // The workbook's parts but its sheet: which sheet, the date system, the
+    // number formats and the shared texts.
+    bool open()
+    {
+        if (!zip_)
+            return false;
+        QString relId;
+        {
+            const auto part = zip_->open("xl/workbook.xml");
+            if (!part)
+                return false;
+            QXmlStreamReader xml(part.get());
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                const auto attrs = xml.attributes();
+                if (xml.name() == QLatin1String("workbookPr")) {
+                    const QStringView v = attrs.value(QLatin1String("date1904"));
+                    if (v == QLatin1String("1") || v == QLatin1String("true"))
+                        originShift_ = 1462;
+                } else if (xml.name() == QLatin1String("sheet")) {
+                    if (++facts_.sheetCount == 1) {
+                        facts_.sheetName = attrs.value(QLatin1String("name")).toString();
+                        for (const QXmlStreamAttribute &a : attrs)
+                            if (a.name() == QLatin1String("id"))
+                                relId = a.value().toString();
+                    }
+                }
+            }
+            if (xml.hasError())
+                return false;
+        }
+        QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
+        QString stylesPart = QStringLiteral("xl/styles.xml");
+        const auto rels = optionalPart("xl/_rels/workbook.xml.rels");
+        if (!rels)
+            return false;
+        if (*rels) {
+            QXmlStreamReader xml(rels->get());
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
+                    continue;
+                const auto attrs = xml.attributes();
+                const QString target = attrs.value(QLatin1String("Target")).toString();
+                const QString name = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+                const QStringView type = attrs.value(QLatin1String("Type"));
+                if (attrs.value(QLatin1String("Id")) == relId && !relId.isEmpty())
+                    sheetPart_ = name;
+                else if (type.endsWith(QLatin1String("/sharedStrings")))
+                    stringsPart = name;
+                else if (type.endsWith(QLatin1String("/styles")))
+                    stylesPart = name;
+            }
+        }
+        return readStyles(stylesPart) && readStrings(stringsPart);
+    }
+
+    // The first sheet's cells; nullopt when it cannot be read. A workbook
+    // that names no sheet part reads as an empty sheet; one whose part is
+    // missing cannot be read.
+    std::optional<SheetFacts> readSheet(CellFilter &out)
+    {
+        SheetFacts facts = facts_;
+        if (sheetPart_.isEmpty())
+            return facts;
+        const auto part = zip_->open(sheetPart_.toUtf8());
+        if (!part)
+            return std::nullopt;
+        QXmlStreamReader xml(part.get());
+        std::map<int, int> columnStyles; // columns A to J with a style of their own
+        int row = -1, col = -1;
+        while (!xml.atEnd() && !out.stopped()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("worksheet"))
+                break; // what the unzipping leaves after the document is not read
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = xml.name();
+            if (name == QLatin1String("col")) {
+                const auto attrs = xml.attributes();
+                bool styled = false;
+                const int style = attrs.value(QLatin1String("style")).toInt(&styled);
+                const int last = qBound(1, attrs.value(QLatin1String("max")).toInt(), kMaxColumns);
+                if (styled && style > 0)
+                    for (int c = qBound(1, attrs.value(QLatin1String("min")).toInt(), last); c <= qMin(last, 10); ++c)
+                        columnStyles[c - 1] = style;
+            } else if (name == QLatin1String("row")) {
+                bool given = false;
+                const int r = xml.attributes().value(QLatin1String("r")).toInt(&given);
+                row = given ? r - 1 : row + 1;
+                col = -1;
+            } else if (name == QLatin1String("c")) {
+                const auto attrs = xml.attributes();
+                const QStringView ref = attrs.value(QLatin1String("r"));
+                if (ref.isEmpty()) {
+                    ++col;
+                } else {
+                    const auto [c, r] = cellAddress(ref);
+                    col = c;
+                    if (r >= 0)
+                        row = r;
+                }
+                if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxColumns) {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                if (col > CellFilter::kExchangeColumns) {
+                    // Only whether the row holds more is wanted.
+                    const SheetCell c = cell(xml, attrs, col, facts, columnStyles, false);
+                    out.cell(row, col, c);
+                    continue;
+                }
+                out.cell(row, col, cell(xml, attrs, col, facts, columnStyles, true));
+            }
+        }
+        if (xml.hasError())
+            return std::nullopt;
+        return facts;
+    }
+
+private:
+    // A part a workbook may go without: a null device when it has none,
+    // nullopt when it has one that cannot be unpacked.
+    std::optional<std::unique_ptr<QIODevice>> optionalPart(QByteArrayView name) const
+    {
+        if (!zip_->entry(name))
+            return std::unique_ptr<QIODevice>();
+        std::unique_ptr<QIODevice> part = zip_->open(name);
+        if (!part)
+            return std::nullopt;
+        return part;
+    }
+
+    bool readStyles(const QString &name)
+    {
+        const auto part = optionalPart(name.toUtf8());
+        if (!part || !*part)
+            return bool(part);
+        QXmlStreamReader xml(part->get());
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = false;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const auto attrs = xml.attributes();
+            if (xml.name() == QLatin1String("numFmt"))
+                formats_[attrs.value(QLatin1String("numFmtId")).toInt()] = attrs.value(QLatin1String("formatCode")).toString();
+            else if (xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (inCellXfs && xml.name() == QLatin1String("xf") && xfFormat_.size() < size_t(kMaxRows))
+                xfFormat_.push_back(attrs.value(QLatin1String("numFmtId")).toInt());
+        }
+        return !xml.hasError();
+    }
+
+    bool readStrings(const QString &name)
+    {
+        const auto part = optionalPart(name.toUtf8());
+        if (!part || !*part)
+            return bool(part);
+        QXmlStreamReader xml(part->get());
+        while (!xml.atEnd()) {
+            tick();
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
+                continue;
+            const QByteArray text = runText(xml).toUtf8();
+            strings_.append(text);
+            ends_.push_back(quint64(strings_.size()));
+            if (qint64(strings_.size()) + qint64(ends_.size()) * 8 > kMaxSharedTextBytes) {
+                tooMuchText = true;
+                return false;
+            }
+        }
+        return !xml.hasError();
+    }
+
+    QString sharedText(qulonglong index) const
+    {
+        if (index >= ends_.size())
+            return {};
+        const quint64 from = index == 0 ? 0 : ends_[index - 1];
+        return QString::fromUtf8(strings_.constData() + from, qsizetype(ends_[index] - from));
+    }
+
+    struct Format {
+        QString code;
+        bool dateTime = false;
+        bool showsDate = false;
+        bool known = false;
+    };
+    // A cell format's code and what it shows, worked out once for all its cells.
+    const Format &format(int xf)
+    {
+        static const Format none;
+        if (xf < 0 || size_t(xf) >= xfFormat_.size())
+            return none;
+        if (formatCache_.size() != xfFormat_.size())
+            formatCache_.resize(xfFormat_.size());
+        Format &f = formatCache_[size_t(xf)];
+        if (!f.known) {
+            const auto [code, id] = formatOf(xf);
+            f.code = code;
+            f.dateTime = IsDateTimeFormat(code, id);
+            f.showsDate = f.dateTime && FormatShowsDate(code, id);
+            f.known = true;
+        }
+        return f;
+    }
+
+    // The format code and built-in id of a cell format.
+    std::pair<QString, int> formatOf(int xf) const
+    {
+        if (xf < 0 || size_t(xf) >= xfFormat_.size())
+            return {{}, -1};
+        const int id = xfFormat_[size_t(xf)];
+        const auto it = formats_.find(id);
+        return {it == formats_.end() ? QString() : it->second, id};
+    }
+
+    // The cell the reader stands at, as the program that saved it showed
+    // it; left at its end. Texts are left out unless wanted.
+    SheetCell cell(QXmlStreamReader &xml, const QXmlStreamAttributes &attrs, int col, SheetFacts &facts,
+                   const std::map<int, int> &columnStyles, bool wanted)
+    {
+        const QStringView type = attrs.value(QLatin1String("t"));
+        bool styled = false;
+        int style = attrs.value(QLatin1String("s")).toInt(&styled);
+        QString value;
+        QString inlined;
+        bool hasValue = false;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("f")) {
+                facts.hasFormula = true;
+                xml.skipCurrentElement();
+            } else if (xml.name() == QLatin1String("v")) {
+                value = xml.readElementText().left(kMaxCellText);
+                hasValue = true;
+            } else if (xml.name() == QLatin1String("is")) {
+                inlined = runText(xml);
+                hasValue = true;
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        SheetCell c;
+        if (!hasValue)
+            return c; // a formula without its result, or a cell of a style only
+        if (type == QLatin1String("s")) {
+            c.kind = SheetCell::Text;
+            bool number = false;
+            const qulonglong index = value.trimmed().toULongLong(&number);
+            if (wanted && number)
+                c.text = sharedText(index);
+        } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+            c.kind = SheetCell::Text;
+            if (wanted)
+                c.text = type == QLatin1String("str") ? value : inlined;
+        } else if (type == QLatin1String("b")) {
+            c.kind = SheetCell::Boolean;
+            c.number = value.trimmed() == QLatin1String("1") ? 1 : 0;
+        } else if (type == QLatin1String("e")) {
+            c.kind = SheetCell::Error;
+        } else if (type == QLatin1String("d")) {
+            if (const auto days = isoDate(QStringView(value).trimmed()))
+                c = SheetCell::ofDateTime(*days, QString::fromLatin1(kDateFormat));
+        } else {
+            bool number = false;
+            const double v = value.trimmed().toDouble(&number);
+            if (!number)
+                return c;
+            // gnumeric leaves out the style of a cell that takes its column's.
+            if (!styled)
+                if (const auto it = columnStyles.find(col); it != columnStyles.end())
+                    style = it->second;
+            c.kind = SheetCell::Number;
+            c.number = v;
+            if (styled || style > 0) {
+                const Format &f = format(style);
+                if (f.dateTime) {
+                    c.kind = SheetCell::DateTime;
+                    c.number = daysOf(v, originShift_, f.showsDate);
+                }
+                c.numberFormat = f.code;
+            }
+        }
+        return c;
+    }
+
+    std::optional<ZipArchive> zip_;
+    SheetFacts facts_;
+    QString sheetPart_;
+    double originShift_ = 0;
+    std::map<int, QString> formats_;
+    std::vector<int> xfFormat_;
+    std::vector<Format> formatCache_;
+    QByteArray strings_;         // the shared texts one after another, UTF-8
+    std::vector<quint64> ends_;  // where each ends
+};
+
+
+BookReader::BookReader(const QString &path, WorkbookFormat format) : path_(path), format_(format)
+{
+    if (format_ == WorkbookFormat::Xlsx) {
+        xlsx_ = std::make_unique<XlsxBook>(path);
+        opened_ = xlsx_->open();
+    } else {
+        zip_ = ZipArchive::ofFile(path);
+        opened_ = bool(zip_);
+    }
+}
+
+BookReader::~BookReader() = default;
+
+bool BookReader::tooMuchText() const { return xlsx_ && xlsx_->tooMuchText; }
+
+std::optional<SheetFacts> BookReader::read(CellFilter &out)
+{
+    if (!opened_)
+        return std::nullopt;
+    try {
+        return xlsx_ ? xlsx_->readSheet(out) : readOds(*zip_, out);
+    } catch (const std::exception &e) {
+        qWarning("workbook %s: %s", qPrintable(path_), e.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace workbook_reading
