@@ -403,11 +403,14 @@ bool SaveCdInfo(FRMKlanto &w)
         CurSerieNR = textOf(cd.value(QStringLiteral("SerieNR")));
         applyPerformerLine(line);
 
-        // The list mirrors the written carrier in one row at its end.
+        // The list mirrors the written carrier in one row at its end: its
+        // own row goes, whichever row is selected now.
         if (editing) {
-            const int row = SelectedRow(w.Titels);
-            if (row >= 0)
-                w.Titels->removeRow(row);
+            for (int row = w.Titels->rowCount() - 1; row >= 0; --row)
+                if (w.Titels->text(row, 1).compare(typedSerie, Qt::CaseInsensitive) == 0) {
+                    w.Titels->removeRow(row);
+                    break;
+                }
         }
         const double prijs = cd.value(QStringLiteral("Prijs")).toDouble();
         const QString storedType = GetTypeText(cd.value(QStringLiteral("TypeNR")).toDouble());

@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -294,12 +296,16 @@ void SongEditor::T1_LostFocus(int index)
     if (rs.eof())
         return;
     // The time filled in is a change to save, but the songs list stays as
-    // it was: the click that took the focus from the title may be a
-    // double-click on another song, which saves this one before it opens
-    // that (a list shut here would swallow it).
-    const bool listOpen = w_.Plaat->isEnabled();
-    SetTijd(w_.dtpTijd, rs.value(0));
-    w_.Plaat->setEnabled(listOpen);
+    // it was: the focus leaving the title may be on its way to the list (a
+    // click, a double-click on another song), which saves this song before
+    // it opens another or shows another carrier's songs. A list shut here
+    // would swallow the click and lose the focus.
+    {
+        const QSignalBlocker quiet(w_.dtpTijd);
+        SetTijd(w_.dtpTijd, rs.value(0));
+    }
+    LiedPending = true;
+    w_.Upgrade[0]->show();
 }
 
 void SongEditor::lstKiesUitvoerder_DblClick()
