@@ -62,10 +62,6 @@ public:
             selectClickedPart(watched, static_cast<QMouseEvent *>(event));
             return false;
         }
-        if (event->type() == QEvent::KeyRelease) {
-            goOnAfterAFullPart(watched, static_cast<QKeyEvent *>(event));
-            return false;
-        }
         if (event->type() != QEvent::KeyPress)
             return false;
         QDateTimeEdit *picker = pickerOf(watched);
@@ -90,48 +86,10 @@ public:
     }
 
 private:
-    // The digits a part takes: a date or time typed in one go, digit after
-    // digit, fills one part after the other.
-    static int partWidth(const QDateTimeEdit *picker, QDateTimeEdit::Section part)
-    {
-        switch (part) {
-        case QDateTimeEdit::YearSection:
-            return picker->displayFormat().contains(QLatin1String("yyyy")) ? 4 : 2;
-        case QDateTimeEdit::MSecSection:
-            return 3;
-        case QDateTimeEdit::DaySection:
-        case QDateTimeEdit::MonthSection:
-        case QDateTimeEdit::HourSection:
-        case QDateTimeEdit::MinuteSection:
-        case QDateTimeEdit::SecondSection:
-            return 2;
-        default:
-            return 0;
-        }
-    }
-
-    static void goOnAfterAFullPart(QObject *watched, const QKeyEvent *key)
-    {
-        if (key->isAutoRepeat() || key->text().size() != 1 || !key->text().at(0).isDigit()
-            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-            return;
-        QDateTimeEdit *picker = pickerOf(watched);
-        if (!picker || picker->isReadOnly())
-            return;
-        const auto *edit = picker->findChild<QLineEdit *>();
-        const int index = picker->currentSectionIndex();
-        if (!edit || edit->hasSelectedText() || index < 0 || index + 1 >= picker->sectionCount())
-            return;
-        const QDateTimeEdit::Section part = picker->currentSection();
-        const int width = partWidth(picker, part);
-        if (width > 0 && picker->sectionText(part).size() >= width)
-            picker->setSelectedSection(picker->sectionAt(index + 1));
-    }
-
     // A click puts the caret into a part, whose digits are all there: Qt's
     // picker refuses every digit typed after them. The part clicked is
     // selected, as reaching it by Tab selects it, so that typing replaces
-    // it and goes on into the next part.
+    // it and, the part full, goes on into the next.
     static void selectClickedPart(QObject *watched, const QMouseEvent *click)
     {
         if (click->button() != Qt::LeftButton)

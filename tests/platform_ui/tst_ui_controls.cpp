@@ -201,7 +201,7 @@ private slots:
         QVERIFY(from >= 0);
         QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint((from + to) / 2, y));
         QTRY_VERIFY(picker->hasFocus());
-        QTest::keyClicks(edit, typed);
+        QTest::keyClicks(picker, typed);
         QCOMPARE(picker->text(), shown);
     }
 
