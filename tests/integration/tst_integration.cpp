@@ -1535,8 +1535,8 @@ private slots:
             z->Text1[2]->setFocus();
             QTest::keyClicks(z->Text1[2], QStringLiteral("The Beatles"));
             QTest::keyClick(z->Text1[2], Qt::Key_Return);
-            QTest::qWaitFor([z] { return z->ListView1->rowCount() >= 5; }, 10000);
-            for (int r = 0; r < z->ListView1->rowCount() && !opened; ++r)
+            const bool listed = QTest::qWaitFor([z] { return z->ListView1->rowCount() >= 5; }, 10000);
+            for (int r = 0; listed && r < z->ListView1->rowCount() && !opened; ++r)
                 if (z->ListView1->text(r, 0) == QLatin1String("Here Comes the Sun")) {
                     z->ListView1->setRowSelected(r, true);
                     z->ListView1->setCurrentRow(r);
