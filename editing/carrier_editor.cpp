@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <optional>
+
 namespace editing {
 
 namespace {
@@ -50,9 +52,16 @@ void refuse(const QString &text, unsigned icon = 0)
     platform::MsgBox(text, platform::vbOKOnly | icon, GetTaalTekst({137}));
 }
 
+// What the user answered about the performers of a carrier's songs.
+struct PerformerLine {
+    bool asked = false;
+    std::optional<QString> one; // the performer chosen; none: several
+};
+
 // The songs of the carrier agree on one performer, or the carrier is
-// marked as having several.
-void bringPerformersInLine(FRMKlanto &w, const QString &serie)
+// marked as having several: asked before the carrier is written, so that
+// nothing is written while the question waits (the window may be closing).
+PerformerLine askPerformerLine(FRMKlanto &w, const QString &serie)
 {
     QStringList performers;
     dao::Recordset &songs = OpenCursor(RsKlanto);
@@ -69,10 +78,17 @@ void bringPerformersInLine(FRMKlanto &w, const QString &serie)
     }
     performers = ShrinkPerformerRuns(performers);
     if (performers.size() < 2)
+        return {};
+    return {true, KiesUitvoerder(performers, QString(), &w)};
+}
+
+// The answer carried out on the carrier just written (CurSerieNR).
+void applyPerformerLine(const PerformerLine &line)
+{
+    if (!line.asked)
         return;
-    const std::optional<QString> choice = KiesUitvoerder(performers, QString(), &w);
-    if (choice) {
-        SetUitvoerderForSerie(*choice);
+    if (line.one) {
+        SetUitvoerderForSerie(*line.one);
         return;
     }
     dao::Recordset &cd = OpenCursor(RsCdInfo);
@@ -105,6 +121,25 @@ QStringList &preparedNewCarrier()
     return fields;
 }
 
+// The fields as they showed the stored carrier last put into them.
+QStringList &shownCarrier()
+{
+    static QStringList fields;
+    return fields;
+}
+
+enum CarrierField { kSN, kTitel, kSoort, kPlaats, kMulti, kReeks, kPrijs, kKoopDatum };
+
+// A field the user left as it was loaded keeps the stored value, whatever
+// the field could make of it (a date beyond the picker's range, a price of
+// more decimals than the box shows); only what the user changed meets the
+// editor's rules.
+bool asShown(const FRMKlanto &w, CarrierField field)
+{
+    const QStringList &shown = shownCarrier();
+    return field < shown.size() && carrierFields(w).at(field) == shown.at(field);
+}
+
 // The carrier under the cursor into the editor's fields.
 void showCarrier(FRMKlanto &w, const dao::Recordset &cd)
 {
@@ -133,6 +168,7 @@ void showCarrier(FRMKlanto &w, const dao::Recordset &cd)
     w.DTPKoopDatum->setDate(koop.isNull() ? QDate() : dao::dateOf(koop.toDouble()));
     const QVariant plaatsNr = cd.value(QStringLiteral("PlaatsNR"));
     setBoxText(w.Plaats, plaatsNr.isNull() ? QStringLiteral("?") : GetPlaatsText(plaatsNr.toDouble()));
+    shownCarrier() = carrierFields(w);
 }
 
 // The editor open on a stored carrier, as the list's double-click leaves it.
@@ -317,6 +353,28 @@ bool SaveCdInfo(FRMKlanto &w)
             return false;
         }
 
+        // Every value as stored unless the user changed it (a carrier of
+        // the catalogue the editor loaded).
+        const auto kept = [&w, loaded](CarrierField field, const char *name, const QVariant &typed) {
+            return loaded && asShown(w, field) ? LoadedCdInfo.value(QString::fromLatin1(name)) : typed;
+        };
+        const QDate koop = w.DTPKoopDatum->date();
+        // A carrier that had no price, its box left empty, still has none.
+        const bool noPrice = loaded && LoadedCdInfo.value(QStringLiteral("Prijs")).isNull()
+                             && w.Prijs->text().trimmed().isEmpty();
+        const QVariantMap values{
+            {QStringLiteral("Titel"), kept(kTitel, "Titel", titel)},
+            {QStringLiteral("Multi"), kept(kMulti, "Multi", w.Multi->checkState() != Qt::Unchecked)},
+            {QStringLiteral("Reeks"), kept(kReeks, "Reeks", w.Reeks->checkState() != Qt::Unchecked)},
+            {QStringLiteral("TypeNR"), kept(kSoort, "TypeNR", typeNr.toLongLong())},
+            {QStringLiteral("PlaatsNR"), kept(kPlaats, "PlaatsNR", plaatsNr)},
+            {QStringLiteral("KoopDatum"),
+             kept(kKoopDatum, "KoopDatum", koop.isValid() ? QVariant(dao::toDateValue(koop)) : QVariant())},
+            {QStringLiteral("Prijs"), kept(kPrijs, "Prijs", noPrice ? QVariant() : QVariant(PrijsValue(w.Prijs->text())))},
+        };
+        const PerformerLine line =
+            w.Multi->checkState() == Qt::Unchecked ? askPerformerLine(w, serie) : PerformerLine{};
+
         cd.setIndex(QStringLiteral("SerieNR"));
         cd.seek(u"=", {add ? serie : typedSerie});
         try {
@@ -326,17 +384,8 @@ bool SaveCdInfo(FRMKlanto &w)
             } else {
                 cd.edit();
             }
-            cd.setValue(QStringLiteral("Titel"), titel);
-            cd.setValue(QStringLiteral("Multi"), w.Multi->checkState() != Qt::Unchecked);
-            cd.setValue(QStringLiteral("Reeks"), w.Reeks->checkState() != Qt::Unchecked);
-            cd.setValue(QStringLiteral("TypeNR"), typeNr.toLongLong());
-            cd.setValue(QStringLiteral("PlaatsNR"), plaatsNr);
-            const QDate koop = w.DTPKoopDatum->date();
-            cd.setValue(QStringLiteral("KoopDatum"), koop.isValid() ? QVariant(dao::toDateValue(koop)) : QVariant());
-            // A carrier that had no price, its box left empty, still has none.
-            const bool noPrice = loaded && LoadedCdInfo.value(QStringLiteral("Prijs")).isNull()
-                                 && w.Prijs->text().trimmed().isEmpty();
-            cd.setValue(QStringLiteral("Prijs"), noPrice ? QVariant() : QVariant(PrijsValue(w.Prijs->text())));
+            for (auto v = values.cbegin(); v != values.cend(); ++v)
+                cd.setValue(v.key(), v.value());
             cd.update();
         } catch (const std::exception &e) {
             if (cd.editMode() != dao::EditMode::None)
@@ -352,12 +401,16 @@ bool SaveCdInfo(FRMKlanto &w)
         cd.moveToLastModified();
         // The current carrier is the one stored, without the blanks it was typed with.
         CurSerieNR = textOf(cd.value(QStringLiteral("SerieNR")));
+        applyPerformerLine(line);
 
-        // The list mirrors the written carrier in one row at its end.
+        // The list mirrors the written carrier in one row at its end: its
+        // own row goes, whichever row is selected now.
         if (editing) {
-            const int row = SelectedRow(w.Titels);
-            if (row >= 0)
-                w.Titels->removeRow(row);
+            for (int row = w.Titels->rowCount() - 1; row >= 0; --row)
+                if (w.Titels->text(row, 1).compare(typedSerie, Qt::CaseInsensitive) == 0) {
+                    w.Titels->removeRow(row);
+                    break;
+                }
         }
         const double prijs = cd.value(QStringLiteral("Prijs")).toDouble();
         const QString storedType = GetTypeText(cd.value(QStringLiteral("TypeNR")).toDouble());
@@ -371,16 +424,16 @@ bool SaveCdInfo(FRMKlanto &w)
 
     if (editing)
         w.Titels->setEnabled(true);
-    if (w.Multi->checkState() == Qt::Unchecked)
-        bringPerformersInLine(w, w.SN->text().trimmed());
     // Stepping starts from the carrier just written, which is now the one
     // the editor holds.
     if (add || found) {
         dao::Recordset &again = OpenCursor(RsCdInfo);
         again.setIndex(QStringLiteral("SerieNR"));
         again.seek(u"=", {w.SN->text().trimmed()});
-        if (editing && !again.noMatch())
+        if (editing && !again.noMatch()) {
             LoadedCdInfo = StoredRow(again);
+            shownCarrier() = carrierFields(w);
+        }
     }
     CdInfoPending = false;
     return true;

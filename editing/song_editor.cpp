@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -38,6 +40,54 @@ double TijdValue(const QTimeEdit *picker) { return dao::toDateValue(picker->time
 void SetTijd(QTimeEdit *picker, const QVariant &stored)
 {
     picker->setTime(stored.isNull() ? QTime(0, 0, 0) : dao::timeOf(stored.toDouble()));
+}
+
+namespace {
+
+struct Shown {
+    QStringList boxes;
+    QTime tijd;
+};
+
+Shown &shownSong()
+{
+    static Shown shown;
+    return shown;
+}
+
+} // namespace
+
+void NoteSongShown(const FRMKlanto &w)
+{
+    Shown &shown = shownSong();
+    shown.boxes.clear();
+    for (const QLineEdit *box : w.T1)
+        shown.boxes << box->text();
+    shown.tijd = w.dtpTijd->time();
+}
+
+bool SongBoxAsShown(const FRMKlanto &w, int index)
+{
+    const Shown &shown = shownSong();
+    return index >= 0 && index < shown.boxes.size() && w.T1[index]->text() == shown.boxes.at(index);
+}
+
+bool SongTimeAsShown(const FRMKlanto &w) { return !shownSong().boxes.isEmpty() && w.dtpTijd->time() == shownSong().tijd; }
+
+void ShowStoredSong(FRMKlanto &w, const dao::Recordset &songs, bool boxes)
+{
+    const SongFieldsFill fill;
+    if (boxes) {
+        const char *fields[] = {"Lied", "Uitvoerder", "Zijde", "NR"};
+        for (int i = 0; i < 4; ++i) {
+            // An empty value is shown empty: a box left as it was would
+            // give this song the value of the one shown before.
+            const QVariant v = songs.value(QString::fromLatin1(fields[i]));
+            w.T1[i]->setText(v.isNull() ? QString() : i < 2 ? v.toString() : QString::number(v.toLongLong()));
+        }
+    }
+    SetTijd(w.dtpTijd, songs.value(QStringLiteral("Tijd")));
+    NoteSongShown(w);
 }
 
 bool AddMode(const FRMKlanto &w) { return w.Toevoegen->isChecked(); }
@@ -185,14 +235,7 @@ void SongEditor::RestoreStoredSong()
         songs.seek(u"=", {CurSerieNR, LeadingNumber(CurZijde), LeadingNumber(CurNR)});
         if (!songs.noMatch()) {
             LoadedLied = StoredRow(songs);
-            const SongFieldsFill fill;
-            const char *fields[] = {"Lied", "Uitvoerder", "Zijde", "NR"};
-            for (int i = 0; i < 4; ++i) {
-                const QVariant v = songs.value(QString::fromLatin1(fields[i]));
-                if (!v.isNull())
-                    w_.T1[i]->setText(i < 2 ? v.toString() : QString::number(v.toLongLong()));
-            }
-            SetTijd(w_.dtpTijd, songs.value(QStringLiteral("Tijd")));
+            ShowStoredSong(w_, songs, true);
         }
     }
     w_.Plaat->setEnabled(true);
@@ -250,8 +293,19 @@ void SongEditor::T1_LostFocus(int index)
         QStringLiteral("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"Lied\" = ? AND \"Uitvoerder\" = ?"
                        " AND \"Tijd\" IS NOT NULL AND \"Tijd\" <> 0"),
         {w_.T1[0]->text(), w_.T1[1]->text()});
-    if (!rs.eof())
+    if (rs.eof())
+        return;
+    // The time filled in is a change to save, but the songs list stays as
+    // it was: the focus leaving the title may be on its way to the list (a
+    // click, a double-click on another song), which saves this song before
+    // it opens another or shows another carrier's songs. A list shut here
+    // would swallow the click and lose the focus.
+    {
+        const QSignalBlocker quiet(w_.dtpTijd);
         SetTijd(w_.dtpTijd, rs.value(0));
+    }
+    LiedPending = true;
+    w_.Upgrade[0]->show();
 }
 
 void SongEditor::lstKiesUitvoerder_DblClick()

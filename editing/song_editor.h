@@ -3,7 +3,13 @@
 // the title box, the time picker, and the performer suggestion list.
 
 #include <QObject>
+#include <QStringList>
+#include <QTime>
 #include <QVariant>
+
+namespace dao {
+class Recordset;
+}
 
 class FRMKlanto;
 class QLineEdit;
@@ -24,6 +30,17 @@ public:
 // a stored value put into it (no value: 0).
 double TijdValue(const QTimeEdit *picker);
 void SetTijd(QTimeEdit *picker, const QVariant &stored);
+
+// What the fields showed once a stored song was put into them. A field that
+// still shows it was not changed by the user, and the song's stored value
+// is kept whatever the field could show of it (an hour beyond the picker's
+// range, a missing performer).
+void NoteSongShown(const FRMKlanto &w);
+bool SongBoxAsShown(const FRMKlanto &w, int index);
+bool SongTimeAsShown(const FRMKlanto &w);
+// The stored song under the cursor into the fields, every field (a missing
+// value shows as an empty box, no time as 0), noted as shown.
+void ShowStoredSong(FRMKlanto &w, const dao::Recordset &songs, bool boxes);
 
 // Whether the add mode is on.
 bool AddMode(const FRMKlanto &w);

@@ -48,8 +48,6 @@ int storedZijde(const FRMKlanto &w)
 // A number the boxes cannot type (below 0) came from the stored song and stays.
 int storedNr(const FRMKlanto &w) { return LeadingNumber(w.T1[3]->text()); }
 
-QVariantList newKey(const FRMKlanto &w) { return {CurSerieNR, storedZijde(w), storedNr(w)}; }
-
 // Whether the row the editor loaded is the song it was loaded from.
 bool loadedSongShown()
 {
@@ -57,6 +55,25 @@ bool loadedSongShown()
                                           {QStringLiteral("Zijde"), LeadingNumber(CurZijde)},
                                           {QStringLiteral("NR"), LeadingNumber(CurNR)}});
 }
+
+// A box the user left as it was loaded keeps the stored value, whatever the
+// box made of it; only what the user changed meets the editor's rules.
+bool keptAsLoaded(const FRMKlanto &w, int index)
+{
+    return !AddMode(w) && loadedSongShown() && SongBoxAsShown(w, index);
+}
+
+QVariant zijdeToStore(const FRMKlanto &w)
+{
+    return keptAsLoaded(w, 2) ? LoadedLied.value(QStringLiteral("Zijde")) : QVariant(storedZijde(w));
+}
+
+QVariant nrToStore(const FRMKlanto &w)
+{
+    return keptAsLoaded(w, 3) ? LoadedLied.value(QStringLiteral("NR")) : QVariant(storedNr(w));
+}
+
+QVariantList newKey(const FRMKlanto &w) { return {CurSerieNR, zijdeToStore(w), nrToStore(w)}; }
 
 } // namespace
 
@@ -182,11 +199,15 @@ bool StoreLied(FRMKlanto &w)
     bool allSongs = false;
     dao::Database &db = OpenCatalogusDB();
     try {
-        if (w.T1[0]->text() == QLatin1String("?")) {
-            const SongFieldsFill fill;
-            w.T1[0]->setText(QStringLiteral("??"));
+        if (keptAsLoaded(w, 0)) {
+            songs.setValue(QStringLiteral("Lied"), LoadedLied.value(QStringLiteral("Lied")));
+        } else {
+            if (w.T1[0]->text() == QLatin1String("?")) {
+                const SongFieldsFill fill;
+                w.T1[0]->setText(QStringLiteral("??"));
+            }
+            songs.setValue(QStringLiteral("Lied"), w.T1[0]->text());
         }
-        songs.setValue(QStringLiteral("Lied"), w.T1[0]->text());
 
         // Against the performer the user was shown: one another program
         // stored meanwhile is no change of the user's.
@@ -199,13 +220,15 @@ bool StoreLied(FRMKlanto &w)
                                         platform::vbYesNo | platform::vbInformation, QStringLiteral("Klanto"))
                        == platform::vbYes;
         }
-        songs.setValue(QStringLiteral("Uitvoerder"), w.T1[1]->text());
-        songs.setValue(QStringLiteral("Zijde"), storedZijde(w));
-        songs.setValue(QStringLiteral("NR"), storedNr(w));
-        // A song that had no time, given none, still has none.
-        const double tijd = TijdValue(w.dtpTijd);
-        const bool noTime = loaded && tijd == 0 && LoadedLied.value(QStringLiteral("Tijd")).isNull();
-        songs.setValue(QStringLiteral("Tijd"), noTime ? QVariant() : QVariant(tijd));
+        songs.setValue(QStringLiteral("Uitvoerder"), keptAsLoaded(w, 1) ? LoadedLied.value(QStringLiteral("Uitvoerder"))
+                                                                         : QVariant(w.T1[1]->text()));
+        songs.setValue(QStringLiteral("Zijde"), zijdeToStore(w));
+        songs.setValue(QStringLiteral("NR"), nrToStore(w));
+        // A time the picker cannot hold (beyond its range, finer than a
+        // second, none at all) stays as stored until the user sets one.
+        const bool timeKept = loaded && SongTimeAsShown(w);
+        songs.setValue(QStringLiteral("Tijd"),
+                       timeKept ? LoadedLied.value(QStringLiteral("Tijd")) : QVariant(TijdValue(w.dtpTijd)));
         // After Yes the song and the carrier's other songs get the performer
         // together: cut short in between, the carrier would be left half
         // changed.

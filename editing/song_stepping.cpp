@@ -64,20 +64,10 @@ void BrowseLied(FRMKlanto &w, int n)
         return;
     LoadedLied = StoredRow(songs);
 
-    {
-        const SongFieldsFill fill;
-        if (!AddMode(w)) {
-            const char *fields[] = {"Lied", "Uitvoerder", "Zijde", "NR"};
-            for (int i = 0; i < 4; ++i) {
-                const QVariant v = songs.value(QString::fromLatin1(fields[i]));
-                if (!v.isNull())
-                    w.T1[i]->setText(i < 2 ? v.toString() : QString::number(v.toLongLong()));
-            }
-        }
-        CurZijde = w.T1[2]->text();
-        CurNR = w.T1[3]->text();
-        SetTijd(w.dtpTijd, songs.value(QStringLiteral("Tijd")));
-    }
+    // In add mode the typed boxes stay; the time is the song's.
+    ShowStoredSong(w, songs, !AddMode(w));
+    CurZijde = w.T1[2]->text();
+    CurNR = w.T1[3]->text();
     w.BeginEditLied(false);
     LiedPending = false;
     w.Plaat->setEnabled(true);

@@ -142,7 +142,8 @@ void FRMKlanto::buildPages()
     T1[3] = lineEdit("T1(3)", 0);
     dtpTijd = new QTimeEdit(pages_[0]);
     dtpTijd->setObjectName(QStringLiteral("dtpTijd"));
-    dtpTijd->setDisplayFormat(QStringLiteral("mm:ss"));
+    // The hour shown too: a song of an hour or more is no shorter one.
+    dtpTijd->setDisplayFormat(QStringLiteral("H:mm:ss"));
     dtpTijd->setTimeRange(QTime(0, 0, 0), QTime(1, 59, 59));
     button(0, 0);
     Plaat = list("Plaat", 0, true);

@@ -128,6 +128,11 @@ void FRMKlanto::Titels_ItemClick()
 
 void FRMKlanto::Plaat_KeyDown(int key)
 {
+    // The list is refilled with the next carrier's songs: the song the
+    // editor holds is saved first, into its own carrier (a refused one
+    // stays, and the list with it).
+    if ((key == Qt::Key_F5 || key == Qt::Key_F8) && LiedPending && !SaveLied())
+        return;
     const int n = Titels->rowCount();
     const int r = actedRow(Titels);
     if (r < 0 || n == 0)

@@ -800,6 +800,9 @@ void frmZoekSpeciaal::ListView1_DblClick()
     unload();
     main_.Tab->setCurrentPage(0);
     main_.ResetEditors();
+    // The editors are closed; the add mode goes with them, also when the
+    // songs page was the page shown already.
+    main_.EndAddModeWithoutEditor();
     // The song itself, by its keys: a carrier may hold a title twice.
     const QList<int> rows = plaatRowsOf(main_.Plaat, zijde, nr);
     if (rows.isEmpty()) {

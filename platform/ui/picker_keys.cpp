@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -56,6 +58,10 @@ public:
                 picker->setStyle(oneUnitSteps());
             return false;
         }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            selectClickedPart(watched, static_cast<QMouseEvent *>(event));
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         QDateTimeEdit *picker = pickerOf(watched);
@@ -77,6 +83,25 @@ public:
             return false;
         }
         return false;
+    }
+
+private:
+    // A click puts the caret into a part, whose digits are all there: Qt's
+    // picker refuses every digit typed after them. The part clicked is
+    // selected, as reaching it by Tab selects it, so that typing replaces
+    // it and, the part full, goes on into the next.
+    static void selectClickedPart(QObject *watched, const QMouseEvent *click)
+    {
+        if (click->button() != Qt::LeftButton)
+            return;
+        QDateTimeEdit *picker = pickerOf(watched);
+        if (!picker || picker->isReadOnly())
+            return;
+        const auto *edit = picker->findChild<QLineEdit *>();
+        // A part or more chosen by dragging stays chosen.
+        if (!edit || edit->hasSelectedText())
+            return;
+        picker->setSelectedSection(picker->currentSection());
     }
 };
 

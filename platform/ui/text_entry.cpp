@@ -141,11 +141,18 @@ bool EnterText(QLineEdit *box, const QString &text, const CharacterRule &rule)
     if (!box || box->isReadOnly())
         return false;
     const QList<uint> characters = text.toUcs4();
-    for (const uint u : characters) {
-        const char32_t c = u;
-        // A single-line box takes one line; control characters end it too.
-        if (c < 0x20 || c == 0x7F)
-            return false;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        char32_t c = characters.at(i);
+        // A box of one line takes the lines joined by a blank (a CR LF pair
+        // is one break), as every text from outside for such a field; other
+        // control characters belong in no stored text and are left out.
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\r' && i + 1 < characters.size() && characters.at(i + 1) == U'\n')
+                ++i;
+            c = U' ';
+        } else if ((c < 0x20 && c != U'\t') || (c >= 0x7F && c < 0xA0)) {
+            continue;
+        }
         const int taken = rule ? rule(int(c)) : int(c);
         if (taken == 0)
             return false;

@@ -18,8 +18,9 @@ namespace platform {
 using CharacterRule = std::function<int(int character)>;
 
 // Puts the text in at the box's caret (over its selection), each character
-// through the rule. The first character the rule drops, or a line break,
-// ends it: what came before stays. True when all of it went in.
+// through the rule. Its lines are joined by a blank; control characters
+// other than a tab are left out. The first character the rule drops ends
+// it: what came before stays. True when all of it went in.
 bool EnterText(QLineEdit *box, const QString &text, const CharacterRule &rule);
 
 // From now on text pasted into the box (Ctrl+V, Shift+Insert, its context

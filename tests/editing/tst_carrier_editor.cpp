@@ -706,7 +706,7 @@ private slots:
         QTest::newRow("serial number outside add mode") << "SN" << "ab-1" << "CD-001" << 1;
         QTest::newRow("title") << "Titel" << "two words" << "Two Words" << 0;
         QTest::newRow("title ends at the limit") << "Titel" << QString(60, 'x') << "X" + QString(49, 'x') << 0;
-        QTest::newRow("title takes one line") << "Titel" << "one\ntwo" << "One" << 0;
+        QTest::newRow("title's lines joined by a blank") << "Titel" << "one\r\ntwo" << "One Two" << 0;
     }
     void textEntersThroughTheRules()
     {
@@ -936,6 +936,61 @@ private slots:
         w().Prijs->clear();
         QVERIFY(editing::SaveCdInfo(w()));
         QCOMPARE(recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'P-2'").toDouble(), 0.0);
+    }
+
+    // A carrier opened and saved keeps what the user did not change as it
+    // was stored: a date beyond the picker's range, a price of more decimals
+    // than the box shows. What the user changes meets the editor's rules.
+    void valuesTheEditorCannotShowAreKept_data()
+    {
+        QTest::addColumn<QVariant>("prijs");
+        QTest::addColumn<QVariant>("koop");
+        QTest::addColumn<QString>("typedPrijs"); // empty: the box left alone
+        QTest::addColumn<QVariant>("storedPrijs");
+        QTest::newRow("future date, four decimals") << QVariant(12.3456) << mwfix::datum(2030, 1, 1) << ""
+                                                    << QVariant(12.3456);
+        QTest::newRow("1899, 0.57") << QVariant(0.57) << QVariant(0.0) << "" << QVariant(0.57);
+        QTest::newRow("1.005") << QVariant(1.005) << mwfix::datum(1899, 12, 31) << "" << QVariant(1.005);
+        QTest::newRow("price typed") << QVariant(12.3456) << mwfix::datum(2030, 1, 1) << "1.005" << QVariant(1.005);
+    }
+    void valuesTheEditorCannotShowAreKept()
+    {
+        QFETCH(QVariant, prijs);
+        QFETCH(QVariant, koop);
+        QFETCH(QString, typedPrijs);
+        QFETCH(QVariant, storedPrijs);
+        openOn([&](mwfix::Catalogue &c) {
+            c.type(0, "CD").place(0, "?");
+            Carrier carrier = recfix::carrier("V-1", "Voorbij", 0, 0, prijs, koop);
+            // Two performers: the save asks which one.
+            carrier.songs << Song{1, 1, "Een", "Anna", QVariant()} << Song{1, 2, "Twee", "Bert", QVariant()};
+            c.carrier(carrier);
+        });
+        w().DTPKoopDatum->setMaximumDate(QDate::currentDate());
+        const auto stored = [] {
+            dao::Recordset r = OpenCatalogusDB().openRecordset(
+                "SELECT \"Titel\", \"Prijs\", \"KoopDatum\", \"Multi\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'V-1'");
+            return QVariantList{r.value(0), r.value(1), r.value(2), r.value(3)};
+        };
+        const QVariantList before = stored();
+        load("V-1");
+        QVERIFY(CdInfoPending);
+        if (!typedPrijs.isEmpty())
+            w().Prijs->setText(typedPrijs);
+        // Nothing is written while the question waits.
+        QList<QVariantList> whileAsked;
+        setKiesUitvoerderAnswerer([&](const QStringList &, const QString &) -> std::optional<QString> {
+            whileAsked << stored();
+            return std::nullopt;
+        });
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(whileAsked, QList<QVariantList>{before});
+        const QVariantList after = stored();
+        QCOMPARE(after.at(0), before.at(0));
+        QCOMPARE(after.at(1).toDouble(), storedPrijs.toDouble());
+        QCOMPARE(after.at(2).typeId(), before.at(2).typeId());
+        QCOMPARE(after.at(2), before.at(2));
+        QVERIFY(after.at(3).toBool()); // no performer chosen: several
     }
 
     // A carrier that cannot be found to write over is told, the editor left

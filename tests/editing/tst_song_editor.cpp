@@ -5,6 +5,7 @@
 #include "editing/kies_uitvoerder_window.h"
 #include "editing/performer_choice.h"
 #include "editing/song_editor.h"
+#include "editing/song_save.h"
 #include "editing/song_stepping.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
@@ -287,6 +288,7 @@ private slots:
         QTest::newRow("performer") << 1 << "de dijk" << "De Dijk";
         QTest::newRow("side: digits") << 2 << "1a" << "1";
         QTest::newRow("number: four digits") << 3 << "12345" << "1234";
+        QTest::newRow("title of two lines: joined") << 0 << "pasted one\nSecond line" << "Pasted One Second Line";
     }
     void textEntersThroughTheRules()
     {
@@ -308,6 +310,76 @@ private slots:
             QCOMPARE(target->text() + " by " + way, shown + " by " + way);
         }
         w().lstKiesUitvoerder->hide();
+    }
+
+    // A song opened after another shows its own values, also those it lacks,
+    // and saved keeps what the user did not change as it was stored: no
+    // performer, no time, a time beyond the picker's range. Esc puts every
+    // field back as stored.
+    void songOpenedShowsAndKeepsItsOwnValues_data()
+    {
+        QTest::addColumn<QString>("title"); // the song opened after "Perf Song"
+        QTest::addColumn<QString>("timeShown");
+        QTest::addColumn<QString>("how");   // "retitle" and PageUp, "esc" after typing
+        QTest::addColumn<QString>("stored"); // the song afterwards: title|performer|seconds (-1 none)
+        QTest::newRow("no performer, retitled") << "No Perf" << "0:00:00" << "retitle" << "No Perf X|NULL|-1";
+        QTest::newRow("no performer, Esc") << "No Perf" << "0:00:00" << "esc" << "No Perf|NULL|-1";
+        QTest::newRow("2:30:00, retitled") << "Long" << "1:59:59" << "retitle" << "Long X|Perf A|9000";
+        QTest::newRow("1:05:00 shows its hour") << "Hour" << "1:05:00" << "retitle" << "Hour X|Perf A|3900";
+        QTest::newRow("1:05:00, Esc") << "Hour" << "1:05:00" << "esc" << "Hour|Perf A|3900";
+    }
+    void songOpenedShowsAndKeepsItsOwnValues()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, timeShown);
+        QFETCH(QString, how);
+        QFETCH(QString, stored);
+        f_.reset();
+        f_ = std::make_unique<songfix::Window>(QList<Carrier>{
+            {"K1", "Kept", 0, 0, {}, {}, false, false,
+             {{1, 1, "Perf Song", "Perf A", tijd(0, 3, 0)},
+              {1, 2, "No Perf", QVariant(), QVariant()},
+              {1, 3, "Long", "Perf A", tijd(2, 30, 0)},
+              {1, 4, "Hour", "Perf A", tijd(1, 5, 0)}}}});
+        f_->showCarrier(QStringLiteral("K1"));
+        w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        const auto open = [this](const QString &song) {
+            recfix::selectRow(w().Plaat, recfix::rowOf(w().Plaat, song));
+            emit w().Plaat->dblClick();
+            QCOMPARE(w().T1[0]->text(), song);
+        };
+        open(QStringLiteral("Perf Song"));
+        open(title);
+        const songfix::Row loaded = songfix::songs().at(recfix::rowOf(w().Plaat, title));
+        QCOMPARE(w().T1[1]->text(), loaded.uitvoerder.toString());
+        QCOMPARE(w().dtpTijd->text(), timeShown);
+        w().T1[0]->setFocus();
+        QTRY_VERIFY(w().T1[0]->hasFocus());
+        w().T1[0]->end(false);
+        QTest::keyClicks(w().T1[0], QStringLiteral(" x"));
+        if (how == QLatin1String("retitle")) {
+            QTest::keyClick(w().T1[0], Qt::Key_PageUp);
+        } else {
+            w().T1[1]->setFocus();
+            QTRY_VERIFY(w().T1[1]->hasFocus());
+            QTest::keyClick(w().T1[1], Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w().T1[1], QStringLiteral("zed"));
+            QTest::keyClick(w().T1[1], Qt::Key_Escape);
+            QCOMPARE(w().T1[0]->text(), title);
+            QCOMPARE(w().T1[1]->text(), loaded.uitvoerder.toString());
+            QCOMPARE(w().dtpTijd->text(), timeShown);
+            // The next save stores what Esc put back.
+            LiedPending = true;
+            QVERIFY(SaveLied(w()));
+        }
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        for (const songfix::Row &row : songfix::songs())
+            if (row.nr == loaded.nr)
+                QCOMPARE(QStringList({row.lied, row.uitvoerder.isNull() ? "NULL" : row.uitvoerder.toString(),
+                                      QString::number(songfix::seconds(row.tijd))})
+                             .join('|'),
+                         stored);
     }
 
     // PageUp and PageDown in the time picker change no time.

@@ -178,12 +178,12 @@ private slots:
         QCOMPARE(CurNR, QStringLiteral("2"));
     }
 
-    void missingValuesLeaveTheBoxes()
+    void missingValuesShowEmpty()
     {
         showSong(QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("1"));
         BrowseLied(w(), 1);
-        // No performer value: the box keeps the previous one; no time: 0.
-        QCOMPARE(boxes(), (QStringList{"B31", "PB", "3", "1"}));
+        // No performer value: an empty box, not the previous song's; no time: 0.
+        QCOMPARE(boxes(), (QStringList{"B31", "", "3", "1"}));
         QCOMPARE(w().dtpTijd->time(), QTime(0, 0, 0));
     }
 

@@ -6,9 +6,11 @@
 #include "cd_lookup/cddb_add.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_state.h"
+#include "catalogue/field_sizes.h"
 #include "editing/kies_uitvoerder_window.h"
 #include "editing/performer_choice.h"
 #include "exchange/export_selection.h"
+#include "main_window/edit_modes.h"
 #include "exchange/frm_import.h"
 #include "exchange/imports.h"
 #include "main_window/date_picker.h"
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -1195,6 +1198,366 @@ private slots:
                      QStringLiteral("Silence Live"));
         }
         press(Qt::Key_Escape);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+private:
+    // A text of exactly `size` characters as the catalogue counts them, with
+    // accents and an emoji.
+    static QString atSize(const QString &start, int size)
+    {
+        QList<uint> units = start.toUcs4();
+        while (units.size() < size)
+            units << uint(U'é');
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(units.constData()), size);
+    }
+
+    // A catalogue of values the editors cannot make: no performer, no time,
+    // times of 0, of an hour and beyond the picker, purchase dates in the
+    // future and in 1899, prices of four decimals and 0.57 and 1.005, texts
+    // at their field sizes, sides that repeat their numbers.
+    void startOnBounds()
+    {
+        const QString folder = data_ + QStringLiteral("/Grenzen ø");
+        {
+            mwfix::Catalogue c(QStringLiteral("Grenzen"), folder);
+            c.type(0, QStringLiteral("CD")).type(1, QStringLiteral("LP"));
+            c.place(0, QStringLiteral("?")).place(1, QStringLiteral("Kast Ä"));
+            c.carrier({QStringLiteral("G-1"), QStringLiteral("Grens"), 0, 1, 12.3456, mwfix::datum(2030, 1, 1), false, false,
+                       {{1, 1, QStringLiteral("Perf Song"), QStringLiteral("Perf A"), mwfix::tijd(0, 3, 0)},
+                        {1, 2, QStringLiteral("No Perf"), QVariant(), QVariant()},
+                        {1, 3, QStringLiteral("Zero"), QStringLiteral("Perf A"), mwfix::tijd(0, 0, 0)},
+                        {2, 1, QStringLiteral("Long"), QStringLiteral("Perf A"), mwfix::tijd(2, 30, 0)},
+                        {2, 2, QStringLiteral("Hour"), QStringLiteral("Perf A"), mwfix::tijd(1, 5, 0)}}});
+            c.carrier({QStringLiteral("G-2"), QStringLiteral("Oud"), 1, 0, 0.57, QVariant(0.0), true, true,
+                       {{1, 1, atSize(QStringLiteral("Ça plaît à Zoë 🎵 "), kLiedSize),
+                         atSize(QStringLiteral("Ørsted & Cœur 🎸 "), kUitvoerderSize), mwfix::tijd(0, 4, 1)},
+                        {2, 1, QStringLiteral("Other Side"), QStringLiteral("Anyone"), QVariant(1.0 / 86400 / 3)}}});
+            // A song without a time whose title and performer have one elsewhere.
+            c.carrier({QStringLiteral("G-4"), QStringLiteral("Nacht"), 0, 1, 3.0, mwfix::datum(2020, 2, 29), false, false,
+                       {{1, 1, QStringLiteral("Perf Song"), QStringLiteral("Perf A"), QVariant()},
+                        {1, 2, QStringLiteral("Next"), QStringLiteral("Perf A"), mwfix::tijd(0, 2, 0)}}});
+            c.carrier({atSize(QStringLiteral("X-🎵"), kSerieNrSize), atSize(QStringLiteral("Élan: Ça Plaît 🎵 "), kTitelSize), 0,
+                       1, 1.005, mwfix::datum(1899, 12, 31), false, false, {}});
+            catalogue_ = c.path();
+        }
+        start(catalogue_);
+    }
+
+    static QString longSerie() { return atSize(QStringLiteral("X-🎵"), kSerieNrSize); }
+
+    // Every stored value exactly: its kind and every digit of a number.
+    static QStringList exactDump(dao::Database &db)
+    {
+        QStringList out;
+        for (const char *sql : {"SELECT * FROM \"CdInfo\" ORDER BY \"SerieNR\"",
+                                "SELECT * FROM \"Klanto\" ORDER BY \"SerieNR\", \"Zijde\", \"NR\"",
+                                "SELECT * FROM \"Types\" ORDER BY \"TypeNR\"",
+                                "SELECT * FROM \"Plaatsen\" ORDER BY \"PlaatsNR\""}) {
+            dao::Recordset r = db.openRecordset(QString::fromLatin1(sql));
+            for (; !r.eof(); r.moveNext()) {
+                QStringList cells;
+                for (const QString &name : r.fieldNames()) {
+                    const QVariant v = r.value(name);
+                    if (v.isNull())
+                        cells << QStringLiteral("NULL");
+                    else if (v.typeId() == QMetaType::Double)
+                        cells << QStringLiteral("double:") + QString::number(v.toDouble(), 'g', 17);
+                    else
+                        cells << QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
+                }
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    }
+    static QStringList exactDump() { return exactDump(OpenCatalogusDB()); }
+
+    // The time picker stepped one second and back, as a user might.
+    void touchTheTime()
+    {
+        w().dtpTijd->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w().dtpTijd->hasFocus());
+        w().dtpTijd->setCurrentSection(QDateTimeEdit::SecondSection);
+        const bool atMost = w().dtpTijd->time().second() == 59;
+        press(atMost ? Qt::Key_Down : Qt::Key_Up);
+        press(atMost ? Qt::Key_Up : Qt::Key_Down);
+        QVERIFY(LiedPending);
+    }
+
+    // A real double-click on a row of a list.
+    void doubleClickRow(platform::ListView *list, int row)
+    {
+        QVERIFY(row >= 0);
+        list->scrollToItem(list->rowItem(row));
+        const QPoint at = list->visualItemRect(list->rowItem(row)).center();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+private slots:
+    // Every carrier and song of a catalogue that holds values the editors
+    // cannot make, opened in the real window's editors (a song's time stepped
+    // and stepped back) and left by each way out: the four tables stay as
+    // they were, value for value.
+    void openedAndLeftStaysAsStored_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"PageUp", "PageDown", "double-click elsewhere", "Esc", "page key",
+                                "close the window, a carrier open", "close the window, a song open"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void openedAndLeftStaysAsStored()
+    {
+        QFETCH(QString, way);
+        startOnBounds();
+        const QStringList before = exactDump();
+        const QStringList series{QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-4"), longSerie()};
+        const auto leave = [&](const std::function<void()> &elsewhere) {
+            if (way == QLatin1String("PageUp"))
+                press(Qt::Key_PageUp);
+            else if (way == QLatin1String("PageDown"))
+                press(Qt::Key_PageDown);
+            else if (way == QLatin1String("double-click elsewhere"))
+                elsewhere();
+            else if (way == QLatin1String("Esc"))
+                press(Qt::Key_Escape);
+            else if (way == QLatin1String("page key"))
+                press(Qt::Key_F7); // the editor's page is the only one open: the next open saves
+        };
+        if (!way.startsWith(QLatin1String("close"))) {
+            for (int i = 0; i < series.size(); ++i) {
+                loadCarrier(series.at(i));
+                w().Titel->setFocus(Qt::MouseFocusReason);
+                QTRY_VERIFY(w().Titel->hasFocus());
+                leave([&] {
+                    const int other = recfix::rowOf(w().Titels, series.at((i + 1) % series.size()), 1);
+                    recfix::selectRow(w().Titels, other);
+                    emit w().Titels->dblClick();
+                });
+                QVERIFY2(exactDump() == before, qPrintable(series.at(i)));
+            }
+            press(Qt::Key_Escape);
+            for (const QString &serie : {QStringLiteral("G-1"), QStringLiteral("G-2")}) {
+                showSongsOf(serie);
+                for (int r = 0; r < w().Plaat->rowCount(); ++r) {
+                    recfix::selectRow(w().Plaat, r);
+                    emit w().Plaat->dblClick();
+                    QVERIFY(!w().T1[0]->isHidden());
+                    const QString title = w().T1[0]->text();
+                    w().T1[0]->setFocus(Qt::MouseFocusReason);
+                    QTRY_VERIFY(w().T1[0]->hasFocus());
+                    touchTheTime();
+                    w().T1[0]->setFocus(Qt::MouseFocusReason);
+                    QTRY_VERIFY(w().T1[0]->hasFocus());
+                    leave([&] {
+                        recfix::selectRow(w().Plaat, (r + 1) % w().Plaat->rowCount());
+                        emit w().Plaat->dblClick();
+                    });
+                    QVERIFY2(exactDump() == before, qPrintable(serie + QLatin1Char(' ') + title));
+                }
+                // What the last way left open is saved by the next open.
+                if (LiedPending)
+                    QVERIFY(SaveLied());
+                press(Qt::Key_Escape);
+                QCOMPARE(exactDump(), before);
+            }
+        } else if (way.endsWith(QLatin1String("carrier open"))) {
+            loadCarrier(QStringLiteral("G-1"));
+        } else {
+            showSongsOf(QStringLiteral("G-1"));
+            openSong(QStringLiteral("Long"));
+            touchTheTime();
+        }
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        w().close();
+        QVERIFY(!w().isVisible());
+        QVERIFY(!IsCatalogusOpen());
+        dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(catalogue_);
+        QCOMPARE(exactDump(db), before);
+        db.close();
+    }
+
+    // A real double-click on another song while the title box has the
+    // focus: leaving the title fills in the open song's time, the open song
+    // is saved with it and the clicked one opens.
+    void doubleClickWhileTheTitleHasTheFocus()
+    {
+        startOnBounds();
+        showSongsOf(QStringLiteral("G-4"));
+        openSong(QStringLiteral("Perf Song"));
+        QCOMPARE(w().dtpTijd->time(), QTime(0, 0));
+        w().T1[0]->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w().T1[0]->hasFocus());
+        const QStringList before = exactDump();
+        doubleClickRow(w().Plaat, recfix::rowOf(w().Plaat, QStringLiteral("Next")));
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("Next"));
+        QCOMPARE(CurNR, QStringLiteral("2"));
+        QVERIFY(!LiedPending);
+        const auto [gone, added] = dumpChange(before, exactDump());
+        QCOMPARE(gone.size(), 1);
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(added.first().contains(QStringLiteral("Perf Song")), qPrintable(added.first()));
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"SerieNR\" = 'G-4' AND \"NR\" = 1"))
+                     .toDouble(),
+                 mwfix::tijd(0, 3, 0).toDouble());
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    // F5 and F8 in the songs list show the previous or next carrier's songs;
+    // a song pending then (its time filled in on leaving the title) is saved
+    // first into its own carrier, and nothing of the carrier shown next changes.
+    void nextCarrierKeySavesThePendingSong_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F8") << int(Qt::Key_F8);
+        QTest::newRow("F5") << int(Qt::Key_F5);
+    }
+    void nextCarrierKeySavesThePendingSong()
+    {
+        QFETCH(int, key);
+        startOnBounds();
+        showSongsOf(QStringLiteral("G-4"));
+        openSong(QStringLiteral("Perf Song"));
+        w().T1[0]->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w().T1[0]->hasFocus());
+        const QStringList before = exactDump();
+        w().Plaat->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w().Plaat->hasFocus());
+        QVERIFY(LiedPending);
+        QVERIFY(w().Plaat->isEnabled());
+        const int row = recfix::rowOf(w().Titels, QStringLiteral("G-4"), 1);
+        const int n = w().Titels->rowCount();
+        const QString next = w().Titels->text(key == Qt::Key_F8 ? (row + 1) % n : (row + n - 1) % n, 1);
+        press(Qt::Key(key));
+        QCOMPARE(CurSerieNR, next);
+        QVERIFY(!LiedPending);
+        const auto [gone, added] = dumpChange(before, exactDump());
+        QCOMPARE(gone.size(), 1);
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(gone.first().contains(QStringLiteral("G-4")) && added.first().contains(QStringLiteral("G-4")),
+                 qPrintable(added.first()));
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"SerieNR\" = 'G-4' AND \"NR\" = 1"))
+                     .toDouble(),
+                 mwfix::tijd(0, 3, 0).toDouble());
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    // A double-click on a stored song while the add mode is on (left on by
+    // whatever path) opens that song to be changed: its change is stored
+    // over it, not as a new song.
+    void doubleClickInAddModeOpensTheSong()
+    {
+        startOnBounds();
+        showSongsOf(QStringLiteral("G-1"));
+        w().Toevoegen->setChecked(true);
+        QVERIFY(w().Plaat->isEnabled());
+        const int songs = recfix::count(QStringLiteral("SELECT count(*) FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1'"));
+        doubleClickRow(w().Plaat, recfix::rowOf(w().Plaat, QStringLiteral("Long")));
+        QCOMPARE(w().T1[0]->text(), QStringLiteral("Long"));
+        QVERIFY(!w().Toevoegen->isChecked());
+        QCOMPARE(w().T1[2]->text(), QStringLiteral("2"));
+        QCOMPARE(w().T1[3]->text(), QStringLiteral("1"));
+        retitle("longer");
+        press(Qt::Key_PageUp);
+        QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1'")), songs);
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1' AND \"Zijde\" = 2"
+                                              " AND \"NR\" = 1"))
+                     .toString(),
+                 QStringLiteral("Longer"));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    // A double-click on a song whose number another side also has opens
+    // that side's song, also after the save of the open song refilled the list.
+    void doubleClickFindsTheSongBySideAndNumber()
+    {
+        startOnBounds();
+        showSongsOf(QStringLiteral("G-1"));
+        openSong(QStringLiteral("Perf Song"));
+        retitle("perf song two");
+        openSong(QStringLiteral("Long"));
+        QCOMPARE(CurZijde, QStringLiteral("2"));
+        QCOMPARE(CurNR, QStringLiteral("1"));
+        retitle("longest");
+        press(Qt::Key_PageUp);
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1' AND \"Zijde\" = 1"
+                                              " AND \"NR\" = 1"))
+                     .toString(),
+                 QStringLiteral("Perf Song Two"));
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1' AND \"Zijde\" = 2"
+                                              " AND \"NR\" = 1"))
+                     .toString(),
+                 QStringLiteral("Longest"));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    // The fill-in of missing times while a new carrier is being made keeps
+    // the add mode: the carrier typed next is stored as a new one.
+    void fillInKeepsTheNewCarrier()
+    {
+        startOnBounds();
+        toPage(1);
+        const int carriers = recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\""));
+        w().Toevoegen->trigger();
+        QVERIFY(w().Toevoegen->isChecked());
+        answers_.answer(platform::vbOK);
+        w().VulTijdenIn->trigger();
+        QCOMPARE(answers_.messages().size(), 1);
+        answers_.clear();
+        QVERIFY(w().Toevoegen->isChecked());
+        QVERIFY(!w().Titel->isHidden());
+        w().SN->setFocus();
+        type("g-5");
+        w().Titel->setFocus();
+        type("vijf");
+        w().Soort[0]->setCurrentText(QStringLiteral("CD"));
+        w().Plaats->setCurrentText(QStringLiteral("Kast Ä"));
+        QTest::mouseClick(w().Upgrade[1], Qt::LeftButton);
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\"")), carriers + 1);
+        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Titel\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'G-5'")).toString(),
+                 QStringLiteral("Vijf"));
+    }
+
+    // A song opened from the search window ends the add mode with the
+    // editor, also when the songs page was shown already.
+    void searchResultEndsTheAddMode()
+    {
+        startOnSample();
+        showSongsOf(QStringLiteral("CD-001"));
+        w().Toevoegen->trigger();
+        QVERIFY(w().Toevoegen->isChecked());
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *z = qobject_cast<frmZoekSpeciaal *>(QApplication::activeModalWidget());
+            if (!z)
+                return;
+            z->Text1[2]->setFocus();
+            QTest::keyClicks(z->Text1[2], QStringLiteral("The Beatles"));
+            QTest::keyClick(z->Text1[2], Qt::Key_Return);
+            const bool listed = QTest::qWaitFor([z] { return z->ListView1->rowCount() >= 5; }, 10000);
+            for (int r = 0; listed && r < z->ListView1->rowCount() && !opened; ++r)
+                if (z->ListView1->text(r, 0) == QLatin1String("Here Comes the Sun")) {
+                    z->ListView1->setRowSelected(r, true);
+                    z->ListView1->setCurrentRow(r);
+                    z->ListView1_DblClick();
+                    opened = true;
+                }
+            if (QApplication::activeModalWidget() == z)
+                z->close();
+        });
+        w().SpeciaalZoek->trigger();
+        QVERIFY(opened);
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        QVERIFY(w().T1[0]->isHidden());
+        QVERIFY(!w().Toevoegen->isChecked());
+        const QStringList songs = songsOf(QStringLiteral("CD-001"));
+        openSong(QStringLiteral("Something"));
+        retitle("something new");
+        press(Qt::Key_PageUp);
+        QCOMPARE(songsOf(QStringLiteral("CD-001")).size(), songs.size());
+        QCOMPARE(songsOf(QStringLiteral("CD-001")).at(1), QStringLiteral("1-2 Something New / The Beatles"));
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
     }
 };

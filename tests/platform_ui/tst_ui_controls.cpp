@@ -150,6 +150,61 @@ private slots:
         QCOMPARE(picker->text(), shown);
     }
 
+    // Digits typed after a click into a part set it, as after reaching the
+    // part by Tab; a full part goes on into the next.
+    void pickerTypingAfterClick_data()
+    {
+        QTest::addColumn<bool>("date");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("clickedCharacter"); // where in the text the click lands
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("time, minutes") << false << "mm:ss" << 1 << "04" << "04:20";
+        QTest::newRow("time, seconds") << false << "mm:ss" << 4 << "07" << "03:07";
+        QTest::newRow("time, minutes on into the seconds") << false << "mm:ss" << 1 << "0415" << "04:15";
+        QTest::newRow("time with hour, minutes") << false << "H:mm:ss" << 3 << "1205" << "0:12:05";
+        QTest::newRow("date, whole from the day") << true << "dd-MM-yyyy" << 1 << "01021999" << "01-02-1999";
+    }
+    void pickerTypingAfterClick()
+    {
+        QFETCH(bool, date);
+        QFETCH(QString, format);
+        QFETCH(int, clickedCharacter);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        QDateTimeEdit *picker = nullptr;
+        if (date) {
+            picker = new QDateEdit(QDate(2026, 12, 16));
+        } else {
+            auto *t = new QTimeEdit(QTime(0, 3, 20));
+            t->setTimeRange(QTime(0, 0, 0), QTime(1, 59, 59));
+            picker = t;
+        }
+        picker->setDisplayFormat(format);
+        layout->addWidget(new QLineEdit);
+        layout->addWidget(picker);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *edit = picker->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        // A point that puts the caret before that character, inside its part.
+        const int y = edit->height() / 2;
+        int from = -1, to = -1;
+        for (int x = 0; x < edit->width(); ++x)
+            if (edit->cursorPositionAt(QPoint(x, y)) == clickedCharacter) {
+                if (from < 0)
+                    from = x;
+                to = x;
+            }
+        QVERIFY(from >= 0);
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint((from + to) / 2, y));
+        QTRY_VERIFY(picker->hasFocus());
+        QTest::keyClicks(picker, typed);
+        QCOMPARE(picker->text(), shown);
+    }
+
     // Tab and Shift+Tab leave the picker for the next and previous control,
     // from whichever part the caret is in.
     void pickerTab_data()
@@ -233,7 +288,8 @@ private slots:
     }
 
     // Text entered in one piece goes in through the rule character by
-    // character; the first refusal or line break ends it.
+    // character; the first refusal ends it. Its lines are joined by a blank,
+    // and control characters are left out.
     void enterText_data()
     {
         QTest::addColumn<QString>("before");
@@ -243,7 +299,11 @@ private slots:
         QTest::newRow("all taken, changed by the rule") << "" << "ab" << "AB" << true;
         QTest::newRow("refused from the first digit on") << "" << "ab1cd" << "AB" << false;
         QTest::newRow("limit of four") << "XY" << "abc" << "XYAB" << false;
-        QTest::newRow("one line") << "" << "ab\ncd" << "AB" << false;
+        QTest::newRow("lines joined") << "" << "a\nb" << "A B" << true;
+        QTest::newRow("CR LF one blank") << "" << "a\r\nb" << "A B" << true;
+        QTest::newRow("CR alone") << "" << "a\rb" << "A B" << true;
+        QTest::newRow("joined, then the limit") << "" << "ab\ncd" << "AB C" << false;
+        QTest::newRow("control character left out") << "" << QString("a") + QChar(0) + "b" + QChar(0x1B) << "AB" << true;
         QTest::newRow("outside the basic plane kept") << "" << QString::fromUcs4(U"a\U0001F3B5") << QString::fromUcs4(U"A\U0001F3B5") << true;
     }
     void enterText()

@@ -697,6 +697,41 @@ private slots:
         z().setFont(QFont());
     }
 
+    // Digits typed after a click into a part of the time or date row's
+    // pickers set the time or date, as after reaching the part by Tab.
+    void typingAfterAClickInThePickers_data()
+    {
+        QTest::addColumn<bool>("date");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("time row, minutes") << false << "04" << "04:00";
+        QTest::newRow("date row, from the day") << true << "01021999" << "01-02-1999";
+    }
+    void typingAfterAClickInThePickers()
+    {
+        QFETCH(bool, date);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QApplication::setActiveWindow(&z());
+        QVERIFY(QTest::qWaitForWindowActive(&z()));
+        QDateTimeEdit *picker = date ? static_cast<QDateTimeEdit *>(z().datePicker(1)->dateEdit())
+                                     : static_cast<QDateTimeEdit *>(z().timePicker(1));
+        if (date)
+            z().datePicker(1)->setDate(QDate(2026, 12, 16));
+        QVERIFY(picker->isVisible());
+        auto *edit = picker->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        // Into the first part, between its digits.
+        const int y = edit->height() / 2;
+        int x = 0;
+        while (x < edit->width() && edit->cursorPositionAt(QPoint(x, y)) < 1)
+            ++x;
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x + 1, y));
+        QTRY_VERIFY(picker->hasFocus());
+        QTest::keyClicks(picker, typed);
+        QCOMPARE(picker->text(), shown);
+    }
+
     // Esc keeps the layout; the next window opens with it, not maximised.
     void escKeepsTheLayout()
     {
