@@ -5,6 +5,9 @@
 
 #include <xlsxwriter.h>
 
+#include <clocale>
+#include <locale.h>
+
 // ---- Writing through libxlsxwriter ----------------------------------------------
 
 namespace {
@@ -21,10 +24,40 @@ QString escapeOoxmlLookalikes(const QString &text)
     return out;
 }
 
+// libxlsxwriter writes its numbers with the C library's printf, which takes
+// the decimal mark of the thread's numeric locale: on a comma-decimal desktop
+// every time and width would be written "0,0023", which no reader takes for
+// a number. The file's own form is the C locale's, held for this thread only
+// while the workbook is written.
+class CNumericLocale {
+public:
+    CNumericLocale()
+        : c_(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE))), saved_(c_ ? uselocale(c_) : nullptr)
+    {
+    }
+    ~CNumericLocale()
+    {
+        if (saved_)
+            uselocale(saved_);
+        if (c_)
+            freelocale(c_);
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+    bool ok() const { return saved_ != nullptr; }
+
+private:
+    locale_t c_;
+    locale_t saved_;
+};
+
 } // namespace
 
 bool WriteXlsx(const QString &path, const SheetContent &content)
 {
+    const CNumericLocale cNumbers;
+    if (!cNumbers.ok())
+        return false;
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     options.tmpdir = nullptr;

@@ -9,6 +9,7 @@
 #include "exchange/zip_archive.h"
 #include "platform/db/dao_types.h"
 #include "tests/exchange/legacy_workbook.h"
+#include "tests/support/process_locale.h"
 #include "tests/support/test_support.h"
 
 #include <QDate>
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 
@@ -162,6 +164,34 @@ private slots:
         QVERIFY(back);
         QCOMPARE(ExchangeForms().fields(*back), ExchangeForms().fields(song(QStringLiteral("A, \"b\""), 1, t)));
         QVERIFY(InExchangeLayout(rowsOf(*read)));
+    }
+
+    // A desktop whose numbers take a decimal comma: the new workbook still
+    // holds its times and widths in the file's own form.
+    void newWorkbookOnACommaDecimalDesktop()
+    {
+        testsupport::ProcessLocale dutch("nl_NL.UTF-8");
+        QVERIFY2(dutch.ok(), "no nl_NL.UTF-8 locale could be built");
+        QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
+        SheetContent sheet;
+        const double t = dao::toDateValue(QTime(0, 3, 25));
+        AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("Tijd"), 1, t)});
+        sheet.set(1, 2, SheetCell::ofNumber(0.57));
+        const QString path = folder_ + QStringLiteral("/nl.xlsx");
+        QVERIFY(WriteXlsx(path, sheet));
+        const std::optional<ZipArchive> zip = ZipArchive::ofFile(path);
+        QVERIFY(zip);
+        const std::optional<QByteArray> xml = zip->read("xl/worksheets/sheet1.xml");
+        QVERIFY(xml);
+        QVERIFY2(xml->contains("<v>0.57</v>"), xml->constData());
+        QVERIFY2(!QRegularExpression(QStringLiteral("\\d,\\d")).match(QString::fromUtf8(*xml)).hasMatch(), xml->constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("width=\"\\d+\\.\\d+\"")).match(QString::fromUtf8(*xml)).hasMatch(),
+                 xml->constData());
+        const auto read = ReadWorkbook(path);
+        QVERIFY(read);
+        QCOMPARE(read->cell(1, 6).kind, SheetCell::DateTime);
+        QCOMPARE(read->cell(1, 6).number, t);
+        QCOMPARE(read->cell(1, 2).number, 0.57);
     }
 
     void headerOnceAndRowsAfterTheLastUsedRow()
