@@ -295,6 +295,11 @@ private slots:
                                + GetTaalTekst({2155})}
             << QStringList{"Een|P| 0 | 1 |T|S|00:00:00|CD|K|", "Twee|P| 1 | 2 |U|S2|00:00:00|CD|K|",
                            "Drie|P| 1 | 3 |V|S3|00:00:00|CD|K|"};
+        // A file of an English or German desktop read on a Dutch one.
+        QTest::newRow("day-first dates of other settings")
+            << QByteArray("Een,P,1,1,T,S1,,CD,K,16/12/2026\r\nTwee,P,1,2,T,S2,,CD,K,16.12.2026\r\n")
+            << QStringList()
+            << QStringList{"Een|P| 1 | 1 |T|S1|00:00:00|CD|K|16-12-2026", "Twee|P| 1 | 2 |T|S2|00:00:00|CD|K|16-12-2026"};
         QTest::newRow("a two-digit year, the side's bounds")
             << QByteArray("Een,P,255,1,T,S,,CD,K,05-03-30\r\nTwee,P,256,2,T,S,,CD,K,\r\nDrie,P,-1,3,T,S,,CD,K,\r\n")
             << QStringList{GetTaalTekst({835}) + QStringLiteral("Twee,P,256,2,T,S,,CD,K,"),
