@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QStringEncoder>
 
+#include <clocale>
 #include <cmath>
 
 namespace {
@@ -38,6 +39,9 @@ private slots:
     void localeIsPinned()
     {
         QCOMPARE(QLocale::system().name(), QStringLiteral("nl_NL"));
+        // Under CTest the C library's locale is the Dutch one built for the run.
+        if (qEnvironmentVariableIsSet("LOCPATH"))
+            QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
     }
 
     void roundTrip_data()
