@@ -25,29 +25,30 @@ QString escapeOoxmlLookalikes(const QString &text)
 }
 
 // libxlsxwriter writes its numbers with the C library's printf, which takes
-// the decimal mark of the thread's numeric locale: on a comma-decimal desktop
-// every time and width would be written "0,0023", which no reader takes for
-// a number. The file's own form is the C locale's, held for this thread only
-// while the workbook is written.
-class CNumericLocale {
+// the decimal mark of the thread's locale: on a comma-decimal desktop every
+// time and width would be written "0,0023", which no reader takes for a
+// number. The file's own form is the C locale's, held for this thread only
+// while the workbook is written (the whole C locale: a C numeric part
+// joined to the desktop's other parts costs the C library memory it never
+// gives back).
+class CLocaleForThisThread {
 public:
-    CNumericLocale()
-        : c_(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE))), saved_(c_ ? uselocale(c_) : nullptr)
-    {
-    }
-    ~CNumericLocale()
+    CLocaleForThisThread() : saved_(cLocale() ? uselocale(cLocale()) : nullptr) {}
+    ~CLocaleForThisThread()
     {
         if (saved_)
             uselocale(saved_);
-        if (c_)
-            freelocale(c_);
     }
-    CNumericLocale(const CNumericLocale &) = delete;
-    CNumericLocale &operator=(const CNumericLocale &) = delete;
+    CLocaleForThisThread(const CLocaleForThisThread &) = delete;
+    CLocaleForThisThread &operator=(const CLocaleForThisThread &) = delete;
     bool ok() const { return saved_ != nullptr; }
 
 private:
-    locale_t c_;
+    static locale_t cLocale()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+        return c;
+    }
     locale_t saved_;
 };
 
@@ -55,7 +56,7 @@ private:
 
 bool WriteXlsx(const QString &path, const SheetContent &content)
 {
-    const CNumericLocale cNumbers;
+    const CLocaleForThisThread cNumbers;
     if (!cNumbers.ok())
         return false;
     lxw_workbook_options options{};
