@@ -87,10 +87,6 @@ std::optional<QDate> yearFirstDate(const QString &text)
     return d;
 }
 
-} // namespace
-
-namespace {
-
 // The separator of a day-first date: the locale's own, or where the locale
 // puts the day first, any of "/", "-" and "." that day-first settings use,
 // so that a file written under one of them reads under the others. The
