@@ -341,12 +341,15 @@ private slots:
                                    .number(3, 1, 9, 35859)
                                    .number(4, 1, 6, 185 / 86400.0)
                                    .textCell(65535, 255, "Zoë")
+                                   .number(6, 2, 2, 1)
                                    .ended();
         const auto sheet = DecodeXlsCells(out);
         QVERIFY(sheet);
         QCOMPARE(sheet->sheetCount, 2);
         QCOMPARE(sheet->sheetName, QStringLiteral("Blad één"));
-        QCOMPARE(sheet->cells.size(), size_t(6));
+        QCOMPARE(sheet->cells.size(), size_t(7));
+        QCOMPARE(sheet->cell(2, 2).kind, SheetCell::Boolean);
+        QCOMPARE(sheet->cell(2, 2).number, 1.0);
         QCOMPARE(sheet->cell(0, 0).text, QStringLiteral("Lied"));
         QCOMPARE(sheet->cell(1, 2).kind, SheetCell::Number);
         QCOMPARE(sheet->cell(1, 2).number, 0.57);
