@@ -58,8 +58,6 @@ public:
         record(sheet_, 0x00FD, d);
     }
 
-    // Any other record of the sheet, as it stands.
-    void sheetRecord(quint32 type, const QByteArray &data) { record(sheet_, type, data); }
     // A BOF ... EOF substream inside the sheet, as a chart drawn on the sheet
     // is saved, around the records given.
     void embeddedChart(const QByteArray &records)
