@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,21 +78,46 @@ ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source
     }
     out.size = st.st_size;
     out.buffer.reserve(kBufferBytes + 4096);
-    if (out.size == 0) {
-        out.buffer += kUtf8Bom;
-    } else {
-        char last = 0;
-        if (::pread(fd, &last, 1, out.size - 1) != 1) {
+    // A file that begins with a UTF-16 mark is read as UTF-16 whole: its new
+    // lines are written so, or the import would read them as other signs.
+    // Any other file is read line by line, UTF-8 where a line is.
+    std::optional<QStringConverter::Encoding> wide;
+    if (out.size >= 2) {
+        char mark[2] = {};
+        if (::pread(fd, mark, 2, 0) != 2) {
             out.target.close();
             return ExportOutcome::Failed;
         }
-        if (last != '\n')
-            out.buffer += "\r\n";
+        const QByteArrayView head(mark, 2);
+        if (head == QByteArrayView(kUtf16LeBom))
+            wide = QStringConverter::Utf16LE;
+        else if (head == QByteArrayView(kUtf16BeBom))
+            wide = QStringConverter::Utf16BE;
+    }
+    // Half a character at the end of a UTF-16 file: whatever followed would
+    // be read a byte out of step.
+    if (wide && out.size % 2 != 0) {
+        out.target.close();
+        return ExportOutcome::Failed;
+    }
+    QStringEncoder encoder(wide.value_or(QStringConverter::Utf8));
+    const auto encoded = [&](const QString &text) -> QByteArray { return wide ? encoder.encode(text) : text.toUtf8(); };
+    if (out.size == 0) {
+        out.buffer += kUtf8Bom;
+    } else {
+        char last[2] = {};
+        const qsizetype width = wide ? 2 : 1;
+        if (::pread(fd, last, size_t(width), out.size - width) != width) {
+            out.target.close();
+            return ExportOutcome::Failed;
+        }
+        if (QByteArrayView(last, width) != encoded(QStringLiteral("\n")))
+            out.buffer += encoded(QStringLiteral("\r\n"));
     }
     const ExchangeForms forms;
     try {
         source([&](const ExportRegel &row) {
-            out.put(CsvLine(forms.fields(row), songsPage).toUtf8() + "\r\n");
+            out.put(encoded(CsvLine(forms.fields(row), songsPage) + QStringLiteral("\r\n")));
             return !out.failed;
         });
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "platform/db/dao_types.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
 #include <cmath>
@@ -86,17 +87,44 @@ std::optional<QDate> yearFirstDate(const QString &text)
     return d;
 }
 
+// The separator of a day-first date: the locale's own, or where the locale
+// puts the day first, any of "/", "-" and "." that day-first settings use,
+// so that a file written under one of them reads under the others. The
+// same separator twice; a null character when there is none.
+QChar dayFirstSeparator(const QString &text)
+{
+    // The regional settings are those of the program's start.
+    static const bool dayFirst = [] {
+        const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+        const qsizetype day = format.indexOf(QLatin1Char('d'));
+        const qsizetype month = format.indexOf(QLatin1Char('M'));
+        return day >= 0 && month >= 0 && day < month;
+    }();
+    const QChar own = DateSeparator();
+    if (text.count(own) == 2)
+        return own;
+    if (!dayFirst)
+        return {};
+    for (const QChar c : {QLatin1Char('/'), QLatin1Char('-'), QLatin1Char('.')})
+        if (text.count(c) == 2)
+            return c;
+    return {};
+}
+
 } // namespace
 
 std::optional<double> ParseDatum(const QString &text)
 {
     if (const std::optional<QDate> d = yearFirstDate(text))
         return dao::toDateValue(*d);
-    const QList<int> parts = wholeParts(text, DateSeparator());
+    const QChar separator = dayFirstSeparator(text);
+    if (separator.isNull())
+        return std::nullopt;
+    const QList<int> parts = wholeParts(text, separator);
     if (parts.size() != 3)
         return std::nullopt;
     int year = parts[2];
-    const int yearDigits = int(text.trimmed().split(DateSeparator()).last().trimmed().size());
+    const int yearDigits = int(text.trimmed().split(separator).last().trimmed().size());
     if (yearDigits <= 2)
         year += year < 30 ? 2000 : 1900;
     const QDate d(year, parts[1], parts[0]);

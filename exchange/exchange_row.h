@@ -43,7 +43,9 @@ QString NumberForm(qint64 n);
 // seconds); none when the text is not such a time.
 std::optional<double> ParseTijd(const QString &text);
 // A date as the date form writes it: day, month, year with the locale's
-// date separator (a two-digit year lies in 1930 to 2029); in any locale
+// date separator (a two-digit year lies in 1930 to 2029), or where the
+// locale puts the day first, with "/", "-" or "." as another day-first
+// setting writes it; in any locale
 // also a date that begins with a four-digit year ("1930/01/02",
 // "1930-01-02", with an optional time, which is not kept); none otherwise.
 std::optional<double> ParseDatum(const QString &text);

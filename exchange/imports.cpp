@@ -689,7 +689,15 @@ std::optional<bool> storeWorkbookRows(const QString &path, ImportLog &log, Choos
         if (failed[size_t(first + index)])
             return;
         const int row = sheet->row(rows.at(first + index));
-        const std::optional<ExportRegel> r = ExchangeRowFromCells(sheet->cells(rows.at(first + index)));
+        const RowCells cells = sheet->cells(rows.at(first + index));
+        // A control character refuses the row, as it refuses a CSV record:
+        // dropped, it would make two values one.
+        for (const SheetCell &cell : cells)
+            if (cell.kind == SheetCell::Text && HoldsControlCharacter(cell.text)) {
+                out.entries << LineEntry(2153, row + 1, cell.text);
+                return;
+            }
+        const std::optional<ExportRegel> r = ExchangeRowFromCells(cells);
         if (!r) {
             out.entries << invalid + NumberForm(row + 1);
             return;

@@ -305,7 +305,7 @@ private:
         if (kind == xlscells::End)
             return Step::End;
         if (kind != xlscells::Number && kind != xlscells::Date && kind != xlscells::DateTime && kind != xlscells::Text
-            && kind != xlscells::Error)
+            && kind != xlscells::Error && kind != xlscells::Boolean)
             return Step::Bad;
         if (!in.have(8))
             return Step::More;
@@ -331,6 +331,8 @@ private:
         const double v = in.number();
         if (kind == xlscells::Number)
             put(int(row), int(column), SheetCell::ofNumber(v));
+        else if (kind == xlscells::Boolean)
+            put(int(row), int(column), SheetCell{SheetCell::Boolean, {}, v != 0 ? 1.0 : 0.0, {}});
         else
             put(int(row), int(column),
                          SheetCell::ofDateTime(v, QString::fromLatin1(kind == xlscells::Date ? kDateFormat : kTimeFormat)));

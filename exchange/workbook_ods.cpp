@@ -115,6 +115,16 @@ std::optional<double> isoDate(QStringView text)
 
 namespace {
 
+// The texts spreadsheets show for their error values.
+bool isErrorText(QStringView text)
+{
+    static const char *const kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A", "#UNKNOWN!"};
+    for (const char *e : kErrors)
+        if (text == QLatin1String(e))
+            return true;
+    return false;
+}
+
 // A cell of an OpenDocument table as the program that saved it shows it:
 // a formula's cached result, a text whole. The reader stands after the
 // cell's start and is left after its end.
@@ -140,6 +150,15 @@ SheetCell odsCell(QXmlStreamReader &xml, const QXmlStreamAttributes &attrs)
     } else if (type == QLatin1String("boolean")) {
         c.kind = SheetCell::Boolean;
         c.number = attrs.value(kOdsOffice, QLatin1String("boolean-value")) == QLatin1String("true") ? 1 : 0;
+    }
+    // gnumeric saves an error value as a formula whose result is the error's
+    // text, with no mark of LibreOffice's; a text that a formula gives in
+    // LibreOffice carries its kind in that mark.
+    if (type == QLatin1String("string") && attrs.hasAttribute(kOdsTable, QLatin1String("formula"))
+        && !attrs.hasAttribute(kOdsCalcExt, QLatin1String("value-type"))
+        && isErrorText(attrs.value(kOdsOffice, QLatin1String("string-value")))) {
+        xml.skipCurrentElement();
+        return SheetCell{SheetCell::Error, {}, 0, {}};
     }
     if (attrs.hasAttribute(kOdsOffice, QLatin1String("string-value")) && (type == QLatin1String("string") || type.isEmpty())) {
         xml.skipCurrentElement();

@@ -5,6 +5,9 @@
 
 #include <xlsxwriter.h>
 
+#include <clocale>
+#include <locale.h>
+
 // ---- Writing through libxlsxwriter ----------------------------------------------
 
 namespace {
@@ -21,10 +24,41 @@ QString escapeOoxmlLookalikes(const QString &text)
     return out;
 }
 
+// libxlsxwriter writes its numbers with the C library's printf, which takes
+// the decimal mark of the thread's locale: on a comma-decimal desktop every
+// time and width would be written "0,0023", which no reader takes for a
+// number. The file's own form is the C locale's, held for this thread only
+// while the workbook is written (the whole C locale: a C numeric part
+// joined to the desktop's other parts costs the C library memory it never
+// gives back).
+class CLocaleForThisThread {
+public:
+    CLocaleForThisThread() : saved_(cLocale() ? uselocale(cLocale()) : nullptr) {}
+    ~CLocaleForThisThread()
+    {
+        if (saved_)
+            uselocale(saved_);
+    }
+    CLocaleForThisThread(const CLocaleForThisThread &) = delete;
+    CLocaleForThisThread &operator=(const CLocaleForThisThread &) = delete;
+    bool ok() const { return saved_ != nullptr; }
+
+private:
+    static locale_t cLocale()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+        return c;
+    }
+    locale_t saved_;
+};
+
 } // namespace
 
 bool WriteXlsx(const QString &path, const SheetContent &content)
 {
+    const CLocaleForThisThread cNumbers;
+    if (!cNumbers.ok())
+        return false;
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     options.tmpdir = nullptr;

@@ -1,5 +1,6 @@
 #include "exchange/workbook_reading.h"
 
+#include <QDir>
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -44,13 +45,25 @@ QString decodeOoxmlEscapes(const QString &text)
 namespace {
 
 // A serial of the workbook's date system as days since 1899-12-30: the 1900
-// system's dates by its count, the 1904 system's and times of day as they
-// stand from the origin.
+// system's dates by its count, the 1904 system's from its origin. A time of
+// day is the same in either system.
 double daysOf(double serial, double originShift, bool showsDate)
 {
-    if (originShift == 0 && showsDate)
+    if (!showsDate)
+        return serial;
+    if (originShift == 0)
         return DaysFromSerial1900(serial);
     return serial + originShift;
+}
+
+// The part a relationship of the workbook part points to: relative to the
+// workbook's folder ("worksheets/sheet1.xml", "./worksheets/...",
+// "../xl/worksheets/..."), or from the package's root ("/xl/...").
+QString workbookTarget(const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(target).mid(1);
+    return QDir::cleanPath(QStringLiteral("xl/") + target);
 }
 
 // The most the shared texts of a workbook may take while its sheet is read
@@ -118,7 +131,8 @@ public:
     {
         if (!zip_)
             return false;
-        QString relId;
+        // Every sheet's name and relationship, in the workbook's order.
+        std::vector<std::pair<QString, QString>> sheets;
         {
             const auto part = zip_->open("xl/workbook.xml");
             if (!part)
@@ -133,12 +147,12 @@ public:
                     if (v == QLatin1String("1") || v == QLatin1String("true"))
                         originShift_ = 1462;
                 } else if (xml.name() == QLatin1String("sheet")) {
-                    if (++facts_.sheetCount == 1) {
-                        facts_.sheetName = attrs.value(QLatin1String("name")).toString();
-                        for (const QXmlStreamAttribute &a : attrs)
-                            if (a.name() == QLatin1String("id"))
-                                relId = a.value().toString();
-                    }
+                    ++facts_.sheetCount;
+                    QString id;
+                    for (const QXmlStreamAttribute &a : attrs)
+                        if (a.name() == QLatin1String("id"))
+                            id = a.value().toString();
+                    sheets.push_back({attrs.value(QLatin1String("name")).toString(), id});
                 }
             }
             if (xml.hasError())
@@ -146,6 +160,7 @@ public:
         }
         QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
         QString stylesPart = QStringLiteral("xl/styles.xml");
+        std::map<QString, QString> worksheets; // by relationship id
         const auto rels = optionalPart("xl/_rels/workbook.xml.rels");
         if (!rels)
             return false;
@@ -155,15 +170,25 @@ public:
                 if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
                     continue;
                 const auto attrs = xml.attributes();
-                const QString target = attrs.value(QLatin1String("Target")).toString();
-                const QString name = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+                const QString name = workbookTarget(attrs.value(QLatin1String("Target")).toString());
                 const QStringView type = attrs.value(QLatin1String("Type"));
-                if (attrs.value(QLatin1String("Id")) == relId && !relId.isEmpty())
-                    sheetPart_ = name;
+                if (type.endsWith(QLatin1String("/worksheet")))
+                    worksheets[attrs.value(QLatin1String("Id")).toString()] = name;
                 else if (type.endsWith(QLatin1String("/sharedStrings")))
                     stringsPart = name;
                 else if (type.endsWith(QLatin1String("/styles")))
                     stylesPart = name;
+            }
+        }
+        // The first worksheet: a chart sheet before it holds no cells.
+        if (!sheets.empty())
+            facts_.sheetName = sheets.front().first;
+        for (const auto &[name, id] : sheets) {
+            const auto it = worksheets.find(id);
+            if (!id.isEmpty() && it != worksheets.end()) {
+                facts_.sheetName = name;
+                sheetPart_ = it->second;
+                break;
             }
         }
         return readStyles(stylesPart) && readStrings(stringsPart);

@@ -12,13 +12,13 @@ namespace {
 
 const QString kProgramKey = QStringLiteral("Software\\Quarn\\klanto");
 
+// In the settings file's own form whatever the desktop's: the bounds are
+// read back in that form only.
 QString numberText(double value)
 {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    return QString::number(value, 'g', 15);
 }
 
 // A number in the locale's form, or in the C form that other locales write.

@@ -333,9 +333,14 @@ private:
             if (at + head > records_.data.size())
                 return std::nullopt;
             const qsizetype count = byteLength ? uchar(records_.data[at]) : u16(records_.data, at);
-            if (at + head + count > records_.data.size())
-                return std::nullopt;
-            return codePage_.decode(records_.data.mid(at + head, count));
+            QByteArray bytes = records_.data.mid(at + head, count);
+            // A text longer than its record goes on in CONTINUE records, byte for byte.
+            while (bytes.size() < count) {
+                if (!records_.nextIs(kContinue) || !records_.next())
+                    return std::nullopt;
+                bytes += records_.data.left(count - bytes.size());
+            }
+            return codePage_.decode(bytes);
         }
         if (byteLength) { // ShortXLUnicodeString: u8 length, flags, characters
             if (at + 2 > records_.data.size())
@@ -420,7 +425,10 @@ private:
             case kBoundSheet:
                 if (d.size() < 7)
                     return false;
-                if (sheetCount_++ == 0) {
+                ++sheetCount_;
+                // The first worksheet: a chart or macro sheet before it holds no cells.
+                if (!sheetFound_ && uchar(d[5]) == 0) {
+                    sheetFound_ = true;
                     sheetAt_ = u32(d, 0);
                     const std::optional<QString> name = recordString(6, true);
                     if (!name)
@@ -438,7 +446,7 @@ private:
             }
         }
         shown_.resize(xfFormat_.size());
-        return records_.type == kEof && sheetCount_ > 0;
+        return records_.type == kEof && sheetFound_;
     }
 
     const Shown &shown(int xf)
@@ -497,7 +505,7 @@ private:
 
     Slot *slot(uint32_t row, uint32_t column)
     {
-        if (row >= kMaxRows || column >= kMaxColumns || (dimensions_ && (row >= rowsClaimed_ || column >= columnsClaimed_)))
+        if (row >= kMaxRows || column >= kMaxColumns)
             return nullptr;
         if (rows_.empty())
             rows_.resize(kMaxRows);
@@ -526,10 +534,13 @@ private:
         if (!s.dateTime)
             put(row, column, Number, bitsOf(v));
         else if (s.date) // a date, perhaps with its time
-            put(row, column, s.time ? DateTime : Date, bitsOf(date1904_ ? v + 1462 : DaysFromSerial1900(v)));
-        else // a time of day
-            put(row, column, DateTime, bitsOf(date1904_ ? v + 1462 : v));
+            put(row, column, s.time ? DateTime : Date, bitsOf(days(v)));
+        else // a time of day: the same in either date system
+            put(row, column, DateTime, bitsOf(v));
     }
+
+    // A date's serial of the workbook's date system as days since 1899-12-30.
+    double days(double serial) const { return date1904_ ? serial + 1462 : DaysFromSerial1900(serial); }
 
     bool putText(uint32_t row, uint32_t column, const QString &text)
     {
@@ -552,18 +563,28 @@ private:
         if (uchar(d[12]) == 0xFF && uchar(d[13]) == 0xFF) {
             if (d[6] == 0)
                 pendingText_ = {row, column};
+            else if (d[6] == 1)
+                put(row, column, Boolean, bitsOf(d[8] != 0 ? 1.0 : 0.0));
             else if (d[6] == 2)
                 put(row, column, Error, 0);
-            return; // a boolean or an empty result: left out
+            return; // an empty result: left out
         }
-        const double v = f64(d, 6);
-        const Shown &s = shown(u16(d, 4));
-        if (!s.dateTime)
-            put(row, column, Number, bitsOf(v));
-        else if (s.date)
-            put(row, column, Date, bitsOf(date1904_ ? v + 1462 : DaysFromSerial1900(v)));
-        else
-            put(row, column, DateTime, bitsOf(date1904_ ? v + 1462 : v));
+        putNumber(row, column, u16(d, 4), f64(d, 6));
+    }
+
+    // Past the EOF that ends the substream whose BOF was just read, with
+    // the substreams inside it.
+    bool skipSubstream()
+    {
+        for (int depth = 1; depth > 0;) {
+            if (!records_.next())
+                return false;
+            if (records_.type == kBof)
+                ++depth;
+            else if (records_.type == kEof)
+                --depth;
+        }
+        return true;
     }
 
     bool readSheet()
@@ -584,14 +605,17 @@ private:
                 continue;
             }
             switch (type) {
+            case kBof: // a chart drawn on the sheet: its own cells are not the sheet's
+                if (!skipSubstream())
+                    return false;
+                break;
             case kDimensions:
+                // What the sheet claims to use: a writer may claim less than
+                // it holds, so the cells are read wherever they are.
                 if (biff8_ ? d.size() < 12 : d.size() < 8)
                     return false;
-                rowsClaimed_ = biff8_ ? u32(d, 4) : u16(d, 2);
-                columnsClaimed_ = u16(d, biff8_ ? 10 : 6);
-                if (rowsClaimed_ > kMaxRows || columnsClaimed_ > kMaxColumns)
+                if ((biff8_ ? u32(d, 4) : u16(d, 2)) > kMaxRows || u16(d, biff8_ ? 10 : 6) > kMaxColumns)
                     return false;
-                dimensions_ = true;
                 break;
             case kNumber:
                 if (d.size() >= 14)
@@ -628,11 +652,12 @@ private:
                 }
                 break;
             case kBoolErr:
+                // The value's byte, then whether it is an error's code or a boolean.
                 if (d.size() >= 8) {
-                    if (d[7] == 1) // an error value
+                    if (d[7] != 0)
                         put(u16(d, 0), u16(d, 2), Error, 0);
                     else
-                        put(u16(d, 0), u16(d, 2), Number, bitsOf(double(uchar(d[6]))));
+                        put(u16(d, 0), u16(d, 2), Boolean, bitsOf(d[6] != 0 ? 1.0 : 0.0));
                 }
                 break;
             case kFormula:
@@ -655,6 +680,7 @@ private:
     std::vector<int> xfFormat_;
     std::vector<Shown> shown_;
     uint32_t sheetCount_ = 0;
+    bool sheetFound_ = false;
     qint64 sheetAt_ = 0;
     QByteArray sheetName_;
     // Every text, the shared ones first, as one block of UTF-8 and where each ends.
@@ -662,9 +688,6 @@ private:
     std::vector<quint64> ends_;
     quint64 sstCount_ = 0;
     bool tooMuchText_ = false;
-    bool dimensions_ = false;
-    uint32_t rowsClaimed_ = 0;
-    uint32_t columnsClaimed_ = 0;
     std::optional<std::pair<uint32_t, uint32_t>> pendingText_;
     std::vector<std::unique_ptr<std::array<Slot, kKept>>> rows_;
 };

@@ -24,6 +24,7 @@ enum Kind : uint8_t {
     Date = 3,     // days since 1899-12-30, shown as a date
     DateTime = 4, // days since 1899-12-30, shown as a time
     Error = 5,    // an error value (#N/A, #DIV/0!...): no value follows
+    Boolean = 6,  // TRUE or FALSE, as the number 1 or 0
 };
 
 // The most any legacy (BIFF) worksheet holds; the reader refuses a file

@@ -58,6 +58,28 @@ public:
         record(sheet_, 0x00FD, d);
     }
 
+    // A BOF ... EOF substream inside the sheet, as a chart drawn on the sheet
+    // is saved, around the records given.
+    void embeddedChart(const QByteArray &records)
+    {
+        record(sheet_, 0x0809, bofOf(0x0020));
+        sheet_ += records;
+        record(sheet_, 0x000A, {});
+    }
+    // A chart sheet in front of the worksheet.
+    void chartSheetFirst() { chartSheetFirst_ = true; }
+
+    static QByteArray bofOf(quint32 kind)
+    {
+        QByteArray b;
+        putU16(b, 0x0600);
+        putU16(b, kind);
+        putU32(b, 0);
+        putU32(b, 0);
+        putU32(b, 0x0600);
+        return b;
+    }
+
     // The compound document holding it all as its stream "Workbook".
     QByteArray file() const
     {
@@ -88,6 +110,15 @@ public:
             xf.append(QByteArray(14, '\0'));
             record(globals, 0x00E0, xf);
         }
+        qsizetype chartOffsetAt = -1;
+        if (chartSheetFirst_) {
+            chartOffsetAt = globals.size() + 4;
+            QByteArray chartSheet;
+            putU32(chartSheet, 0); // filled in below
+            putU16(chartSheet, 0x0200); // visible, a chart
+            chartSheet.append(char(7)).append(char(0)).append("Grafiek");
+            record(globals, 0x0085, chartSheet);
+        }
         const qsizetype sheetOffsetAt = globals.size() + 4;
         QByteArray boundSheet;
         putU32(boundSheet, 0); // where the sheet's BOF is, filled in below
@@ -99,6 +130,19 @@ public:
         record(globals, 0x000A, {});
 
         QByteArray stream = globals;
+        if (chartSheetFirst_) {
+            const quint32 chartAt = quint32(stream.size());
+            for (int i = 0; i < 4; ++i)
+                stream[chartOffsetAt + i] = char((chartAt >> (8 * i)) & 0xFF);
+            record(stream, 0x0809, bofOf(0x0020));
+            QByteArray cached; // a value the chart shows, no cell of the sheet
+            putU16(cached, 1);
+            putU16(cached, 0);
+            putU16(cached, 15);
+            cached.append(QByteArray(8, '\0'));
+            record(stream, 0x0203, cached);
+            record(stream, 0x000A, {});
+        }
         const quint32 sheetAt = quint32(stream.size());
         for (int i = 0; i < 4; ++i)
             stream[sheetOffsetAt + i] = char((sheetAt >> (8 * i)) & 0xFF);
@@ -223,6 +267,7 @@ private:
 
     QByteArray sheet_;
     QList<QString> shared_;
+    bool chartSheetFirst_ = false;
 };
 
 } // namespace legacybook

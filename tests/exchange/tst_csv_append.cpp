@@ -9,6 +9,7 @@
 #include "tests/support/test_support.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <stdexcept>
 
@@ -77,6 +78,48 @@ private slots:
         const QByteArray expected = before + lead + linesOf(rows, songsPage);
         QVERIFY(expected.size() > 3 * (1 << 20));
         QCOMPARE(exchangetest::readAll(path), expected);
+    }
+
+    // A UTF-16 file (byte-order mark first) gets its new lines in its own
+    // encoding: the import reads the old lines and the new ones alike.
+    void utf16FileKeepsItsEncoding_data()
+    {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<bool>("lastLineOpen");
+        QTest::newRow("little-endian") << false << false;
+        QTest::newRow("little-endian, last line open") << false << true;
+        QTest::newRow("big-endian") << true << false;
+    }
+
+    void utf16FileKeepsItsEncoding()
+    {
+        QFETCH(bool, bigEndian);
+        QFETCH(bool, lastLineOpen);
+        QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+        const QStringList old{QStringLiteral("Oud één,P,1,1,T,O-1,,CD,K,"), QStringLiteral("Oud twee,P,1,2,T,O-1,,CD,K,")};
+        QString oldText = old.join(QStringLiteral("\r\n"));
+        if (!lastLineOpen)
+            oldText += QStringLiteral("\r\n");
+        const QString path = folder_ + QStringLiteral("/wide.csv");
+        writeFile(path, QByteArray(bigEndian ? kUtf16BeBom : kUtf16LeBom) + QByteArray(encoder.encode(oldText)));
+        QList<ExportRegel> rows = manyRows(3);
+        rows[1].Lied = QStringLiteral("中文 \U0001F3B8");
+        QCOMPARE(AppendCsvLines(path, rows, false), ExportOutcome::Written);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        CsvRecordReader reader(file);
+        QStringList read;
+        CsvRecord record;
+        while (reader.next(record)) {
+            QCOMPARE(record.kind, CsvRecord::Row);
+            read << record.text;
+        }
+        const ExchangeForms forms;
+        QStringList expected = old;
+        for (const ExportRegel &r : rows)
+            expected << CsvLine(forms.fields(r), false);
+        QCOMPARE(read, expected);
     }
 
     // Reading that fails after lines went to disk takes them back: an

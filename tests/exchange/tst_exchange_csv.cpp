@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QStringEncoder>
 
+#include <clocale>
 #include <cmath>
 
 namespace {
@@ -38,6 +39,9 @@ private slots:
     void localeIsPinned()
     {
         QCOMPARE(QLocale::system().name(), QStringLiteral("nl_NL"));
+        // Under CTest the C library's locale is the Dutch one built for the run.
+        if (qEnvironmentVariableIsSet("LOCPATH"))
+            QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
     }
 
     void roundTrip_data()
@@ -313,7 +317,15 @@ private slots:
         QTest::newRow("hour too big") << "24:00:00" << "" << "";
         QTest::newRow("date") << "05-03-1998" << "" << "05-03-1998";
         QTest::newRow("two-digit year") << "5-3-98" << "" << "05-03-1998";
-        QTest::newRow("other separator") << "05/03/1998" << "" << "";
+        // Day first, as every day-first setting writes it: "/" (English),
+        // "-" (Dutch), "." (German).
+        QTest::newRow("day first, slashes") << "05/03/1998" << "" << "05-03-1998";
+        QTest::newRow("day first, dots") << "16.12.2026" << "" << "16-12-2026";
+        QTest::newRow("day first, slashes, two-digit year") << "5/3/98" << "" << "05-03-1998";
+        QTest::newRow("day first, separators mixed") << "05/03-1998" << "" << "";
+        QTest::newRow("day first, slashes, no such day") << "31/02/2001" << "" << "";
+        QTest::newRow("month first is no day-first date") << "12/31/2005" << "" << "";
+        QTest::newRow("other separator") << "05:03:1998" << "" << "";
         QTest::newRow("no such day") << "31-02-2001" << "" << "";
         // A date that begins with a four-digit year reads in every setting.
         QTest::newRow("year first, slashes") << "1930/01/02" << "" << "02-01-1930";

@@ -9,6 +9,7 @@
 #include "exchange/zip_archive.h"
 #include "platform/db/dao_types.h"
 #include "tests/exchange/legacy_workbook.h"
+#include "tests/support/process_locale.h"
 #include "tests/support/test_support.h"
 
 #include <QDate>
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 
@@ -162,6 +164,34 @@ private slots:
         QVERIFY(back);
         QCOMPARE(ExchangeForms().fields(*back), ExchangeForms().fields(song(QStringLiteral("A, \"b\""), 1, t)));
         QVERIFY(InExchangeLayout(rowsOf(*read)));
+    }
+
+    // A desktop whose numbers take a decimal comma: the new workbook still
+    // holds its times and widths in the file's own form.
+    void newWorkbookOnACommaDecimalDesktop()
+    {
+        testsupport::ProcessLocale dutch("nl_NL.UTF-8");
+        QVERIFY2(dutch.ok(), "no nl_NL.UTF-8 locale could be built");
+        QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
+        SheetContent sheet;
+        const double t = dao::toDateValue(QTime(0, 3, 25));
+        AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("Tijd"), 1, t)});
+        sheet.set(1, 2, SheetCell::ofNumber(0.57));
+        const QString path = folder_ + QStringLiteral("/nl.xlsx");
+        QVERIFY(WriteXlsx(path, sheet));
+        const std::optional<ZipArchive> zip = ZipArchive::ofFile(path);
+        QVERIFY(zip);
+        const std::optional<QByteArray> xml = zip->read("xl/worksheets/sheet1.xml");
+        QVERIFY(xml);
+        QVERIFY2(xml->contains("<v>0.57</v>"), xml->constData());
+        QVERIFY2(!QRegularExpression(QStringLiteral("\\d,\\d")).match(QString::fromUtf8(*xml)).hasMatch(), xml->constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("width=\"\\d+\\.\\d+\"")).match(QString::fromUtf8(*xml)).hasMatch(),
+                 xml->constData());
+        const auto read = ReadWorkbook(path);
+        QVERIFY(read);
+        QCOMPARE(read->cell(1, 6).kind, SheetCell::DateTime);
+        QCOMPARE(read->cell(1, 6).number, t);
+        QCOMPARE(read->cell(1, 2).number, 0.57);
     }
 
     void headerOnceAndRowsAfterTheLastUsedRow()
@@ -311,12 +341,15 @@ private slots:
                                    .number(3, 1, 9, 35859)
                                    .number(4, 1, 6, 185 / 86400.0)
                                    .textCell(65535, 255, "Zoë")
+                                   .number(6, 2, 2, 1)
                                    .ended();
         const auto sheet = DecodeXlsCells(out);
         QVERIFY(sheet);
         QCOMPARE(sheet->sheetCount, 2);
         QCOMPARE(sheet->sheetName, QStringLiteral("Blad één"));
-        QCOMPARE(sheet->cells.size(), size_t(6));
+        QCOMPARE(sheet->cells.size(), size_t(7));
+        QCOMPARE(sheet->cell(2, 2).kind, SheetCell::Boolean);
+        QCOMPARE(sheet->cell(2, 2).number, 1.0);
         QCOMPARE(sheet->cell(0, 0).text, QStringLiteral("Lied"));
         QCOMPARE(sheet->cell(1, 2).kind, SheetCell::Number);
         QCOMPARE(sheet->cell(1, 2).number, 0.57);
@@ -633,6 +666,104 @@ private slots:
         QCOMPARE(bool(sheet), read);
         if (sheet)
             QCOMPARE(sheet->cell(0, 0).number, 0.57);
+    }
+
+    // The 1904 date system (LibreOffice's option) moves the dates, never a
+    // time of day: 00:03:25 stays 00:03:25, not a day of 1904.
+    void dateSystem1904_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow(".xlsx") << "lo_dates1904.xlsx";
+        QTest::newRow(".xls") << "lo_dates1904.xls";
+    }
+
+    void dateSystem1904()
+    {
+        QFETCH(QString, file);
+        const std::optional<SheetContent> sheet = ReadWorkbook(fixture(file.toLatin1().constData()));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cell(1, 6).kind, SheetCell::DateTime);
+        QVERIFY2(std::fabs(sheet->cell(1, 6).number - 205 / 86400.0) < 1e-9, qPrintable(describe(sheet->cell(1, 6))));
+        QCOMPARE(sheet->cell(3, 6).kind, SheetCell::DateTime);
+        QVERIFY2(std::fabs(sheet->cell(3, 6).number - 3599 / 86400.0) < 1e-9, qPrintable(describe(sheet->cell(3, 6))));
+        QCOMPARE(sheet->cell(1, 9).number, double(QDate(1899, 12, 30).daysTo(QDate(2005, 12, 31))));
+        QCOMPARE(sheet->cell(2, 9).number, double(QDate(1899, 12, 30).daysTo(QDate(1904, 1, 2))));
+    }
+
+    // What other writers put around a legacy sheet's cells: a chart drawn
+    // on the sheet (its own cached values inside the sheet's records), a
+    // chart sheet in front, a DIMENSIONS record claiming less than the
+    // sheet holds. Only the sheet's own cells are read, all of them.
+    void legacySheetsOfOtherWriters_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("a chart drawn on the sheet") << 0;
+        QTest::newRow("a chart sheet first") << 1;
+        QTest::newRow("dimensions claiming fewer rows and columns") << 2;
+    }
+
+    void legacySheetsOfOtherWriters()
+    {
+        QFETCH(int, how);
+        const auto number = [](quint32 row, quint32 column, double v) {
+            QByteArray d;
+            legacybook::putU16(d, row);
+            legacybook::putU16(d, column);
+            legacybook::putU16(d, 15);
+            quint64 bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            legacybook::putU32(d, quint32(bits));
+            legacybook::putU32(d, quint32(bits >> 32));
+            QByteArray r;
+            legacybook::putU16(r, 0x0203);
+            legacybook::putU16(r, quint32(d.size()));
+            return r + d;
+        };
+        legacybook::Workbook book;
+        if (how == 1)
+            book.chartSheetFirst();
+        if (how == 2)
+            book.claim(2, 1);
+        book.number(1, 0, 0.57);
+        if (how == 0)
+            book.embeddedChart(number(1, 0, 99) + number(5, 0, 42));
+        book.number(2, 0, 1.005);
+        if (how == 2)
+            book.number(2, 3, 2.5);
+        const QString path = folder_ + QStringLiteral("/other.xls");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(book.file());
+        f.close();
+        const std::optional<SheetContent> sheet = ReadWorkbook(path);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->sheetName, QStringLiteral("Blad1"));
+        QCOMPARE(sheet->cell(1, 0).number, 0.57);
+        QCOMPARE(sheet->cell(2, 0).number, 1.005);
+        QCOMPARE(sheet->cells.size(), size_t(how == 2 ? 3 : 2));
+        if (how == 2)
+            QCOMPARE(sheet->cell(2, 3).number, 2.5);
+    }
+
+    // A legacy workbook's constant TRUE and #N/A (BOOLERR records, gnumeric)
+    // and a .xlsx of the same: a boolean and an error, in either format.
+    void legacyBooleanAndError_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow(".xls") << "gnumeric_constants.xls";
+        QTest::newRow(".xlsx") << "gnumeric_constants.xlsx";
+        QTest::newRow(".ods") << "gnumeric_constants.ods";
+    }
+
+    void legacyBooleanAndError()
+    {
+        QFETCH(QString, file);
+        const std::optional<SheetContent> sheet = ReadWorkbook(fixture(file.toLatin1().constData()));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->cell(2, 2).kind, SheetCell::Boolean);
+        QCOMPARE(sheet->cell(2, 2).number, 1.0);
+        QCOMPARE(sheet->cell(3, 3).kind, SheetCell::Error);
+        QCOMPARE(sheet->cell(3, 2).kind, SheetCell::Number);
     }
 
     // A workbook of Excel 95 (BIFF5, its stream "Book", texts of one byte

@@ -126,6 +126,53 @@ private slots:
         QTest::newRow("gnumeric .xlsx with error values") << "gnumeric_errors.xlsx" << gnumericKept << gnumericRefused;
         QTest::newRow("gnumeric .xls with error values") << "gnumeric_errors.xls" << gnumericKept << gnumericRefused;
         QTest::newRow("gnumeric .ods with error values") << "gnumeric_errors.ods" << gnumericKept << gnumericRefused;
+        // gnumeric's .ods gives an error as the formula's text, without
+        // LibreOffice's mark: still an error in every column, texts too.
+        const QStringList textErrorsKept{"Goed|Perf| 1 | 1 |Album|GT-1|00:03:05|CD|Kast|31-12-2005",
+                                         "Laatste|Perf| 1 | 7 |Album|GT-1|00:03:05|CD|Kast|31-12-2005"};
+        const QStringList textErrorsRefused{CheckEntry(3, 1), CheckEntry(4, 2), CheckEntry(5, 6), CheckEntry(6, 8),
+                                            CheckEntry(7, 9)};
+        QTest::newRow("gnumeric .ods with errors in text columns") << "gnumeric_text_errors.ods" << textErrorsKept
+                                                                   << textErrorsRefused;
+        QTest::newRow("gnumeric .xlsx with errors in text columns") << "gnumeric_text_errors.xlsx" << textErrorsKept
+                                                                    << textErrorsRefused;
+        QTest::newRow("gnumeric .xls with errors in text columns") << "gnumeric_text_errors.xls" << textErrorsKept
+                                                                   << textErrorsRefused;
+        // A boolean is no number, and an error no value, in any format: a
+        // constant TRUE as the side and a constant #N/A as the number.
+        const QStringList constantsKept{"Goed|Perf| 1 | 1 |Album|GB-1|00:03:05|CD|Kast|31-12-2005",
+                                        "Laatste|Perf| 1 | 4 |Album|GB-1|00:03:05|CD|Kast|31-12-2005"};
+        const QStringList constantsRefused{CheckEntry(3, 3), CheckEntry(4, 4)};
+        QTest::newRow("gnumeric .xls with a boolean and an error") << "gnumeric_constants.xls" << constantsKept
+                                                                   << constantsRefused;
+        QTest::newRow("gnumeric .xlsx with a boolean and an error") << "gnumeric_constants.xlsx" << constantsKept
+                                                                    << constantsRefused;
+        QTest::newRow("gnumeric .ods with a boolean and an error") << "gnumeric_constants.ods" << constantsKept
+                                                                   << constantsRefused;
+        // The 1904 date system moves dates only: a song time stays a time.
+        const QStringList dates1904{"Datum 1|Perf| 1 | 1 |Album|D1904-1|00:03:25|CD|Kast|31-12-2005",
+                                    "Datum 2|Perf| 1 | 2 |Album|D1904-2|00:00:00|CD|Kast|02-01-1904",
+                                    "Datum 3|Perf| 1 | 3 |Album|D1904-3|00:59:59|CD|Kast|16-12-2026"};
+        QTest::newRow("LibreOffice .xlsx in the 1904 date system") << "lo_dates1904.xlsx" << dates1904 << QStringList();
+        QTest::newRow("LibreOffice .xls in the 1904 date system") << "lo_dates1904.xls" << dates1904 << QStringList();
+        // A note longer than one record of an Excel 95 file goes on in the next.
+        QTest::newRow("gnumeric Excel 95 .xls with a long text")
+            << "gnumeric_long_text95.xls"
+            << QStringList{"Kort|Perf| 1 | 1 |Album|G95-1|00:03:05|CD|Kast|31-12-2005",
+                           "Lang|Perf| 1 | 2 |Album|G95-1|00:03:05|CD|Kast|31-12-2005",
+                           "Laatste|Perf| 1 | 3 |Album|G95-1|00:03:05|CD|Kast|31-12-2005"}
+            << QStringList();
+        // The first worksheet, wherever a chart sheet stands; its part found
+        // however the workbook's link to it is written.
+        QTest::newRow(".xlsx with a chart sheet first") << "chart_first.xlsx" << kLines << QStringList();
+        QTest::newRow(".xlsx sheet linked as ./worksheets") << "link_dot.xlsx" << kLines << QStringList();
+        QTest::newRow(".xlsx sheet linked as ../xl/worksheets") << "link_up.xlsx" << kLines << QStringList();
+        // A control character refuses its row, as it refuses a CSV line.
+        const QStringList controlKept{"Goed|Perf| 1 | 1 |Album|CTL-1|00:03:05|CD|Kast|31-12-2005"};
+        const QStringList controlRefused{GetTaalTekst({2153}) + QStringLiteral(" 3 CTL-\u24021"),
+                                         GetTaalTekst({2153}) + QStringLiteral(" 4 Bel\u2407")};
+        QTest::newRow("LibreOffice .xlsx with control characters") << "lo_control.xlsx" << controlKept << controlRefused;
+        QTest::newRow("LibreOffice .xls with control characters") << "lo_control.xls" << controlKept << controlRefused;
         // The built-in format 22 (date and time) has no code of its own.
         QTest::newRow("purchase date in the built-in format 22")
             << "date_22.xlsx"
@@ -248,6 +295,11 @@ private slots:
                                + GetTaalTekst({2155})}
             << QStringList{"Een|P| 0 | 1 |T|S|00:00:00|CD|K|", "Twee|P| 1 | 2 |U|S2|00:00:00|CD|K|",
                            "Drie|P| 1 | 3 |V|S3|00:00:00|CD|K|"};
+        // A file of an English or German desktop read on a Dutch one.
+        QTest::newRow("day-first dates of other settings")
+            << QByteArray("Een,P,1,1,T,S1,,CD,K,16/12/2026\r\nTwee,P,1,2,T,S2,,CD,K,16.12.2026\r\n")
+            << QStringList()
+            << QStringList{"Een|P| 1 | 1 |T|S1|00:00:00|CD|K|16-12-2026", "Twee|P| 1 | 2 |T|S2|00:00:00|CD|K|16-12-2026"};
         QTest::newRow("a two-digit year, the side's bounds")
             << QByteArray("Een,P,255,1,T,S,,CD,K,05-03-30\r\nTwee,P,256,2,T,S,,CD,K,\r\nDrie,P,-1,3,T,S,,CD,K,\r\n")
             << QStringList{GetTaalTekst({835}) + QStringLiteral("Twee,P,256,2,T,S,,CD,K,"),

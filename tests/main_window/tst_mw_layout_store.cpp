@@ -10,6 +10,8 @@
 #include "tests/main_window/start_up_support.h"
 
 #include <QHeaderView>
+#include <QLocale>
+#include <QProcess>
 #include <QMoveEvent>
 
 #include <array>
@@ -100,6 +102,37 @@ private slots:
             QCOMPARE(positions(after.lists[l].get()), positions(before.lists[l].get()));
         }
         QCOMPARE(after.calls, (QStringList{"show", "left 300", "top 450", "width 9600", "height 7200"}));
+    }
+
+    // Bounds that are no whole number of twips are stored in the settings
+    // file's own form on a comma-decimal desktop too, and read back whole.
+    // The desktop's settings are read once a process: the test runs itself
+    // again under Dutch ones.
+    void boundsInTheFilesOwnFormUnderADutchDesktop()
+    {
+        if (QLocale::system().decimalPoint() != QLatin1String(",")) {
+            QProcess self;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("nl_NL.UTF-8"));
+            env.insert(QStringLiteral("LANG"), QStringLiteral("nl_NL.UTF-8"));
+            self.setProcessEnvironment(env);
+            self.setProcessChannelMode(QProcess::MergedChannels);
+            self.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+            QVERIFY(self.waitForFinished(120000));
+            const QByteArray output = self.readAll();
+            QVERIFY2(self.exitStatus() == QProcess::NormalExit && self.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestLayoutStore::boundsInTheFilesOwnFormUnderADutchDesktop()"), output.constData());
+            return;
+        }
+        FakeWindow before;
+        before.bounds = QRectF(300.5, 450.25, 9600.75, 7200);
+        SaveLayout(before);
+        QCOMPARE(reg(QStringLiteral("Left")), QStringLiteral("300.5"));
+        QCOMPARE(reg(QStringLiteral("Top")), QStringLiteral("450.25"));
+        QCOMPARE(reg(QStringLiteral("Width")), QStringLiteral("9600.75"));
+        FakeWindow after;
+        RestoreLayout(after);
+        QCOMPARE(after.calls, (QStringList{"show", "left 300.5", "top 450.25", "width 9600.75", "height 7200"}));
     }
 
     // A layout that cannot be saved (a full disk) is told, once, naming it;
