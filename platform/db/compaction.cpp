@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -468,7 +469,8 @@ bool noRoomFor(const QString &folder, qint64 bytes)
 }
 
 // Copies the file of the connection source into target; the caller holds exclusive use of it.
-// The target is a new name, or an empty file made for this compaction (reserved).
+// The target is a new name, or an empty file made for this compaction (reserved) whose content
+// is then written back into the source: that copy is only read, never put in place.
 void compactLocked(detail::DatabaseImpl &source, const QString &sourceAbs, const QString &targetAbs,
                    bool reserved = false)
 {
@@ -509,20 +511,23 @@ void compactLocked(detail::DatabaseImpl &source, const QString &sourceAbs, const
         if (rc != SQLITE_OK)
             throwSqlite(db, rc);
         registerFunctions(db); // the check compares index keys by the file's collation
-        // The copy replaces the only catalogue a user has: prove it whole first.
+        // The copy becomes the only catalogue a user has: prove it whole first.
         const QString fault = wholeFileFault(db, targetAbs);
         if (!fault.isEmpty())
             fail(err::Generic, QStringLiteral("The compacted copy '%1' is damaged: %2").arg(targetAbs, fault));
-        // Synced once below, as a whole: a copy lost half-way is never used.
-        exec(db, QStringLiteral("PRAGMA synchronous=OFF"));
-        if (journalWal)
-            query1(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (!reserved) {
+            // Synced once below, as a whole: a copy lost half-way is never used.
+            exec(db, QStringLiteral("PRAGMA synchronous=OFF"));
+            if (journalWal)
+                query1(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        }
         closeQuietly(db);
         db = nullptr;
-        fsyncPath(targetAbs, false);
-        // A reserved copy gets its final name by a rename, and its folder is synced after that.
-        if (!reserved)
+        // A copy written back is read once and removed; the engine's journal keeps that write whole.
+        if (!reserved) {
+            fsyncPath(targetAbs, false);
             fsyncPath(QFileInfo(targetAbs).absolutePath(), true);
+        }
     } catch (...) {
         closeQuietly(db);
         QFile::remove(targetAbs);
@@ -547,9 +552,9 @@ void lockExclusively(FileLock &lock, const QString &path, const QString &abs)
 
 // A connection that holds the engine's own exclusive lock on the file from now until it is
 // closed: other programs take only the engine's locks, so only that lock keeps them from
-// writing into a file that is being replaced. It is refused while any other connection is in a
-// transaction, or, in write-ahead mode, is open at all: such a connection may write into the
-// log again, and the file put in place would not have it.
+// writing into the file between the copy and its writing back. It is refused while any other
+// connection is in a transaction, or, in write-ahead mode, is open at all: such a connection
+// may write into the log again, and the copy would not have it.
 std::shared_ptr<detail::DatabaseImpl> holdForReplacement(const QString &path, const QString &abs)
 {
     auto refused = [&] {
@@ -569,8 +574,7 @@ std::shared_ptr<detail::DatabaseImpl> holdForReplacement(const QString &path, co
         exec(impl->db, QStringLiteral("BEGIN EXCLUSIVE"));
         exec(impl->db, QStringLiteral("COMMIT"));
         if (impl->wal) {
-            // Everything committed goes into the file itself, so that removing the log
-            // loses nothing even when the new file then fails to take the name.
+            // Everything committed goes into the file itself: the copy is made of the file.
             Stmt s(impl->db, QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)"));
             if (!s.step() || s.columnInt(0) != 0)
                 refused();
@@ -581,6 +585,48 @@ std::shared_ptr<detail::DatabaseImpl> holdForReplacement(const QString &path, co
         throw;
     }
     return impl;
+}
+
+// Writes the checked copy into the file of the connection held, as one transaction of the
+// engine: the file keeps its identity, so every program that has it open, under any name and
+// whether or not it has read it yet, goes on using the one file and sees the compacted content
+// at its next read. Killed at any point, the engine's journal or log gives back either the old
+// content or the new one at the next opening; on a failure the engine rolls the write back.
+void writeBack(detail::DatabaseImpl &held, const QString &copyAbs, const QString &path)
+{
+    sqlite3 *copy = nullptr;
+    int rc = sqlite3_open_v2(copyAbs.toUtf8().constData(), &copy,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) {
+        const Error e = sqliteError(copy, rc);
+        closeQuietly(copy);
+        throw e;
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(held.db, "main", copy, "main");
+    if (!backup) {
+        const Error e = sqliteError(held.db, sqlite3_errcode(held.db));
+        closeQuietly(copy);
+        throw e;
+    }
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    closeQuietly(copy);
+    if (rc == SQLITE_DONE)
+        rc = finished;
+    if (rc != SQLITE_OK) {
+        const Error e = sqliteError(held.db, rc);
+        // The write goes into the log or journal beside the file, as large as the copy.
+        if (e.number() == err::DiskFull
+            || (e.number() == err::DiskError && noRoomFor(QFileInfo(copyAbs).absolutePath(), QFileInfo(copyAbs).size())))
+            fail(err::DiskFull, QStringLiteral("Not enough space on disk for the compaction of '%1'.").arg(path));
+        throw e;
+    }
+    platform::steps::reach("compaction: written back");
+    if (held.wal) {
+        // Into the file itself now; left in the log, it is still the file's content.
+        sqlite3_wal_checkpoint_v2(held.db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        platform::steps::reach("compaction: log emptied");
+    }
 }
 
 } // namespace
@@ -658,15 +704,6 @@ QString randomSuffix()
     return out;
 }
 
-// The copy takes the original's mode and, where this process may give them, its owner and group.
-void takeOverOwnership(int fd, const struct stat &original)
-{
-    if (::fchown(fd, original.st_uid, original.st_gid) != 0)
-        (void)!::fchown(fd, uid_t(-1), original.st_gid);
-    ::fchmod(fd, original.st_mode & 07777);
-    ::fsync(fd);
-}
-
 } // namespace
 
 void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
@@ -674,22 +711,19 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
     const QString abs = absolute(path);
     if (!QFileInfo(abs).isFile())
         fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
-    // Links are followed: the real file is compacted and replaced, and a link stays a link.
+    // Links are followed: the real file is compacted, and a link stays a link.
     const QString real = QFileInfo(abs).canonicalFilePath();
     const QString stem = QFileInfo(tempPath).fileName();
     if (real.isEmpty() || stem.isEmpty() || stem == QFileInfo(real).fileName())
         fail(err::InvalidArgument, QStringLiteral("The compaction file must differ from the database."));
+    const QDir folder = QFileInfo(real).absoluteDir();
+    // The copy, and the engine's journal or log of the writing back, are made in the folder.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0
+        && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fail(err::FolderNotWritable, QStringLiteral("The folder of '%1' cannot be written.").arg(path));
     FileLock lock;
     lockExclusively(lock, path, real);
-    struct stat original {};
-    if (::fstat(lock.descriptor(), &original) != 0)
-        fail(err::DiskError, QStringLiteral("Cannot read the attributes of '%1'.").arg(path));
-    // Its other names would go on leading to the old file once the new one takes this name.
-    if (original.st_nlink > 1)
-        fail(err::Generic, QStringLiteral("'%1' has other names (hard links); it cannot be replaced by a compacted "
-                                          "copy.").arg(path));
 
-    const QDir folder = QFileInfo(real).absoluteDir();
     removeLeftoverCopies(folder, stem);
     // A name of its own, made here, so that two compactions in one folder never meet.
     FileLock copyLock;
@@ -703,32 +737,21 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
         fail(err::DiskError, QStringLiteral("Cannot make a compaction file beside '%1'.").arg(path));
 
     try {
-        // Held until the copy has taken the name: the connection goes before lock, whose
+        // Held until the copy is written back: the connection goes before lock, whose
         // descriptor of the file may then be closed.
         auto held = holdForReplacement(path, real);
         compactLocked(*held, real, copy, true);
         platform::steps::reach("compaction: copy made");
-        takeOverOwnership(copyLock.descriptor(), original);
-        // Closed after the new file has taken the name, the connection must not remove the side
-        // files by that name: by then they may be another program's, of the new file.
-        int persist = 1;
-        sqlite3_file_control(held->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-        // Nobody else has the file open, under any name, and the log was emptied into the file:
-        // its side files hold nothing, and must not meet the new file.
-        removeSideFiles(real);
-        if (abs != real)
-            removeSideFiles(abs);
-        platform::steps::reach("compaction: side files removed");
-        if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(real).constData()) != 0)
-            fail(err::DiskError, QStringLiteral("Cannot put the compacted file in place of '%1'.").arg(path));
+        writeBack(*held, copy, path);
     } catch (...) {
         // A file that is no database fails before the copy is written: its empty name goes too.
         QFile::remove(copy);
         removeSideFiles(copy);
         throw;
     }
-    platform::steps::reach("compaction: renamed");
-    fsyncPath(folder.absolutePath(), true);
+    QFile::remove(copy);
+    removeSideFiles(copy);
+    platform::steps::reach("compaction: copy removed");
 }
 
 void Workspace::setCompactionPause(std::function<void(const QString &)> pause)

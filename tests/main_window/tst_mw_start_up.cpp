@@ -151,7 +151,8 @@ private slots:
         Program p(fill(form, path, QStringLiteral("my catalogues/Best and Worst.klt")), program_, data_, work_);
         QCOMPARE(p.run(), std::optional<int>(0));
 
-        QVERIFY2(inodeOf(path) != before, "the catalogue was not replaced by its compacted copy");
+        // Compacted in place: a program that has it open keeps the one file.
+        QCOMPARE(inodeOf(path), before);
         QVERIFY(!QFile::exists(folder + QStringLiteral("/Klanto.~$~")));
         QVERIFY(!p.window().isVisible());
         QVERIFY(!IsCatalogusOpen());
@@ -402,7 +403,8 @@ private slots:
         Program p(QString(), program_, data_);
         QCOMPARE(p.run(), std::optional<int>(1));
 
-        QVERIFY2(inodeOf(path) != before, "the catalogue was not compacted");
+        QVERIFY2(contentOf(path) != bytes, "the catalogue was not compacted");
+        QCOMPARE(inodeOf(path), before);
         QVERIFY(!IsCatalogusOpen());
         QVERIFY(!p.window().isVisible());
         QVERIFY(reg(QStringLiteral("Left")).isEmpty());
