@@ -8,6 +8,8 @@
 #include <QProcess>
 
 #include <csignal>
+#include <grp.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -367,6 +369,56 @@ private slots:
         QCOMPARE(answers.texts(), QStringList{Texts::of(2202)});
         QCOMPARE(hashOf(path), hash);
         QCOMPARE(contentsOf(path), before);
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+    }
+
+    // A repair in a folder the user may not write (the file itself may be
+    // written): the copy cannot be made there, nor the engine's log. The user
+    // is told that the folder cannot be written, not that the catalogue is
+    // broken, and the catalogue stays as it was. Root writes every folder:
+    // the repair then runs as another user in a child.
+    void folderThatCannotBeWritten()
+    {
+        const QString path = filledCatalogue(folder_);
+        const QByteArray hash = hashOf(path);
+        const QByteArray folder = QFile::encodeName(folder_);
+        const bool root = ::geteuid() == 0;
+        // The test's own root, traversable by the other user while it runs.
+        const QByteArray testRoot = QFile::encodeName(testsupport::environment().root());
+        if (root) {
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            QCOMPARE(::chmod(folder.constData(), 0755), 0);
+            QCOMPARE(::chmod(testRoot.constData(), 0711), 0);
+        } else {
+            QCOMPARE(::chmod(folder.constData(), 0555), 0);
+        }
+        // The folder is named after the text.
+        const QStringList expected{Texts::of(kTextRepairFolderNotWritable) + QLatin1Char(' ') + Texts::of(kTextRepairFolderNotWritable + 1) + QStringLiteral("\n\n") + QDir(folder_).canonicalPath()};
+        auto repair = [&] {
+            CatalogusFile = path;
+            RepairOnly = true;
+            Answers answers;
+            const bool repaired = RepairCatalogus();
+            return !repaired && answers.texts() == expected ? 0 : answers.texts().join(QString()).startsWith(Texts::of(351)) ? 1 : 2;
+        };
+        int outcome = -1;
+        if (root) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::getuid() != 65534)
+                    ::_exit(255);
+                ::_exit(repair());
+            }
+            int status = 0;
+            QVERIFY(pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status));
+            outcome = WEXITSTATUS(status);
+        } else {
+            outcome = repair();
+        }
+        ::chmod(folder.constData(), 0755);
+        ::chmod(testRoot.constData(), 0700);
+        QCOMPARE(outcome, 0); // 1: told that the catalogue cannot be repaired
+        QCOMPARE(hashOf(path), hash);
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
     }
 
