@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -645,6 +646,15 @@ Database Workspace::createDatabase(const QString &path, const QString &locale, c
         fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(path));
     if (!info.dir().exists())
         fail(err::InvalidPath, QStringLiteral("'%1' is not a valid path.").arg(path));
+    // The name is taken here, exclusively: a file that appeared since the look above (another
+    // program's catalogue) is never written into, nor removed on the way out.
+    const int made = ::open(QFile::encodeName(abs).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made < 0) {
+        if (errno == EEXIST)
+            fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(path));
+        fail(err::InvalidPath, QStringLiteral("Cannot create '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ::close(made);
     // Leftovers of an earlier file of this name would be replayed into the new one.
     removeSideFiles(abs);
 
