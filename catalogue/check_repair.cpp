@@ -335,8 +335,9 @@ bool RepairCatalogus(bool tellUnfit)
         else if (e.number() == dao::err::DiskFull)
             tellUser({kTextRepairDiskFull}, platform::vbOKOnly | platform::vbExclamation, {137});
         else if (e.number() == dao::err::FolderNotWritable)
-            tellUser({kTextRepairFolderNotWritable, kTextRepairFolderNotWritable + 1}, platform::vbOKOnly | platform::vbExclamation, {137},
-                     QDir::toNativeSeparators(QFileInfo(QFileInfo(CatalogusFile).canonicalFilePath()).absolutePath()));
+            tellUser({kTextRepairFolderNotWritable, kTextRepairFolderNotWritable + 1},
+                     platform::vbOKOnly | platform::vbExclamation, {137},
+                     QFileInfo(QFileInfo(CatalogusFile).canonicalFilePath()).absolutePath());
         else
             tellUser({351}, platform::vbOKOnly | platform::vbExclamation, {137});
     }
