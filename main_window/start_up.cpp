@@ -291,7 +291,8 @@ void KlantoStart::takeCommandLine()
     if (CheckCatalogus(name)) {
         CatalogusFile = name;
     } else {
-        platform::MsgBox(commandLine_, platform::vbOKOnly, QStringLiteral("Fout"));
+        // "Fout" in Dutch, the title of error messages in the user's language.
+        platform::MsgBox(commandLine_, platform::vbOKOnly, t({109}));
         takeLastFile();
     }
 }

@@ -290,6 +290,8 @@ private slots:
         const QString target = newCatalogue(QStringLiteral("Target.klt"), work_);
         const ino_t before = inodeOf(target);
         setReg(QStringLiteral("LastFile"), remembered);
+        // Its title in the user's language, as every message of the start.
+        setReg(QStringLiteral("Taal"), QStringLiteral("2"), QStringLiteral("Software\\Quarn"));
 
         const QString line = QStringLiteral("Repair: ") + target;
         Program p(line, program_, data_, work_);
@@ -299,7 +301,7 @@ private slots:
         QCOMPARE(CatalogusPath, remembered);
         QCOMPARE(answers_.messages().size(), 1);
         QCOMPARE(answers_.messages().first().text, line);
-        QCOMPARE(answers_.messages().first().title, QStringLiteral("Fout"));
+        QCOMPARE(answers_.messages().first().title, QStringLiteral("Error"));
     }
 
     void commandLine_data()
