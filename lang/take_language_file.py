@@ -28,8 +28,12 @@ def main(argv):
     except sqlite3.Error as e:
         print(f"{lnv}: cannot read the language file: {e}", file=sys.stderr)
         return 1
-    with open(tsv, encoding="utf-8", newline="") as f:
-        lines = f.read().split("\n")
+    try:
+        with open(tsv, encoding="utf-8", newline="") as f:
+            lines = f.read().split("\n")
+    except OSError as e:
+        print(f"{tsv}: cannot read: {e}", file=sys.stderr)
+        return 1
     header, body = lines[0], [line for line in lines[1:] if line]
     texts = {}
     for line in body:
