@@ -4,6 +4,7 @@
 #include "main_window/command_line.h"
 #include "main_window/frm_klanto.h"
 #include "main_window/klanto_start_window.h"
+#include "platform/process/file_size_limit.h"
 #include "platform/ui/safe_application.h"
 #include "quarn_x_dll/quarn_x_dll.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char **argv)
 {
+    platform::takeFileSizeLimitAsFullDisk();
     // The folder the user started in: relative names on the command line mean it.
     const QString startFolder = QDir::currentPath();
     platform::SafeApplication app(argc, argv);

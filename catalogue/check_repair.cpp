@@ -334,6 +334,10 @@ bool RepairCatalogus(bool tellUnfit)
             tellUser({218}, platform::vbOKOnly);
         else if (e.number() == dao::err::DiskFull)
             tellUser({kTextRepairDiskFull}, platform::vbOKOnly | platform::vbExclamation, {137});
+        else if (e.number() == dao::err::FolderNotWritable)
+            tellUser({kTextRepairFolderNotWritable, kTextRepairFolderNotWritable + 1},
+                     platform::vbOKOnly | platform::vbExclamation, {137},
+                     QFileInfo(QFileInfo(CatalogusFile).canonicalFilePath()).absolutePath());
         else
             tellUser({351}, platform::vbOKOnly | platform::vbExclamation, {137});
     }

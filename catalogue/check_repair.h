@@ -15,18 +15,22 @@ bool CheckCatalogus(const QString &path);
 bool CheckCatalogus(const QString &path, QString *problem);
 
 // The repair command: closes the open catalogue and compacts CatalogusFile
-// into a copy of its own beside the real file (links are followed), which then
-// replaces that file in one atomic step; a failure leaves the catalogue as it
-// was (text 218 when another program has it open by any name, text 351 for
-// any other reason). Then reopens it through OpenCatalogus, which checks it,
-// unless RepairOnly; with RepairOnly it checks the result itself and tells
-// text 351 when the catalogue is still unfit, unless tellUnfit is false (a
-// caller that checks again and tells it itself). True only when the file was
-// compacted and is fit to be opened.
+// in place (links are followed): a checked compacted copy is written back
+// into the file itself, which keeps its identity; a failure leaves the
+// catalogue as it was (text 218 when another program has it open by any
+// name, kTextRepairFolderNotWritable when its folder may not be written,
+// text 351 for any other reason). Then reopens it through OpenCatalogus,
+// which checks it, unless RepairOnly; with RepairOnly it checks the result
+// itself and tells text 351 when the catalogue is still unfit, unless
+// tellUnfit is false (a caller that checks again and tells it itself). True
+// only when the file was compacted and is fit to be opened.
 // A full disk is told as such (kTextRepairDiskFull), not as damage.
 bool RepairCatalogus(bool tellUnfit = true);
 // "Disk full; catalogue not repaired."
 inline constexpr int kTextRepairDiskFull = 2202;
+// "The folder cannot be written;" and, as the next text, "the catalogue is
+// left as it was."
+inline constexpr int kTextRepairFolderNotWritable = 2360;
 
 // Keeps the file at catalogue (its real file when it is a link) as it is now:
 // a new file "<real file>.damaged-<time>" beside it, never over an existing

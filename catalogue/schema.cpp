@@ -102,6 +102,11 @@ void CreateCatalogus(const QString &path)
 {
     if (QFileInfo::exists(path))
         dao::Workspace::deleteDatabaseFiles(path);
+    CreateNewCatalogus(path);
+}
+
+void CreateNewCatalogus(const QString &path)
+{
     dao::Database db = WS->createDatabase(path, QString::fromLatin1(dao::dbLangDutch));
     try {
         for (const dao::TableDef &def : tableDefs())

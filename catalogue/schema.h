@@ -12,6 +12,9 @@
 // The texts of the Boolean fields' value lists are those of the current
 // language. Failures (dao::Error) go to the caller; what was made stays.
 void CreateCatalogus(const QString &path);
+// The same, but never over a file: a file of that name, also one that
+// appears meanwhile, stays as it is (dao::err::DatabaseExists).
+void CreateNewCatalogus(const QString &path);
 
 // Add whatever of the indexes or relations is missing; a step that fails
 // (table missing, name in use, data that forbids it) is passed over, and an

@@ -1,14 +1,36 @@
 // Builds Linvo.lnv from the reviewable text source texts.tsv.
 //   make_language_file <texts.tsv> <output folder>
+// A Linvo.lnv in the output folder that was changed after a build wrote it
+// (a translator's work in Linvo) is never replaced: the new build goes to
+// Linvo.lnv.new beside it, and the output says so.
 #include "platform/db/dao.h"
 #include "shared/linvo_file.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray hashOf(const QString &path)
+{
+    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -72,12 +94,51 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    const QString built = work + QLatin1Char('/') + QLatin1String(LinvoModule::kLanguageFileName);
     const QString target = output + QLatin1Char('/') + QLatin1String(LinvoModule::kLanguageFileName);
+    const QString stamp = output + QStringLiteral("/.") + QLatin1String(LinvoModule::kLanguageFileName) + QStringLiteral(".built");
+    // The file in the output folder is the one Linvo edits: a translator's work must outlive
+    // the next build. Only a file exactly as an earlier build wrote it is replaced.
+    if (QFileInfo::exists(target)) {
+        const QByteArray now = hashOf(target);
+        const QByteArray wrote = readAll(stamp).trimmed();
+        if (wrote.isEmpty()) {
+            // Written by a build that kept no record, or by someone else: kept aside whole.
+            const QString aside = target + QStringLiteral(".kept-")
+                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+            if (!QFile::copy(target, aside)) {
+                std::fprintf(stderr, "cannot keep %s aside; it is left as it is\n", qPrintable(target));
+                return 1;
+            }
+            std::printf("%s: kept as %s, as it may hold edits of your own\n", qPrintable(target), qPrintable(aside));
+        } else if (now != wrote) {
+            const QString fresh = target + QStringLiteral(".new");
+            dao::Workspace::deleteDatabaseFiles(fresh);
+            if (!QFile::rename(built, fresh)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(fresh));
+                return 1;
+            }
+            QDir(work).removeRecursively();
+            std::printf("%s was changed since the build wrote it (by Linvo?): kept as it is.\n"
+                        "  The texts of %s are in %s.\n"
+                        "  To take your edits into the source: python3 lang/take_language_file.py %s;\n"
+                        "  then remove %s and build again.\n",
+                        qPrintable(target), qPrintable(args[1]), qPrintable(fresh), qPrintable(target), qPrintable(target));
+            return 0;
+        }
+    }
     dao::Workspace::deleteDatabaseFiles(target);
-    if (!QFile::rename(work + QLatin1Char('/') + QLatin1String(LinvoModule::kLanguageFileName), target)) {
+    if (!QFile::rename(built, target)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(target));
         return 1;
     }
     QDir(work).removeRecursively();
+    QFile::remove(target + QStringLiteral(".new"));
+    // What this build wrote, so that the next one tells the user's edits from its own file.
+    QSaveFile record(stamp);
+    if (!record.open(QIODevice::WriteOnly) || record.write(hashOf(target) + '\n') < 0 || !record.commit()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(stamp));
+        return 1;
+    }
     return 0;
 }

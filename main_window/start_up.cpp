@@ -149,7 +149,9 @@ void KlantoStart::Form_Load()
 
     WS = &dao::Workspace::defaultWorkspace();
     OpenTaalFile();
-    // The questions before the language is chosen speak the one in force.
+    // Every message from here on speaks the user's language (the stored one, on a first start
+    // the desktop's); the window's own texts take it up at the language step below.
+    UseStoredTaal();
     ApplyQtLanguage();
     ignoringFailure([] { CreateShortcut(); });
 
@@ -289,7 +291,8 @@ void KlantoStart::takeCommandLine()
     if (CheckCatalogus(name)) {
         CatalogusFile = name;
     } else {
-        platform::MsgBox(commandLine_, platform::vbOKOnly, QStringLiteral("Fout"));
+        // "Fout" in Dutch, the title of error messages in the user's language.
+        platform::MsgBox(commandLine_, platform::vbOKOnly, t({109}));
         takeLastFile();
     }
 }
@@ -304,11 +307,19 @@ void KlantoStart::takeLastFile()
 bool KlantoStart::offerMissingCatalogue()
 {
     const QString question = CatalogusFile + QStringLiteral(": ") + t({319}) + QChar(13) + t({320});
-    if (platform::MsgBox(question, platform::vbYesNo | platform::vbCritical, AppTitel) == platform::vbYes) {
+    if (platform::MsgBox(question, platform::vbYesNo | platform::vbQuestion, AppTitel) == platform::vbYes) {
         const QString mdb = qEnvironmentVariable("MDB");
         if (!mdb.isEmpty())
             QDir::setCurrent(mdb);
-        CreateCatalogus(CatalogusFile);
+        // The question was about a missing file. One that appeared while it was open (a second
+        // start answered first, a copy from a backup) is the user's catalogue: it is opened as
+        // it is, never emptied.
+        try {
+            CreateNewCatalogus(CatalogusFile);
+        } catch (const dao::Error &e) {
+            if (e.number() != dao::err::DatabaseExists)
+                throw;
+        }
         return true;
     }
     const int before = completedLoads_;
@@ -374,7 +385,8 @@ void KlantoStart::Nieuw_Click()
     if (!savePendingEdits())
         return;
     if (CatalogueFileExists(name)) {
-        if (isOpenCatalogue(name)) {
+        // A catalogue in use, by this program or another, is never offered for overwriting.
+        if (isOpenCatalogue(name) || dao::Workspace::isInUse(name)) {
             platform::MsgBox(t({214, 215}), platform::vbOKOnly);
             return;
         }
@@ -395,8 +407,9 @@ void KlantoStart::Nieuw_Click()
         return;
     }
     // Made before it becomes the catalogue: a file that cannot be made
-    // leaves the open catalogue the current one.
-    CreateCatalogus(name);
+    // leaves the open catalogue the current one. Never over a file that
+    // appeared after the question was answered.
+    CreateNewCatalogus(name);
     CatalogusFile = name;
     OpenCatalogus();
     saveLayout();

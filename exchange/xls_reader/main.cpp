@@ -6,6 +6,7 @@
 
 #include "exchange/workbook.h"
 #include "exchange/xls_reader/xls_cells.h"
+#include "platform/process/file_size_limit.h"
 #include "platform/process/reader_program.h"
 
 #include <QFile>
@@ -25,6 +26,7 @@ bool writeOut(QByteArrayView piece)
 
 int main(int argc, char **argv)
 {
+    platform::takeFileSizeLimitAsFullDisk();
     // A cell's texts are made and let go one after another, each some pages
     // long; handing those pages back to the system each time and faulting
     // them in again costs more than the reading. This program lives only

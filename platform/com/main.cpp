@@ -1,6 +1,7 @@
 // platorix-regsvr: registers or unregisters a component library file in the
 // settings store, or shows what the file says about itself.
 #include "platform/com/registration.h"
+#include "platform/process/file_size_limit.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -22,6 +23,7 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    platform::takeFileSizeLimitAsFullDisk();
     QCoreApplication app(argc, argv);
     bool unregister = false;
     bool silent = false;

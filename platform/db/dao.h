@@ -195,19 +195,21 @@ public:
     // The target is synced to disk before this returns; source is never changed.
     void compactDatabase(const QString &source, const QString &target);
 
-    // Compacts path and puts the result in place of it, holding exclusive use from start to
-    // end, so nobody opens the old file in between. A link is followed: the file it leads to is
-    // replaced, the link stays. The copy is made in that file's folder under a name of its own,
-    // the file name of tempPath, a dot and random letters, created exclusively, so compactions
-    // running at once never meet; it takes the original's mode and, where allowed, owner and
-    // group. A file with other names (hard links) is refused (3000), as they would go on
-    // leading to the old file. Any failure leaves path as it was and removes the copy. Copies named after
-    // tempPath (the name itself or with such a suffix) that no running compaction holds are
-    // leftovers of a run that ended early and are removed first.
+    // Compacts path in place, holding exclusive use from start to end: a compacted copy is made
+    // in the file's folder under a name of its own (the file name of tempPath, a dot and random
+    // letters, created exclusively, so compactions running at once never meet), proven whole,
+    // then written back into the file itself through the engine, as one transaction under its
+    // exclusive lock. The file keeps its identity (inode, mode, owner, every name and link), so
+    // a program that has it open goes on with the one file. A link is followed. Any failure
+    // leaves path as it was and removes the copy; a process killed at any point leaves the old
+    // content or the new, whole. A folder this user may not write is refused (3051) before
+    // anything is made. Copies named after tempPath (the name itself or with such a suffix)
+    // that no running compaction holds are leftovers of a run that ended early and are removed
+    // first.
     void compactAndReplace(const QString &path, const QString &tempPath);
 
     // Called, when set, in every compaction once the copy is written and before it is checked
-    // and put in place, with the copy's path; lets a test hold a compaction there.
+    // and used, with the copy's path; lets a test hold a compaction there.
     static void setCompactionPause(std::function<void(const QString &copy)> pause);
 
     // Whether two names lead to one existing file (device and inode): the identity by which

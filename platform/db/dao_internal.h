@@ -253,3 +253,17 @@ std::shared_ptr<RecordsetImpl> makeForwardOnly(const std::shared_ptr<DatabaseImp
 void invalidate(RecordsetImpl &rs);
 
 } // namespace dao::detail
+
+namespace dao::internal {
+
+// Shared by the engine wrapper and the compaction.
+QVariant query1(sqlite3 *db, const QString &sql, const QVariantList &params = {});
+void run(sqlite3 *db, const QString &sql, const QVariantList &params = {});
+void fsyncPath(const QString &path, bool directory);
+QString absolute(const QString &path);
+void removeSideFiles(const QString &abs);
+void closeQuietly(sqlite3 *db);
+// Opens the connection, registers our functions and checks that the file is one of ours.
+std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const QString &abs, bool readOnly);
+
+} // namespace dao::internal

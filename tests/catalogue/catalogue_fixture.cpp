@@ -24,6 +24,8 @@ const QMap<int, QString> &dutch()
         {350, QStringLiteral("Eén uitvoerder")},
         {351, QStringLiteral("Catalogus kan niet hersteld worden.")},
         {2202, QStringLiteral("Schijf vol; catalogus niet hersteld.")},
+        {2360, QStringLiteral("De map is niet beschrijfbaar;")},
+        {2361, QStringLiteral("de catalogus is ongewijzigd gelaten.")},
     };
     return t;
 }

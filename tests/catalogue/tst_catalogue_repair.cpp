@@ -8,6 +8,8 @@
 #include <QProcess>
 
 #include <csignal>
+#include <grp.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -269,6 +271,69 @@ private slots:
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
     }
 
+    // Another SQLite program that opened the catalogue a moment before the
+    // repair but has read nothing holds no lock, so the repair goes ahead.
+    // Its descriptor and the side files it opens by name must still lead to
+    // the one catalogue: what it writes afterwards is what a fresh reader
+    // finds, and the file stays whole.
+    void openedBeforeTheRepairWritesAfterIt()
+    {
+        const QString path = filledCatalogue(folder_);
+        {
+            // Pages freed here are gone after the compaction: the tables' pages move.
+            dao::Database db = openDb(path);
+            db.execute(QStringLiteral("DELETE FROM \"Klanto\" WHERE \"NR\" > 6"));
+            db.close();
+        }
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        Helper other(SQLITE_PROGRAM, {path});
+        QCOMPARE(other.line(), QByteArray("ready"));
+
+        CatalogusFile = path;
+        RepairOnly = true;
+        {
+            Answers answers;
+            QVERIFY(RepairCatalogus());
+            QCOMPARE(answers.texts(), QStringList());
+        }
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+
+        auto ask = [&](const QByteArray &sql) {
+            other.say(sql);
+            return other.line();
+        };
+        for (int round = 0; round < 5; ++round) {
+            QCOMPARE(ask("UPDATE CdInfo SET Prijs = " + QByteArray::number(5700 + round) + " WHERE rowid = 1"),
+                     QByteArray("ok"));
+            QCOMPARE(ask("UPDATE CdInfo SET Prijs = 10050 WHERE rowid = " + QByteArray::number(2 + round)),
+                     QByteArray("ok"));
+        }
+        QCOMPARE(ask("SELECT Prijs FROM CdInfo WHERE rowid = 1"), QByteArray("5704"));
+        {
+            // Read while the other program still has it open, and after.
+            dao::Database db = openDb(path);
+            QCOMPARE(db.openTable(QStringLiteral("CdInfo")).value(QStringLiteral("Prijs")).toDouble(), 0.5704);
+            db.close();
+        }
+        QCOMPARE(other.finish(), 0);
+
+        dao::Database db = openDb(path);
+        dao::Recordset check = db.openRecordset(QStringLiteral("PRAGMA quick_check"));
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        dao::Recordset rs = db.openTable(QStringLiteral("CdInfo"));
+        QCOMPARE(rs.value(QStringLiteral("Prijs")).toDouble(), 0.5704);
+        rs.moveNext();
+        QCOMPARE(rs.value(QStringLiteral("Prijs")).toDouble(), 1.005);
+        QCOMPARE(rs.recordCount(), 40);
+        QCOMPARE(db.openTable(QStringLiteral("Klanto")).recordCount(), 40 * 6);
+        db.close();
+        QVERIFY(CheckCatalogus(path));
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+    }
+
     void cannotWriteResult_data()
     {
         QTest::addColumn<QString>("obstacle");
@@ -304,6 +369,56 @@ private slots:
         QCOMPARE(answers.texts(), QStringList{Texts::of(2202)});
         QCOMPARE(hashOf(path), hash);
         QCOMPARE(contentsOf(path), before);
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+    }
+
+    // A repair in a folder the user may not write (the file itself may be
+    // written): the copy cannot be made there, nor the engine's log. The user
+    // is told that the folder cannot be written, not that the catalogue is
+    // broken, and the catalogue stays as it was. Root writes every folder:
+    // the repair then runs as another user in a child.
+    void folderThatCannotBeWritten()
+    {
+        const QString path = filledCatalogue(folder_);
+        const QByteArray hash = hashOf(path);
+        const QByteArray folder = QFile::encodeName(folder_);
+        const bool root = ::geteuid() == 0;
+        // The test's own root, traversable by the other user while it runs.
+        const QByteArray testRoot = QFile::encodeName(testsupport::environment().root());
+        if (root) {
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            QCOMPARE(::chmod(folder.constData(), 0755), 0);
+            QCOMPARE(::chmod(testRoot.constData(), 0711), 0);
+        } else {
+            QCOMPARE(::chmod(folder.constData(), 0555), 0);
+        }
+        // The folder is named after the text.
+        const QStringList expected{Texts::of(kTextRepairFolderNotWritable) + QLatin1Char(' ') + Texts::of(kTextRepairFolderNotWritable + 1) + QStringLiteral("\n\n") + QDir(folder_).canonicalPath()};
+        auto repair = [&] {
+            CatalogusFile = path;
+            RepairOnly = true;
+            Answers answers;
+            const bool repaired = RepairCatalogus();
+            return !repaired && answers.texts() == expected ? 0 : answers.texts().join(QString()).startsWith(Texts::of(351)) ? 1 : 2;
+        };
+        int outcome = -1;
+        if (root) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::getuid() != 65534)
+                    ::_exit(255);
+                ::_exit(repair());
+            }
+            int status = 0;
+            QVERIFY(pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status));
+            outcome = WEXITSTATUS(status);
+        } else {
+            outcome = repair();
+        }
+        ::chmod(folder.constData(), 0755);
+        ::chmod(testRoot.constData(), 0700);
+        QCOMPARE(outcome, 0); // 1: told that the catalogue cannot be repaired
+        QCOMPARE(hashOf(path), hash);
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
     }
 
@@ -375,25 +490,41 @@ private slots:
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), real);
         QCOMPARE(modeOf(real), mode_t(0600));
-        QVERIFY(hashOf(real) != hashBefore); // a new file was put in place
+        QVERIFY(hashOf(real) != hashBefore); // compacted
         QCOMPARE(contentsOf(real), before);
         QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("data"), QStringLiteral("link.klt")}));
         QCOMPARE(filesIn(folder_ + QStringLiteral("/data")), QStringList{QStringLiteral("c.klt")});
     }
 
-    // Another name of the same file would go on showing the old file after the
-    // new one took its place: such a catalogue is left as it is.
-    void hardLinkedCatalogueIsLeftAlone()
+    // The file is compacted in place: its other names (hard links) show the
+    // compacted catalogue too, and it keeps its inode and mode.
+    void hardLinkedCatalogueRepairedUnderEveryName()
     {
-        const QString path = catalogueOf(folder_, QStringLiteral("c.klt"), QStringLiteral("C"), 3);
-        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder_ + QStringLiteral("/hard.klt")).constData()), 0);
-        const QByteArray hash = hashOf(path);
+        const QString path = catalogueOf(folder_, QStringLiteral("c.klt"), QStringLiteral("C"), 40);
+        const QString other = folder_ + QStringLiteral("/hard.klt");
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        {
+            dao::Database db = openDb(path);
+            db.execute(QStringLiteral("DELETE FROM \"Klanto\" WHERE \"NR\" > 2"));
+            db.close();
+        }
+        const QStringList before = contentsOf(path);
+        const qint64 size = QFileInfo(path).size();
+        struct stat was {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &was), 0);
         CatalogusFile = path;
         RepairOnly = true;
         Answers answers;
-        QVERIFY(!RepairCatalogus());
-        QCOMPARE(answers.texts(), QStringList{Texts::of(351)});
-        QCOMPARE(hashOf(path), hash);
+        QVERIFY(RepairCatalogus());
+        QCOMPARE(answers.texts(), QStringList());
+        struct stat is {};
+        QCOMPARE(::stat(QFile::encodeName(other).constData(), &is), 0);
+        QCOMPARE(is.st_ino, was.st_ino);
+        QCOMPARE(is.st_nlink, nlink_t(2));
+        QCOMPARE(modeOf(other), mode_t(0640));
+        QVERIFY2(QFileInfo(other).size() < size, qPrintable(QStringLiteral("not compacted: %1 bytes, was %2").arg(QFileInfo(other).size()).arg(size)));
+        QCOMPARE(contentsOf(other), before);
         QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("c.klt"), QStringLiteral("hard.klt")}));
     }
 

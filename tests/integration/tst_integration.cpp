@@ -37,7 +37,10 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace startfix;
 
@@ -911,6 +914,108 @@ private slots:
                 return true;
         }
         return false;
+    }
+
+    // Every program of the project takes a file-size limit (ulimit -f) as the
+    // full disk it already tells: the system's signal for a write past the
+    // limit would end it on the spot, without a word and with a half-written
+    // file. Under a limit each program that writes files runs to its own end
+    // with its own failure; those that write nothing of their own are seen
+    // ignoring the signal while they run.
+    void fileSizeLimitIsAFullDisk_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("platorix repair:") << "platorix";
+        QTest::newRow("platorix-regsvr") << "platorix-regsvr";
+        QTest::newRow("platorix-xls-reader into a file") << "platorix-xls-reader";
+        QTest::newRow("platorix-toc-reader") << "platorix-toc-reader";
+        QTest::newRow("linvo") << "linvo";
+    }
+    void fileSizeLimitIsAFullDisk()
+    {
+        QFETCH(QString, program);
+        const QString bin = qEnvironmentVariable("PLATORIX_BIN_DIR");
+        const QString work = testsupport::environment().newFolder(QStringLiteral("limit"));
+        QProcess p;
+        p.setWorkingDirectory(work);
+        static rlim_t limit = 0;
+        // The test's own disposition of the signal must not be inherited.
+        p.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QStringList arguments;
+        QString written; // a file the program writes, as it was before
+        QByteArray before;
+        if (program == QLatin1String("platorix")) {
+            // Without a language file a repair run tells nothing, and ends.
+            const QString notAFolder = work + QStringLiteral("/not-a-folder");
+            QFile(notAFolder).open(QIODevice::WriteOnly);
+            env.insert(QStringLiteral("MDB"), notAFolder);
+            dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(catalogue_);
+            db.execute(QStringLiteral("INSERT INTO Types(TypeNR, TypeText) VALUES(0, 'CD')"));
+            db.execute(QStringLiteral("INSERT INTO Plaatsen(PlaatsNR, PlaatsText) VALUES(0, '?')"));
+            for (int c = 0; c < 200; ++c)
+                db.execute(QStringLiteral("INSERT INTO CdInfo(SerieNR, Titel, TypeNR, PlaatsNR) VALUES(?, ?, 0, 0)"),
+                           {QStringLiteral("L-%1").arg(c), QStringLiteral("Titel %1").arg(c).repeated(4)});
+            db.close();
+            written = catalogue_;
+            limit = rlim_t(QFileInfo(catalogue_).size() / 2);
+            arguments = {QStringLiteral("repair:"), catalogue_};
+        } else if (program == QLatin1String("platorix-regsvr")) {
+            // A settings store of its own, which the registration has to write.
+            limit = 1;
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), work + QStringLiteral("/config"));
+            arguments = {QStringLiteral("-s"), bin + QStringLiteral("/libquarn_x_dll.so")};
+        } else if (program == QLatin1String("platorix-xls-reader")) {
+            limit = 1;
+            arguments = {qEnvironmentVariable("PLATORIX_SOURCE_DIR") + QStringLiteral("/tests/exchange/fixtures/lo_dates.xls")};
+            p.setStandardOutputFile(work + QStringLiteral("/cells.txt"));
+        } else {
+            // Held at its start: it waits on a pipe for the image it is to read.
+            limit = 1;
+            const QString fifo = work + QStringLiteral("/image.cue");
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            arguments = {fifo};
+        }
+        if (!written.isEmpty()) {
+            QFile f(written);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+        p.setProcessEnvironment(env);
+        p.start(bin + QLatin1Char('/') + program, arguments);
+        QVERIFY(p.waitForStarted());
+        if (program == QLatin1String("platorix-toc-reader") || program == QLatin1String("linvo")) {
+            // The signals it ignores, as the system shows them.
+            const auto ignores = [&] {
+                QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+                if (!status.open(QIODevice::ReadOnly))
+                    return false;
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("SigIgn:"))
+                        return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1) & 1) != 0;
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(ignores() || p.state() != QProcess::Running, 30000);
+            const bool ignored = ignores();
+            p.kill();
+            p.waitForFinished();
+            QVERIFY2(ignored, "the signal of a file-size limit ends the program");
+            return;
+        }
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit); // not ended by the signal
+        QVERIFY2(p.exitCode() != 0, "a write past the limit was not told as a failure");
+        if (!written.isEmpty()) {
+            QFile f(written);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(f.readAll() == before, "the file was changed");
+            QCOMPARE(QDir(QFileInfo(written).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QFileInfo(written).fileName()});
+        }
     }
 
     // The program itself running on the same catalogue in another process.

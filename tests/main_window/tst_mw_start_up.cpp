@@ -8,7 +8,11 @@
 #include "tests/main_window/start_up_support.h"
 
 #include <QAction>
+#include <QFile>
 #include <QProcess>
+
+#include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +62,54 @@ void nextProcess()
     CloseCatalogus();
     CatalogusFile.clear();
     CatalogusPath.clear();
+}
+
+// Answers Yes to the first question, after doing `meanwhile` (another program
+// at work while the user reads it); OK to everything else.
+class WhileAsked final : public platform::MessageHandler {
+public:
+    explicit WhileAsked(std::function<void()> meanwhile)
+        : meanwhile_(std::move(meanwhile)), previous_(&platform::messageHandler())
+    {
+        platform::setMessageHandler(this);
+    }
+    ~WhileAsked() override { platform::setMessageHandler(previous_); }
+    int message(const platform::MessageRequest &request) override
+    {
+        asked << request;
+        if (!meanwhile_)
+            return platform::vbOK;
+        std::exchange(meanwhile_, {})();
+        return platform::vbYes;
+    }
+    std::optional<QString> input(const platform::InputRequest &) override { return std::nullopt; }
+    QList<platform::MessageRequest> asked;
+
+private:
+    std::function<void()> meanwhile_;
+    platform::MessageHandler *previous_;
+};
+
+// A catalogue with carriers, as a user's catalogue copied from a backup.
+QString catalogueWithCarriers(const QString &fileName, const QString &folder, int carriers)
+{
+    const QString path = newCatalogue(fileName, folder);
+    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+    db.execute(QStringLiteral("INSERT INTO Types(TypeNR, TypeText) VALUES(0, 'CD')"));
+    db.execute(QStringLiteral("INSERT INTO Plaatsen(PlaatsNR, PlaatsText) VALUES(0, '?')"));
+    for (int c = 0; c < carriers; ++c)
+        db.execute(QStringLiteral("INSERT INTO CdInfo(SerieNR, Titel, TypeNR, PlaatsNR) VALUES(?, ?, 0, 0)"),
+                   {QStringLiteral("B-%1").arg(c), QStringLiteral("Titel %1").arg(c)});
+    db.close();
+    return path;
+}
+
+int carriersIn(const QString &path)
+{
+    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+    const int n = db.openTable(QStringLiteral("CdInfo")).recordCount();
+    db.close();
+    return n;
 }
 
 } // namespace
@@ -151,7 +203,8 @@ private slots:
         Program p(fill(form, path, QStringLiteral("my catalogues/Best and Worst.klt")), program_, data_, work_);
         QCOMPARE(p.run(), std::optional<int>(0));
 
-        QVERIFY2(inodeOf(path) != before, "the catalogue was not replaced by its compacted copy");
+        // Compacted in place: a program that has it open keeps the one file.
+        QCOMPARE(inodeOf(path), before);
         QVERIFY(!QFile::exists(folder + QStringLiteral("/Klanto.~$~")));
         QVERIFY(!p.window().isVisible());
         QVERIFY(!IsCatalogusOpen());
@@ -237,6 +290,8 @@ private slots:
         const QString target = newCatalogue(QStringLiteral("Target.klt"), work_);
         const ino_t before = inodeOf(target);
         setReg(QStringLiteral("LastFile"), remembered);
+        // Its title in the user's language, as every message of the start.
+        setReg(QStringLiteral("Taal"), QStringLiteral("2"), QStringLiteral("Software\\Quarn"));
 
         const QString line = QStringLiteral("Repair: ") + target;
         Program p(line, program_, data_, work_);
@@ -246,7 +301,7 @@ private slots:
         QCOMPARE(CatalogusPath, remembered);
         QCOMPARE(answers_.messages().size(), 1);
         QCOMPARE(answers_.messages().first().text, line);
-        QCOMPARE(answers_.messages().first().title, QStringLiteral("Fout"));
+        QCOMPARE(answers_.messages().first().title, QStringLiteral("Error"));
     }
 
     void commandLine_data()
@@ -271,6 +326,7 @@ private slots:
         const QString wanted = newCatalogue(QStringLiteral("Wanted one.klt"), work_ + QStringLiteral("/sub dir"));
         const QString remembered = newCatalogue(QStringLiteral("Remembered.klt"), work_);
         setReg(QStringLiteral("LastFile"), remembered);
+        setReg(QStringLiteral("Taal"), QStringLiteral("0"), QStringLiteral("Software\\Quarn"));
         const QString line = fill(form, wanted, QStringLiteral("sub dir/Wanted one.klt"));
         const QString text204 = t(204) + QLatin1Char(' ') + line;
 
@@ -323,6 +379,7 @@ private slots:
         setReg(QStringLiteral("LastFile"), gone);
         QFile::remove(gone);
         const QString fallback = QDir(data_).filePath(QStringLiteral("Klanto.klt"));
+        setReg(QStringLiteral("Taal"), QStringLiteral("0"), QStringLiteral("Software\\Quarn"));
         if (defaultExists)
             newCatalogue(QStringLiteral("Klanto.klt"), data_);
         const QString question = QStringLiteral("Klanto.klt: ") + t(319) + QChar(13) + t(320);
@@ -338,9 +395,67 @@ private slots:
             QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
         } else {
             QCOMPARE(answers_.texts(), QStringList{question});
-            QCOMPARE(answers_.messages().first().style, unsigned(platform::vbYesNo | platform::vbCritical));
+            QCOMPARE(answers_.messages().first().style, unsigned(platform::vbYesNo | platform::vbQuestion));
             QCOMPARE(answers_.messages().first().title, t(137));
         }
+    }
+
+    // The question was about a missing file: a catalogue that appeared while
+    // it was open (a second start answered first, a copy from a backup) is
+    // opened as it is, never emptied.
+    void catalogueAppearsWhileAsked()
+    {
+        const QString gone = newCatalogue(QStringLiteral("Gone.klt"), work_);
+        setReg(QStringLiteral("LastFile"), gone);
+        QFile::remove(gone);
+        const QString backup = catalogueWithCarriers(QStringLiteral("Backup.klt"), work_, 25);
+        const QString asked = QDir(data_).filePath(QStringLiteral("Klanto.klt"));
+
+        Program p(QString(), program_, data_);
+        WhileAsked user([&] { QVERIFY(QFile::copy(backup, asked)); });
+        QCOMPARE(p.run(), std::nullopt);
+
+        QCOMPARE(user.asked.size(), 1);
+        QVERIFY2(user.asked.first().text.startsWith(QStringLiteral("Klanto.klt: ")), qPrintable(user.asked.first().text));
+        QCOMPARE(CatalogusPath, asked);
+        QVERIFY(IsCatalogusOpen());
+        CloseCatalogus();
+        QCOMPARE(carriersIn(asked), 25);
+    }
+
+    // The start speaks the user's language from its first message on: the
+    // stored one, or on a first start the desktop's. The question whether to
+    // create the missing catalogue is a question, not an error.
+    void missingCatalogueAskedInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("stored"); // the stored language, empty on a first start
+        QTest::addColumn<QByteArray>("desktop");
+        QTest::addColumn<int>("taal");
+        QTest::newRow("English stored, Dutch desktop") << "2" << QByteArray("nl_NL.UTF-8") << 2;
+        QTest::newRow("German stored") << "3" << QByteArray("en_GB.UTF-8") << 3;
+        QTest::newRow("first start, English desktop") << "" << QByteArray("en_GB.UTF-8") << 2;
+        QTest::newRow("first start, French desktop") << "" << QByteArray("fr_FR.UTF-8") << 1;
+        QTest::newRow("Dutch stored") << "0" << QByteArray("en_GB.UTF-8") << 0;
+    }
+    void missingCatalogueAskedInTheUsersLanguage()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, desktop);
+        QFETCH(int, taal);
+        if (!stored.isEmpty())
+            setReg(QStringLiteral("Taal"), stored, QStringLiteral("Software\\Quarn"));
+        const QByteArray language = qgetenv("LANGUAGE");
+        qputenv("LANGUAGE", desktop);
+        answers_.answer(platform::vbYes);
+        Program p(QString(), program_, data_);
+        const std::optional<int> ended = p.run();
+        qputenv("LANGUAGE", language);
+        QCOMPARE(ended, std::nullopt);
+
+        TaalNr = taal;
+        QCOMPARE(answers_.texts(), QStringList{QStringLiteral("Klanto.klt: ") + t(319) + QChar(13) + t(320)});
+        QCOMPARE(answers_.messages().first().style, unsigned(platform::vbYesNo | platform::vbQuestion));
+        QCOMPARE(answers_.messages().first().title, t(137));
     }
 
     void relativeRememberedCatalogue()
@@ -396,13 +511,17 @@ private slots:
         const QString path = newCatalogue(QStringLiteral("Damaged.klt"), work_);
         damage(path);
         setReg(QStringLiteral("LastFile"), path);
+        // Told in the user's language, though the window never got to its language step.
+        setReg(QStringLiteral("Taal"), QStringLiteral("2"), QStringLiteral("Software\\Quarn"));
         const ino_t before = inodeOf(path);
         const QByteArray bytes = contentOf(path);
 
         Program p(QString(), program_, data_);
         QCOMPARE(p.run(), std::optional<int>(1));
+        TaalNr = 2;
 
-        QVERIFY2(inodeOf(path) != before, "the catalogue was not compacted");
+        QVERIFY2(contentOf(path) != bytes, "the catalogue was not compacted");
+        QCOMPARE(inodeOf(path), before);
         QVERIFY(!IsCatalogusOpen());
         QVERIFY(!p.window().isVisible());
         QVERIFY(reg(QStringLiteral("Left")).isEmpty());

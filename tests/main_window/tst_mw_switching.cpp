@@ -221,7 +221,8 @@ private slots:
         holder.close();
 
         if (heldElsewhere) {
-            QCOMPARE(answers_.texts(), (QStringList{other + QLatin1Char(' ') + t({201}), t({214, 215})}));
+            // Refused before the user is asked whether to overwrite it.
+            QCOMPARE(answers_.texts(), QStringList{t({214, 215})});
             QCOMPARE(CatalogusPath, open_);
             QCOMPARE(carriersIn(other), 1);
             QCOMPARE(carriersIn(open_), 1);
@@ -277,7 +278,8 @@ private slots:
 
         p().window().Nieuw->trigger();
 
-        QCOMPARE(answers_.texts(), (QStringList{name + QLatin1Char(' ') + t({201}), t({214, 215})}));
+        // Refused before the user is asked whether to overwrite it.
+        QCOMPARE(answers_.texts(), QStringList{t({214, 215})});
         QCOMPARE(inodeOf(name), before);
         QVERIFY(IsCatalogusOpen());
         QCOMPARE(CatalogusPath, open_);

@@ -698,7 +698,8 @@ void changeSongPerformer(const QString &folder)
 const QList<WriteCase> &writeCases()
 {
     static const QList<WriteCase> cases = {
-        {QStringLiteral("compaction"), prepareCatalogue, compact, inspectCatalogue},
+        // Every step of the writing back lies between the copy and its removal: tried densely.
+        {QStringLiteral("compaction"), prepareCatalogue, compact, inspectCatalogue, true, {}, {}, 60},
         {QStringLiteral("carrier editor save, changed carrier"), prepareCatalogue, changeCarrier, inspectCatalogue},
         {QStringLiteral("carrier editor save, new carrier"), prepareCatalogue, addCarrier, inspectCatalogue, false},
         {QStringLiteral("settings store"), prepareSettings, writeSettings, inspectSettings},

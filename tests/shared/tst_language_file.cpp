@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 using namespace LinvoModule;
 
@@ -28,6 +29,44 @@ QString enterNewFolder(const QString &name)
 dao::Database openLanguageFile(dao::OpenMode mode = dao::OpenMode::Shared)
 {
     return dao::Workspace::defaultWorkspace().openDatabase(QString::fromLatin1(kLanguageFileName), mode);
+}
+
+// The build's step that makes the language file, run on texts into folder;
+// its exit code, and what it printed in out.
+int buildLanguageFile(const QString &texts, const QString &folder, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(MAKE_LANGUAGE_FILE), {texts, folder});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (out)
+        *out = p.readAll();
+    return p.exitCode();
+}
+
+// Text number in language 0 of the language file at path.
+QString textIn(const QString &path, int number)
+{
+    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path, dao::OpenMode::ReadOnly);
+    dao::Recordset rs = db.openTable(QStringLiteral("Linvo"));
+    rs.setIndex(QStringLiteral("VolgNR"));
+    rs.seek(u"=", {number});
+    const QString text = rs.noMatch() ? QStringLiteral("(none)") : rs.value(QStringLiteral("Lang0")).toString();
+    rs.close();
+    db.close();
+    return text;
+}
+
+void writeTexts(const QString &path, const QString &text500)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(QStringLiteral("nr\tlang0\tlang1\tlang2\tlang3\trole\n"
+                           "0\tNederlands\tFrançais\tEnglish\tDeutsch\tnames\n"
+                           "500\t%1\tun\tone\teins\ta text\n")
+                .arg(text500)
+                .toUtf8());
 }
 
 } // namespace
@@ -216,6 +255,60 @@ private slots:
         rs.setValue("Lang1", "changé");
         rs.update();
         QCOMPARE(GetTaalTekst({42}), QString("changé"));
+    }
+
+    // The language file the build wrote is the one Linvo edits: a rebuild never
+    // replaces a file changed since (the translator's work); the new build goes
+    // beside it and the output says so. A file the build wrote, unchanged, is
+    // replaced as before; one of unknown origin is kept aside first.
+    void rebuildKeepsTheTranslatorsFile_data()
+    {
+        QTest::addColumn<QString>("before"); // "edited", "unchanged" or "no record"
+        QTest::newRow("edited in Linvo") << "edited";
+        QTest::newRow("as the build wrote it") << "unchanged";
+        QTest::newRow("edited, written by a build that kept no record") << "no record";
+    }
+    void rebuildKeepsTheTranslatorsFile()
+    {
+        QFETCH(QString, before);
+        const QString folder = testsupport::environment().newFolder(QStringLiteral("build-output"));
+        const QString texts = folder + QStringLiteral("/texts.tsv");
+        const QString file = folder + QLatin1Char('/') + QLatin1String(kLanguageFileName);
+        writeTexts(texts, QStringLiteral("Eerste"));
+        QCOMPARE(buildLanguageFile(texts, folder), 0);
+        QCOMPARE(textIn(file, 500), QStringLiteral("Eerste"));
+        if (before != QLatin1String("unchanged")) {
+            dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(file);
+            db.execute(QStringLiteral("UPDATE Linvo SET Lang0 = 'Vertaald' WHERE VolgNR = 500"));
+            db.close();
+        }
+        if (before == QLatin1String("no record"))
+            for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                if (name.startsWith(QLatin1Char('.')))
+                    QFile::remove(folder + QLatin1Char('/') + name);
+
+        writeTexts(texts, QStringLiteral("Tweede"));
+        QByteArray said;
+        QCOMPARE(buildLanguageFile(texts, folder, &said), 0);
+        const QStringList beside = QDir(folder).entryList({QStringLiteral("Linvo.lnv.*")}, QDir::Files);
+        if (before == QLatin1String("edited")) {
+            QCOMPARE(textIn(file, 500), QStringLiteral("Vertaald"));
+            QCOMPARE(beside, QStringList{QStringLiteral("Linvo.lnv.new")});
+            QCOMPARE(textIn(file + QStringLiteral(".new"), 500), QStringLiteral("Tweede"));
+            QVERIFY2(said.contains("kept as it is"), said.constData());
+            // Built again without taking the new file: the translator's file still stays.
+            QCOMPARE(buildLanguageFile(texts, folder), 0);
+            QCOMPARE(textIn(file, 500), QStringLiteral("Vertaald"));
+        } else if (before == QLatin1String("unchanged")) {
+            QCOMPARE(textIn(file, 500), QStringLiteral("Tweede"));
+            QCOMPARE(beside, QStringList());
+            QVERIFY2(said.isEmpty(), said.constData());
+        } else {
+            QCOMPARE(textIn(file, 500), QStringLiteral("Tweede"));
+            QCOMPARE(beside.size(), 1);
+            QVERIFY2(beside.first().startsWith(QLatin1String("Linvo.lnv.kept-")), qPrintable(beside.first()));
+            QCOMPARE(textIn(folder + QLatin1Char('/') + beside.first(), 500), QStringLiteral("Vertaald"));
+        }
     }
 
     // The shipped file: every text in each of the four languages, none too long.

@@ -3,11 +3,13 @@
 // Exit 0 when written, 1 when not, 2 on a wrong call.
 
 #include "platform/cddb/toc.h"
+#include "platform/process/file_size_limit.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    platform::takeFileSizeLimitAsFullDisk();
     if (argc != 2)
         return 2;
     const QByteArray text = cddb::tocText(cddb::readTocInProcess(QString::fromLocal8Bit(argv[1]))).toLatin1();

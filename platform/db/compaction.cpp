@@ -1,0 +1,762 @@
+#include "platform/db/dao_internal.h"
+#include "platform/files/owned_removal.h"
+#include "platform/steps/write_steps.h"
+#include "platform/text/collation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+// The engine's compaction: a copy proven whole before it takes the place of the file.
+
+namespace dao {
+
+using namespace internal;
+
+namespace {
+
+[[noreturn]] void fail(int number, const QString &text)
+{
+    throw Error(number, text);
+}
+
+std::function<void(const QString &)> &compactionPause()
+{
+    static auto *pause = new std::function<void(const QString &)>;
+    return *pause;
+}
+
+// --- proving a compacted copy whole
+
+// One column value as SQLite orders and stores it; numbers that are whole compare and hash
+// as integers, so a REAL stored as an integer still meets its table value.
+struct KeyValue {
+    int kind = 0; // 0 null, 1 number, 2 text, 3 blob
+    bool whole = false;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;
+
+    void read(sqlite3_stmt *s, int column)
+    {
+        switch (sqlite3_column_type(s, column)) {
+        case SQLITE_NULL:
+            kind = 0;
+            break;
+        case SQLITE_INTEGER:
+            kind = 1;
+            whole = true;
+            integer = sqlite3_column_int64(s, column);
+            real = double(integer);
+            break;
+        case SQLITE_FLOAT:
+            kind = 1;
+            real = sqlite3_column_double(s, column);
+            whole = real >= -9.2e18 && real <= 9.2e18 && real == double(qint64(real));
+            integer = whole ? qint64(real) : 0;
+            break;
+        default: {
+            kind = sqlite3_column_type(s, column) == SQLITE_TEXT ? 2 : 3;
+            const auto *p = static_cast<const char *>(kind == 2 ? static_cast<const void *>(sqlite3_column_text(s, column))
+                                                                : sqlite3_column_blob(s, column));
+            bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(s, column)));
+            break;
+        }
+        }
+    }
+
+    // The value alone; a row's columns shared by several indexes are digested once.
+    quint64 digest() const
+    {
+        quint64 h = 0;
+        auto step = [&h](quint64 v) {
+            h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            h *= 0xff51afd7ed558ccdULL;
+        };
+        step(quint64(kind));
+        if (kind == 1) {
+            quint64 bits = 0;
+            if (whole)
+                bits = quint64(integer);
+            else
+                std::memcpy(&bits, &real, sizeof bits);
+            step(whole ? 1 : 2);
+            step(bits);
+        } else if (kind >= 2) {
+            step(std::hash<std::string_view>()(bytes));
+        }
+        return h;
+    }
+};
+
+// Order-dependent: an entry (a, b) differs from (b, a).
+quint64 combine(quint64 h, quint64 digest)
+{
+    h ^= digest + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdULL;
+}
+
+quint64 finalMix(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+struct IndexColumn {
+    QString name;
+    bool descending = false;
+    QString collation; // empty: binary
+};
+
+// Collators by collation name, for one thread: a collator is never shared between threads.
+using Collators = std::map<QString, std::unique_ptr<platform::text::Collator>>;
+
+const platform::text::Collator *collatorFor(Collators &collators, const QString &collation)
+{
+    auto &c = collators[collation];
+    if (!c)
+        c = std::make_unique<platform::text::Collator>(collation.mid(3));
+    return c->isValid() ? c.get() : nullptr;
+}
+
+// Negative, 0 or positive as the index orders a and b (collator none: binary).
+int compareKeys(const KeyValue &a, const KeyValue &b, bool descending, const platform::text::Collator *collator)
+{
+    int c = 0;
+    if (a.kind != b.kind)
+        c = a.kind < b.kind ? -1 : 1;
+    else if (a.kind == 1)
+        c = a.whole && b.whole ? (a.integer < b.integer ? -1 : a.integer > b.integer)
+                               : (a.real < b.real ? -1 : a.real > b.real);
+    else if (a.kind == 2 && collator)
+        c = collator->compareUtf8(a.bytes.data(), int(a.bytes.size()), b.bytes.data(), int(b.bytes.size()));
+    else if (a.kind >= 2)
+        c = a.bytes.compare(b.bytes);
+    return descending ? -c : c;
+}
+
+struct IndexShape {
+    QString name;
+    QString table;
+    bool unique = false;
+    QList<IndexColumn> columns;
+};
+
+QString keyList(const IndexShape &index)
+{
+    QStringList names;
+    for (const IndexColumn &c : index.columns)
+        names << quoted(c.name);
+    return names.join(QLatin1Char(','));
+}
+
+// Per index of one table: the sum of the hashes of its columns and rowid over the table's rows.
+struct TableSums {
+    std::vector<quint64> sums;
+    qint64 rows = 0;
+};
+
+TableSums tableSums(sqlite3 *db, const QString &table, const QList<const IndexShape *> &indexes)
+{
+    QStringList columns;
+    std::vector<std::vector<int>> positions; // per index, its columns' places in the row
+    for (const IndexShape *index : indexes) {
+        std::vector<int> at;
+        for (const IndexColumn &c : index->columns) {
+            qsizetype i = columns.indexOf(quoted(c.name));
+            if (i < 0) {
+                i = columns.size();
+                columns << quoted(c.name);
+            }
+            at.push_back(int(i));
+        }
+        positions.push_back(std::move(at));
+    }
+    Stmt s(db, QStringLiteral("SELECT %1, rowid FROM %2 NOT INDEXED").arg(columns.join(QLatin1Char(',')), quoted(table)));
+    const int rowidAt = int(columns.size());
+    KeyValue value;
+    std::vector<quint64> digests(size_t(rowidAt) + 1);
+    TableSums out;
+    out.sums.assign(indexes.size(), 0);
+    while (s.step()) {
+        for (int c = 0; c <= rowidAt; ++c) {
+            value.read(s.get(), c);
+            digests[size_t(c)] = value.digest();
+        }
+        for (size_t i = 0; i < positions.size(); ++i) {
+            quint64 h = 0;
+            for (int at : positions[i])
+                h = combine(h, digests[size_t(at)]);
+            out.sums[i] += finalMix(combine(h, digests[size_t(rowidAt)]));
+        }
+        ++out.rows;
+    }
+    return out;
+}
+
+// What one read of an index in its own order found: its hash sum and count (to meet its
+// table's), or the fault in its order or uniqueness.
+struct IndexRead {
+    quint64 sum = 0;
+    qint64 entries = 0;
+    QString fault;
+};
+
+// Entries in order, no two equal keys in a unique index (a key holding Null is never equal).
+IndexRead readIndex(sqlite3 *db, const IndexShape &index, Collators &collators)
+{
+    // A covering scan of the index forced by name: its b-tree's own order, never a sort.
+    Stmt s(db, QStringLiteral("SELECT %1, rowid FROM %2 INDEXED BY %3")
+                   .arg(keyList(index), quoted(index.table), quoted(index.name)));
+    const int keys = int(index.columns.size());
+    std::vector<const platform::text::Collator *> collatorOf;
+    for (const IndexColumn &c : index.columns)
+        collatorOf.push_back(c.collation.isEmpty() ? nullptr : collatorFor(collators, c.collation));
+    std::vector<KeyValue> previous(size_t(keys) + 1), current(size_t(keys) + 1);
+    IndexRead out;
+    while (s.step()) {
+        quint64 h = 0;
+        for (int c = 0; c <= keys; ++c) {
+            current[size_t(c)].read(s.get(), c);
+            h = combine(h, current[size_t(c)].digest());
+        }
+        out.sum += finalMix(h);
+        if (out.entries > 0) {
+            int order = 0;
+            bool holdsNull = false;
+            for (int c = 0; c < keys && order == 0; ++c) {
+                order = compareKeys(previous[size_t(c)], current[size_t(c)], index.columns.at(c).descending,
+                                    collatorOf[size_t(c)]);
+                holdsNull = holdsNull || current[size_t(c)].kind == 0;
+            }
+            if (order == 0 && index.unique && !holdsNull) {
+                out.fault = QStringLiteral("non-unique entry in index %1").arg(index.name);
+                return out;
+            }
+            if (order == 0)
+                order = previous[size_t(keys)].integer < current[size_t(keys)].integer ? -1 : 1;
+            if (order > 0) {
+                out.fault = QStringLiteral("index %1 is out of order").arg(index.name);
+                return out;
+            }
+        }
+        std::swap(previous, current);
+        ++out.entries;
+    }
+    return out;
+}
+
+// The shape of a plain index of a rowid table on columns of a text collation we can compare;
+// nothing for any other (the engine's own check takes those).
+std::optional<IndexShape> plainIndexShape(sqlite3 *db, const QString &name, const QString &table, Collators &collators)
+{
+    IndexShape shape;
+    shape.name = name;
+    shape.table = table;
+    Stmt list(db, QStringLiteral("SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name = ?"));
+    list.bindAll({table, name});
+    if (!list.step() || list.columnInt(1) != 0)
+        return std::nullopt;
+    shape.unique = list.columnInt(0) != 0;
+    Stmt info(db, QStringLiteral("SELECT cid, name, \"desc\", coll, \"key\" FROM pragma_index_xinfo(?) ORDER BY seqno"));
+    info.bind(1, name);
+    bool rowid = false;
+    while (info.step()) {
+        const qint64 cid = info.columnInt(0);
+        if (info.columnInt(4) == 0) {
+            if (cid != -1 || rowid)
+                return std::nullopt; // a table without rowid, or more than the rowid after the key
+            rowid = true;
+            continue;
+        }
+        if (cid < 0 || rowid)
+            return std::nullopt; // an expression
+        IndexColumn column;
+        column.name = info.columnText(1);
+        column.descending = info.columnInt(2) != 0;
+        const QString collation = info.columnText(3);
+        if (collation.startsWith(QLatin1String("px_"))) {
+            if (!collatorFor(collators, collation))
+                return std::nullopt;
+            column.collation = collation;
+        } else if (collation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0) {
+            return std::nullopt;
+        }
+        shape.columns.append(column);
+    }
+    if (!rowid || shape.columns.isEmpty())
+        return std::nullopt;
+    return shape;
+}
+
+QString engineCheck(sqlite3 *db, const QString &pragma)
+{
+    Stmt s(db, pragma);
+    QStringList lines;
+    while (s.step())
+        lines << s.columnText(0);
+    const QString all = lines.join(QLatin1Char('\n'));
+    return all == QLatin1String("ok") ? QString() : all;
+}
+
+// One independent read of the copy: an engine check, one table's sums or one index's read.
+struct ProofPart {
+    QString pragma;
+    QString table;
+    QList<const IndexShape *> indexes; // whose sums the table read gives
+    const IndexShape *index = nullptr;
+    size_t tablePart = 0; // an index read: the part holding its table's sums
+    bool done = false;
+    QString fault;
+    TableSums sums;
+    IndexRead read;
+};
+
+void runPart(sqlite3 *db, ProofPart &part, Collators &collators) noexcept
+{
+    try {
+        if (!part.pragma.isEmpty()) {
+            part.fault = engineCheck(db, part.pragma);
+        } else if (part.index) {
+            part.read = readIndex(db, *part.index, collators);
+            part.fault = part.read.fault;
+        } else {
+            part.sums = tableSums(db, part.table, part.indexes);
+        }
+    } catch (const Error &e) {
+        part.fault = e.text();
+    } catch (const std::exception &e) {
+        part.fault = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        part.fault = QStringLiteral("the check stopped");
+    }
+    part.done = true;
+}
+
+// A connection for parts of the proof. Not a read-only one: its quick_check would skip the
+// CHECK rules. Nothing may write through it either.
+sqlite3 *openProofConnection(const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        closeQuietly(db);
+        return nullptr;
+    }
+    registerFunctions(db);
+    return db;
+}
+
+// The parts read a file nobody else can reach yet: a few threads read it, each on a connection
+// of its own. Parts start in their order; after a fault no further part starts.
+void runParts(const QString &path, std::vector<ProofPart> &parts)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const QByteArray name = path.toUtf8();
+    auto work = [&] {
+        sqlite3 *db = openProofConnection(name);
+        if (!db)
+            return;
+        Collators collators;
+        while (!failed) {
+            const size_t i = next++;
+            if (i >= parts.size())
+                break;
+            runPart(db, parts[i], collators);
+            if (!parts[i].fault.isEmpty())
+                failed = true;
+        }
+        closeQuietly(db);
+    };
+    const size_t workers = std::min<size_t>({parts.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // fewer threads, same parts
+        }
+    }
+    work();
+    for (std::thread &t : threads)
+        t.join();
+}
+
+// What the engine's full check finds wrong with the file at path (open as db), or nothing.
+// The same proof, but the full check looks every row up in each of its indexes, a dozen
+// collated comparisons a row: here each index is read once in its own order against a hash
+// of its table's rows.
+QString wholeFileFault(sqlite3 *db, const QString &path)
+{
+    if (query1(db, QStringLiteral("PRAGMA encoding")).toString() != QLatin1String("UTF-8"))
+        return engineCheck(db, QStringLiteral("PRAGMA integrity_check"));
+    Collators collators;
+    QList<IndexShape> ours;
+    QSet<QString> engineTables;
+    {
+        Stmt indexes(db, QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY rowid"));
+        while (indexes.step()) {
+            const QString table = indexes.columnText(1);
+            if (std::optional<IndexShape> shape = plainIndexShape(db, indexes.columnText(0), table, collators))
+                ours.append(*shape);
+            else
+                engineTables.insert(table);
+        }
+    }
+    std::vector<ProofPart> parts;
+    // Pages, cells, free list, Null and CHECK rules of every row: the longest part, so first.
+    parts.emplace_back().pragma = QStringLiteral("PRAGMA quick_check");
+    for (const QString &table : std::as_const(engineTables))
+        parts.emplace_back().pragma = QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(table));
+    QMap<QString, QList<const IndexShape *>> byTable;
+    for (const IndexShape &index : std::as_const(ours))
+        byTable[index.table].append(&index);
+    for (auto it = byTable.cbegin(); it != byTable.cend(); ++it) {
+        const size_t tablePart = parts.size();
+        ProofPart &sums = parts.emplace_back();
+        sums.table = it.key();
+        sums.indexes = it.value();
+        for (const IndexShape *index : it.value()) {
+            ProofPart &read = parts.emplace_back();
+            read.index = index;
+            read.tablePart = tablePart;
+        }
+    }
+    runParts(path, parts);
+    for (const ProofPart &part : parts) {
+        if (!part.done)
+            return QStringLiteral("the check did not finish");
+        if (!part.fault.isEmpty())
+            return part.fault;
+        if (!part.index)
+            continue;
+        const ProofPart &table = parts[part.tablePart];
+        const qsizetype at = table.indexes.indexOf(part.index);
+        if (part.read.entries != table.sums.rows || part.read.sum != table.sums.sums[size_t(at)])
+            return QStringLiteral("index %1 does not match table %2").arg(part.index->name, part.index->table);
+    }
+    return QString();
+}
+
+// Whether a file of that size cannot be written into the folder: its disk
+// has less room left, or files may not grow that large in this process.
+bool noRoomFor(const QString &folder, qint64 bytes)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(bytes) > limit.rlim_cur)
+        return true;
+    struct statvfs vfs {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &vfs) == 0
+           && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < bytes;
+}
+
+// Copies the file of the connection source into target; the caller holds exclusive use of it.
+// The target is a new name, or an empty file made for this compaction (reserved) whose content
+// is then written back into the source: that copy is only read, never put in place.
+void compactLocked(detail::DatabaseImpl &source, const QString &sourceAbs, const QString &targetAbs,
+                   bool reserved = false)
+{
+    if (!reserved && QFileInfo::exists(targetAbs))
+        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(targetAbs));
+    removeSideFiles(targetAbs);
+    const bool journalWal = source.wal;
+    {
+        detail::DatabaseImpl *impl = &source;
+        try {
+            // The engine's default page cache (2 MB): with the 16 MB of our connections the
+            // copy was written markedly slower.
+            exec(impl->db, QStringLiteral("PRAGMA cache_size=-2000"));
+            run(impl->db, QStringLiteral("VACUUM INTO ?"), {targetAbs});
+        } catch (const Error &e) {
+            // The engine tells a write the disk had no room for apart only where the system said so.
+            // The copy is at most as large as the file; where that does not fit, the disk is full.
+            const bool full = e.number() == err::DiskError
+                              && noRoomFor(QFileInfo(targetAbs).absolutePath(), QFileInfo(sourceAbs).size());
+            QFile::remove(targetAbs);
+            removeSideFiles(targetAbs);
+            if (full)
+                fail(err::DiskFull, QStringLiteral("Not enough space on disk for '%1'.").arg(targetAbs));
+            throw;
+        } catch (...) {
+            QFile::remove(targetAbs);
+            removeSideFiles(targetAbs);
+            throw;
+        }
+    }
+    if (compactionPause())
+        compactionPause()(targetAbs);
+    // VACUUM INTO writes a rollback-journal file without syncing it.
+    sqlite3 *db = nullptr;
+    try {
+        int rc = sqlite3_open_v2(targetAbs.toUtf8().constData(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc);
+        registerFunctions(db); // the check compares index keys by the file's collation
+        // The copy becomes the only catalogue a user has: prove it whole first.
+        const QString fault = wholeFileFault(db, targetAbs);
+        if (!fault.isEmpty())
+            fail(err::Generic, QStringLiteral("The compacted copy '%1' is damaged: %2").arg(targetAbs, fault));
+        if (!reserved) {
+            // Synced once below, as a whole: a copy lost half-way is never used.
+            exec(db, QStringLiteral("PRAGMA synchronous=OFF"));
+            if (journalWal)
+                query1(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        }
+        closeQuietly(db);
+        db = nullptr;
+        // A copy written back is read once and removed; the engine's journal keeps that write whole.
+        if (!reserved) {
+            fsyncPath(targetAbs, false);
+            fsyncPath(QFileInfo(targetAbs).absolutePath(), true);
+        }
+    } catch (...) {
+        closeQuietly(db);
+        QFile::remove(targetAbs);
+        removeSideFiles(targetAbs);
+        throw;
+    }
+}
+
+void lockExclusively(FileLock &lock, const QString &path, const QString &abs)
+{
+    if (!QFileInfo(abs).isFile())
+        fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    switch (lock.acquire(abs, true)) {
+    case FileLock::Result::Locked:
+        return;
+    case FileLock::Result::Busy:
+        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is in use by another user; it cannot be compacted now.").arg(path));
+    case FileLock::Result::Unavailable:
+        fail(err::InvalidPath, QStringLiteral("'%1' cannot be locked for exclusive use.").arg(path));
+    }
+}
+
+// A connection that holds the engine's own exclusive lock on the file from now until it is
+// closed: other programs take only the engine's locks, so only that lock keeps them from
+// writing into the file between the copy and its writing back. It is refused while any other
+// connection is in a transaction, or, in write-ahead mode, is open at all: such a connection
+// may write into the log again, and the copy would not have it.
+std::shared_ptr<detail::DatabaseImpl> holdForReplacement(const QString &path, const QString &abs)
+{
+    auto refused = [&] {
+        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is in use by another program; it cannot be compacted now.").arg(path));
+    };
+    std::shared_ptr<detail::DatabaseImpl> impl;
+    try {
+        impl = openConnection(path, abs, false);
+    } catch (const Error &e) {
+        if (e.number() == err::CurrentlyLocked)
+            refused();
+        throw;
+    }
+    try {
+        // In this mode the engine keeps the lock of the first write until the connection closes.
+        exec(impl->db, QStringLiteral("PRAGMA main.locking_mode=EXCLUSIVE"));
+        exec(impl->db, QStringLiteral("BEGIN EXCLUSIVE"));
+        exec(impl->db, QStringLiteral("COMMIT"));
+        if (impl->wal) {
+            // Everything committed goes into the file itself: the copy is made of the file.
+            Stmt s(impl->db, QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)"));
+            if (!s.step() || s.columnInt(0) != 0)
+                refused();
+        }
+    } catch (const Error &e) {
+        if (e.number() == err::CurrentlyLocked)
+            refused();
+        throw;
+    }
+    return impl;
+}
+
+// Writes the checked copy into the file of the connection held, as one transaction of the
+// engine: the file keeps its identity, so every program that has it open, under any name and
+// whether or not it has read it yet, goes on using the one file and sees the compacted content
+// at its next read. Killed at any point, the engine's journal or log gives back either the old
+// content or the new one at the next opening; on a failure the engine rolls the write back.
+void writeBack(detail::DatabaseImpl &held, const QString &copyAbs, const QString &path)
+{
+    sqlite3 *copy = nullptr;
+    int rc = sqlite3_open_v2(copyAbs.toUtf8().constData(), &copy,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) {
+        const Error e = sqliteError(copy, rc);
+        closeQuietly(copy);
+        throw e;
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(held.db, "main", copy, "main");
+    if (!backup) {
+        const Error e = sqliteError(held.db, sqlite3_errcode(held.db));
+        closeQuietly(copy);
+        throw e;
+    }
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    closeQuietly(copy);
+    if (rc == SQLITE_DONE)
+        rc = finished;
+    if (rc != SQLITE_OK) {
+        const Error e = sqliteError(held.db, rc);
+        // The write goes into the log or journal beside the file, as large as the copy.
+        if (e.number() == err::DiskFull
+            || (e.number() == err::DiskError && noRoomFor(QFileInfo(copyAbs).absolutePath(), QFileInfo(copyAbs).size())))
+            fail(err::DiskFull, QStringLiteral("Not enough space on disk for the compaction of '%1'.").arg(path));
+        throw e;
+    }
+    platform::steps::reach("compaction: written back");
+    if (held.wal) {
+        // Into the file itself now; left in the log, it is still the file's content.
+        sqlite3_wal_checkpoint_v2(held.db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        platform::steps::reach("compaction: log emptied");
+    }
+}
+
+} // namespace
+
+void Workspace::compactDatabase(const QString &source, const QString &target)
+{
+    const QString sourceAbs = absolute(source);
+    const QString targetAbs = absolute(target);
+    if (sourceAbs == targetAbs)
+        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
+    FileLock lock;
+    lockExclusively(lock, source, sourceAbs);
+    auto impl = openConnection(source, sourceAbs, false);
+    compactLocked(*impl, sourceAbs, targetAbs);
+}
+
+namespace {
+
+// A copy of an earlier compaction that ended before it was put in place: its name is the stem
+// alone or the stem, a dot and letters and digits, and nobody holds its lock. A copy that is
+// still being written is locked by its run.
+bool isCompactionCopyName(const QString &name, const QString &stem)
+{
+    if (name == stem)
+        return true;
+    if (!name.startsWith(stem + QLatin1Char('.')) || name.size() == stem.size() + 1)
+        return false;
+    for (QChar c : QStringView(name).mid(stem.size() + 1))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            return false;
+    return true;
+}
+
+// Copies left by compactions that died. The folder may be shared: only this
+// user's files go, each removed as the file checked, never through a link.
+void removeLeftoverCopies(const QDir &folder, const QString &stem)
+{
+    const int dir = ::open(QFile::encodeName(folder.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!isCompactionCopyName(name, stem))
+            continue;
+        const QByteArray entry = QFile::encodeName(name);
+        const int fd = platform::openOwned(dir, entry.constData(), false);
+        if (fd < 0)
+            continue;
+        FileLock lock;
+        // The lock is taken by name: it must be on the file just checked.
+        struct stat checked {}, locked {};
+        if (lock.acquire(folder.absoluteFilePath(name), true) == FileLock::Result::Locked && ::fstat(fd, &checked) == 0
+            && ::fstat(lock.descriptor(), &locked) == 0 && checked.st_dev == locked.st_dev
+            && checked.st_ino == locked.st_ino && platform::removeIfSame(dir, entry.constData(), fd, false)) {
+            for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+                const QByteArray side = entry + suffix;
+                const int sideFd = platform::openOwned(dir, side.constData(), false);
+                if (sideFd >= 0) {
+                    platform::removeIfSame(dir, side.constData(), sideFd, false);
+                    ::close(sideFd);
+                }
+            }
+        }
+        ::close(fd);
+    }
+    ::close(dir);
+}
+
+QString randomSuffix()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString out;
+    for (int i = 0; i < 10; ++i)
+        out += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    return out;
+}
+
+} // namespace
+
+void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
+{
+    const QString abs = absolute(path);
+    if (!QFileInfo(abs).isFile())
+        fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // Links are followed: the real file is compacted, and a link stays a link.
+    const QString real = QFileInfo(abs).canonicalFilePath();
+    const QString stem = QFileInfo(tempPath).fileName();
+    if (real.isEmpty() || stem.isEmpty() || stem == QFileInfo(real).fileName())
+        fail(err::InvalidArgument, QStringLiteral("The compaction file must differ from the database."));
+    const QDir folder = QFileInfo(real).absoluteDir();
+    // The copy, and the engine's journal or log of the writing back, are made in the folder.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0
+        && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fail(err::FolderNotWritable, QStringLiteral("The folder of '%1' cannot be written.").arg(path));
+    FileLock lock;
+    lockExclusively(lock, path, real);
+
+    removeLeftoverCopies(folder, stem);
+    // A name of its own, made here, so that two compactions in one folder never meet.
+    FileLock copyLock;
+    QString copy;
+    for (int attempt = 0; attempt < 20 && !copyLock.held(); ++attempt) {
+        copy = folder.absoluteFilePath(stem + QLatin1Char('.') + randomSuffix());
+        if (copyLock.create(copy) == FileLock::Result::Unavailable && !QFileInfo::exists(copy))
+            break;
+    }
+    if (!copyLock.held())
+        fail(err::DiskError, QStringLiteral("Cannot make a compaction file beside '%1'.").arg(path));
+
+    try {
+        // Held until the copy is written back: the connection goes before lock, whose
+        // descriptor of the file may then be closed.
+        auto held = holdForReplacement(path, real);
+        compactLocked(*held, real, copy, true);
+        platform::steps::reach("compaction: copy made");
+        writeBack(*held, copy, path);
+    } catch (...) {
+        // A file that is no database fails before the copy is written: its empty name goes too.
+        QFile::remove(copy);
+        removeSideFiles(copy);
+        throw;
+    }
+    QFile::remove(copy);
+    removeSideFiles(copy);
+    platform::steps::reach("compaction: copy removed");
+}
+
+void Workspace::setCompactionPause(std::function<void(const QString &)> pause)
+{
+    compactionPause() = std::move(pause);
+}
+
+} // namespace dao
