@@ -25,3 +25,9 @@ inline constexpr int kTextFileInUse = 2135;
 // marked read-only for all is the user's word, also for the superuser,
 // whom the system lets write it all the same.
 bool TargetMayBeWritten(const QString &path);
+
+// Whether another program has the file open for editing, so that rows
+// written now would be lost when it saves: LibreOffice's lock file beside
+// it (".~lock.NAME#"), or a lock another process holds on the file itself
+// (fcntl or flock). Nothing is locked by asking.
+bool TargetOpenElsewhere(const QString &path);

@@ -120,7 +120,7 @@ public:
             return false;
         QString relId;
         {
-            const auto part = zip_->open("xl/workbook.xml");
+            const auto part = zip_->openXml("xl/workbook.xml");
             if (!part)
                 return false;
             QXmlStreamReader xml(part.get());
@@ -141,7 +141,7 @@ public:
                     }
                 }
             }
-            if (xml.hasError())
+            if (xml.hasError() || !ZipArchive::readToEnd(*part))
                 return false;
         }
         QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
@@ -165,6 +165,8 @@ public:
                 else if (type.endsWith(QLatin1String("/styles")))
                     stylesPart = name;
             }
+            if (xml.hasError() || !ZipArchive::readToEnd(**rels))
+                return false;
         }
         return readStyles(stylesPart) && readStrings(stringsPart);
     }
@@ -177,7 +179,7 @@ public:
         SheetFacts facts = facts_;
         if (sheetPart_.isEmpty())
             return facts;
-        const auto part = zip_->open(sheetPart_.toUtf8());
+        const auto part = zip_->openXml(sheetPart_.toUtf8());
         if (!part)
             return std::nullopt;
         QXmlStreamReader xml(part.get());
@@ -227,7 +229,9 @@ public:
                 out.cell(row, col, cell(xml, attrs, col, facts, columnStyles, true));
             }
         }
-        if (xml.hasError())
+        // A sheet left unread beyond the limit is refused for that; the rest
+        // is taken only when all of the part is there as packed.
+        if (xml.hasError() || (!out.stopped() && !ZipArchive::readToEnd(*part)))
             return std::nullopt;
         return facts;
     }
@@ -239,7 +243,7 @@ private:
     {
         if (!zip_->entry(name))
             return std::unique_ptr<QIODevice>();
-        std::unique_ptr<QIODevice> part = zip_->open(name);
+        std::unique_ptr<QIODevice> part = zip_->openXml(name);
         if (!part)
             return std::nullopt;
         return part;
@@ -252,21 +256,28 @@ private:
             return bool(part);
         QXmlStreamReader xml(part->get());
         bool inCellXfs = false;
+        // Formats inside a conditional format's dxf are no cell's format,
+        // and may share an id with one.
+        bool inNumFmts = false;
         while (!xml.atEnd()) {
             const auto token = xml.readNext();
             if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
                 inCellXfs = false;
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("numFmts"))
+                inNumFmts = false;
             if (token != QXmlStreamReader::StartElement)
                 continue;
             const auto attrs = xml.attributes();
-            if (xml.name() == QLatin1String("numFmt"))
+            if (xml.name() == QLatin1String("numFmts"))
+                inNumFmts = true;
+            else if (inNumFmts && xml.name() == QLatin1String("numFmt"))
                 formats_[attrs.value(QLatin1String("numFmtId")).toInt()] = attrs.value(QLatin1String("formatCode")).toString();
             else if (xml.name() == QLatin1String("cellXfs"))
                 inCellXfs = true;
             else if (inCellXfs && xml.name() == QLatin1String("xf") && xfFormat_.size() < size_t(kMaxRows))
                 xfFormat_.push_back(attrs.value(QLatin1String("numFmtId")).toInt());
         }
-        return !xml.hasError();
+        return !xml.hasError() && ZipArchive::readToEnd(**part);
     }
 
     bool readStrings(const QString &name)
@@ -287,7 +298,7 @@ private:
                 return false;
             }
         }
-        return !xml.hasError();
+        return !xml.hasError() && ZipArchive::readToEnd(**part);
     }
 
     QString sharedText(qulonglong index) const

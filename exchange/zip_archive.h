@@ -53,12 +53,26 @@ public:
     // claims comes out. Null when it cannot be opened.
     std::unique_ptr<QIODevice> open(const Entry &entry) const;
     std::unique_ptr<QIODevice> open(QByteArrayView name) const;
+    // An XML part opened so: a run of more than kMaxXmlRun bytes without
+    // markup ends its reading as an error. An XML reader holds such a run
+    // (a text, blanks, an attribute, a comment) whole, and a few kilobytes
+    // packed may claim a gigabyte of it.
+    std::unique_ptr<QIODevice> openXml(QByteArrayView name) const;
+    // Far above a cell's longest text (32767 characters, each escaped in
+    // at most 7 bytes).
+    static constexpr qint64 kMaxXmlRun = qint64(1) << 20;
+    // Reads what is left of a part open() or openXml() gave and tells
+    // whether all of it came out: its size as the directory claims, its
+    // packed data ending there, its checksum matching. A part whose reading
+    // stopped early, or whose checksum fails, is no part to take.
+    static bool readToEnd(QIODevice &part);
     // The whole entry, unpacked to the size the directory claims and
-    // checked against its checksum; nullopt when it is not so.
-    std::optional<QByteArray> read(const Entry &entry) const;
-    std::optional<QByteArray> read(QByteArrayView name) const;
-    // Whether the entry unpacks to the size the directory claims, read
-    // through without being held.
+    // checked against its checksum; nullopt when it is not so (or, with
+    // maxRun, when it holds a run as openXml() refuses).
+    std::optional<QByteArray> read(const Entry &entry, qint64 maxRun = 0) const;
+    std::optional<QByteArray> read(QByteArrayView name, qint64 maxRun = 0) const;
+    // Whether the entry unpacks to the size the directory claims and matches
+    // its checksum, read through without being held.
     bool unpacksWhole(const Entry &entry) const;
 
     // An archive of bytes with the named entries' contents replaced

@@ -29,6 +29,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -98,20 +99,27 @@ struct Entry {
     QByteArray data;   // as stored
     quint32 plain = 0; // its unpacked size
     bool deflated = false;
+    std::optional<quint32> crc; // of what it unpacks to; a stored entry's is worked out
 };
 
-// A zip of the entries; their checksums are left 0, which the readers do not look at.
+quint32 crcOf(const QByteArray &bytes)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
+// A zip of the entries.
 QByteArray zipOf(const QList<Entry> &entries)
 {
     QByteArray out, directory;
     for (const Entry &e : entries) {
+        const quint32 crc = e.crc.value_or(e.deflated ? 0 : crcOf(e.data));
         const quint32 offset = quint32(out.size());
         putU32(out, 0x04034b50);
         putU16(out, 20);
         putU16(out, 0);
         putU16(out, e.deflated ? 8 : 0);
         putU32(out, 0); // time and date
-        putU32(out, 0); // checksum
+        putU32(out, crc);
         putU32(out, quint32(e.data.size()));
         putU32(out, e.plain);
         putU16(out, quint32(e.name.size()));
@@ -123,7 +131,7 @@ QByteArray zipOf(const QList<Entry> &entries)
         putU16(directory, 0);
         putU16(directory, e.deflated ? 8 : 0);
         putU32(directory, 0);
-        putU32(directory, 0);
+        putU32(directory, crc);
         putU32(directory, quint32(e.data.size()));
         putU32(directory, e.plain);
         putU16(directory, quint32(e.name.size()));
@@ -145,7 +153,7 @@ QByteArray zipOf(const QList<Entry> &entries)
     return out;
 }
 
-Entry stored(const char *name, const QByteArray &text) { return {QByteArray(name), text, quint32(text.size()), false}; }
+Entry stored(const char *name, const QByteArray &text) { return {QByteArray(name), text, quint32(text.size()), false, {}}; }
 
 // The parts around a workbook's one sheet, its shared strings related or not.
 QList<Entry> packageParts(bool sharedStrings)
@@ -168,7 +176,7 @@ QList<Entry> packageParts(bool sharedStrings)
         stored("xl/workbook.xml",
                R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
                R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
-        {QByteArray("xl/_rels/workbook.xml.rels"), rels, quint32(rels.size()), false},
+        {QByteArray("xl/_rels/workbook.xml.rels"), rels, quint32(rels.size()), false, {}},
     };
 }
 
@@ -180,7 +188,7 @@ QByteArray workbookBomb(qint64 blanks)
     const QByteArray suffix = "</sheetData></worksheet>";
     return zipOf(packageParts(false)
                  << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflatedBlanks(prefix, blanks, suffix),
-                          quint32(prefix.size() + blanks + suffix.size()), true});
+                          quint32(prefix.size() + blanks + suffix.size()), true, {}});
 }
 
 // The largest resident size of any child this process waited for, in kB.
@@ -241,8 +249,10 @@ QString writeSharedTextBomb(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)
         || f.write(zipOf(packageParts(true)
-                         << Entry{QByteArray("xl/sharedStrings.xml"), deflated(strings), quint32(strings.size()), true}
-                         << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflated(sheet), quint32(sheet.size()), true}))
+                         << Entry{QByteArray("xl/sharedStrings.xml"), deflated(strings), quint32(strings.size()), true,
+                                  crcOf(strings)}
+                         << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflated(sheet), quint32(sheet.size()), true,
+                                  crcOf(sheet)}))
                < 0)
         qFatal("cannot write %s", qPrintable(path));
     return path;
@@ -273,7 +283,7 @@ QByteArray numberSheet(int rows, int columns)
         stored("xl/_rels/workbook.xml.rels",
                R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
                R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"),
-        {QByteArray("xl/worksheets/sheet1.xml"), sheet, quint32(sheet.size()), false},
+        {QByteArray("xl/worksheets/sheet1.xml"), sheet, quint32(sheet.size()), false, {}},
     };
     return zipOf(entries);
 }
