@@ -6,6 +6,7 @@
 #include "exchange/frm_import.h"
 #include "exchange/imports.h"
 #include "exchange/workbook.h"
+#include "exchange/xls_reader/compound_file.h"
 #include "platform/process/reader_program.h"
 #include "shared/taal.h"
 #include "tests/exchange/legacy_workbook.h"
@@ -337,6 +338,40 @@ QByteArray legacyNumbers(const QList<quint32> &rows, quint32 lastColumn, quint32
     return book.file();
 }
 
+
+// The legacy workbook of legacyNumbers with its compound document changed:
+// fields of its header, allocation table (sector 0) and directory (sector 1:
+// the root at 0, the stream "Workbook" at 128), each a 32-bit value at an
+// offset of the file.
+QByteArray withFields(QByteArray file, const QList<std::pair<qsizetype, quint32>> &fields)
+{
+    for (const auto &[at, value] : fields)
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = char((value >> (8 * i)) & 0xFF);
+    return file;
+}
+
+constexpr qsizetype kFat = 512;            // the allocation table's sector
+constexpr qsizetype kRoot = 1024;          // the directory's root entry
+constexpr qsizetype kWorkbook = 1024 + 128; // the stream's entry
+constexpr qsizetype kStart = 0x74, kSize = 0x78;
+constexpr quint32 kEnd = 0xFFFFFFFE;
+
+// The stream put in the mini stream as a small one of size bytes (the
+// first sectors of 64 of the old stream, whose first 512 bytes become the mini stream),
+// chained by a mini allocation table in a sector added at the end: 0 to 1,
+// then 1 to next.
+QByteArray inMiniStream(const QByteArray &book, quint32 size, quint32 next, quint32 cutoff = 4096)
+{
+    QByteArray file = book;
+    const quint32 miniFat = quint32(file.size() / 512 - 1);
+    QByteArray sector(512, '\xFF');
+    file += withFields(sector, {{0, 1}, {4, next}});
+    return withFields(file, {{56, cutoff}, {60, miniFat}, {64, 1}, {kFat + 4 * miniFat, kEnd},
+                             {kRoot + kStart, 2}, {kRoot + kSize, 512},
+                             {kWorkbook + kStart, 0}, {kWorkbook + kSize, size}});
+}
+
 // --read WORKBOOK: reads it as the import does, then ends.
 void readIfAsked(int argc, char **argv)
 {
@@ -491,6 +526,51 @@ private slots:
         if (platform::kReaderCeilingApplies)
             QVERIFY2(run.peakKb - small.peakKb < allowedKb,
                      qPrintable(QStringLiteral("+%1 kB").arg(run.peakKb - small.peakKb)));
+    }
+
+    // The compound document believes no size and follows no chain twice
+    // round: a chain that loops, a small stream's cutoff or size beyond
+    // what the file holds is refused, where it took a minute and a
+    // gigabyte, or all memory.
+    void compoundDocumentClaims_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("readable");
+        const QByteArray book = legacyNumbers({0, 1}, 9, 2);
+        QVERIFY(book.size() / 512 - 1 < 120); // one sector of allocation table
+        const quint32 sectors = quint32(book.size() / 512 - 1);
+        QTest::newRow("as made") << book << true;
+        QTest::newRow("the directory's chain loops") << withFields(book, {{kFat + 4 * 1, 1}}) << false;
+        QTest::newRow("the stream's chain loops, claiming more than the file")
+            << withFields(book, {{kFat + 4 * (sectors - 1), 2}, {kWorkbook + kSize, 0x7FFFFFFF}}) << false;
+        QTest::newRow("a small stream") << inMiniStream(book, 100, kEnd) << true;
+        QTest::newRow("a small stream whose chain loops") << inMiniStream(book, 200, 0) << false;
+        QTest::newRow("a small stream claiming more than the mini stream") << inMiniStream(book, 4000, kEnd) << false;
+        QTest::newRow("a cutoff of 4 GB and a small stream of 3 GB whose chain loops")
+            << inMiniStream(book, 0xC0000000u, 0, 0xFFFFFFFFu) << false;
+    }
+
+    void compoundDocumentClaims()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, readable);
+        const QString path = folder_ + QStringLiteral("/claims.xls");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        const xlscells::CompoundFile doc(QFile::encodeName(path));
+        const std::unique_ptr<xlscells::CompoundStream> stream = doc.valid() ? doc.stream("Workbook") : nullptr;
+        QCOMPARE(bool(stream), readable);
+        if (stream) {
+            char bof[4];
+            QVERIFY(stream->read(0, bof, 4));
+            QCOMPARE(QByteArray(bof, 4), QByteArray("\x09\x08\x10\x00", 4));
+        }
+        // Through the reader program such a file is unreadable, and told so.
+        if (!readable)
+            QVERIFY(!ReadWorkbookRows(path));
     }
 
     // A small legacy workbook whose one shared text fills every cell is
