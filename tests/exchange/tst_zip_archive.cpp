@@ -170,7 +170,7 @@ private slots:
             QByteArray digit = stored;
             const qsizetype at = digit.indexOf("<c r=\"C2\"><v>1</v>");
             QVERIFY(at > 0);
-            digit[at + 15] = '7';
+            digit[at + 13] = '7';
             QTest::newRow("a digit changed in a stored part") << digit << true;
         }
         QTest::newRow("a packed part's checksum another")
