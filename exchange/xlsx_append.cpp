@@ -530,6 +530,11 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
     std::optional<ZipArchive> zip = ZipArchive::ofBytes(archive);
     if (!zip)
         return std::nullopt;
+    // The parts not edited are copied as stored: one that does not unpack
+    // whole makes the workbook one that cannot be read, before and after.
+    for (const ZipArchive::Entry &e : zip->entries())
+        if (!zip->unpacksWhole(e))
+            return std::nullopt;
     const auto part = [&](const QByteArray &name) -> std::optional<QByteArray> {
         const ZipArchive::Entry *e = zip->entry(name);
         if (!e || e->size > kMaxPartBytes)

@@ -19,9 +19,10 @@
 class XlsxAppend {
 public:
     // Nullopt when the archive or its first sheet cannot be edited so (a
-    // damaged or 64-bit archive, no sheet or styles part, a sheet whose rows
-    // cannot be found, a part beyond kMaxPartBytes or holding a run of text
-    // beyond ZipArchive::kMaxXmlRun).
+    // damaged or 64-bit archive, any part that does not unpack whole, no
+    // sheet or styles part, a sheet whose rows cannot be found, a part
+    // beyond kMaxPartBytes or holding a run of text beyond
+    // ZipArchive::kMaxXmlRun).
     static std::optional<XlsxAppend> open(const QByteArray &archive);
 
     // The most a part the export edits may unpack to: it is held whole,

@@ -274,6 +274,7 @@ std::optional<ZipArchive> ZipArchive::of(QIODevice &source)
 
     ZipArchive archive;
     archive.end_ = endAt;
+    qint64 claimed = 0;
     archive.entries_.reserve(count);
     qsizetype p = 0;
     for (quint32 i = 0; i < count; ++i) {
@@ -294,6 +295,9 @@ std::optional<ZipArchive> ZipArchive::of(QIODevice &source)
             return std::nullopt;
         if (e.size > kMaxEntryBytes
             || (e.method == kStored ? e.packed != e.size : e.size > e.packed * kDeflateRatio + kDeflateSlack))
+            return std::nullopt;
+        claimed += e.size;
+        if (claimed > kFreeBytes + kMaxRatio * size)
             return std::nullopt;
         e.name = dir.mid(p + kCentralSize, nameLength);
         if (archive.byName_.contains(e.name))

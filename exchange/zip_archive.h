@@ -6,7 +6,8 @@
 // twice, every entry's header and data inside the file before the
 // directory, its sizes such as its packing gives (a stored entry as large
 // as it is stored, a deflated one at most deflate's greatest ratio above
-// its packed size) and none beyond kMaxEntryBytes. An encrypted entry or
+// its packed size) and none beyond kMaxEntryBytes, all of them together
+// within kMaxRatio of the archive's size. An encrypted entry or
 // one packed otherwise is refused when it is opened. Widget-free.
 
 #include <QByteArray>
@@ -37,6 +38,13 @@ public:
     // Far above the largest part of a full exchange sheet (1048576 rows:
     // about 550 MB with its texts inline); an entry beyond it is a bomb.
     static constexpr qint64 kMaxEntryBytes = qint64(1) << 30;
+
+    // Whatever its entries claim beyond kFreeBytes is at most kMaxRatio
+    // times the archive's size. Writers pack a workbook's XML some 10 to 45
+    // times (LibreOffice's rows of formatting alone); a bomb packs it 1000
+    // times, and reading a gigabyte of dense XML takes most of a minute.
+    static constexpr qint64 kFreeBytes = qint64(64) << 20;
+    static constexpr qint64 kMaxRatio = 40;
 
     // The archive in the file, read again from its path for each entry
     // opened; nullopt when it cannot be read or its directory is refused.

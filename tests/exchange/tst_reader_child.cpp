@@ -6,6 +6,7 @@
 #include "exchange/frm_import.h"
 #include "exchange/imports.h"
 #include "exchange/workbook.h"
+#include "exchange/xlsx_append.h"
 #include "exchange/xls_reader/compound_file.h"
 #include "platform/process/reader_program.h"
 #include "shared/taal.h"
@@ -65,27 +66,35 @@ private:
     }
 };
 
-// One deflate block of fixed codes: prefix, blanks, suffix. The blanks
-// are copies of 258 bytes at distance 1, 13 bits each: about 160:1.
-QByteArray deflatedBlanks(const QByteArray &prefix, qint64 blanks, const QByteArray &suffix)
+// One deflate block of fixed codes: prefix, a pattern of 1 to 4 bytes
+// repeated to bytes bytes in all (a whole number of times), suffix. The
+// repeats are copies of 258 bytes at the pattern's distance, 13 bits each:
+// about 160:1.
+QByteArray deflatedRepeats(const QByteArray &prefix, const QByteArray &pattern, qint64 bytes, const QByteArray &suffix)
 {
     Bits out;
     out.put(1, 1); // the last block
     out.put(1, 2); // fixed codes
     for (const char c : prefix)
         out.literal(uchar(c));
-    out.literal(' ');
-    qint64 left = blanks - 1;
-    for (; left >= 258; left -= 258) {
-        out.code(0xC5, 8); // length 258
-        out.code(0, 5);    // distance 1
+    for (const char c : pattern)
+        out.literal(uchar(c));
+    qint64 left = bytes - pattern.size();
+    for (; left >= 258 + pattern.size(); left -= 258) {
+        out.code(0xC5, 8);                      // length 258
+        out.code(quint32(pattern.size() - 1), 5); // distances 1 to 4 have codes 0 to 3
     }
-    for (; left > 0; --left)
-        out.literal(' ');
+    for (qint64 i = bytes - left; left > 0; --left, ++i)
+        out.literal(uchar(pattern.at(i % pattern.size())));
     for (const char c : suffix)
         out.literal(uchar(c));
     out.code(0, 7); // end of block
     return out.bytes;
+}
+
+QByteArray deflatedBlanks(const QByteArray &prefix, qint64 blanks, const QByteArray &suffix)
+{
+    return deflatedRepeats(prefix, " ", blanks, suffix);
 }
 
 void putU16(QByteArray &out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
@@ -190,6 +199,22 @@ QByteArray workbookBomb(qint64 blanks)
     return zipOf(packageParts(false)
                  << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflatedBlanks(prefix, blanks, suffix),
                           quint32(prefix.size() + blanks + suffix.size()), true, {}});
+}
+
+// An .xlsx whose one sheet unpacks to bytes bytes of empty cells in one row.
+QByteArray denseCellsBomb(qint64 bytes)
+{
+    const QByteArray prefix = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                              "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row>";
+    const QByteArray suffix = "</row></sheetData></worksheet>";
+    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(prefix.constData()), uInt(prefix.size()));
+    const QByteArray chunk = QByteArray("<c/>").repeated(1 << 18);
+    for (qint64 left = bytes; left > 0; left -= chunk.size())
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(chunk.constData()), uInt(qMin<qint64>(left, chunk.size())));
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(suffix.constData()), uInt(suffix.size()));
+    return zipOf(packageParts(false)
+                 << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflatedRepeats(prefix, "<c/>", bytes, suffix),
+                          quint32(prefix.size() + bytes + suffix.size()), true, quint32(crc)});
 }
 
 // The largest resident size of any child this process waited for, in kB.
@@ -414,6 +439,33 @@ private slots:
                     static_cast<long long>(QFileInfo(path).size()), static_cast<long long>(ms), peak);
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         QVERIFY2(peak == peakBefore || peak < 200 * 1024, qPrintable(QString::number(peak)));
+    }
+
+    // A megabyte packed tightly to hundreds of megabytes of XML is refused
+    // before its reading starts: short tokens every few bytes, read in full,
+    // took most of a minute.
+    void denseCellsBombIsRefused()
+    {
+        const QByteArray bomb = denseCellsBomb(qint64(200) << 20);
+        QVERIFY(bomb.size() < (2 << 20));
+        const QString path = folder_ + QStringLiteral("/dense.xlsx");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bomb);
+        }
+        WorkbookReadFailure failure = WorkbookReadFailure::None;
+        QVERIFY(!ReadWorkbookRows(path, {}, &failure));
+        QCOMPARE(failure, WorkbookReadFailure::Unreadable);
+        QVERIFY(!XlsxAppend::open(bomb));
+        // The same cells packed as a writer packs them are read.
+        const QByteArray fewer = denseCellsBomb(qint64(4) << 20);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(fewer);
+        }
+        QVERIFY(ReadWorkbookRows(path));
     }
 
     // A small workbook whose one shared text fills every cell: the program
