@@ -40,11 +40,13 @@ public:
     static constexpr qint64 kMaxEntryBytes = qint64(1) << 30;
 
     // Whatever its entries claim beyond kFreeBytes is at most kMaxRatio
-    // times the archive's size. Writers pack a workbook's XML some 10 to 45
-    // times (LibreOffice's rows of formatting alone); a bomb packs it 1000
-    // times, and reading a gigabyte of dense XML takes most of a minute.
+    // times the archive's size. Writers pack a sheet's XML some 10 to 15
+    // times, rows of nothing but formatting some 45 times (a million of
+    // them, 127 MB, still fit in kFreeBytes and their share); a bomb packs
+    // it a thousand times, and a gigabyte of short tags takes most of a
+    // minute to read. At the bound, a file of 10 MB reads in under 20 s.
     static constexpr qint64 kFreeBytes = qint64(64) << 20;
-    static constexpr qint64 kMaxRatio = 40;
+    static constexpr qint64 kMaxRatio = 32;
 
     // The archive in the file, read again from its path for each entry
     // opened; nullopt when it cannot be read or its directory is refused.
