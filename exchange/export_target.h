@@ -5,7 +5,7 @@
 
 enum class ExportOutcome {
     Written,
-    Busy,   // another program's export held the file for the whole wait
+    Busy,   // another program's export held the file for the whole wait, or another program has it open
     Failed, // it could not be opened, read or written; the file is as it was
 };
 
