@@ -1,9 +1,13 @@
 #include "exchange/export_target.h"
 
+#include "platform/files/user_file.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,4 +27,33 @@ bool TargetMayBeWritten(const QString &path)
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
         return false;
     return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+bool TargetOpenElsewhere(const QString &path)
+{
+    const QFileInfo info(path);
+    struct stat st {};
+    const QString lockFile = info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
+    if (::lstat(QFile::encodeName(lockFile).constData(), &st) == 0)
+        return true;
+    // Opened as every file the user names is: never a file this process
+    // holds open (whose locks a close would drop), never a FIFO.
+    QFile file;
+    if (platform::openUserFile(file, path) != platform::UserFileState::Regular)
+        return false;
+    const int fd = file.handle();
+    // F_GETLK only asks: it reports a lock of another process (a record
+    // lock or an open file description's) that a write lock would meet.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    if (!held) {
+        // An exclusive flock keeps out a shared one, taken and let go at once.
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            ::flock(fd, LOCK_UN);
+        else
+            held = errno == EWOULDBLOCK;
+    }
+    return held;
 }

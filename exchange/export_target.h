@@ -5,7 +5,7 @@
 
 enum class ExportOutcome {
     Written,
-    Busy,   // another program's export held the file for the whole wait
+    Busy,   // another program's export held the file for the whole wait, or another program has it open
     Failed, // it could not be opened, read or written; the file is as it was
 };
 
@@ -25,3 +25,9 @@ inline constexpr int kTextFileInUse = 2135;
 // marked read-only for all is the user's word, also for the superuser,
 // whom the system lets write it all the same.
 bool TargetMayBeWritten(const QString &path);
+
+// Whether another program has the file open for editing, so that rows
+// written now would be lost when it saves: LibreOffice's lock file beside
+// it (".~lock.NAME#"), or a lock another process holds on the file itself
+// (fcntl or flock). Nothing is locked by asking.
+bool TargetOpenElsewhere(const QString &path);

@@ -7,6 +7,7 @@
 #include "main_window/frm_klanto.h"
 #include "platform/files/locked_file.h"
 #include "platform/files/owned_removal.h"
+#include "platform/files/user_file.h"
 #include "platform/steps/write_steps.h"
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
@@ -195,6 +196,21 @@ private:
     int fd_;
 };
 
+// A file told no workbook that is one damaged: a zip archive whose
+// directory cannot be read (or is a 64-bit one), or whose workbook part does
+// not unpack whole.
+bool damagedWorkbook(const QString &path)
+{
+    {
+        QFile file;
+        if (platform::openUserFile(file, path) != platform::UserFileState::Regular
+            || file.read(4) != QByteArrayView("PK\x03\x04"))
+            return false;
+    }
+    const std::optional<ZipArchive> zip = ZipArchive::ofFile(path);
+    return !zip || zip->entry("xl/workbook.xml");
+}
+
 } // namespace
 
 void SetWorkbookRowLimit(int rows) { rowLimit = rows > 0 ? rows : kWorkbookRowLimit; }
@@ -231,10 +247,18 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
         done.outcome = ExportOutcome::Written;
         return done;
     }
+    // Open in another program, the workbook would lose the rows when that
+    // program saves it: told before anything is read or written.
+    if (TargetOpenElsewhere(target)) {
+        done.outcome = ExportOutcome::Busy;
+        return done;
+    }
     // An existing workbook takes the rows in its own parts; the rest of it
-    // is copied as it was, so nothing the user made of it is lost.
-    if (DetectWorkbookFormat(target) != WorkbookFormat::Xlsx) {
-        done.refusal = 830;
+    // is copied as it was, so nothing the user made of it is lost. A zip
+    // archive that cannot be read whole (damaged, 64-bit) is unreadable,
+    // not a workbook of another layout.
+    if (const WorkbookFormat format = DetectWorkbookFormat(target); format != WorkbookFormat::Xlsx) {
+        done.refusal = format == WorkbookFormat::Unknown && damagedWorkbook(target) ? 832 : 830;
         return done;
     }
     // Read packed, as the import reads: a workbook the import takes is never
@@ -276,7 +300,7 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
             done.extras = {WorkbookExtra::Protection};
             return done;
         }
-        firstRow = qMax(lastRow + 1, workbook->rowsEnd());
+        firstRow = qMax(lastRow + 1, workbook->rowsEnd(limit));
     }
     // The header goes into row 1 of the new cells; withRows takes it only
     // where the sheet's row 1 is empty.

@@ -178,7 +178,7 @@ SheetCell odsCell(QXmlStreamReader &xml, const QXmlStreamAttributes &attrs)
 // beyond them the first of a run stands for the rest.
 std::optional<SheetFacts> readOds(const ZipArchive &zip, CellFilter &out)
 {
-    const std::unique_ptr<QIODevice> part = zip.open("content.xml");
+    const std::unique_ptr<QIODevice> part = zip.openXml("content.xml");
     if (!part)
         return std::nullopt;
     QXmlStreamReader xml(part.get());
@@ -247,7 +247,7 @@ std::optional<SheetFacts> readOds(const ZipArchive &zip, CellFilter &out)
             break; // what the unzipping leaves after the document is not read
         }
     }
-    if (xml.hasError() || facts.sheetCount == 0)
+    if (xml.hasError() || facts.sheetCount == 0 || (!out.stopped() && !ZipArchive::readToEnd(*part)))
         return std::nullopt;
     return facts;
 }

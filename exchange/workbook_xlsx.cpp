@@ -134,7 +134,7 @@ public:
         // Every sheet's name and relationship, in the workbook's order.
         std::vector<std::pair<QString, QString>> sheets;
         {
-            const auto part = zip_->open("xl/workbook.xml");
+            const auto part = zip_->openXml("xl/workbook.xml");
             if (!part)
                 return false;
             QXmlStreamReader xml(part.get());
@@ -155,7 +155,7 @@ public:
                     sheets.push_back({attrs.value(QLatin1String("name")).toString(), id});
                 }
             }
-            if (xml.hasError())
+            if (xml.hasError() || !ZipArchive::readToEnd(*part))
                 return false;
         }
         QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
@@ -179,6 +179,8 @@ public:
                 else if (type.endsWith(QLatin1String("/styles")))
                     stylesPart = name;
             }
+            if (xml.hasError() || !ZipArchive::readToEnd(**rels))
+                return false;
         }
         // The first worksheet: a chart sheet before it holds no cells.
         if (!sheets.empty())
@@ -202,7 +204,7 @@ public:
         SheetFacts facts = facts_;
         if (sheetPart_.isEmpty())
             return facts;
-        const auto part = zip_->open(sheetPart_.toUtf8());
+        const auto part = zip_->openXml(sheetPart_.toUtf8());
         if (!part)
             return std::nullopt;
         QXmlStreamReader xml(part.get());
@@ -252,7 +254,9 @@ public:
                 out.cell(row, col, cell(xml, attrs, col, facts, columnStyles, true));
             }
         }
-        if (xml.hasError())
+        // A sheet left unread beyond the limit is refused for that; the rest
+        // is taken only when all of the part is there as packed.
+        if (xml.hasError() || (!out.stopped() && !ZipArchive::readToEnd(*part)))
             return std::nullopt;
         return facts;
     }
@@ -264,7 +268,7 @@ private:
     {
         if (!zip_->entry(name))
             return std::unique_ptr<QIODevice>();
-        std::unique_ptr<QIODevice> part = zip_->open(name);
+        std::unique_ptr<QIODevice> part = zip_->openXml(name);
         if (!part)
             return std::nullopt;
         return part;
@@ -277,21 +281,28 @@ private:
             return bool(part);
         QXmlStreamReader xml(part->get());
         bool inCellXfs = false;
+        // Formats inside a conditional format's dxf are no cell's format,
+        // and may share an id with one.
+        bool inNumFmts = false;
         while (!xml.atEnd()) {
             const auto token = xml.readNext();
             if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
                 inCellXfs = false;
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("numFmts"))
+                inNumFmts = false;
             if (token != QXmlStreamReader::StartElement)
                 continue;
             const auto attrs = xml.attributes();
-            if (xml.name() == QLatin1String("numFmt"))
+            if (xml.name() == QLatin1String("numFmts"))
+                inNumFmts = true;
+            else if (inNumFmts && xml.name() == QLatin1String("numFmt"))
                 formats_[attrs.value(QLatin1String("numFmtId")).toInt()] = attrs.value(QLatin1String("formatCode")).toString();
             else if (xml.name() == QLatin1String("cellXfs"))
                 inCellXfs = true;
             else if (inCellXfs && xml.name() == QLatin1String("xf") && xfFormat_.size() < size_t(kMaxRows))
                 xfFormat_.push_back(attrs.value(QLatin1String("numFmtId")).toInt());
         }
-        return !xml.hasError();
+        return !xml.hasError() && ZipArchive::readToEnd(**part);
     }
 
     bool readStrings(const QString &name)
@@ -312,7 +323,7 @@ private:
                 return false;
             }
         }
-        return !xml.hasError();
+        return !xml.hasError() && ZipArchive::readToEnd(**part);
     }
 
     QString sharedText(qulonglong index) const

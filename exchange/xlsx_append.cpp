@@ -200,12 +200,33 @@ struct SheetScan {
     Tag sheetData;
     qsizetype sheetDataClose = -1; // where </sheetData> begins; -1 when <sheetData/>
     int lastRow = 0;               // 1-based; 0 when the sheet lists no row
+    std::vector<std::pair<int, qsizetype>> rows; // each listed row's number (1-based) and where it begins
+    int mergesEnd = 0;             // 1-based: the last row of every merged block
     // Row 1 when the sheet lists it (with only formatting: its values
     // would have made it the header), and its cells.
     std::optional<Tag> firstRow;
     qsizetype firstRowEnd = 0;
     std::vector<CellAt> firstRowCells;
 };
+
+// The merged blocks after the rows: rows added inside one would be hidden
+// under it.
+bool scanMerges(const QByteArray &x, qsizetype pos, SheetScan &s)
+{
+    Tag t;
+    while (nextTag(x, pos, t)) {
+        if (t.closing || t.name != "mergeCell")
+            continue;
+        const QList<QByteArray> ends = attribute(x, t, "ref").split(':');
+        for (const QByteArray &end : ends) {
+            const auto at = cellAt(end);
+            if (!at || ends.size() > 2)
+                return false;
+            s.mergesEnd = qMax(s.mergesEnd, at->second + 1);
+        }
+    }
+    return true;
+}
 
 std::optional<SheetScan> scanSheet(const QByteArray &x)
 {
@@ -225,7 +246,7 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
         return std::nullopt;
     s.sheetData = t;
     if (t.empty)
-        return s;
+        return scanMerges(x, pos, s) ? std::optional(s) : std::nullopt;
     // Elements open inside sheetData: row at depth 1, its cells at depth 2.
     std::vector<QByteArray> open;
     int rowNumber = 0;
@@ -238,6 +259,8 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
                 if (t.name != "sheetData")
                     return std::nullopt;
                 s.sheetDataClose = t.begin;
+                if (!scanMerges(x, pos, s))
+                    return std::nullopt;
                 return s;
             }
             if (open.back() != t.name)
@@ -261,6 +284,7 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
             if (rowNumber < 1 || rowNumber > 1048576 || rowNumber <= s.lastRow)
                 return std::nullopt;
             s.lastRow = rowNumber;
+            s.rows.emplace_back(rowNumber, t.begin);
             col = -1;
             inFirst = rowNumber == 1;
             if (inFirst) {
@@ -286,6 +310,14 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
             open.push_back(t.name);
     }
     return std::nullopt;
+}
+
+// The index of the first listed row numbered row (1-based) or more.
+size_t listedFrom(const std::vector<std::pair<int, qsizetype>> &rows, int row)
+{
+    return size_t(std::lower_bound(rows.begin(), rows.end(), row,
+                                   [](const std::pair<int, qsizetype> &r, int n) { return r.first < n; })
+                  - rows.begin());
 }
 
 bool sheetProtected(const QByteArray &x)
@@ -404,9 +436,17 @@ std::optional<Styles> withFormats(const QByteArray &x)
 
     Styles s;
     QByteArray newFormats, newXfs;
+    // Above every id in use anywhere: a conditional format's own formats
+    // (dxfs) and cell formats pointing to an id the part does not define
+    // would show the new cells' formats, or the old cells the new ones.
     int nextId = 163;
-    for (const Format &f : formats)
-        nextId = qMax(nextId, f.id);
+    {
+        qsizetype at = 0;
+        Tag any;
+        while (nextTag(x, at, any))
+            if (!any.closing)
+                nextId = qMax(nextId, qBound(0, attribute(x, any, "numFmtId").toInt(), 0xffff));
+    }
     int xfCount = int(xfs.size());
     const QByteArray p = root->prefix;
     const auto need = [&](const char *code) {
@@ -490,7 +530,17 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
     std::optional<ZipArchive> zip = ZipArchive::ofBytes(archive);
     if (!zip)
         return std::nullopt;
-    const auto part = [&](const QByteArray &name) { return zip->read(name); };
+    // The parts not edited are copied as stored: one that does not unpack
+    // whole makes the workbook one that cannot be read, before and after.
+    for (const ZipArchive::Entry &e : zip->entries())
+        if (!zip->unpacksWhole(e))
+            return std::nullopt;
+    const auto part = [&](const QByteArray &name) -> std::optional<QByteArray> {
+        const ZipArchive::Entry *e = zip->entry(name);
+        if (!e || e->size > kMaxPartBytes)
+            return std::nullopt;
+        return zip->read(*e, ZipArchive::kMaxXmlRun);
+    };
     const std::optional<QByteArray> workbook = part("xl/workbook.xml");
     const std::optional<QByteArray> rels = part("xl/_rels/workbook.xml.rels");
     if (!workbook || !rels)
@@ -516,13 +566,24 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
     const std::optional<SheetScan> scan = scanSheet(*sheet);
     if (!scan || !withFormats(*styles))
         return std::nullopt;
-    out.rowsEnd_ = scan->lastRow;
+    out.rows_.reserve(scan->rows.size());
+    for (const auto &[row, at] : scan->rows)
+        out.rows_.push_back(row);
+    out.mergesEnd_ = scan->mergesEnd;
     out.protected_ = ::sheetProtected(*sheet);
     out.zip_ = std::move(zip);
     out.sheet_ = std::move(*sheet);
     out.styles_ = std::move(*styles);
     out.stylesName_ = stylesName;
     return out;
+}
+
+int XlsxAppend::rowsEnd(int limit) const
+{
+    // Rows listed at or past the limit can take no rows anyway: a sheet
+    // formatted far down is not full for them.
+    const auto below = std::lower_bound(rows_.begin(), rows_.end(), limit + 1);
+    return qMax(below == rows_.begin() ? 0 : *(below - 1), mergesEnd_);
 }
 
 QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) const
@@ -572,6 +633,7 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
         firstCol = firstCol < 0 ? col : qMin(firstCol, col);
     };
     int open = -1;
+    int firstNew = -1;
     for (const auto &[at, c] : added.cells) {
         const auto [row, col] = at;
         if (row == 0) {
@@ -585,8 +647,10 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
             note(row, col);
             continue;
         }
-        if (row < scan->lastRow)
-            return {}; // rows go below every listed row
+        if (row < scan->mergesEnd)
+            return {}; // never under a merged block
+        if (firstNew < 0)
+            firstNew = row;
         if (row != open) {
             if (open >= 0)
                 rows += "</" + p + "row>";
@@ -636,12 +700,23 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
         edits.push_back({row.begin, scan->firstRowEnd, merged});
     }
 
+    // The new rows go before the first listed row below them (one the limit
+    // left out of the count) and must not reach it.
+    qsizetype rowsAt = scan->sheetDataClose;
+    if (firstNew >= 0) {
+        const size_t next = listedFrom(scan->rows, firstNew + 1);
+        if (next < scan->rows.size()) {
+            if (scan->rows[next].first <= open + 1)
+                return {};
+            rowsAt = scan->rows[next].second;
+        }
+    }
     if (scan->sheetDataClose < 0) {
         edits.push_back({scan->sheetData.begin, scan->sheetData.end,
                          "<" + p + "sheetData>" + header + rows + "</" + p + "sheetData>"});
     } else {
         edits.push_back({scan->sheetData.end, scan->sheetData.end, header});
-        edits.push_back({scan->sheetDataClose, scan->sheetDataClose, rows});
+        edits.push_back({rowsAt, rowsAt, rows});
     }
     if (scan->dimension && lastRow >= 0) {
         const QByteArray ref = sheet_.mid(scan->dimension->first, scan->dimension->second - scan->dimension->first);

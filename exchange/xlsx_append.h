@@ -14,18 +14,28 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class XlsxAppend {
 public:
     // Nullopt when the archive or its first sheet cannot be edited so (a
-    // damaged or 64-bit archive, no sheet or styles part, a sheet whose rows
-    // cannot be found).
+    // damaged or 64-bit archive, any part that does not unpack whole, no
+    // sheet or styles part, a sheet whose rows cannot be found, a part
+    // beyond kMaxPartBytes or holding a run of text beyond
+    // ZipArchive::kMaxXmlRun).
     static std::optional<XlsxAppend> open(const QByteArray &archive);
 
-    // The first row (0-based) below every row the sheet lists, empty ones
-    // and ones with only formatting included: new rows go there, so the
-    // sheet's rows stay in order.
-    int rowsEnd() const { return rowsEnd_; }
+    // The most a part the export edits may unpack to: it is held whole,
+    // edited and packed again. A sheet of 65536 exchange rows at their
+    // fields' widths takes about 60 MB.
+    static constexpr qint64 kMaxPartBytes = qint64(128) << 20;
+
+    // The first row (0-based) below every merged block and every row the
+    // sheet lists before limit (0-based), empty ones and ones with only
+    // formatting included: new rows go there, so the sheet's rows stay in
+    // order and none is hidden under a merge. Rows listed from limit on
+    // (formatting far down) stay below the new ones.
+    int rowsEnd(int limit) const;
 
     // The archive with the cells of added in rows below rowsEnd() and, when
     // withHeader, the cells of its row 0 in row 1 (kept there with the
@@ -47,7 +57,8 @@ private:
     QByteArray sheet_;
     QByteArray styles_;
     QByteArray stylesName_;
-    int rowsEnd_ = 0;
+    std::vector<int> rows_; // the rows the sheet lists, 1-based
+    int mergesEnd_ = 0;     // 1-based
     bool protected_ = false;
 };
 

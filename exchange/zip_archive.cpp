@@ -52,8 +52,8 @@ QByteArray readAt(QIODevice &source, qint64 at, qint64 n)
 
 class EntryDevice final : public QIODevice {
 public:
-    EntryDevice(std::unique_ptr<QIODevice> source, const ZipArchive::Entry &entry)
-        : source_(std::move(source)), entry_(entry)
+    EntryDevice(std::unique_ptr<QIODevice> source, const ZipArchive::Entry &entry, qint64 maxRun = 0)
+        : source_(std::move(source)), entry_(entry), maxRun_(maxRun)
     {
     }
     ~EntryDevice() override
@@ -98,11 +98,13 @@ public:
                 return false;
         }
     }
-    bool checksumMatches() const { return given_ == entry_.size && crc_ == entry_.crc; }
+    bool checksumMatches() const { return !failed_ && given_ == entry_.size && crc_ == entry_.crc; }
 
 protected:
     qint64 readData(char *data, qint64 most) override
     {
+        if (failed_)
+            return -1;
         most = qMin(most, entry_.size - given_);
         if (most <= 0 || ended_)
             return 0;
@@ -129,11 +131,38 @@ protected:
         }
         crc_ = quint32(crc32(crc_, reinterpret_cast<const Bytef *>(data), uInt(got)));
         given_ += got;
+        if (maxRun_ > 0 && !withinRuns(data, got)) {
+            failed_ = true;
+            return -1;
+        }
         return got;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    // Whether no run of bytes without a '<' or '>' has grown beyond maxRun_:
+    // an XML reader holds such a run (a text, blanks, an attribute, a
+    // comment) whole as one token.
+    bool withinRuns(const char *data, qint64 n)
+    {
+        const char *end = data + n;
+        for (const char *p = data; p < end;) {
+            const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+            const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t((lt ? lt : end) - p)));
+            const char *mark = gt ? gt : lt;
+            if (!mark) {
+                run_ += end - p;
+                break;
+            }
+            run_ += mark - p;
+            if (run_ > maxRun_)
+                return false;
+            run_ = 0;
+            p = mark + 1;
+        }
+        return run_ <= maxRun_;
+    }
+
     bool fill()
     {
         const qint64 n = source_->read(input_, qMin<qint64>(sizeof input_, entry_.packed - taken_));
@@ -148,6 +177,9 @@ private:
     std::unique_ptr<QIODevice> source_;
     ZipArchive::Entry entry_;
     z_stream z_{};
+    qint64 maxRun_ = 0;
+    qint64 run_ = 0;
+    bool failed_ = false;
     bool inflating_ = false;
     bool ended_ = false;
     qint64 taken_ = 0;
@@ -156,9 +188,10 @@ private:
     char input_[65536];
 };
 
-std::unique_ptr<EntryDevice> openEntry(std::unique_ptr<QIODevice> source, const ZipArchive::Entry &entry)
+std::unique_ptr<EntryDevice> openEntry(std::unique_ptr<QIODevice> source, const ZipArchive::Entry &entry,
+                                       qint64 maxRun = 0)
 {
-    auto device = std::make_unique<EntryDevice>(std::move(source), entry);
+    auto device = std::make_unique<EntryDevice>(std::move(source), entry, maxRun);
     return device->start() ? std::move(device) : nullptr;
 }
 
@@ -241,6 +274,7 @@ std::optional<ZipArchive> ZipArchive::of(QIODevice &source)
 
     ZipArchive archive;
     archive.end_ = endAt;
+    qint64 claimed = 0;
     archive.entries_.reserve(count);
     qsizetype p = 0;
     for (quint32 i = 0; i < count; ++i) {
@@ -261,6 +295,9 @@ std::optional<ZipArchive> ZipArchive::of(QIODevice &source)
             return std::nullopt;
         if (e.size > kMaxEntryBytes
             || (e.method == kStored ? e.packed != e.size : e.size > e.packed * kDeflateRatio + kDeflateSlack))
+            return std::nullopt;
+        claimed += e.size;
+        if (claimed > kFreeBytes + kMaxRatio * size)
             return std::nullopt;
         e.name = dir.mid(p + kCentralSize, nameLength);
         if (archive.byName_.contains(e.name))
@@ -310,9 +347,9 @@ std::unique_ptr<QIODevice> ZipArchive::open(QByteArrayView name) const
     return e ? open(*e) : nullptr;
 }
 
-std::optional<QByteArray> ZipArchive::read(const Entry &entry) const
+std::optional<QByteArray> ZipArchive::read(const Entry &entry, qint64 maxRun) const
 {
-    const std::unique_ptr<EntryDevice> device = openEntry(source(), entry);
+    const std::unique_ptr<EntryDevice> device = openEntry(source(), entry, maxRun);
     if (!device)
         return std::nullopt;
     QByteArray out;
@@ -327,10 +364,27 @@ std::optional<QByteArray> ZipArchive::read(const Entry &entry) const
     return out;
 }
 
-std::optional<QByteArray> ZipArchive::read(QByteArrayView name) const
+std::optional<QByteArray> ZipArchive::read(QByteArrayView name, qint64 maxRun) const
 {
     const Entry *e = entry(name);
-    return e ? read(*e) : std::nullopt;
+    return e ? read(*e, maxRun) : std::nullopt;
+}
+
+std::unique_ptr<QIODevice> ZipArchive::openXml(QByteArrayView name) const
+{
+    const Entry *e = entry(name);
+    return e ? openEntry(source(), *e, kMaxXmlRun) : nullptr;
+}
+
+bool ZipArchive::readToEnd(QIODevice &part)
+{
+    auto *device = dynamic_cast<EntryDevice *>(&part);
+    if (!device)
+        return false;
+    char scratch[65536];
+    while (device->read(scratch, sizeof scratch) > 0) {
+    }
+    return device->complete() && device->checksumMatches();
 }
 
 bool ZipArchive::unpacksWhole(const Entry &entry) const
@@ -345,7 +399,7 @@ bool ZipArchive::unpacksWhole(const Entry &entry) const
             return false;
         got += n;
     }
-    return device->complete();
+    return device->complete() && device->checksumMatches();
 }
 
 QByteArray ZipArchive::withEntries(const QHash<QByteArray, QByteArray> &replaced) const

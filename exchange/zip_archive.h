@@ -6,7 +6,8 @@
 // twice, every entry's header and data inside the file before the
 // directory, its sizes such as its packing gives (a stored entry as large
 // as it is stored, a deflated one at most deflate's greatest ratio above
-// its packed size) and none beyond kMaxEntryBytes. An encrypted entry or
+// its packed size) and none beyond kMaxEntryBytes, all of them together
+// within kMaxRatio of the archive's size. An encrypted entry or
 // one packed otherwise is refused when it is opened. Widget-free.
 
 #include <QByteArray>
@@ -38,6 +39,15 @@ public:
     // about 550 MB with its texts inline); an entry beyond it is a bomb.
     static constexpr qint64 kMaxEntryBytes = qint64(1) << 30;
 
+    // Whatever its entries claim beyond kFreeBytes is at most kMaxRatio
+    // times the archive's size. Writers pack a sheet's XML some 10 to 15
+    // times, rows of nothing but formatting some 45 times (a million of
+    // them, 127 MB, still fit in kFreeBytes and their share); a bomb packs
+    // it a thousand times, and a gigabyte of short tags takes most of a
+    // minute to read. At the bound, a file of 10 MB reads in under 20 s.
+    static constexpr qint64 kFreeBytes = qint64(64) << 20;
+    static constexpr qint64 kMaxRatio = 32;
+
     // The archive in the file, read again from its path for each entry
     // opened; nullopt when it cannot be read or its directory is refused.
     static std::optional<ZipArchive> ofFile(const QString &path);
@@ -53,12 +63,26 @@ public:
     // claims comes out. Null when it cannot be opened.
     std::unique_ptr<QIODevice> open(const Entry &entry) const;
     std::unique_ptr<QIODevice> open(QByteArrayView name) const;
+    // An XML part opened so: a run of more than kMaxXmlRun bytes without
+    // markup ends its reading as an error. An XML reader holds such a run
+    // (a text, blanks, an attribute, a comment) whole, and a few kilobytes
+    // packed may claim a gigabyte of it.
+    std::unique_ptr<QIODevice> openXml(QByteArrayView name) const;
+    // Far above a cell's longest text (32767 characters, each escaped in
+    // at most 7 bytes).
+    static constexpr qint64 kMaxXmlRun = qint64(1) << 20;
+    // Reads what is left of a part open() or openXml() gave and tells
+    // whether all of it came out: its size as the directory claims, its
+    // packed data ending there, its checksum matching. A part whose reading
+    // stopped early, or whose checksum fails, is no part to take.
+    static bool readToEnd(QIODevice &part);
     // The whole entry, unpacked to the size the directory claims and
-    // checked against its checksum; nullopt when it is not so.
-    std::optional<QByteArray> read(const Entry &entry) const;
-    std::optional<QByteArray> read(QByteArrayView name) const;
-    // Whether the entry unpacks to the size the directory claims, read
-    // through without being held.
+    // checked against its checksum; nullopt when it is not so (or, with
+    // maxRun, when it holds a run as openXml() refuses).
+    std::optional<QByteArray> read(const Entry &entry, qint64 maxRun = 0) const;
+    std::optional<QByteArray> read(QByteArrayView name, qint64 maxRun = 0) const;
+    // Whether the entry unpacks to the size the directory claims and matches
+    // its checksum, read through without being held.
     bool unpacksWhole(const Entry &entry) const;
 
     // An archive of bytes with the named entries' contents replaced

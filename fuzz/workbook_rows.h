@@ -39,6 +39,21 @@ inline void init()
         fail("workbook", "the reader program does not read a sound workbook");
 }
 
+// The rows as the import reads them, through its own path.
+inline void checkRows(const char *target, const SheetRows &rows)
+{
+    for (const qsizetype i : ExchangeDataRows(rows)) {
+        const RowCells cells = rows.cells(i);
+        const int column = FailingColumn(cells);
+        if (column < 0 || column > 10) {
+            std::fprintf(stderr, "%s: row %d fails in column %d\n", target, rows.row(i), column);
+            std::abort();
+        }
+        if (column == 0)
+            ExchangeRowFromCells(cells);
+    }
+}
+
 inline void checkRows(const char *target, const SheetContent &sheet)
 {
     for (const int row : ExchangeDataRows(sheet)) {

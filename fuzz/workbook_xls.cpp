@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzsupport::writeFile(path, data, size);
     if (DetectWorkbookFormat(path) != WorkbookFormat::Xls)
         return 0;
-    if (const std::optional<SheetContent> sheet = ReadWorkbook(path))
-        fuzzworkbook::checkRows("workbook_xls", *sheet);
+    if (const std::optional<SheetRows> rows = ReadWorkbookRows(path))
+        fuzzworkbook::checkRows("workbook_xls", *rows);
     return 0;
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr qint64 kMiniSector = 64;
 constexpr qint64 kEntry = 128;
+constexpr uint32_t kMiniCutoff = 4096;
 
 uint16_t u16(const char *p) { return uint16_t(uchar(p[0]) | uchar(p[1]) << 8); }
 uint32_t u32(const char *p) { return uint32_t(u16(p)) | uint32_t(u16(p + 2)) << 16; }
@@ -58,7 +59,10 @@ CompoundFile::CompoundFile(const QByteArray &fileName)
     if (shift != 9 && shift != 12)
         return;
     sector_ = qint64(1) << shift;
-    miniCutoff_ = u32(header + 56);
+    // The format fixes the cutoff; one claimed larger would have streams of
+    // any size held whole as small ones.
+    if (u32(header + 56) != kMiniCutoff)
+        return;
     directoryStart_ = u32(header + 48);
     miniFatStart_ = u32(header + 60);
     const qint64 sectors = fileSize_ / sector_;
@@ -134,10 +138,12 @@ qint64 CompoundFile::sectorAt(uint32_t sector) const
 bool CompoundFile::chain(uint32_t start, qint64 size, std::vector<uint32_t> &out) const
 {
     out.clear();
-    const qint64 limit = fileSize_ / sector_;
+    // A sector met twice is a loop: the chain would never end.
+    std::vector<bool> seen(size_t(fileSize_ / sector_), false);
     for (uint32_t s = start; s < kEndOfChain; s = s < fat_.size() ? fat_[s] : kEndOfChain) {
-        if (sectorAt(s) < 0 || qint64(out.size()) >= limit)
+        if (sectorAt(s) < 0 || s >= seen.size() || seen[s])
             return false;
+        seen[s] = true;
         out.push_back(s);
         if (size >= 0 && qint64(out.size()) * sector_ >= size)
             break;
@@ -191,19 +197,22 @@ std::unique_ptr<CompoundStream> CompoundFile::stream(const char *name) const
         out->file_ = this;
         out->size_ = u32(entry + 0x78);
         const uint32_t start = u32(entry + 0x74);
-        if (out->size_ >= qint64(miniCutoff_))
+        if (out->size_ >= qint64(kMiniCutoff))
             return chain(start, out->size_, out->sectors_) && !out->sectors_.empty() ? std::move(out) : nullptr;
         // A small stream lives in the mini stream, in sectors of 64 bytes
-        // chained by the mini allocation table; it is held whole.
+        // chained by the mini allocation table; it is held whole. Its chain
+        // is checked for loops as any other.
         std::vector<uint32_t> miniFat;
-        if (!chain(miniFatStart_, -1, miniFat))
+        if (!chain(miniFatStart_, -1, miniFat) || out->size_ > rootSize_)
             return nullptr;
         const qint64 miniFatSize = qint64(miniFat.size()) * sector_;
+        std::vector<bool> seen(size_t(rootSize_ / kMiniSector), false);
         out->small_.resize(out->size_);
         qint64 got = 0;
         for (uint32_t s = start; got < out->size_;) {
-            if (s >= kEndOfChain)
+            if (s >= seen.size() || seen[s])
                 return nullptr;
+            seen[s] = true;
             const qint64 take = qMin(kMiniSector, out->size_ - got);
             char next[4];
             if (!readChain(rootSectors_, rootSize_, qint64(s) * kMiniSector, out->small_.data() + got, take)

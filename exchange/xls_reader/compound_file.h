@@ -1,8 +1,9 @@
 #pragma once
 // A compound document (the container of a legacy workbook) read from its
 // file on demand: only the allocation table is held (4 bytes a sector), a
-// stream is read through its chain piece by piece. Every offset is checked;
-// a chain that loops or leaves the file ends the reading.
+// stream is read through its chain piece by piece. Every offset and every
+// size claimed is checked against what the file holds; a chain that loops
+// or leaves the file ends the reading.
 
 #include <QByteArray>
 
@@ -57,7 +58,6 @@ private:
     int fd_ = -1;
     qint64 fileSize_ = 0;
     qint64 sector_ = 0;
-    uint32_t miniCutoff_ = 4096;
     uint32_t directoryStart_ = 0;
     uint32_t miniFatStart_ = 0;
     std::vector<uint32_t> fat_;

@@ -753,15 +753,4 @@ bool WriteXlsCells(const QByteArray &fileName, const std::function<bool(QByteArr
     return ok && write(out);
 }
 
-QByteArray ReadXlsCells(const QByteArray &fileName)
-{
-    QByteArray out;
-    if (!WriteXlsCells(fileName, [&out](QByteArrayView piece) {
-            out.append(piece.data(), piece.size());
-            return true;
-        }))
-        return {};
-    return out;
-}
-
 } // namespace xlscells

@@ -41,7 +41,5 @@ inline constexpr uint32_t kMaxColumns = 256;
 // the program takes is sent as a name too long to take, and nothing more.
 bool WriteXlsCells(const QByteArray &fileName, const std::function<bool(QByteArrayView)> &write,
                    void (*tick)() = nullptr);
-// The same, whole.
-QByteArray ReadXlsCells(const QByteArray &fileName);
 
 } // namespace xlscells

@@ -39,6 +39,16 @@ SheetRows rowsOf(const SheetContent &sheet)
     return rows;
 }
 
+// The cells A to J of a row as the import reads them; empty ones for a row
+// that holds none.
+RowCells rowAt(const SheetRows &rows, int row)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows.row(i) == row)
+            return rows.cells(i);
+    return {};
+}
+
 QString describe(const SheetCell &c)
 {
     switch (c.kind) {
@@ -307,12 +317,13 @@ private slots:
         QFETCH(int, format);
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         QCOMPARE(int(DetectWorkbookFormat(file)), format);
-        const auto read = ReadWorkbook(file);
+        // As the import reads it.
+        const auto read = ReadWorkbookRows(file);
         QVERIFY(read);
-        QCOMPARE(read->cell(0, 5).text, QStringLiteral("Serienummer"));
-        QCOMPARE(FailingColumn(*read, 1), 0);
-        QCOMPARE(FailingColumn(*read, 2), 0);
-        const auto first = ExchangeRowFromSheet(*read, 1);
+        QCOMPARE(rowAt(*read, 0)[5].text, QStringLiteral("Serienummer"));
+        QCOMPARE(FailingColumn(rowAt(*read, 1)), 0);
+        QCOMPARE(FailingColumn(rowAt(*read, 2)), 0);
+        const auto first = ExchangeRowFromCells(rowAt(*read, 1));
         QVERIFY(first);
         QCOMPARE(first->Lied, QStringLiteral("Inline song"));
         QCOMPARE(first->Uitvoerder, QStringLiteral("Perf, one"));
@@ -324,7 +335,7 @@ private slots:
         QCOMPARE(first->TypeText, QStringLiteral("Tape"));
         QCOMPARE(first->PlaatsText, QStringLiteral("Shelf 9"));
         QCOMPARE(DatumForm(first->KoopDatum), QStringLiteral("05-03-1998"));
-        const auto second = ExchangeRowFromSheet(*read, 2);
+        const auto second = ExchangeRowFromCells(rowAt(*read, 2));
         QVERIFY(second);
         QCOMPARE(second->NR, 2);
         QVERIFY(!second->Tijd);
@@ -629,12 +640,13 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(book.file());
         f.close();
-        const std::optional<SheetContent> sheet = ReadWorkbook(path);
+        const std::optional<SheetRows> sheet = ReadWorkbookRows(path);
         QVERIFY(sheet);
-        QCOMPARE(sheet->cell(0, 0).text, QStringLiteral("kort"));
-        QCOMPARE(sheet->cell(0, 1).text.size(), text.size());
-        QCOMPARE(sheet->cell(0, 1).text, text);
-        QCOMPARE(sheet->cell(0, 2).text, QStringLiteral("na"));
+        const RowCells cells = rowAt(*sheet, 0);
+        QCOMPARE(cells[0].text, QStringLiteral("kort"));
+        QCOMPARE(cells[1].text.size(), text.size());
+        QCOMPARE(cells[1].text, text);
+        QCOMPARE(cells[2].text, QStringLiteral("na"));
     }
 
     // A legacy sheet claiming more than such a sheet holds is refused; one
@@ -859,11 +871,12 @@ private slots:
             }
             QCOMPARE(serials, (QStringList{"-1", "0", "1", "2", "59", "61", "73050"}));
         }
-        const auto read = ReadWorkbook(file);
+        const auto read = ReadWorkbookRows(file);
         QVERIFY(read);
         for (int i = 0; i < dates.size(); ++i) {
-            const SheetCell &date = read->cell(i + 1, 9);
-            const SheetCell &time = read->cell(i + 1, 6);
+            const RowCells cells = rowAt(*read, i + 1);
+            const SheetCell &date = cells[9];
+            const SheetCell &time = cells[6];
             QCOMPARE(date.kind, SheetCell::DateTime);
             QCOMPARE(time.kind, SheetCell::DateTime);
             QCOMPARE(qRound(time.number * 86400), i * 60 + 59);

@@ -6,6 +6,8 @@
 #include "exchange/frm_import.h"
 #include "exchange/imports.h"
 #include "exchange/workbook.h"
+#include "exchange/xlsx_append.h"
+#include "exchange/xls_reader/compound_file.h"
 #include "platform/process/reader_program.h"
 #include "shared/taal.h"
 #include "tests/exchange/legacy_workbook.h"
@@ -29,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -63,27 +66,35 @@ private:
     }
 };
 
-// One deflate block of fixed codes: prefix, blanks, suffix. The blanks
-// are copies of 258 bytes at distance 1, 13 bits each: about 160:1.
-QByteArray deflatedBlanks(const QByteArray &prefix, qint64 blanks, const QByteArray &suffix)
+// One deflate block of fixed codes: prefix, a pattern of 1 to 4 bytes
+// repeated to bytes bytes in all (a whole number of times), suffix. The
+// repeats are copies of 258 bytes at the pattern's distance, 13 bits each:
+// about 160:1.
+QByteArray deflatedRepeats(const QByteArray &prefix, const QByteArray &pattern, qint64 bytes, const QByteArray &suffix)
 {
     Bits out;
     out.put(1, 1); // the last block
     out.put(1, 2); // fixed codes
     for (const char c : prefix)
         out.literal(uchar(c));
-    out.literal(' ');
-    qint64 left = blanks - 1;
-    for (; left >= 258; left -= 258) {
-        out.code(0xC5, 8); // length 258
-        out.code(0, 5);    // distance 1
+    for (const char c : pattern)
+        out.literal(uchar(c));
+    qint64 left = bytes - pattern.size();
+    for (; left >= 258 + pattern.size(); left -= 258) {
+        out.code(0xC5, 8);                      // length 258
+        out.code(quint32(pattern.size() - 1), 5); // distances 1 to 4 have codes 0 to 3
     }
-    for (; left > 0; --left)
-        out.literal(' ');
+    for (qint64 i = bytes - left; left > 0; --left, ++i)
+        out.literal(uchar(pattern.at(i % pattern.size())));
     for (const char c : suffix)
         out.literal(uchar(c));
     out.code(0, 7); // end of block
     return out.bytes;
+}
+
+QByteArray deflatedBlanks(const QByteArray &prefix, qint64 blanks, const QByteArray &suffix)
+{
+    return deflatedRepeats(prefix, " ", blanks, suffix);
 }
 
 void putU16(QByteArray &out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
@@ -98,20 +109,27 @@ struct Entry {
     QByteArray data;   // as stored
     quint32 plain = 0; // its unpacked size
     bool deflated = false;
+    std::optional<quint32> crc; // of what it unpacks to; a stored entry's is worked out
 };
 
-// A zip of the entries; their checksums are left 0, which the readers do not look at.
+quint32 crcOf(const QByteArray &bytes)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
+// A zip of the entries.
 QByteArray zipOf(const QList<Entry> &entries)
 {
     QByteArray out, directory;
     for (const Entry &e : entries) {
+        const quint32 crc = e.crc.value_or(e.deflated ? 0 : crcOf(e.data));
         const quint32 offset = quint32(out.size());
         putU32(out, 0x04034b50);
         putU16(out, 20);
         putU16(out, 0);
         putU16(out, e.deflated ? 8 : 0);
         putU32(out, 0); // time and date
-        putU32(out, 0); // checksum
+        putU32(out, crc);
         putU32(out, quint32(e.data.size()));
         putU32(out, e.plain);
         putU16(out, quint32(e.name.size()));
@@ -123,7 +141,7 @@ QByteArray zipOf(const QList<Entry> &entries)
         putU16(directory, 0);
         putU16(directory, e.deflated ? 8 : 0);
         putU32(directory, 0);
-        putU32(directory, 0);
+        putU32(directory, crc);
         putU32(directory, quint32(e.data.size()));
         putU32(directory, e.plain);
         putU16(directory, quint32(e.name.size()));
@@ -145,7 +163,7 @@ QByteArray zipOf(const QList<Entry> &entries)
     return out;
 }
 
-Entry stored(const char *name, const QByteArray &text) { return {QByteArray(name), text, quint32(text.size()), false}; }
+Entry stored(const char *name, const QByteArray &text) { return {QByteArray(name), text, quint32(text.size()), false, {}}; }
 
 // The parts around a workbook's one sheet, its shared strings related or not.
 QList<Entry> packageParts(bool sharedStrings)
@@ -168,7 +186,7 @@ QList<Entry> packageParts(bool sharedStrings)
         stored("xl/workbook.xml",
                R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
                R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"),
-        {QByteArray("xl/_rels/workbook.xml.rels"), rels, quint32(rels.size()), false},
+        {QByteArray("xl/_rels/workbook.xml.rels"), rels, quint32(rels.size()), false, {}},
     };
 }
 
@@ -180,7 +198,23 @@ QByteArray workbookBomb(qint64 blanks)
     const QByteArray suffix = "</sheetData></worksheet>";
     return zipOf(packageParts(false)
                  << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflatedBlanks(prefix, blanks, suffix),
-                          quint32(prefix.size() + blanks + suffix.size()), true});
+                          quint32(prefix.size() + blanks + suffix.size()), true, {}});
+}
+
+// An .xlsx whose one sheet unpacks to bytes bytes of empty cells in one row.
+QByteArray denseCellsBomb(qint64 bytes)
+{
+    const QByteArray prefix = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                              "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row>";
+    const QByteArray suffix = "</row></sheetData></worksheet>";
+    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(prefix.constData()), uInt(prefix.size()));
+    const QByteArray chunk = QByteArray("<c/>").repeated(1 << 18);
+    for (qint64 left = bytes; left > 0; left -= chunk.size())
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(chunk.constData()), uInt(qMin<qint64>(left, chunk.size())));
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(suffix.constData()), uInt(suffix.size()));
+    return zipOf(packageParts(false)
+                 << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflatedRepeats(prefix, "<c/>", bytes, suffix),
+                          quint32(prefix.size() + bytes + suffix.size()), true, quint32(crc)});
 }
 
 // The largest resident size of any child this process waited for, in kB.
@@ -241,8 +275,10 @@ QString writeSharedTextBomb(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)
         || f.write(zipOf(packageParts(true)
-                         << Entry{QByteArray("xl/sharedStrings.xml"), deflated(strings), quint32(strings.size()), true}
-                         << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflated(sheet), quint32(sheet.size()), true}))
+                         << Entry{QByteArray("xl/sharedStrings.xml"), deflated(strings), quint32(strings.size()), true,
+                                  crcOf(strings)}
+                         << Entry{QByteArray("xl/worksheets/sheet1.xml"), deflated(sheet), quint32(sheet.size()), true,
+                                  crcOf(sheet)}))
                < 0)
         qFatal("cannot write %s", qPrintable(path));
     return path;
@@ -273,7 +309,7 @@ QByteArray numberSheet(int rows, int columns)
         stored("xl/_rels/workbook.xml.rels",
                R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
                R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"),
-        {QByteArray("xl/worksheets/sheet1.xml"), sheet, quint32(sheet.size()), false},
+        {QByteArray("xl/worksheets/sheet1.xml"), sheet, quint32(sheet.size()), false, {}},
     };
     return zipOf(entries);
 }
@@ -327,6 +363,40 @@ QByteArray legacyNumbers(const QList<quint32> &rows, quint32 lastColumn, quint32
     return book.file();
 }
 
+
+// The legacy workbook of legacyNumbers with its compound document changed:
+// fields of its header, allocation table (sector 0) and directory (sector 1:
+// the root at 0, the stream "Workbook" at 128), each a 32-bit value at an
+// offset of the file.
+QByteArray withFields(QByteArray file, const QList<std::pair<qsizetype, quint32>> &fields)
+{
+    for (const auto &[at, value] : fields)
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = char((value >> (8 * i)) & 0xFF);
+    return file;
+}
+
+constexpr qsizetype kFat = 512;            // the allocation table's sector
+constexpr qsizetype kRoot = 1024;          // the directory's root entry
+constexpr qsizetype kWorkbook = 1024 + 128; // the stream's entry
+constexpr qsizetype kStart = 0x74, kSize = 0x78;
+constexpr quint32 kEnd = 0xFFFFFFFE;
+
+// The stream put in the mini stream as a small one of size bytes (the
+// first sectors of 64 of the old stream, whose first 512 bytes become the mini stream),
+// chained by a mini allocation table in a sector added at the end: 0 to 1,
+// then 1 to next.
+QByteArray inMiniStream(const QByteArray &book, quint32 size, quint32 next, quint32 cutoff = 4096)
+{
+    QByteArray file = book;
+    const quint32 miniFat = quint32(file.size() / 512 - 1);
+    QByteArray sector(512, '\xFF');
+    file += withFields(sector, {{0, 1}, {4, next}});
+    return withFields(file, {{56, cutoff}, {60, miniFat}, {64, 1}, {kFat + 4 * miniFat, kEnd},
+                             {kRoot + kStart, 2}, {kRoot + kSize, 512},
+                             {kWorkbook + kStart, 0}, {kWorkbook + kSize, size}});
+}
+
 // --read WORKBOOK: reads it as the import does, then ends.
 void readIfAsked(int argc, char **argv)
 {
@@ -369,6 +439,33 @@ private slots:
                     static_cast<long long>(QFileInfo(path).size()), static_cast<long long>(ms), peak);
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         QVERIFY2(peak == peakBefore || peak < 200 * 1024, qPrintable(QString::number(peak)));
+    }
+
+    // A megabyte packed tightly to hundreds of megabytes of XML is refused
+    // before its reading starts: short tokens every few bytes, read in full,
+    // took most of a minute.
+    void denseCellsBombIsRefused()
+    {
+        const QByteArray bomb = denseCellsBomb(qint64(200) << 20);
+        QVERIFY(bomb.size() < (2 << 20));
+        const QString path = folder_ + QStringLiteral("/dense.xlsx");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bomb);
+        }
+        WorkbookReadFailure failure = WorkbookReadFailure::None;
+        QVERIFY(!ReadWorkbookRows(path, {}, &failure));
+        QCOMPARE(failure, WorkbookReadFailure::Unreadable);
+        QVERIFY(!XlsxAppend::open(bomb));
+        // The same cells packed as a writer packs them are read.
+        const QByteArray fewer = denseCellsBomb(qint64(4) << 20);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(fewer);
+        }
+        QVERIFY(ReadWorkbookRows(path));
     }
 
     // A small workbook whose one shared text fills every cell: the program
@@ -481,6 +578,51 @@ private slots:
         if (platform::kReaderCeilingApplies)
             QVERIFY2(run.peakKb - small.peakKb < allowedKb,
                      qPrintable(QStringLiteral("+%1 kB").arg(run.peakKb - small.peakKb)));
+    }
+
+    // The compound document believes no size and follows no chain twice
+    // round: a chain that loops, a small stream's cutoff or size beyond
+    // what the file holds is refused, where it took a minute and a
+    // gigabyte, or all memory.
+    void compoundDocumentClaims_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("readable");
+        const QByteArray book = legacyNumbers({0, 1}, 9, 2);
+        QVERIFY(book.size() / 512 - 1 < 120); // one sector of allocation table
+        const quint32 sectors = quint32(book.size() / 512 - 1);
+        QTest::newRow("as made") << book << true;
+        QTest::newRow("the directory's chain loops") << withFields(book, {{kFat + 4 * 1, 1}}) << false;
+        QTest::newRow("the stream's chain loops, claiming more than the file")
+            << withFields(book, {{kFat + 4 * (sectors - 1), 2}, {kWorkbook + kSize, 0x7FFFFFFF}}) << false;
+        QTest::newRow("a small stream") << inMiniStream(book, 100, kEnd) << true;
+        QTest::newRow("a small stream whose chain loops") << inMiniStream(book, 200, 0) << false;
+        QTest::newRow("a small stream claiming more than the mini stream") << inMiniStream(book, 4000, kEnd) << false;
+        QTest::newRow("a cutoff of 4 GB and a small stream of 3 GB whose chain loops")
+            << inMiniStream(book, 0xC0000000u, 0, 0xFFFFFFFFu) << false;
+    }
+
+    void compoundDocumentClaims()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, readable);
+        const QString path = folder_ + QStringLiteral("/claims.xls");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        const xlscells::CompoundFile doc(QFile::encodeName(path));
+        const std::unique_ptr<xlscells::CompoundStream> stream = doc.valid() ? doc.stream("Workbook") : nullptr;
+        QCOMPARE(bool(stream), readable);
+        if (stream) {
+            char bof[4];
+            QVERIFY(stream->read(0, bof, 4));
+            QCOMPARE(QByteArray(bof, 4), QByteArray("\x09\x08\x10\x00", 4));
+        }
+        // Through the reader program such a file is unreadable, and told so.
+        if (!readable)
+            QVERIFY(!ReadWorkbookRows(path));
     }
 
     // A small legacy workbook whose one shared text fills every cell is

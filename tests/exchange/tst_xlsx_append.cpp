@@ -4,6 +4,7 @@
 #include "tests/exchange/exchange_fixture.h"
 
 #include "exchange/workbook.h"
+#include "exchange/export_target.h"
 #include "exchange/workbook_export.h"
 #include "exchange/workbook_layout.h"
 #include "exchange/xlsx_append.h"
@@ -13,6 +14,10 @@
 #include <QXmlStreamReader>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 using namespace exchangetest;
@@ -291,6 +296,18 @@ private slots:
             << "<sheetData>" + header + song + "<c r=\"L2\" s=\"1\"/></row></sheetData>" << QByteArray("A1:L2") << 2
             << QStringLiteral("Lied") << QByteArray("<c r=\"L2\" s=\"1\"/></row>");
         QTest::newRow("no rows") << QByteArray("<sheetData/>") << QByteArray("A1") << 1 << QString() << QByteArray();
+        // Only row 6 of the merged block is listed: rows put at row 7 would
+        // lie hidden under it.
+        QTest::newRow("a merged block below the listed rows")
+            << "<sheetData>" + header + song + "</row><row r=\"6\"><c r=\"A6\" s=\"1\"/></row></sheetData>"
+                   "<mergeCells count=\"1\"><mergeCell ref=\"A6:J9\"/></mergeCells>"
+            << QByteArray("A1:J9") << 9 << QStringLiteral("Lied") << QByteArray("<mergeCell ref=\"A6:J9\"/>");
+        // A row formatted far below the last row the export may fill leaves
+        // the sheet room: the new rows go below the songs, before it.
+        QTest::newRow("a formatted empty row 70000")
+            << "<sheetData>" + header + song + "</row><row r=\"70000\" ht=\"30\" customHeight=\"1\"/></sheetData>"
+            << QByteArray("A1:B70000") << 2 << QStringLiteral("Lied")
+            << QByteArray("<row r=\"70000\" ht=\"30\" customHeight=\"1\"/>");
         QTest::newRow("row 1 formatted, without values")
             << QByteArray("<sheetData><row r=\"1\" spans=\"1:12\" ht=\"40\" customHeight=\"1\"><c r=\"A1\" s=\"1\"/>"
                           "<c r=\"L1\" s=\"1\"/></row></sheetData>")
@@ -320,8 +337,10 @@ private slots:
                  sheetXml.constData());
         QVERIFY2(sheetXml.contains(kept), sheetXml.constData());
         const int count = int(exported().size());
+        // The dimension takes in the new rows, and still what it held.
+        const int dimensionEnd = qMax(first + count, dimension.mid(dimension.indexOf(':') + 2).toInt());
         QVERIFY2(sheetXml.contains("<dimension ref=\"A1:" + QByteArray(dimension.contains('L') ? "L" : "J")
-                                   + QByteArray::number(first + count) + "\"/>"),
+                                   + QByteArray::number(dimensionEnd) + "\"/>"),
                  sheetXml.constData());
 
         const std::optional<SheetContent> sheet = ReadWorkbook(file);
@@ -337,6 +356,204 @@ private slots:
             QCOMPARE(attributeOf(sheetXml, QLatin1String("c"), QLatin1String("r"), QStringLiteral("A1"), QLatin1String("s")),
                      QStringLiteral("1"));
         }
+    }
+
+    // The formats the export adds take ids no format of the styles uses:
+    // not a conditional format's (dxfs), not one that cell formats point
+    // to without defining it. And the reader takes only numFmts as cell
+    // formats, not those inside dxfs, which may share an id with one.
+    void numberFormatIdsAboveEveryIdInUse()
+    {
+        const QByteArray fixture = readAll(QStringLiteral(EXCHANGE_FIXTURES "/lo_formatted.xlsx"));
+        const auto parts = XlsxParts(fixture);
+        QByteArray styles = part(parts, QStringLiteral("xl/styles.xml"));
+        QByteArray sheet = part(parts, kSheetPart);
+        // 164 is the numFmts' General that every cell shows; 167 and 168
+        // the ids an export would take after the numFmts' last (166).
+        QVERIFY(styles.contains("<numFmt numFmtId=\"166\""));
+        QVERIFY(styles.contains("<dxfs count=\"2\">") && styles.contains("<cellXfs count=\"6\">"));
+        styles.replace("<dxfs count=\"2\">",
+                       "<dxfs count=\"4\"><dxf><numFmt numFmtId=\"164\" formatCode=\"hh:mm\"/></dxf>"
+                       "<dxf><numFmt numFmtId=\"167\" formatCode=\"0.00%\"/></dxf>");
+        styles.replace("<cellXfs count=\"6\">", "<cellXfs count=\"7\">");
+        styles.replace("</cellXfs>", "<xf numFmtId=\"168\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>");
+        QVERIFY(sheet.contains("<c r=\"C2\" s=\"0\" t=\"n\">"));
+        sheet.replace("<c r=\"C2\" s=\"0\" t=\"n\">", "<c r=\"C2\" s=\"6\" t=\"n\">");
+        const QString file = exportInto({});
+        writeFile(file, XlsxWithParts(fixture, {{QStringLiteral("xl/styles.xml"), styles}, {kSheetPart, sheet}}));
+
+        const auto checkOldRows = [&](qsizetype dataRows) {
+            const std::optional<SheetRows> rows = ReadWorkbookRows(file);
+            QVERIFY(rows && rows->size() > 2 && rows->row(1) == 1);
+            QCOMPARE(rows->cells(1)[2].kind, SheetCell::Number);
+            QCOMPARE(rows->cells(1)[3].kind, SheetCell::Number);
+            const QList<qsizetype> data = ExchangeDataRows(*rows);
+            QCOMPARE(data.size(), dataRows);
+            for (const qsizetype i : data)
+                QVERIFY2(FailingColumn(rows->cells(i)) == 0, qPrintable(QString::number(rows->row(i))));
+        };
+        const std::optional<SheetRows> old = ReadWorkbookRows(file);
+        QVERIFY(old);
+        const qsizetype oldRows = ExchangeDataRows(*old).size();
+        checkOldRows(oldRows);
+        if (QTest::currentTestFailed())
+            return;
+
+        exportTo(file);
+        QCOMPARE(answers_.texts().join(QLatin1Char('/')), QString());
+        const QByteArray after = part(XlsxParts(readAll(file)), QStringLiteral("xl/styles.xml"));
+        static const QRegularExpression added(QStringLiteral("<numFmt numFmtId=\"([0-9]+)\" formatCode=\"(HH:MM:SS|dd/mm/yyyy)\"/>"));
+        // The date format is the workbook's own (166); the time format is added.
+        int found = 0;
+        for (auto it = added.globalMatch(QString::fromUtf8(after)); it.hasNext();) {
+            const auto m = it.next();
+            if (styles.contains(m.captured(0).toUtf8()))
+                continue;
+            ++found;
+            QVERIFY2(m.captured(1).toInt() > 168, qPrintable(m.captured(0)));
+        }
+        QCOMPARE(found, 1);
+        checkOldRows(oldRows + exported().size());
+    }
+
+    // Texts that read as the format's escapes are escaped themselves, up to
+    // the very end of the text.
+    void escapeLikeTextsReadBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("at the end") << QStringLiteral("Band_x0041_");
+        QTest::newRow("at the start") << QStringLiteral("_x0041_ Band");
+        QTest::newRow("the whole text") << QStringLiteral("_x005F_");
+        QTest::newRow("one short of an escape") << QStringLiteral("Band_x0041");
+        QTest::newRow("a line break") << QStringLiteral("Twee\r\nregels");
+    }
+
+    void escapeLikeTextsReadBack()
+    {
+        QFETCH(QString, text);
+        std::optional<XlsxAppend> book = XlsxAppend::open(readAll(QStringLiteral(EXCHANGE_FIXTURES "/inline.xlsx")));
+        QVERIFY(book);
+        SheetContent added;
+        const int row = book->rowsEnd(65536);
+        added.set(row, 0, SheetCell::ofText(text));
+        added.set(row, 1, SheetCell::ofText(text));
+        const QString file = exportInto({});
+        writeFile(file, book->withRows(added, false));
+        const std::optional<SheetRows> rows = ReadWorkbookRows(file);
+        QVERIFY(rows && rows->size() > 0);
+        QCOMPARE(rows->row(rows->size() - 1), row);
+        QCOMPARE(rows->cells(rows->size() - 1)[0].text, text);
+        QCOMPARE(rows->cells(rows->size() - 1)[1].text, text);
+    }
+
+    // A workbook another program has open is refused before anything is
+    // written: LibreOffice would offer to save its own copy over the rows.
+    void workbookOpenElsewhereIsRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("LibreOffice's lock file") << QStringLiteral("lock file");
+        QTest::newRow("a record lock") << QStringLiteral("fcntl");
+        QTest::newRow("a whole-file lock") << QStringLiteral("flock");
+    }
+
+    void workbookOpenElsewhereIsRefused()
+    {
+        QFETCH(QString, how);
+        const QString file = exportInto(QStringLiteral("lo_formatted.xlsx"));
+        const QByteArray before = readAll(file);
+        QStringList files{QStringLiteral("book.xlsx")};
+        int ready[2], done[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
+        pid_t holder = -1;
+        if (how == QLatin1String("lock file")) {
+            // As LibreOffice 7 writes it when it opens the workbook.
+            files << QStringLiteral(".~lock.book.xlsx#");
+            writeFile(folder_ + QLatin1Char('/') + files.last(),
+                      ",tester,host,16.12.2026 06:40,file:///home/tester/.config/libreoffice/4;");
+        } else {
+            // Another process holds the lock: this one's own locks are none
+            // of its business.
+            const QByteArray name = QFile::encodeName(file);
+            const bool record = how == QLatin1String("fcntl");
+            holder = ::fork();
+            if (holder == 0) {
+                const int fd = ::open(name.constData(), O_RDWR);
+                struct flock lock {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                const bool held = fd >= 0 && (record ? ::fcntl(fd, F_SETLK, &lock) == 0 : ::flock(fd, LOCK_EX) == 0);
+                char c = held ? 'y' : 'n';
+                (void)!::write(ready[1], &c, 1);
+                (void)!::read(done[0], &c, 1);
+                ::_exit(0);
+            }
+            QVERIFY(holder > 0);
+            char c = 0;
+            QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+            QCOMPARE(c, 'y');
+        }
+        exportTo(file);
+        if (holder > 0) {
+            (void)!::write(done[1], "x", 1);
+            ::waitpid(holder, nullptr, 0);
+        }
+        for (const int fd : {ready[0], ready[1], done[0], done[1]})
+            ::close(fd);
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + file});
+        QCOMPARE(readAll(file), before);
+        QCOMPARE(LastExportFile, QString());
+        QStringList left = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        files.sort();
+        QCOMPARE(left, files);
+    }
+
+    // A target whose archive cannot be read is told so, not called a
+    // workbook of another layout; nothing is written.
+    void damagedWorkbookCannotBeRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray book = readAll(QStringLiteral(EXCHANGE_FIXTURES "/lo_formatted.xlsx"));
+        const qsizetype end = book.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        QVERIFY(end > 0);
+        {
+            // A 64-bit end record and its locator before the 32-bit one.
+            QByteArray zip64(56, '\0');
+            zip64.replace(0, 4, QByteArray("PK\x06\x06", 4));
+            zip64[4] = 44;
+            QByteArray locator(20, '\0');
+            locator.replace(0, 4, QByteArray("PK\x06\x07", 4));
+            for (int i = 0; i < 4; ++i)
+                locator[8 + i] = char((quint32(end) >> (8 * i)) & 0xFF);
+            locator[16] = 1;
+            QTest::newRow("a 64-bit archive") << QByteArray(book).insert(end, zip64 + locator);
+        }
+        QTest::newRow("its directory cut short") << QByteArray(book).remove(end - 20, 20);
+        {
+            // The workbook part's checksum no longer matches.
+            QByteArray damaged = book;
+            const qsizetype central = damaged.indexOf("xl/workbook.xml", damaged.indexOf(QByteArray("PK\x01\x02", 4))) - 46;
+            QVERIFY(central > 0);
+            damaged[central + 16] = char(damaged[central + 16] ^ 0x10);
+            QTest::newRow("its workbook part damaged") << damaged;
+        }
+        {
+            QByteArray damaged = book;
+            const qsizetype central = damaged.indexOf(kSheetPart.toUtf8(), damaged.indexOf(QByteArray("PK\x01\x02", 4))) - 46;
+            QVERIFY(central > 0);
+            damaged[central + 16] = char(damaged[central + 16] ^ 0x10);
+            QTest::newRow("its sheet damaged") << damaged;
+        }
+    }
+
+    void damagedWorkbookCannotBeRead()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = exportInto({});
+        writeFile(file, bytes);
+        exportTo(file);
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({832}) + QLatin1Char(' ') + file});
+        QCOMPARE(readAll(file), bytes);
     }
 
     // A sheet the user protected against changes is not written past: the

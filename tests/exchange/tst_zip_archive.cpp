@@ -165,6 +165,18 @@ private slots:
         QTest::newRow("unpacked size beyond deflate's ratio")
             << withField(packed, packedTypes + 24, get32(packed, packedTypes + 20) * 1032 + 1025) << true;
         QTest::newRow("unpacked size a 64-bit marker") << withField(packed, packedTypes + 24, 0xFFFFFFFFu) << true;
+        // The reading took these as whole, a changed digit stored.
+        {
+            QByteArray digit = stored;
+            const qsizetype at = digit.indexOf("<c r=\"C2\"><v>1</v>");
+            QVERIFY(at > 0);
+            digit[at + 13] = '7';
+            QTest::newRow("a digit changed in a stored part") << digit << true;
+        }
+        QTest::newRow("a packed part's checksum another")
+            << withField(packed, packedSheet + 16, get32(packed, packedSheet + 16) ^ 0x100) << true;
+        QTest::newRow("a packed part shorter than claimed")
+            << withField(packed, packedSheet + 24, get32(packed, packedSheet + 24) + 1) << true;
         QTest::newRow("stored entry claiming less than it stores")
             << withField(stored, centralRecord(stored, kTypes) + 24, get32(stored, centralRecord(stored, kTypes) + 24) - 1)
             << true;
@@ -180,12 +192,68 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         }
-        const std::optional<SheetContent> read = ReadWorkbook(path);
+        const std::optional<SheetRows> read = ReadWorkbookRows(path);
         QCOMPARE(bool(read), !refused);
-        if (read)
-            QCOMPARE(read->cell(1, 0).text, QStringLiteral("Inline song"));
+        if (read) {
+            QVERIFY(read->size() > 1 && read->row(1) == 1);
+            QCOMPARE(read->cells(1)[0].text, QStringLiteral("Inline song"));
+            QCOMPARE(read->cells(1)[2].number, 1.0);
+        }
         QCOMPARE(bool(XlsxAppend::open(bytes)), !refused);
         QCOMPARE(readsWhole(bytes), !refused);
+    }
+
+    // No run of text without markup longer than a megabyte is held: a few
+    // kilobytes packed claimed a gigabyte of one token. A cell's longest
+    // text, each character escaped, stays far below.
+    void xmlRunsAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("cell"); // the cell A2
+        QTest::addColumn<QString>("text");    // as read; null: refused
+        const QByteArray megabytes(2 << 20, ' ');
+        const auto inlined = [](const QByteArray &text) {
+            return "<c r=\"A2\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+        };
+        QTest::newRow("blanks between tags") << "<c r=\"A2\" t=\"inlineStr\">" + megabytes + "<is><t>x</t></is></c>"
+                                             << QString();
+        QTest::newRow("a text") << inlined(QByteArray(2 << 20, 'x')) << QString();
+        QTest::newRow("an attribute") << "<c r=\"A2\" t=\"inlineStr\" x=\"" + megabytes + "\"><is><t>x</t></is></c>"
+                                      << QString();
+        QTest::newRow("a comment") << "<!--" + megabytes + "-->" + inlined("x") << QString();
+        QString longest(32767, QLatin1Char('&'));
+        QByteArray escaped;
+        for (int i = 0; i < 32767; ++i)
+            escaped += "&amp;";
+        QTest::newRow("a cell's longest text, escaped") << inlined(escaped) << longest;
+    }
+
+    void xmlRunsAreBounded()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, text);
+        const QByteArray book = fixture("inline.xlsx");
+        QByteArray sheet;
+        for (const auto &[name, bytes] : XlsxParts(book))
+            if (name == QLatin1String(kSheet))
+                sheet = bytes;
+        const qsizetype from = sheet.indexOf("<c r=\"A2\"");
+        const qsizetype to = sheet.indexOf("</c>", from) + 4;
+        QVERIFY(from > 0 && to > from);
+        sheet.replace(from, to - from, cell);
+        const QByteArray bytes = XlsxWithParts(book, {{QString::fromLatin1(kSheet), sheet}});
+        const QString path = folder_ + QStringLiteral("/runs.xlsx");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const std::optional<SheetRows> read = ReadWorkbookRows(path);
+        QCOMPARE(bool(read), !text.isNull());
+        if (read) {
+            QVERIFY(read->size() > 1 && read->row(1) == 1);
+            QCOMPARE(read->cells(1)[0].text, text);
+        }
+        QCOMPARE(bool(XlsxAppend::open(bytes)), !text.isNull());
     }
 
     // An entry whose data unpack to other than the directory claims: as it
@@ -220,6 +288,7 @@ private slots:
             out += piece;
         QCOMPARE(out.size(), streamed);
         QVERIFY(out.startsWith("<?xml"));
+        QCOMPARE(ZipArchive::readToEnd(*part), whole);
         QCOMPARE(bool(zip->read(kSheet)), whole);
         if (whole)
             QCOMPARE(*zip->read(kSheet), out);

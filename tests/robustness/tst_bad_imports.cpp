@@ -576,8 +576,10 @@ private slots:
         const QString folder = testsupport::environment().newFolder(QStringLiteral("export-rows"));
         const QByteArray xlsx = xlsxBytes(folder, exchangeSheet(3));
         QTest::newRow("empty") << QByteArray() << 830;
-        QTest::newRow("first half") << xlsx.left(xlsx.size() / 2) << 830;
-        QTest::newRow("its last byte cut") << xlsx.chopped(1) << 830;
+        // A zip archive that cannot be read is a damaged workbook, not one of
+        // another layout.
+        QTest::newRow("first half") << xlsx.left(xlsx.size() / 2) << 832;
+        QTest::newRow("its last byte cut") << xlsx.chopped(1) << 832;
         QTest::newRow("a zip holding no workbook")
             << renameEntries(xlsx, {{"xl/workbook.xml", "xl/workbooq.xml"}}) << 830;
         QTest::newRow("its sheet renamed away")
