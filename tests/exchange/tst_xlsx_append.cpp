@@ -180,6 +180,12 @@ private slots:
         for (const char *maker : {"lo", "gnumeric"})
             for (const char *kind : {"formatted", "annotated_note", "annotated_merged", "annotated_hidden"})
                 QTest::addRow("%s %s", maker, kind) << QStringLiteral("%1_%2.xlsx").arg(QLatin1String(maker), QLatin1String(kind));
+        // Dates in the workbook's own date system; the sheet the import
+        // reads, wherever the workbook keeps it.
+        QTest::addRow("lo 1904 date system") << QStringLiteral("lo_dates1904.xlsx");
+        QTest::addRow("a chart sheet first") << QStringLiteral("chart_first.xlsx");
+        QTest::addRow("sheet linked ./worksheets") << QStringLiteral("link_dot.xlsx");
+        QTest::addRow("sheet linked ../xl/worksheets") << QStringLiteral("link_up.xlsx");
     }
 
     void workbookKeptWhole()
