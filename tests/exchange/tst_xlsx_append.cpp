@@ -183,9 +183,9 @@ private slots:
         // Dates in the workbook's own date system; the sheet the import
         // reads, wherever the workbook keeps it.
         QTest::addRow("lo 1904 date system") << QStringLiteral("lo_dates1904.xlsx");
-        QTest::addRow("a chart sheet first") << QStringLiteral("chart_first.xlsx");
-        QTest::addRow("sheet linked ./worksheets") << QStringLiteral("link_dot.xlsx");
-        QTest::addRow("sheet linked ../xl/worksheets") << QStringLiteral("link_up.xlsx");
+        QTest::addRow("a chart sheet first") << QStringLiteral("lo_chart_first.xlsx");
+        QTest::addRow("sheet linked ./worksheets") << QStringLiteral("lo_link_dot.xlsx");
+        QTest::addRow("sheet linked ../xl/worksheets") << QStringLiteral("lo_link_up.xlsx");
     }
 
     void workbookKeptWhole()
