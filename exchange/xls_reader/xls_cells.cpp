@@ -425,7 +425,10 @@ private:
             case kBoundSheet:
                 if (d.size() < 7)
                     return false;
-                ++sheetCount_;
+                // A chart sheet holds no rows: not counted among the sheets
+                // they might be on, as in a .xlsx.
+                if (uchar(d[5]) != 2)
+                    ++sheetCount_;
                 // The first worksheet: a chart or macro sheet before it holds no cells.
                 if (!sheetFound_ && uchar(d[5]) == 0) {
                     sheetFound_ = true;
