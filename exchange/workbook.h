@@ -193,7 +193,7 @@ class ZipArchive;
 struct XlsxSheetPlace {
     int sheetCount = 0; // chart sheets not counted
     QString sheetName;  // the first worksheet's; the first sheet's when none is one
-    QString sheetPart; // empty when the workbook names no worksheet part
+    QString sheetPart;  // empty when the workbook names no worksheet part
     QString stylesPart = QStringLiteral("xl/styles.xml");
     QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
     bool date1904 = false;

@@ -543,7 +543,7 @@ private:
     }
 
     // A date's serial of the workbook's date system as days since 1899-12-30.
-    double days(double serial) const { return date1904_ ? serial + 1462 : DaysFromSerial1900(serial); }
+    double days(double serial) const { return DaysFromSerial(serial, date1904_); }
 
     bool putText(uint32_t row, uint32_t column, const QString &text)
     {
