@@ -71,6 +71,13 @@ ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source
         return ExportOutcome::Failed;
     }
     const int fd = out.target.descriptor();
+    // Open in another program, the file would lose the new lines when that
+    // program saves it: told before anything is written. Another export
+    // into it was waited for above.
+    if (!out.target.created() && TargetOpenElsewhereWhileHeld(platform::linkTarget(fileName), fd)) {
+        out.target.close();
+        return ExportOutcome::Busy;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         out.target.close();

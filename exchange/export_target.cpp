@@ -29,12 +29,32 @@ bool TargetMayBeWritten(const QString &path)
     return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
 }
 
-bool TargetOpenElsewhere(const QString &path)
+namespace {
+
+// LibreOffice's lock file beside the file: it has the file open.
+bool lockFileBeside(const QString &path)
 {
     const QFileInfo info(path);
     struct stat st {};
     const QString lockFile = info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
-    if (::lstat(QFile::encodeName(lockFile).constData(), &st) == 0)
+    return ::lstat(QFile::encodeName(lockFile).constData(), &st) == 0;
+}
+
+// F_GETLK only asks: it reports a lock of another process (a record lock
+// or an open file description's) that a write lock would meet.
+bool recordLockOfAnother(int fd)
+{
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+} // namespace
+
+bool TargetOpenElsewhere(const QString &path)
+{
+    if (lockFileBeside(path))
         return true;
     // Opened as every file the user names is: never a file this process
     // holds open (whose locks a close would drop), never a FIFO.
@@ -42,12 +62,7 @@ bool TargetOpenElsewhere(const QString &path)
     if (platform::openUserFile(file, path) != platform::UserFileState::Regular)
         return false;
     const int fd = file.handle();
-    // F_GETLK only asks: it reports a lock of another process (a record
-    // lock or an open file description's) that a write lock would meet.
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    bool held = recordLockOfAnother(fd);
     if (!held) {
         // An exclusive flock keeps out a shared one, taken and let go at once.
         if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
@@ -56,4 +71,10 @@ bool TargetOpenElsewhere(const QString &path)
             held = errno == EWOULDBLOCK;
     }
     return held;
+}
+
+bool TargetOpenElsewhereWhileHeld(const QString &path, int heldFd)
+{
+    // Another process's whole-file lock would have kept ours out.
+    return lockFileBeside(path) || recordLockOfAnother(heldFd);
 }

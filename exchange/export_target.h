@@ -31,3 +31,9 @@ bool TargetMayBeWritten(const QString &path);
 // it (".~lock.NAME#"), or a lock another process holds on the file itself
 // (fcntl or flock). Nothing is locked by asking.
 bool TargetOpenElsewhere(const QString &path);
+
+// The same for a file this export holds open under its exclusive whole-file
+// lock (flock) on heldFd: asked on that descriptor, since a second one of
+// the same file would meet that lock and, closed, drop the process's record
+// locks on it.
+bool TargetOpenElsewhereWhileHeld(const QString &path, int heldFd);

@@ -175,6 +175,33 @@ bool FormatShowsDate(const QString &code, int builtinId = -1);
 double DaysFromSerial1900(double serial);
 double Serial1900FromDays(double days);
 
+// The 1904 date system (a workbook's date1904, LibreOffice's "1904" option):
+// serial 0 is 1904-01-01, 1462 days after 1899-12-30. A workbook's dates
+// are read and written in its own system; times of day are the same in both.
+inline constexpr double kDate1904Origin = 1462;
+double DaysFromSerial(double serial, bool date1904);
+double SerialFromDays(double days, bool date1904);
+
+class ZipArchive;
+
+// Where an .xlsx workbook keeps the sheet the exchange takes: the first
+// worksheet in the workbook's order (a chart sheet before it holds no
+// cells), found by the workbook's relationships, whose targets are relative
+// to its folder ("worksheets/sheet1.xml", "./worksheets/...",
+// "../xl/worksheets/...") or from the package's root ("/xl/..."). The
+// import reads that sheet and the export adds its rows to it.
+struct XlsxSheetPlace {
+    int sheetCount = 0; // chart sheets not counted
+    QString sheetName;  // the first worksheet's; the first sheet's when none is one
+    QString sheetPart;  // empty when the workbook names no worksheet part
+    QString stylesPart = QStringLiteral("xl/styles.xml");
+    QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
+    bool date1904 = false;
+};
+
+// Nullopt when the workbook part or its relationships cannot be read whole.
+std::optional<XlsxSheetPlace> FindXlsxSheet(const ZipArchive &zip);
+
 // Writes the cells as a one-sheet .xlsx file (never in constant-memory
 // mode): column G as "HH:MM:SS", column J as "dd/mm/yyyy", columns A to J
 // as wide as their texts. False on any failure.

@@ -224,3 +224,13 @@ bool FormatShowsDate(const QString &code, int builtinId)
 double DaysFromSerial1900(double serial) { return serial < 61 ? serial + 1 : serial; }
 
 double Serial1900FromDays(double days) { return days < 61 ? days - 1 : days; }
+
+double DaysFromSerial(double serial, bool date1904)
+{
+    return date1904 ? serial + kDate1904Origin : DaysFromSerial1900(serial);
+}
+
+double SerialFromDays(double days, bool date1904)
+{
+    return date1904 ? days - kDate1904Origin : Serial1900FromDays(days);
+}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -43,18 +44,6 @@ QString decodeOoxmlEscapes(const QString &text)
 }
 
 namespace {
-
-// A serial of the workbook's date system as days since 1899-12-30: the 1900
-// system's dates by its count, the 1904 system's from its origin. A time of
-// day is the same in either system.
-double daysOf(double serial, double originShift, bool showsDate)
-{
-    if (!showsDate)
-        return serial;
-    if (originShift == 0)
-        return DaysFromSerial1900(serial);
-    return serial + originShift;
-}
 
 // The part a relationship of the workbook part points to: relative to the
 // workbook's folder ("worksheets/sheet1.xml", "./worksheets/...",
@@ -131,69 +120,14 @@ public:
     {
         if (!zip_)
             return false;
-        // Every sheet's name and relationship, in the workbook's order.
-        std::vector<std::pair<QString, QString>> sheets;
-        {
-            const auto part = zip_->openXml("xl/workbook.xml");
-            if (!part)
-                return false;
-            QXmlStreamReader xml(part.get());
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement)
-                    continue;
-                const auto attrs = xml.attributes();
-                if (xml.name() == QLatin1String("workbookPr")) {
-                    const QStringView v = attrs.value(QLatin1String("date1904"));
-                    if (v == QLatin1String("1") || v == QLatin1String("true"))
-                        originShift_ = 1462;
-                } else if (xml.name() == QLatin1String("sheet")) {
-                    ++facts_.sheetCount;
-                    QString id;
-                    for (const QXmlStreamAttribute &a : attrs)
-                        if (a.name() == QLatin1String("id"))
-                            id = a.value().toString();
-                    sheets.push_back({attrs.value(QLatin1String("name")).toString(), id});
-                }
-            }
-            if (xml.hasError() || !ZipArchive::readToEnd(*part))
-                return false;
-        }
-        QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
-        QString stylesPart = QStringLiteral("xl/styles.xml");
-        std::map<QString, QString> worksheets; // by relationship id
-        const auto rels = optionalPart("xl/_rels/workbook.xml.rels");
-        if (!rels)
+        const std::optional<XlsxSheetPlace> place = FindXlsxSheet(*zip_);
+        if (!place)
             return false;
-        if (*rels) {
-            QXmlStreamReader xml(rels->get());
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
-                    continue;
-                const auto attrs = xml.attributes();
-                const QString name = workbookTarget(attrs.value(QLatin1String("Target")).toString());
-                const QStringView type = attrs.value(QLatin1String("Type"));
-                if (type.endsWith(QLatin1String("/worksheet")))
-                    worksheets[attrs.value(QLatin1String("Id")).toString()] = name;
-                else if (type.endsWith(QLatin1String("/sharedStrings")))
-                    stringsPart = name;
-                else if (type.endsWith(QLatin1String("/styles")))
-                    stylesPart = name;
-            }
-            if (xml.hasError() || !ZipArchive::readToEnd(**rels))
-                return false;
-        }
-        // The first worksheet: a chart sheet before it holds no cells.
-        if (!sheets.empty())
-            facts_.sheetName = sheets.front().first;
-        for (const auto &[name, id] : sheets) {
-            const auto it = worksheets.find(id);
-            if (!id.isEmpty() && it != worksheets.end()) {
-                facts_.sheetName = name;
-                sheetPart_ = it->second;
-                break;
-            }
-        }
-        return readStyles(stylesPart) && readStrings(stringsPart);
+        facts_.sheetCount = place->sheetCount;
+        facts_.sheetName = place->sheetName;
+        sheetPart_ = place->sheetPart;
+        date1904_ = place->date1904;
+        return readStyles(place->stylesPart) && readStrings(place->stringsPart);
     }
 
     // The first sheet's cells; nullopt when it cannot be read. A workbook
@@ -430,7 +364,7 @@ private:
                 const Format &f = format(style);
                 if (f.dateTime) {
                     c.kind = SheetCell::DateTime;
-                    c.number = daysOf(v, originShift_, f.showsDate);
+                    c.number = f.showsDate ? DaysFromSerial(v, date1904_) : v;
                 }
                 c.numberFormat = f.code;
             }
@@ -441,7 +375,7 @@ private:
     std::optional<ZipArchive> zip_;
     SheetFacts facts_;
     QString sheetPart_;
-    double originShift_ = 0;
+    bool date1904_ = false;
     std::map<int, QString> formats_;
     std::vector<int> xfFormat_;
     std::vector<Format> formatCache_;
@@ -478,3 +412,76 @@ std::optional<SheetFacts> BookReader::read(CellFilter &out)
 }
 
 } // namespace workbook_reading
+
+std::optional<XlsxSheetPlace> FindXlsxSheet(const ZipArchive &zip)
+{
+    using workbook_reading::workbookTarget;
+    XlsxSheetPlace place;
+    // Every sheet's name and relationship, in the workbook's order.
+    std::vector<std::pair<QString, QString>> sheets;
+    {
+        const auto part = zip.openXml("xl/workbook.xml");
+        if (!part)
+            return std::nullopt;
+        QXmlStreamReader xml(part.get());
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto attrs = xml.attributes();
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const QStringView v = attrs.value(QLatin1String("date1904"));
+                place.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("sheet")) {
+                QString id;
+                for (const QXmlStreamAttribute &a : attrs)
+                    if (a.name() == QLatin1String("id"))
+                        id = a.value().toString();
+                sheets.push_back({attrs.value(QLatin1String("name")).toString(), id});
+            }
+        }
+        if (xml.hasError() || !ZipArchive::readToEnd(*part))
+            return std::nullopt;
+    }
+    std::map<QString, QString> worksheets; // by relationship id
+    std::set<QString> charts;              // chart sheets' relationship ids
+    // A workbook may go without relationships: it then names no sheet part.
+    if (zip.entry("xl/_rels/workbook.xml.rels")) {
+        const auto rels = zip.openXml("xl/_rels/workbook.xml.rels");
+        if (!rels)
+            return std::nullopt;
+        QXmlStreamReader xml(rels.get());
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
+                continue;
+            const auto attrs = xml.attributes();
+            const QString name = workbookTarget(attrs.value(QLatin1String("Target")).toString());
+            const QStringView type = attrs.value(QLatin1String("Type"));
+            if (type.endsWith(QLatin1String("/worksheet")))
+                worksheets[attrs.value(QLatin1String("Id")).toString()] = name;
+            else if (type.endsWith(QLatin1String("/chartsheet")))
+                charts.insert(attrs.value(QLatin1String("Id")).toString());
+            else if (type.endsWith(QLatin1String("/sharedStrings")))
+                place.stringsPart = name;
+            else if (type.endsWith(QLatin1String("/styles")))
+                place.stylesPart = name;
+        }
+        if (xml.hasError() || !ZipArchive::readToEnd(*rels))
+            return std::nullopt;
+    }
+    // The first worksheet: a chart sheet before it holds no cells. Nor does
+    // it count as a sheet the rows might be on.
+    for (const auto &[name, id] : sheets)
+        if (id.isEmpty() || !charts.contains(id))
+            ++place.sheetCount;
+    if (!sheets.empty())
+        place.sheetName = sheets.front().first;
+    for (const auto &[name, id] : sheets) {
+        const auto it = worksheets.find(id);
+        if (!id.isEmpty() && it != worksheets.end()) {
+            place.sheetName = name;
+            place.sheetPart = it->second;
+            break;
+        }
+    }
+    return place;
+}

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QLocale>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -507,22 +506,6 @@ std::optional<Styles> withFormats(const QByteArray &x)
     return s;
 }
 
-// The part a relationship of the workbook leads to, by its id or, with an
-// empty id, by the end of its type.
-QByteArray relatedPart(const QByteArray &rels, const QString &id, QLatin1String typeEnd)
-{
-    QXmlStreamReader xml(rels);
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {
-            const auto a = xml.attributes();
-            if (id.isEmpty() ? a.value(QLatin1String("Type")).endsWith(typeEnd) : a.value(QLatin1String("Id")) == id) {
-                const QString target = a.value(QLatin1String("Target")).toString();
-                return (target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target).toUtf8();
-            }
-        }
-    return {};
-}
-
 } // namespace
 
 std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
@@ -541,24 +524,14 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
             return std::nullopt;
         return zip->read(*e, ZipArchive::kMaxXmlRun);
     };
-    const std::optional<QByteArray> workbook = part("xl/workbook.xml");
-    const std::optional<QByteArray> rels = part("xl/_rels/workbook.xml.rels");
-    if (!workbook || !rels)
+    // The sheet the import reads, found as the import finds it.
+    const std::optional<XlsxSheetPlace> place = FindXlsxSheet(*zip);
+    if (!place || place->sheetPart.isEmpty())
         return std::nullopt;
-    QString id;
-    {
-        QXmlStreamReader xml(*workbook);
-        while (!xml.atEnd() && id.isEmpty())
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet"))
-                for (const QXmlStreamAttribute &attr : xml.attributes())
-                    if (attr.name() == QLatin1String("id"))
-                        id = attr.value().toString();
-    }
     XlsxAppend out;
-    out.sheetName_ = relatedPart(*rels, id, QLatin1String());
-    QByteArray stylesName = relatedPart(*rels, {}, QLatin1String("/styles"));
-    if (id.isEmpty() || out.sheetName_.isEmpty() || stylesName.isEmpty())
-        return std::nullopt;
+    out.sheetName_ = place->sheetPart.toUtf8();
+    out.date1904_ = place->date1904;
+    const QByteArray stylesName = place->stylesPart.toUtf8();
     std::optional<QByteArray> sheet = part(out.sheetName_);
     std::optional<QByteArray> styles = part(stylesName);
     if (!sheet || !styles)
@@ -615,7 +588,7 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
             styled = true;
             s = " s=\"" + QByteArray::number(time ? styles->time : styles->date) + "\"";
             return "<" + p + "c" + ref + s + "><" + p + "v>"
-                   + numberText(time ? c.number : Serial1900FromDays(c.number)) + "</" + p + "v></" + p + "c>";
+                   + numberText(time ? c.number : SerialFromDays(c.number, date1904_)) + "</" + p + "v></" + p + "c>";
         }
         default:
             return {};

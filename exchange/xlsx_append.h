@@ -1,6 +1,6 @@
 #pragma once
-// Rows added to an .xlsx workbook in its own parts: the first sheet's XML
-// takes the new rows (texts inline, so the shared strings stay as they are)
+// Rows added to an .xlsx workbook in its own parts: the sheet the import
+// reads (FindXlsxSheet) takes the new rows in its XML (texts inline, so the shared strings stay as they are)
 // and its dimension, the styles take a time and a date format when the rows
 // need them and the workbook has none, and every other part of the archive
 // is copied as it was stored, byte for byte. Whatever the user made of the
@@ -18,7 +18,7 @@
 
 class XlsxAppend {
 public:
-    // Nullopt when the archive or its first sheet cannot be edited so (a
+    // Nullopt when the archive or its sheet cannot be edited so (a
     // damaged or 64-bit archive, any part that does not unpack whole, no
     // sheet or styles part, a sheet whose rows cannot be found, a part
     // beyond kMaxPartBytes or holding a run of text beyond
@@ -47,7 +47,7 @@ public:
     // would go past that.
     bool sheetProtected() const { return protected_; }
 
-    // The name of the part that holds the first sheet ("xl/worksheets/sheet1.xml").
+    // The name of the part that holds the sheet ("xl/worksheets/sheet1.xml").
     QString sheetPart() const { return QString::fromUtf8(sheetName_); }
 
 private:
@@ -60,6 +60,7 @@ private:
     std::vector<int> rows_; // the rows the sheet lists, 1-based
     int mergesEnd_ = 0;     // 1-based
     bool protected_ = false;
+    bool date1904_ = false; // the workbook counts its dates from 1904
 };
 
 // The parts of an .xlsx archive by name, unpacked; empty when it cannot be

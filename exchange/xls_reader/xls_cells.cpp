@@ -425,7 +425,10 @@ private:
             case kBoundSheet:
                 if (d.size() < 7)
                     return false;
-                ++sheetCount_;
+                // A chart sheet holds no rows: not counted among the sheets
+                // they might be on, as in a .xlsx.
+                if (uchar(d[5]) != 2)
+                    ++sheetCount_;
                 // The first worksheet: a chart or macro sheet before it holds no cells.
                 if (!sheetFound_ && uchar(d[5]) == 0) {
                     sheetFound_ = true;
@@ -540,7 +543,7 @@ private:
     }
 
     // A date's serial of the workbook's date system as days since 1899-12-30.
-    double days(double serial) const { return date1904_ ? serial + 1462 : DaysFromSerial1900(serial); }
+    double days(double serial) const { return DaysFromSerial(serial, date1904_); }
 
     bool putText(uint32_t row, uint32_t column, const QString &text)
     {

@@ -750,6 +750,7 @@ private slots:
         const std::optional<SheetContent> sheet = ReadWorkbook(path);
         QVERIFY(sheet);
         QCOMPARE(sheet->sheetName, QStringLiteral("Blad1"));
+        QCOMPARE(sheet->sheetCount, 1); // a chart sheet holds no rows
         QCOMPARE(sheet->cell(1, 0).number, 0.57);
         QCOMPARE(sheet->cell(2, 0).number, 1.005);
         QCOMPARE(sheet->cells.size(), size_t(how == 2 ? 3 : 2));

@@ -128,6 +128,38 @@ private slots:
         QCOMPARE(exportedRows(real), 4);
     }
 
+    // LibreOffice has the file a link leads to open (its lock file beside
+    // that file): every kind of export refuses it before writing.
+    void openElsewhereThroughALink_data() { kinds_data(); }
+    void openElsewhereThroughALink()
+    {
+        QFETCH(QString, extension);
+        const QString real = folder_ + QStringLiteral("/real.") + extension;
+        const QString link = folder_ + QStringLiteral("/link.") + extension;
+        exportTo(real);
+        QVERIFY(QFile::link(real, link));
+        const QString lockFile = folder_ + QStringLiteral("/.~lock.real.") + extension + QLatin1Char('#');
+        {
+            QFile lock(lockFile);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(",tester,host,16.12.2026 06:40,file:///home/tester/.config/libreoffice/4;");
+        }
+        const QByteArray before = readAll(real);
+        answers_.clear();
+
+        exportTo(link);
+
+        QCOMPARE(answers_.texts().size(), 1);
+        QVERIFY2(answers_.texts().first().startsWith(GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ')),
+                 qPrintable(answers_.texts().first()));
+        QCOMPARE(readAll(real), before);
+        QVERIFY(QFile::remove(lockFile));
+        answers_.clear();
+        exportTo(link);
+        QCOMPARE(answers_.texts(), QStringList());
+        QCOMPARE(exportedRows(real), 8);
+    }
+
     // The open catalogue, or its -wal or -shm file, named as the export's
     // file is refused without a descriptor of the export's own: closing that
     // would drop the engine's record locks on the catalogue.

@@ -180,6 +180,12 @@ private slots:
         for (const char *maker : {"lo", "gnumeric"})
             for (const char *kind : {"formatted", "annotated_note", "annotated_merged", "annotated_hidden"})
                 QTest::addRow("%s %s", maker, kind) << QStringLiteral("%1_%2.xlsx").arg(QLatin1String(maker), QLatin1String(kind));
+        // Dates in the workbook's own date system; the sheet the import
+        // reads, wherever the workbook keeps it.
+        QTest::addRow("lo 1904 date system") << QStringLiteral("lo_dates1904.xlsx");
+        QTest::addRow("a chart sheet first") << QStringLiteral("lo_chart_first.xlsx");
+        QTest::addRow("sheet linked ./worksheets") << QStringLiteral("lo_link_dot.xlsx");
+        QTest::addRow("sheet linked ../xl/worksheets") << QStringLiteral("lo_link_up.xlsx");
     }
 
     void workbookKeptWhole()
@@ -444,6 +450,57 @@ private slots:
         QCOMPARE(rows->row(rows->size() - 1), row);
         QCOMPARE(rows->cells(rows->size() - 1)[0].text, text);
         QCOMPARE(rows->cells(rows->size() - 1)[1].text, text);
+    }
+
+    // Dates are written in the workbook's own date system, times of day as
+    // they are: read back as the import reads them, both come back exact.
+    void datesInTheWorkbooksOwnSystem_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<double>("days"); // since 1899-12-30
+        QTest::addColumn<QByteArray>("serial");
+        QTest::newRow("1900 system") << QStringLiteral("lo_formatted.xlsx") << 46372.0 << QByteArray("46372");
+        QTest::newRow("1904 system") << QStringLiteral("lo_dates1904.xlsx") << 46372.0 << QByteArray("44910");
+        QTest::newRow("1904 system, 1904-01-01") << QStringLiteral("lo_dates1904.xlsx") << 1462.0 << QByteArray("0");
+        // Before its origin: LibreOffice and gnumeric show it all the same.
+        QTest::newRow("1904 system, 1900-03-01") << QStringLiteral("lo_dates1904.xlsx") << 61.0 << QByteArray("-1401");
+    }
+
+    void datesInTheWorkbooksOwnSystem()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(double, days);
+        QFETCH(QByteArray, serial);
+        std::optional<XlsxAppend> book = XlsxAppend::open(readAll(QStringLiteral(EXCHANGE_FIXTURES "/") + fixture));
+        QVERIFY(book);
+        const int row = book->rowsEnd(65536);
+        SheetContent added;
+        added.set(row, 0, SheetCell::ofText(QStringLiteral("Lied")));
+        added.set(row, 6, SheetCell::ofDateTime(0.57, QString::fromLatin1(kTimeFormat)));
+        added.set(row, 9, SheetCell::ofDateTime(days, QString::fromLatin1(kDateFormat)));
+        added.set(row + 1, 6, SheetCell::ofDateTime(1.005, QString::fromLatin1(kTimeFormat)));
+        const QString file = exportInto({});
+        const QByteArray bytes = book->withRows(added, false);
+        writeFile(file, bytes);
+        const QByteArray sheet = part(XlsxParts(bytes), book->sheetPart());
+        const auto written = [&](const char *column, int at) {
+            const QRegularExpression cell(QStringLiteral("r=\"%1%2\"[^>]*><v>([^<]*)</v>").arg(QLatin1String(column)).arg(at + 1));
+            return cell.match(QString::fromUtf8(sheet)).captured(1);
+        };
+        QCOMPARE(written("J", row), QString::fromLatin1(serial));
+        QCOMPARE(written("G", row), QStringLiteral("0.57"));
+        QCOMPARE(written("G", row + 1), QStringLiteral("1.005"));
+
+        const std::optional<SheetRows> rows = ReadWorkbookRows(file);
+        QVERIFY(rows && rows->size() >= 2);
+        const qsizetype last = rows->size() - 1;
+        QCOMPARE(rows->row(last - 1), row);
+        const auto cells = rows->cells(last - 1);
+        QCOMPARE(cells[6].kind, SheetCell::DateTime);
+        QCOMPARE(cells[6].number, 0.57);
+        QCOMPARE(cells[9].kind, SheetCell::DateTime);
+        QCOMPARE(cells[9].number, days);
+        QCOMPARE(rows->cells(last)[6].number, 1.005);
     }
 
     // A workbook another program has open is refused before anything is
