@@ -1,9 +1,11 @@
 #pragma once
 // Shared helpers for the QtTest executables.
 
+#include "platform/process/sanitized_build.h"
 #include "platform/ui/message_service.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -18,6 +20,14 @@
 #include <sys/resource.h>
 
 namespace testsupport {
+
+// A bound on the wall clock that only says "not hung": what a test checks is
+// decided by its outcome, never by how fast a loaded machine ran it. Checked
+// in the plain build only, whose speed the bound is generous for.
+inline bool notHung(const QElapsedTimer &clock, qint64 boundMs)
+{
+    return platform::kSanitizedBuild || clock.elapsed() < boundMs;
+}
 
 // Points the search for the reader programs at another folder while alive.
 class ReaderFolder {
