@@ -19,6 +19,16 @@
 #include <memory>
 #include <sys/resource.h>
 
+// QtTest's QTRY_ macros give a condition 5 s to come true before they fail,
+// which a loaded machine can take for an event to arrive. Here they give it a
+// minute: a condition met ends the wait at once, so only a failure waits.
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 60000)
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 60000)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 60000)
+
 namespace testsupport {
 
 // A bound on the wall clock that only says "not hung": what a test checks is
