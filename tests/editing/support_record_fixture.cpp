@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QTest>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
@@ -156,22 +155,6 @@ bool enterTextBy(const QString &way, QWidget *widget, const QString &text)
         QTest::mouseClick(box, Qt::MiddleButton, Qt::NoModifier, QPoint(box->width() - 2, 2));
     }
     return true;
-}
-
-void namesInUseData()
-{
-    QTest::addColumn<QString>("existing");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("inUse");
-    const QString etagere = QString::fromUtf8("\xC3\x89tag\xC3\xA8re");
-    QTest::newRow("case only") << etagere << etagere.toUpper() << true;
-    QTest::newRow("accents count") << etagere << QStringLiteral("Etagere") << false;
-    QTest::newRow("decomposed accents") << etagere << QString::fromUtf8("E\xCC\x81tage\xCC\x80re") << true;
-    QTest::newRow("sharp s is no SS") << QString::fromUtf8("Stra\xC3\x9F" "e") << QStringLiteral("STRASSE") << false;
-    QTest::newRow("sharp s and its capital") << QString::fromUtf8("Stra\xC3\x9F" "e")
-                                             << QString::fromUtf8("STRA\xE1\xBA\x9E" "E") << true;
-    QTest::newRow("dotless i is another letter") << QStringLiteral("Kist") << QString::fromUtf8("K\xC4\xB1st") << false;
-    QTest::newRow("soft hyphen") << QStringLiteral("Kastrij") << QString::fromUtf8("Kast\xC2\xADrij") << true;
 }
 
 QVariant value(const QString &sql, const QVariantList &params)

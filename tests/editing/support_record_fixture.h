@@ -42,12 +42,6 @@ QStringList textEntryWays();
 // or when the way failed the test (QTest::currentTestFailed()).
 bool enterTextBy(const QString &way, QWidget *box, const QString &text);
 
-// Rows for a name test: a name stored (existing), a name typed for a new
-// record (typed), and whether the catalogue's unique index takes them for
-// one name (inUse): case counts not, accents do, a text compares as it
-// reads (composed or not, ignorable marks left out).
-void namesInUseData();
-
 // A value of the first row of a query on the open catalogue; invalid when none.
 QVariant value(const QString &sql, const QVariantList &params = {});
 int count(const QString &sql, const QVariantList &params = {});

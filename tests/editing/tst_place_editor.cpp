@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(answers_.messages().size(), 0);
     }
 
-    void nameInUseAsTheIndexJudges_data() { recfix::namesInUseData(); }
+    void nameInUseAsTheIndexJudges_data() { mwfix::namesInUseData(); }
     // A new place's name is in use exactly where the catalogue's unique index
     // would refuse it: told as a name in use, never as a failed write, and a
     // name the index takes is stored.
