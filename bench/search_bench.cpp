@@ -23,7 +23,7 @@
 
 namespace {
 
-int kCarriers = 5000;
+int carriers = 5000;
 constexpr int kSongsPerCarrier = 20;
 
 void fill(dao::Database &db)
@@ -39,7 +39,7 @@ void fill(dao::Database &db)
     for (int p = 0; p < 20; ++p)
         db.execute(QStringLiteral("INSERT INTO \"Plaatsen\"(\"PlaatsNR\", \"PlaatsText\") VALUES(?, ?)"),
                    {p, QStringLiteral("Kast %1").arg(p)});
-    for (int c = 0; c < kCarriers; ++c) {
+    for (int c = 0; c < carriers; ++c) {
         const QString serie = QStringLiteral("CD-%1").arg(c, 5, 10, QLatin1Char('0'));
         db.execute(QStringLiteral("INSERT INTO \"CdInfo\"(\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\", \"Prijs\", "
                                   "\"KoopDatum\", \"Reeks\", \"Multi\") VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     QDir().mkpath(folder);
     if (argc > 2)
-        kCarriers = qMax(1, QString::fromLocal8Bit(argv[2]).toInt());
+        carriers = qMax(1, QString::fromLocal8Bit(argv[2]).toInt());
     const QString path = folder + QStringLiteral("/search.klt");
     // The raw connection reads a copy of its own: a file the program has open
     // is never opened beside its engine.
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         }
         dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
         sqlite3 *raw = openRaw(rawPath);
-        std::printf("SQLite %s, %d songs, %s\n", sqlite3_libversion(), kCarriers * kSongsPerCarrier, qPrintable(folder));
+        std::printf("SQLite %s, %d songs, %s\n", sqlite3_libversion(), carriers * kSongsPerCarrier, qPrintable(folder));
 
         struct Workload {
             const char *name;
