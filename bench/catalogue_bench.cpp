@@ -54,6 +54,16 @@
 
 namespace {
 
+// What went wrong on the way: a path that did not do its work makes the run
+// fail (exit 1), so a run in the test suite tells it.
+int failures = 0;
+
+void failed(const QString &what)
+{
+    ++failures;
+    std::fprintf(stderr, "FAILED: %s\n", qPrintable(what));
+}
+
 // --- memory
 
 // The resident size now, in MB.
@@ -333,7 +343,7 @@ void openEmptyCatalogue(FRMKlanto &window, const QString &path)
     CreateCatalogus(path);
     CatalogusFile = path;
     if (!OpenCatalogus())
-        std::fprintf(stderr, "the empty catalogue did not open\n");
+        failed(QStringLiteral("the empty catalogue did not open"));
     LoadCatalogueView(window);
     settle();
 }
@@ -504,9 +514,14 @@ void benchCatalogue(const QString &path, const QString &binDir)
     // Every path works on a copy, so the catalogue stays as made.
     const QString copy = QDir(work.path()).absoluteFilePath(info.fileName());
     QFile::copy(path, copy);
+    // The plain SQL reads a copy of its own: the program refuses a file this
+    // process has open beside its engine, and closing such a descriptor
+    // would drop the engine's locks on it.
+    const QString rawCopy = QDir(work.path()).absoluteFilePath(QStringLiteral("raw-") + info.fileName());
+    QFile::copy(path, rawCopy);
     QDir::setCurrent(work.path());
 
-    Raw raw(copy);
+    Raw raw(rawCopy);
     std::printf("\n%s: %s carriers, %s songs, %.0f MB\n", qPrintable(info.fileName()),
                 qPrintable(raw.text("SELECT count(*) FROM \"CdInfo\"")),
                 qPrintable(raw.text("SELECT count(*) FROM \"Klanto\"")), info.size() / 1048576.0);
@@ -524,17 +539,19 @@ void benchCatalogue(const QString &path, const QString &binDir)
         Figures f{QStringLiteral("open with check to first window")};
         resetPeak();
         double openMs = 0;
+        bool opened = false;
         f.programMs = timeMs([&] {
             CatalogusFile = copy;
-            openMs = timeMs([&] {
-                if (!OpenCatalogus())
-                    std::fprintf(stderr, "the catalogue did not open\n");
-            });
+            openMs = timeMs([&] { opened = OpenCatalogus(); });
             LoadCatalogueView(*window);
             settle();
         });
         f.measure();
         // The rest is the first window's lists.
+        if (!opened) {
+            failed(QStringLiteral("the catalogue did not open"));
+            return;
+        }
         f.note = QStringLiteral("opening %1 ms").arg(openMs, 0, 'f', 1);
         const QByteArray first = CurSerieNR.toUtf8();
         f.sqlMs = timeMs([&] {
@@ -552,7 +569,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
         f.programMs = timeMs([&] {
             for (int i = 0; i < 5; ++i)
                 if (!CheckCatalogus(copy))
-                    std::fprintf(stderr, "the catalogue failed its check\n");
+                    failed(QStringLiteral("the catalogue failed its check"));
         });
         print(f);
     }
@@ -569,8 +586,10 @@ void benchCatalogue(const QString &path, const QString &binDir)
         qint64 rows = 0;
         f.sqlMs = timeMs([&] { rows = raw.rows(kCarriersSql); });
         f.note = QStringLiteral("%1 rows").arg(window->Titels->rowCount());
-        if (rows != window->Titels->rowCount())
+        if (rows != window->Titels->rowCount()) {
             f.note += QStringLiteral(" (SQL %1)").arg(rows);
+            failed(QStringLiteral("the carriers list and its SQL differ"));
+        }
         print(f);
     }
 
@@ -691,6 +710,8 @@ void benchCatalogue(const QString &path, const QString &binDir)
         if (built.statement)
             f.sqlMs = timeMs([&] { n = raw.rowsOf(built.statement->sql, built.statement->params); });
         f.note = QStringLiteral("%1 rows (SQL %2)").arg(search.ListView1->rowCount()).arg(n);
+        if (!built.statement || search.ListView1->rowCount() != n)
+            failed(QStringLiteral("the special search and its SQL differ"));
         search.BottonStop();
         // What stays once the window is gone.
         searchWindow.reset();
@@ -837,7 +858,7 @@ void benchCatalogue(const QString &path, const QString &binDir)
         CreateCatalogus(rawTarget);
         f.sqlMs = timeMs([&] {
             Raw to(rawTarget);
-            to.exec("ATTACH '" + copy.toUtf8() + "' AS src");
+            to.exec("ATTACH '" + rawCopy.toUtf8() + "' AS src");
             to.exec("BEGIN IMMEDIATE");
             to.exec("INSERT INTO \"Plaatsen\" (\"PlaatsText\", \"PlaatsNR\", \"PlaatsOmschrijving\") SELECT"
                     " \"PlaatsText\", \"PlaatsNR\", \"PlaatsOmschrijving\" FROM src.\"Plaatsen\" ORDER BY rowid");
@@ -851,6 +872,8 @@ void benchCatalogue(const QString &path, const QString &binDir)
                     " ORDER BY rowid");
             to.exec("COMMIT");
         });
+        if (count.undone || count.songsAdded == 0)
+            failed(QStringLiteral("the catalogue import stored nothing"));
         f.note = QStringLiteral("%1 carriers, %2 songs added%3")
                      .arg(count.carriersAdded)
                      .arg(count.songsAdded)
@@ -875,6 +898,8 @@ void benchCatalogue(const QString &path, const QString &binDir)
         const QString target = QDir(work.path()).absoluteFilePath(QStringLiteral("vacuum.klt"));
         f.sqlMs = timeMs([&] { raw.exec("VACUUM INTO '" + target.toUtf8() + "'"); });
         f.note = done ? QStringLiteral("compacted") : QStringLiteral("FAILED");
+        if (!done)
+            failed(QStringLiteral("the compaction"));
         print(f);
     }
 
@@ -900,7 +925,9 @@ void benchCatalogue(const QString &path, const QString &binDir)
                 settle();
             });
             f.measure();
-            Raw lang(QDir(folder).absoluteFilePath(QString::fromLatin1(LinvoModule::kLanguageFileName)));
+            const QString rawLanguageFile = QDir(work.path()).absoluteFilePath(QStringLiteral("raw-language-file"));
+            QFile::copy(lnv, rawLanguageFile);
+            Raw lang(rawLanguageFile);
             QByteArray columns = "\"VolgNR\"";
             for (int k = 0; k < 10; ++k)
                 columns += ", \"lang" + QByteArray::number(k) + "\"";
@@ -959,7 +986,11 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             bench::MakeCatalogue(path, size);
         }
-        benchCatalogue(path, binDir);
+        try {
+            benchCatalogue(path, binDir);
+        } catch (const std::exception &e) {
+            failed(QString::fromLocal8Bit(e.what()));
+        }
     }
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

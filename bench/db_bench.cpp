@@ -1,6 +1,6 @@
 // Runs the same work through the database layer and through raw SQLite prepared statements on
 // an identical file (same schema, collation, checks and pragmas) and prints each ratio.
-//   db_bench [folder]      (default: a fresh temporary folder)
+//   db_bench [folder [rows]]   (default: a fresh temporary folder, 100,000 rows)
 #include "platform/db/dao.h"
 
 #include <QCoreApplication>
@@ -230,9 +230,9 @@ double timed(const std::function<void()> &work)
     return timer.nsecsElapsed() / 1e6;
 }
 
-void report(const char *what, double layer, double raw)
+void report(const QString &what, double layer, double raw)
 {
-    std::printf("%-44s layer %8.1f ms   raw %8.1f ms   ratio %.2f\n", what, layer, raw, layer / raw);
+    std::printf("%-44s layer %8.1f ms   raw %8.1f ms   ratio %.2f\n", qPrintable(what), layer, raw, layer / raw);
     std::fflush(stdout);
 }
 
@@ -249,11 +249,13 @@ int main(int argc, char **argv)
     for (const QString &p : {layerPath, rawPath})
         dao::Workspace::deleteDatabaseFiles(p);
 
+    const int rows = argc > 2 ? qMax(20, QString::fromLocal8Bit(argv[2]).toInt()) : 100000;
     QRandomGenerator random(2024);
-    const QList<Song> songs = makeSongs(100000, random, QStringLiteral("CD"));
-    const QList<Song> single = makeSongs(10000, random, QStringLiteral("LP"));
+    const QList<Song> songs = makeSongs(rows, random, QStringLiteral("CD"));
+    const QList<Song> single = makeSongs(rows / 10, random, QStringLiteral("LP"));
     QList<Song> keys;
-    for (int i = 0; i < 100000; ++i)
+    int failures = 0;
+    for (int i = 0; i < rows; ++i)
         keys << songs.at(random.bounded(int(songs.size())));
 
     try {
@@ -270,11 +272,11 @@ int main(int argc, char **argv)
         std::printf("SQLite %s, %s\n", sqlite3_libversion(), qPrintable(folder));
         double r = timed([&] { rawInsert(raw, "Klanto", songs, true); });
         double l = timed([&] { layerInsert(layer, QStringLiteral("Klanto"), songs, true); });
-        report("100,000 rows added in one transaction", l, r);
+        report(QStringLiteral("%1 rows added in one transaction").arg(rows), l, r);
 
         r = timed([&] { rawInsert(raw, "Los", single, false); });
         l = timed([&] { layerInsert(layer, QStringLiteral("Los"), single, false); });
-        report("10,000 rows added without a transaction", l, r);
+        report(QStringLiteral("%1 rows added without a transaction").arg(rows / 10), l, r);
 
         // Reading work: best of three, alternating, so both meet the same cache state.
         double bestRaw = 1e18, bestLayer = 1e18;
@@ -283,22 +285,26 @@ int main(int argc, char **argv)
             bestRaw = std::min(bestRaw, timed([&] { checkRaw = rawWalk(raw); }));
             bestLayer = std::min(bestLayer, timed([&] { checkLayer = layerWalk(layer); }));
         }
-        if (checkRaw != checkLayer)
+        if (checkRaw != checkLayer) {
             std::printf("walks read different data: %lld / %lld\n", qlonglong(checkLayer), qlonglong(checkRaw));
-        report("walk over 100,000 rows in index order", bestLayer, bestRaw);
+            ++failures;
+        }
+        report(QStringLiteral("walk over %1 rows in index order").arg(rows), bestLayer, bestRaw);
 
         bestRaw = bestLayer = 1e18;
         for (int round = 0; round < 3; ++round) {
             bestRaw = std::min(bestRaw, timed([&] { checkRaw = rawSeeks(raw, keys); }));
             bestLayer = std::min(bestLayer, timed([&] { checkLayer = layerSeeks(layer, keys); }));
         }
-        if (checkRaw != checkLayer)
+        if (checkRaw != checkLayer) {
             std::printf("seeks read different data: %lld / %lld\n", qlonglong(checkLayer), qlonglong(checkRaw));
-        report("100,000 seeks \"=\" by random full key", bestLayer, bestRaw);
+            ++failures;
+        }
+        report(QStringLiteral("%1 seeks \"=\" by random full key").arg(rows), bestLayer, bestRaw);
         sqlite3_close(raw);
     } catch (const dao::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

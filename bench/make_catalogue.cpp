@@ -1,6 +1,7 @@
 // Writes benchmark catalogues.
 //   make_catalogue [--seed N] FOLDER                  small.klt, large.klt and huge.klt
 //   make_catalogue [--seed N] FILE CARRIERS SONGS     one catalogue of that size
+//   make_catalogue --help                             this usage; writes nothing
 #include "bench/catalogue_maker.h"
 
 #include "platform/db/dao.h"
@@ -16,10 +17,14 @@
 
 namespace {
 
+const char kUsage[] = "usage: make_catalogue [--seed N] FOLDER             small.klt, large.klt and huge.klt\n"
+                      "       make_catalogue [--seed N] FILE CARRIERS SONGS one catalogue of that size\n"
+                      "       make_catalogue --help                        this text\n";
+
+// A wrong call writes nothing and says how to call.
 int usage()
 {
-    std::fprintf(stderr, "usage: make_catalogue [--seed N] FOLDER\n"
-                         "       make_catalogue [--seed N] FILE CARRIERS SONGS\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -39,6 +44,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     quint64 seed = 1;
     if (args.size() >= 2 && args.first() == QLatin1String("--seed")) {
         bool ok = false;
@@ -47,6 +56,10 @@ int main(int argc, char **argv)
             return usage();
         args = args.mid(2);
     }
+    // An option not known is no folder or file name: "--hepl" would be made a folder.
+    for (const QString &arg : std::as_const(args))
+        if (arg.startsWith(QLatin1Char('-')))
+            return usage();
     // The language file built beside the program.
     qputenv("MDB", QFile::encodeName(QCoreApplication::applicationDirPath()));
     const QString here = QDir::currentPath();

@@ -2,7 +2,7 @@
 // statement with the same parameters run on raw SQLite (same collation and
 // LIKE), and the ratio of the two; "layer" is the database layer's share
 // (the recordset opened and every value read). Not a test.
-//   search_bench [folder]      (default: a fresh temporary folder)
+//   search_bench [folder [carriers]]   (default: a fresh temporary folder, 5000 carriers)
 #include "catalogue/schema.h"
 #include "platform/db/dao.h"
 #include "platform/db/dao_internal.h"
@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kCarriers = 5000;
+int carriers = 5000;
 constexpr int kSongsPerCarrier = 20;
 
 void fill(dao::Database &db)
@@ -38,7 +39,7 @@ void fill(dao::Database &db)
     for (int p = 0; p < 20; ++p)
         db.execute(QStringLiteral("INSERT INTO \"Plaatsen\"(\"PlaatsNR\", \"PlaatsText\") VALUES(?, ?)"),
                    {p, QStringLiteral("Kast %1").arg(p)});
-    for (int c = 0; c < kCarriers; ++c) {
+    for (int c = 0; c < carriers; ++c) {
         const QString serie = QStringLiteral("CD-%1").arg(c, 5, 10, QLatin1Char('0'));
         db.execute(QStringLiteral("INSERT INTO \"CdInfo\"(\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\", \"Prijs\", "
                                   "\"KoopDatum\", \"Reeks\", \"Multi\") VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -152,14 +153,28 @@ int main(int argc, char **argv)
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     QDir().mkpath(folder);
+    if (argc > 2)
+        carriers = qMax(1, QString::fromLocal8Bit(argv[2]).toInt());
     const QString path = folder + QStringLiteral("/search.klt");
+    // The raw connection reads a copy of its own: a file the program has open
+    // is never opened beside its engine.
+    const QString rawPath = folder + QStringLiteral("/search-raw.klt");
     dao::Workspace::deleteDatabaseFiles(path);
+    dao::Workspace::deleteDatabaseFiles(rawPath);
+    int failures = 0;
     try {
         CreateCatalogus(path);
+        {
+            dao::Database filled = dao::Workspace::defaultWorkspace().openDatabase(path);
+            fill(filled);
+        }
+        if (!QFile::copy(path, rawPath)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(path));
+            return 1;
+        }
         dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
-        fill(db);
-        sqlite3 *raw = openRaw(path);
-        std::printf("SQLite %s, %d songs, %s\n", sqlite3_libversion(), kCarriers * kSongsPerCarrier, qPrintable(folder));
+        sqlite3 *raw = openRaw(rawPath);
+        std::printf("SQLite %s, %d songs, %s\n", sqlite3_libversion(), carriers * kSongsPerCarrier, qPrintable(folder));
 
         struct Workload {
             const char *name;
@@ -191,9 +206,11 @@ int main(int argc, char **argv)
                 bestLayer = std::min(bestLayer, timed([&] { nLayer = layerRun(db, st); }));
                 bestSearch = std::min(bestSearch, timed([&] { nSearch = searchRun(db, w.rows); }));
             }
-            if (nRaw != nSearch || nLayer != nSearch)
+            if (nRaw != nSearch || nLayer != nSearch) {
                 std::printf("different results: %lld / %lld / %lld\n", qlonglong(nSearch), qlonglong(nLayer),
                             qlonglong(nRaw));
+                ++failures;
+            }
             std::printf("%-44s %7lld rows   search %8.1f ms   layer %8.1f ms   raw %8.1f ms   ratio %.2f\n", w.name,
                         qlonglong(nSearch), bestSearch, bestLayer, bestRaw, bestSearch / bestRaw);
             std::fflush(stdout);
@@ -203,5 +220,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

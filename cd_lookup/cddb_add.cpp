@@ -1230,7 +1230,10 @@ bool CDDBAdd::eventFilter(QObject *watched, QEvent *event)
             if (const int k = rowOf(watched)) {
                 consumed = gridKey(k, watched, e);
             } else if (watched == TSN) {
-                consumed = typedKey(TSN, e, [this](int c) { return SerieKey(TSN->text(), int(TSN->selectedText().size()), c); });
+                consumed = typedKey(TSN, e, [this](int c) {
+                    return SerieKey(TSN->text(), TSN->selectionStart() < 0 ? TSN->cursorPosition() : TSN->selectionStart(),
+                                    int(TSN->selectedText().size()), c);
+                });
             } else if (watched == TTitel) {
                 consumed = typedKey(TTitel, e, [this](int c) {
                     return WordCapitalKey(TTitel->text(),

@@ -1,6 +1,6 @@
 #include "cd_lookup/grid_rules.h"
 
-#include "platform/text/characters.h"
+#include "platform/text/key_rules.h"
 
 #include "editing/carrier_rules.h"
 #include "shared/text_util.h"
@@ -12,40 +12,16 @@
 namespace cdlookup {
 
 namespace {
-constexpr int kBackspace = 8;
-constexpr int kDelete = 127;
-
-bool passesAlways(int key) { return key == kBackspace || key == kDelete; }
-
-int upper(int key)
-{
-    if (key <= 0)
-        return key;
-    const QString s = QString(QChar(char16_t(key))).toUpper();
-    return s.size() == 1 ? s.at(0).unicode() : key;
-}
+bool passesAlways(int key) { return platform::IsEditingKey(key); }
 } // namespace
 
-int WordCapitalKey(const QString &text, int selStart, int selLength, int key, int maxLength)
+int SerieKey(const QString &text, int selStart, int selLength, int key)
 {
     if (passesAlways(key))
         return key;
-    // Counted in characters, as the catalogue counts them.
-    if (platform::CharacterCount(text) - platform::CharacterCount(QStringView(text).mid(qBound(0, selStart, int(text.size())), selLength))
-        >= maxLength)
+    if (!platform::KeyFits(text, selStart, selLength, key, kSerieNrSize))
         return 0;
-    if (selStart <= 0 || (selStart <= text.size() && text.at(selStart - 1) == QLatin1Char(' ')))
-        return upper(key);
-    return key;
-}
-
-int SerieKey(const QString &text, int selLength, int key)
-{
-    if (passesAlways(key))
-        return key;
-    if (platform::CharacterCount(text) - selLength >= kSerieNrSize)
-        return 0;
-    return upper(key);
+    return platform::UpperKey(key);
 }
 
 int ZijdeKey(const QString &text, int selLength, int key)

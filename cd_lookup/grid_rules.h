@@ -6,6 +6,7 @@
 #include "catalogue/field_sizes.h"
 #include "platform/cddb/toc.h"
 #include "platform/cddb/xmcd.h"
+#include "platform/text/key_rules.h"
 
 #include <QList>
 #include <QString>
@@ -21,12 +22,11 @@ inline constexpr int kTocFirstLimit = 500000;
 inline constexpr int kMaxLengths = 256;
 
 // The character to insert for a typed code in a box holding text with the
-// selection (start, length): the code, its capital, or 0 (dropped).
-// Title and performer boxes: at most maxLength, a capital at the start or
-// after a blank.
-int WordCapitalKey(const QString &text, int selStart, int selLength, int key, int maxLength);
-// Serial number: at most 30, always capitals.
-int SerieKey(const QString &text, int selLength, int key);
+// selection (start, length in UTF-16 units): the code, its capital, or 0
+// (dropped). Title and performer boxes: the word-capital rule the editors use.
+using platform::WordCapitalKey;
+// Serial number: at most 30 characters outside the selection, always capitals.
+int SerieKey(const QString &text, int selStart, int selLength, int key);
 // Side: digits only, at most 2.
 int ZijdeKey(const QString &text, int selLength, int key);
 

@@ -11,14 +11,16 @@ else()
   set(PLATORIX_PCH OFF)
 endif()
 
-# QtTest's headers test QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR, by
-# default each program's own folders: that would make every test program's
-# macros differ from the carrier's. Only QFINDTESTDATA reads them, and no
-# test looks for its data that way: they are undefined (the -U options come
-# after the definitions).
-function(platorix_test_folders target)
-  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
-endfunction()
+# QtTest's interface defines QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR
+# as each program's own absolute folders. Only QFINDTESTDATA reads them, and
+# no test looks for its data that way. Left in, they would make every test
+# program's macros differ from the carrier's, and put the clone's folder into
+# the command line of every test unit and of the test carrier itself, which
+# the compile cache cannot map to a relative path: a fresh clone in another
+# folder would compile every test unit again. They are taken out.
+get_target_property(platorix_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER platorix_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${platorix_test_definitions}")
 
 # platorix_precompiled(TARGET library|test)
 # The user compiles as if it linked every Qt module of the carrier, without
@@ -31,7 +33,6 @@ function(platorix_precompiled target kind)
   if(kind STREQUAL "test")
     list(APPEND modules Test)
     set(carrier pch_test)
-    platorix_test_folders(${target})
   else()
     set(carrier pch_library)
   endif()
@@ -52,7 +53,6 @@ if(PLATORIX_PCH)
   set_target_properties(pch_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
   target_link_libraries(pch_test PRIVATE Qt6::Widgets Qt6::Network Qt6::PrintSupport Qt6::Test)
   target_precompile_headers(pch_test PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${dir}/test.h>)
-  platorix_test_folders(pch_test)
 endif()
 
 # Every static library and every test program of the tree reuses a carrier.

@@ -1,13 +1,14 @@
 #include "editing/carrier_rules.h"
 
 #include "platform/text/characters.h"
+#include "platform/text/key_rules.h"
 #include "main_window/list_format.h"
 
 #include <cmath>
 
 bool LengthRuleAccepts(int textLength, int selectionLength, int code, int limit)
 {
-    if (code == 8 || code == 127)
+    if (platform::IsEditingKey(code))
         return true;
     return textLength - selectionLength < limit;
 }
@@ -16,25 +17,12 @@ int SerieKeyFor(bool addMode, int code)
 {
     if (!addMode)
         return code == 27 ? code : 0;
-    const QString upper = QString(QChar(code)).toUpper();
-    // A letter whose capital is two letters (German sharp s) stays as typed.
-    return upper.size() == 1 ? upper.at(0).unicode() : code;
+    return platform::UpperKey(code);
 }
 
 int TitelKeyFor(const QString &text, int selectionStart, int selectionLength, int code)
 {
-    if (!LengthRuleAccepts(int(platform::CharacterCount(text)),
-                           int(platform::CharacterCount(QStringView(text).mid(qBound(0, selectionStart, int(text.size())), selectionLength))),
-                           code, kTitelSize))
-        return 0;
-    if (code == 8 || code == 127)
-        return code;
-    const bool wordStart = selectionStart <= 0
-                           || (selectionStart <= text.size() && text.at(selectionStart - 1) == QLatin1Char(' '));
-    if (!wordStart)
-        return code;
-    const QString upper = QString(QChar(code)).toUpper();
-    return upper.size() == 1 ? upper.at(0).unicode() : code;
+    return platform::WordCapitalKey(text, selectionStart, selectionLength, code, kTitelSize);
 }
 
 QString PrijsEditText(const QVariant &prijs)

@@ -10,15 +10,16 @@
 #include <QVariant>
 
 // A typed character is dropped (false) when the box's text less its
-// selection already holds `limit` characters; Backspace (8) and 127 always pass.
+// selection already holds `limit` characters; Backspace (8), Esc (27) and 127
+// always pass (platform/text/key_rules.h).
 bool LengthRuleAccepts(int textLength, int selectionLength, int code, int limit);
 
-// The serial number box: in add mode every character arrives upper-cased;
-// outside it only Esc (27) passes. 0 means dropped.
+// The serial number box: in add mode every character arrives as its capital
+// (platform::UpperKey); outside it only Esc (27) passes. 0 means dropped.
 int SerieKeyFor(bool addMode, int code);
 
-// The title box: dropped (0) at 50 characters less the selection, except
-// 8 and 127; upper-cased at the start of the box and after a blank.
+// The title box: the word-capital rule (platform::WordCapitalKey) at 50
+// characters.
 int TitelKeyFor(const QString &text, int selectionStart, int selectionLength, int code);
 
 // The price as the editor shows it ("####.##"): integer digits without

@@ -145,11 +145,13 @@ bool SavePlaats(FRMKlanto &w)
 
     const QString name = platform::LeftCharacters(typed, kNaamSize);
     const QString description = platform::LeftCharacters(w.TXTomschrPlaats->text(), kOmschrijvingSize);
+    // In use as the unique index would judge it, by the catalogue's collation.
+    const dao::Database &catalogue = OpenCatalogusDB();
     int inUse = 0;
     if (places.recordCount() > 0) {
         places.moveFirst();
         while (!places.eof()) {
-            if (textOf(places.value(QStringLiteral("PlaatsText"))).toUpper() == name.toUpper()
+            if (catalogue.sameText(textOf(places.value(QStringLiteral("PlaatsText"))), name)
                 && (!oldName || places.value(QStringLiteral("PlaatsNR")).toLongLong() != oldNr))
                 ++inUse;
             places.moveNext();

@@ -9,8 +9,9 @@
 int SongBoxLimit(int index);
 
 // What a typed character becomes in box index (0 title, 1 performer, 2 side,
-// 3 number) whose text is text with a selection of selLength characters from
-// selStart: the character itself, its upper case (first letter of a word in
-// the title and performer), or 0 when the box drops it. Backspace (8) and 127
-// always pass; Esc (27) is dropped here, its undo is the editor's.
+// 3 number) whose text is text with a selection of selLength UTF-16 units from
+// selStart: the character itself, its capital (the word-capital rule of
+// platform/text/key_rules.h in the title and performer), or 0 when the box
+// drops it. Backspace (8), Esc (27) and 127 always pass; Esc's undo is the
+// editor's, before this rule.
 int SongBoxKey(int index, const QString &text, int selStart, int selLength, int key);

@@ -270,12 +270,14 @@ bool SaveSoort(FRMKlanto &w)
 
     const QString name = platform::LeftCharacters(typed, kNaamSize);
     const QString description = platform::LeftCharacters(w.Omschrijving->text(), kOmschrijvingSize);
+    // In use as the unique index would judge it, by the catalogue's collation.
+    const dao::Database &catalogue = OpenCatalogusDB();
     int inUse = 0;
     types.setIndex(QStringLiteral("TypeNR"));
     if (types.recordCount() > 0) {
         types.moveFirst();
         while (!types.eof()) {
-            if (textOf(types.value(QStringLiteral("TypeText"))).toUpper() == name.toUpper()
+            if (catalogue.sameText(textOf(types.value(QStringLiteral("TypeText"))), name)
                 && (!oldName || types.value(QStringLiteral("TypeNR")).toLongLong() != oldNr))
                 ++inUse;
             types.moveNext();

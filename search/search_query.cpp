@@ -286,20 +286,6 @@ struct ResultReader {
 
 } // namespace
 
-QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement, const SearchProgress &progress)
-{
-    ResultReader reader(db, statement, progress);
-    QList<SearchResult> out;
-    out.reserve(reader.total);
-    while (!reader.rs.eof()) {
-        SearchResult r;
-        readResult(reader.rs, r);
-        out.append(std::move(r));
-        reader.read(out.size());
-    }
-    return out;
-}
-
 QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &statement, const CellFormat &format,
                                     const SearchProgress &progress)
 {

@@ -64,10 +64,8 @@ struct SearchResult {
     QVariant koopDatum; // days; Null when none
 };
 
-// Runs the statement (dao::Error on a refusal) and reads every row; progress,
-// when given, hears now and then how many of all rows are read.
+// Heard now and then while result rows are read: how many of all rows are read.
 using SearchProgress = std::function<void(int done, int total)>;
-QList<SearchResult> RunSearch(dao::Database &db, const SearchStatement &statement, const SearchProgress &progress = {});
 
 struct CellFormat;
 
@@ -99,10 +97,6 @@ struct CellFormat {
 // and 4 characters (cut to them), time "hh:mm:ss", the flags as yes/no
 // texts, the price in the locale's general form, the date "DD/MM/YYYY".
 QStringList ResultCells(const SearchResult &result, const CellFormat &format);
-inline QStringList ResultCells(const SearchResult &result, const QString &yesText, const QString &noText)
-{
-    return ResultCells(result, CellFormat(yesText, noText));
-}
 
 // The order in which the result list shows rows of these cells when sorted on
 // one column: as the catalogue compares texts, equal texts in the order given

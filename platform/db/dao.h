@@ -252,6 +252,9 @@ public:
     bool isReadOnly() const;
     QString locale() const;          // the Jet locale string given at creation
     QString collationLocale() const; // ICU locale of the collation ("nl")
+    // Whether two texts are one key to this file's unique indexes: its own
+    // collation (case-blind, accents count), not an upper-casing of them.
+    bool sameText(QStringView a, QStringView b) const;
 
     // --- table definitions (our metadata; always read fresh from the file)
     QList<TableDef> tableDefs() const; // creation order, with fields, indexes, properties

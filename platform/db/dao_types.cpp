@@ -40,26 +40,6 @@ QString describe(const QVariant &value)
                                         field.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(field)));
 }
 
-bool isIntegral(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isFloating(const QVariant &v)
 {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
@@ -90,7 +70,7 @@ qint64 toWhole(const QVariant &value, DataType type, const QString &field, qint6
     qint64 result = 0;
     if (value.typeId() == QMetaType::Bool) {
         result = value.toBool() ? -1 : 0;
-    } else if (isIntegral(value)) {
+    } else if (isIntegerValue(value)) {
         if (value.typeId() == QMetaType::ULongLong && value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
             overflow(value, type, field);
         result = value.toLongLong();
@@ -126,7 +106,7 @@ double toReal(const QVariant &value, DataType type, const QString &field)
 {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? -1.0 : 0.0;
-    if (isIntegral(value) || isFloating(value)) {
+    if (isIntegerValue(value) || isFloating(value)) {
         const double d = value.toDouble();
         if (!std::isfinite(d))
             overflow(value, type, field);
@@ -199,7 +179,7 @@ qint64 toBoolean(const QVariant &value, const QString &field)
 {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? -1 : 0;
-    if (isIntegral(value) || isFloating(value))
+    if (isIntegerValue(value) || isFloating(value))
         return value.toDouble() != 0.0 ? -1 : 0;
     if (value.typeId() == QMetaType::QString) {
         const QString t = value.toString().trimmed().toLower();
@@ -239,7 +219,7 @@ QString toText(const QVariant &value, DataType type, int size, const QString &fi
         text = QString(value.toChar());
         break;
     default:
-        if (isIntegral(value))
+        if (isIntegerValue(value))
             text = value.toString();
         else
             conversionError(value, type, field);
@@ -259,6 +239,26 @@ QString toText(const QVariant &value, DataType type, int size, const QString &fi
 Error::Error(int number, QString text)
     : number_(number), text_(std::move(text)), what_(QStringLiteral("%1 (%2)").arg(text_).arg(number_).toUtf8())
 {
+}
+
+bool isIntegerValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString dataTypeName(DataType type)
@@ -427,7 +427,7 @@ QVariant toStorage(DataType type, const QVariant &value, int size, const QString
         return QVariant(toWhole(value, type, field, std::numeric_limits<qint32>::min(),
                                 std::numeric_limits<qint32>::max()));
     case DataType::Currency: {
-        if (value.typeId() != QMetaType::Bool && isIntegral(value)) {
+        if (value.typeId() != QMetaType::Bool && isIntegerValue(value)) {
             const qint64 whole = value.toLongLong();
             if (whole > std::numeric_limits<qint64>::max() / currencyScale
                 || whole < std::numeric_limits<qint64>::min() / currencyScale)

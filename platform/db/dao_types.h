@@ -56,6 +56,11 @@ enum class DataType {
 
 QString dataTypeName(DataType type);
 
+// Whether a value is of one of QVariant's integer kinds (int, long, char and
+// the rest, signed or not): the one list every path that binds or stores a
+// value reads. Bool is no integer kind here.
+bool isIntegerValue(const QVariant &value);
+
 // The Jet error numbers the layer raises. Code above compares Error::number() with these.
 namespace err {
 enum : int {

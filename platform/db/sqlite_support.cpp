@@ -61,6 +61,12 @@ void Stmt::bind(int index, const QVariant &value)
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(stmt_, index);
+    } else if (isIntegerValue(value)) {
+        // Beyond the engine's integers an unsigned value goes as the number it is.
+        if (value.typeId() == QMetaType::ULongLong && value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+        else
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
     } else {
         switch (value.typeId()) {
         case QMetaType::QString: {
@@ -88,24 +94,6 @@ void Stmt::bind(int index, const QVariant &value)
             break;
         case QMetaType::QDateTime:
             rc = sqlite3_bind_double(stmt_, index, toDateValue(value.toDateTime()));
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-            break;
-        case QMetaType::ULongLong:
-            if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-                rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-            else
-                rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
             break;
         case QMetaType::QChar: {
             const QString s(value.toChar());

@@ -203,6 +203,7 @@ struct Cache {
     quint64 writes = 0;
     quint64 generations = 0;
     std::function<void(const QString &)> writePause;
+    std::function<QDateTime()> clock;
 };
 
 // Never destroyed: settings may still be read or written by static objects at exit.
@@ -427,8 +428,14 @@ bool save(const QString &file, const Model &model, bool damaged)
 
     if (damaged) {
         // Never replace an unreadable store silently: keep it aside first.
+        std::function<QDateTime()> clock;
+        {
+            std::lock_guard guard(cache().mutex);
+            clock = cache().clock;
+        }
+        const QDateTime now = clock ? clock() : QDateTime::currentDateTimeUtc();
         const QString aside = file + QStringLiteral(".damaged-")
-            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+            + now.toUTC().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
         if (!keepAside(file, aside))
             return false;
         steps::reach("settings: damaged file kept aside");
@@ -824,6 +831,12 @@ void Store::setWritePause(std::function<void(const QString &file)> pause)
 {
     std::lock_guard guard(cache().mutex);
     cache().writePause = std::move(pause);
+}
+
+void Store::setClock(std::function<QDateTime()> now)
+{
+    std::lock_guard guard(cache().mutex);
+    cache().clock = std::move(now);
 }
 
 Batch::Batch()

@@ -13,6 +13,7 @@
 // gathers many changes into one such write.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -83,6 +84,8 @@ public:
     // Called with a store's file once its new content is written and synced beside it,
     // just before it replaces the file; empty for none. For tests.
     static void setWritePause(std::function<void(const QString &file)> pause);
+    // The time a damaged file's copy is named after; empty for the system clock. For tests.
+    static void setClock(std::function<QDateTime()> now);
 
 private:
     QString dir_;

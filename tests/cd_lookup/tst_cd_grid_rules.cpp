@@ -2,6 +2,8 @@
 // moves, scrolling, rows from a disc, prices.
 
 #include "cd_lookup/grid_rules.h"
+#include "editing/carrier_rules.h"
+#include "editing/song_keys.h"
 #include "tests/support/test_support.h"
 
 using namespace cdlookup;
@@ -50,6 +52,47 @@ private slots:
         QCOMPARE(WordCapitalKey(text, selStart, selLength, key, max), expected);
     }
 
+    // The word-capital rule is one rule: the song editor's title box, the
+    // carrier's title box and the disc window's boxes give the same key for
+    // the same typing, each at its own limit.
+    void oneWordCapitalRule_data()
+    {
+        QTest::addColumn<QString>("text"); // "#" stands for a box filled to its limit
+        QTest::addColumn<int>("selStart"); // -1: at the end
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("start of the box") << "" << 0 << 0 << int('a') << int('A');
+        QTest::newRow("after a blank") << "de " << -1 << 0 << int('d') << int('D');
+        QTest::newRow("inside a word") << "De d" << -1 << 0 << int('a') << int('a');
+        QTest::newRow("accented") << "" << 0 << 0 << 0xe9 << 0xc9;
+        QTest::newRow("sharp s has no one-letter capital") << "" << 0 << 0 << 0xdf << 0xdf;
+        QTest::newRow("Greek whose capital is two letters") << "" << 0 << 0 << 0x1f80 << 0x1f80;
+        QTest::newRow("letter beyond the first plane") << "" << 0 << 0 << 0x10428 << 0x10400;
+        QTest::newRow("emoji beyond the first plane") << "a " << -1 << 0 << 0x1f3b8 << 0x1f3b8;
+        QTest::newRow("full box drops") << "#" << -1 << 0 << int('b') << 0;
+        QTest::newRow("full box, backspace") << "#" << -1 << 0 << 8 << 8;
+        QTest::newRow("Esc passes") << "abc" << -1 << 0 << 27 << 27;
+        QTest::newRow("Esc passes a full box") << "#" << -1 << 0 << 27 << 27;
+    }
+    void oneWordCapitalRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        const auto box = [&](int limit) { return text == QLatin1String("#") ? QString(limit, QLatin1Char('x')) : text; };
+        const auto start = [&](const QString &t) { return selStart < 0 ? int(t.size()) : selStart; };
+        const QString song = box(SongBoxLimit(0));
+        const QString title = box(kTitelSize);
+        const QString grid = box(kLiedSize);
+        QCOMPARE(SongBoxKey(0, song, start(song), selLength, key), expected);
+        QCOMPARE(SongBoxKey(1, song, start(song), selLength, key), expected);
+        QCOMPARE(TitelKeyFor(title, start(title), selLength, key), expected);
+        QCOMPARE(WordCapitalKey(grid, start(grid), selLength, key, kLiedSize), expected);
+    }
+
     void typingWords()
     {
         // Typing character by character at the end of the box.
@@ -79,6 +122,8 @@ private slots:
         QTest::newRow("serie full, selection") << "serie" << QString(30, QLatin1Char('A')) << 5 << int('b') << int('B');
         QTest::newRow("serie 29 characters with an emoji")
             << "serie" << QString(28, QLatin1Char('A')) + QString::fromUtf8("\xF0\x9F\x8E\xB8") << 0 << int('b') << int('B');
+        QTest::newRow("serie over the limit, an emoji selected")
+            << "serie" << QString(30, QLatin1Char('A')) + QString::fromUtf8("\xF0\x9F\x8E\xB8") << 2 << int('b') << 0;
         QTest::newRow("side digit") << "zijde" << "" << 0 << int('1') << int('1');
         QTest::newRow("side second digit") << "zijde" << "1" << 0 << int('2') << int('2');
         QTest::newRow("side third digit") << "zijde" << "12" << 0 << int('3') << 0;
@@ -94,7 +139,9 @@ private slots:
         QFETCH(int, selLength);
         QFETCH(int, key);
         QFETCH(int, expected);
-        QCOMPARE(box == QLatin1String("serie") ? SerieKey(text, selLength, key) : ZijdeKey(text, selLength, key),
+        // The selection is the end of the text.
+        const int selStart = int(text.size()) - selLength;
+        QCOMPARE(box == QLatin1String("serie") ? SerieKey(text, selStart, selLength, key) : ZijdeKey(text, selLength, key),
                  expected);
     }
 

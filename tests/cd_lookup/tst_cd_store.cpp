@@ -372,6 +372,30 @@ private slots:
         QCOMPARE(RsTypes.editMode(), dao::EditMode::None);
     }
 
+    void nameInUseAsTheIndexJudges_data() { mwfix::namesInUseData(); }
+    // The window's test for a name in use is the unique index's own, as the
+    // editors' is: a name it finds is never added again, one it does not is.
+    void nameInUseAsTheIndexJudges()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, typed);
+        QFETCH(bool, inUse);
+        for (const bool place : {false, true}) {
+            QVERIFY(place ? AddPlaats(existing) : AddType(existing));
+            QCOMPARE(place ? PlaatsExists(typed) : TypeExists(typed), inUse);
+            if (!inUse) {
+                QVERIFY(place ? AddPlaats(typed) : AddType(typed));
+                CatalogusDB.execute(place ? QStringLiteral("DELETE FROM \"Plaatsen\" WHERE \"PlaatsText\" = ?")
+                                          : QStringLiteral("DELETE FROM \"Types\" WHERE \"TypeText\" = ?"),
+                                    {typed});
+            }
+            CatalogusDB.execute(place ? QStringLiteral("DELETE FROM \"Plaatsen\" WHERE \"PlaatsText\" = ?")
+                                      : QStringLiteral("DELETE FROM \"Types\" WHERE \"TypeText\" = ?"),
+                                {existing});
+        }
+        QVERIFY(answers_->messages().isEmpty());
+    }
+
     // A name is as long as the editors count it: characters, a surrogate
     // pair being one.
     void nameLengthInCharacters_data()

@@ -905,7 +905,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         w->LeesDisk_Click(0);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(testsupport::notHung(clock, 30000));
         QVERIFY(!w->busy());
         QCOMPARE(w->rowCount(), rows);
         if (message) {

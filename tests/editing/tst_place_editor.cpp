@@ -168,6 +168,26 @@ private slots:
         QCOMPARE(answers_.messages().size(), 0);
     }
 
+    void nameInUseAsTheIndexJudges_data() { mwfix::namesInUseData(); }
+    // A new place's name is in use exactly where the catalogue's unique index
+    // would refuse it: told as a name in use, never as a failed write, and a
+    // name the index takes is stored.
+    void nameInUseAsTheIndexJudges()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, typed);
+        QFETCH(bool, inUse);
+        openOn([&](mwfix::Catalogue &c) {
+            threePlaces(c);
+            c.place(7, existing);
+        });
+        w().Toevoegen->setChecked(true);
+        w().TXTPlaats->setText(typed);
+        QCOMPARE(editing::SavePlaats(w()), !inUse);
+        QCOMPARE(answers_.texts(), inUse ? QStringList{"Deze naam bestaat al."} : QStringList{});
+        QCOMPARE(recfix::count("SELECT count(*) FROM \"Plaatsen\""), inUse ? 4 : 5);
+    }
+
     void emptyName()
     {
         openOn(threePlaces);

@@ -61,8 +61,9 @@ private slots:
         QTest::newRow("accented") << 0 << "" << 0 << 0 << "é" << "É";
         QTest::newRow("digit at start") << 0 << "" << 0 << 0 << "9" << "9";
         QTest::newRow("side no capitals needed") << 2 << "" << 0 << 0 << "7" << "7";
-        // Esc is dropped; its undo is the editor's.
-        QTest::newRow("escape") << 0 << "abc" << 3 << 0 << "\x1b" << "";
+        // Esc passes as Backspace does; its undo is the editor's, before the rule.
+        QTest::newRow("escape") << 0 << "abc" << 3 << 0 << "\x1b" << "\x1b";
+        QTest::newRow("escape in a full side box") << 2 << "12" << 2 << 0 << "\x1b" << "\x1b";
     }
     void rules()
     {

@@ -176,6 +176,27 @@ private slots:
         QCOMPARE(answers_.messages().size(), 0);
     }
 
+    void nameInUseAsTheIndexJudges_data() { mwfix::namesInUseData(); }
+    // A new type's name is in use exactly where the catalogue's unique index
+    // would refuse it: told as a name in use, never as a failed write, and a
+    // name the index takes is stored.
+    void nameInUseAsTheIndexJudges()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, typed);
+        QFETCH(bool, inUse);
+        openOn([&](mwfix::Catalogue &c) {
+            twoTypes(c);
+            c.type(7, existing);
+        });
+        w().Toevoegen->setChecked(true);
+        w().BeginEditSoort(false);
+        w().Soort[1]->setCurrentText(typed);
+        QCOMPARE(editing::SaveSoort(w()), !inUse);
+        QCOMPARE(answers_.texts(), inUse ? QStringList{"Deze naam bestaat al."} : QStringList{});
+        QCOMPARE(recfix::count("SELECT count(*) FROM \"Types\""), inUse ? 3 : 4);
+    }
+
     // The description is cut to 50; an empty name is refused and stays pending.
     void descriptionAndEmptyName()
     {

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 
 namespace mwfix {
 
@@ -142,6 +143,22 @@ void buildSample(Catalogue &c)
     c.carrier({QStringLiteral("CD-ZERO"), QStringLiteral("Silence"), 0, 2, 0.5, datum(1989, 11, 9), false, false,
                {{1, 1, QStringLiteral("Quiet"), QStringLiteral("Nobody"), tijd(0, 0, 0)},
                 {1, 2, QStringLiteral("Quieter"), QStringLiteral("Nobody"), tijd(0, 0, 0)}}});
+}
+
+void namesInUseData()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("inUse");
+    const QString etagere = QString::fromUtf8("\xC3\x89tag\xC3\xA8re");
+    QTest::newRow("case only") << etagere << etagere.toUpper() << true;
+    QTest::newRow("accents count") << etagere << QStringLiteral("Etagere") << false;
+    QTest::newRow("decomposed accents") << etagere << QString::fromUtf8("E\xCC\x81tage\xCC\x80re") << true;
+    QTest::newRow("sharp s is no SS") << QString::fromUtf8("Stra\xC3\x9F" "e") << QStringLiteral("STRASSE") << false;
+    QTest::newRow("sharp s and its capital") << QString::fromUtf8("Stra\xC3\x9F" "e")
+                                             << QString::fromUtf8("STRA\xE1\xBA\x9E" "E") << true;
+    QTest::newRow("dotless i is another letter") << QStringLiteral("Kist") << QString::fromUtf8("K\xC4\xB1st") << false;
+    QTest::newRow("soft hyphen") << QStringLiteral("Kastrij") << QString::fromUtf8("Kast\xC2\xADrij") << true;
 }
 
 QString takeMissedTexts()

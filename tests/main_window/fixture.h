@@ -80,4 +80,10 @@ QString takeMissedTexts();
 // own margins within the edit inside the box.
 bool showsWholeDate(const DatePicker *picker);
 
+// Rows for a name test: a name stored (existing), a name typed for a new
+// record (typed), and whether the catalogue's unique index takes them for
+// one name (inUse): case counts not, accents do, a text compares as it
+// reads (composed or not, ignorable marks left out).
+void namesInUseData();
+
 } // namespace mwfix

@@ -195,30 +195,26 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("{ this is not json");
         }
-        // The copy's name carries the time to the millisecond: the next
-        // three seconds' names are taken.
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        QStringList taken;
-        for (int ms = 0; ms < 3000; ++ms) {
-            const QString name = file + QStringLiteral(".damaged-")
-                                 + now.addMSecs(ms).toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-            QFile other(name);
+        // The copy's name carries the time to the millisecond; the store is
+        // given its time, so the name it will try is known and taken.
+        const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 34, 56, 789), Qt::UTC);
+        Store::setClock([now] { return now; });
+        const auto systemClock = qScopeGuard([] { Store::setClock({}); });
+        const QString taken = file + QStringLiteral(".damaged-20260301123456789");
+        {
+            QFile other(taken);
             QVERIFY(other.open(QIODevice::WriteOnly));
             other.write("someone else's");
-            taken << name;
         }
         const bool written = SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal", "2");
-        QVERIFY(QDateTime::currentDateTimeUtc() < now.addMSecs(3000)); // the names were taken in time
         QVERIFY(!written);
         QFile kept(file);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{ this is not json"));
-        for (const QString &name : std::as_const(taken)) {
-            QFile other(name);
-            QVERIFY(other.open(QIODevice::ReadOnly));
-            QCOMPARE(other.readAll(), QByteArray("someone else's"));
-            other.remove();
-        }
+        QFile other(taken);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("someone else's"));
+        QCOMPARE(QDir(s.directory()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files | QDir::Hidden).size(), 1);
     }
 
     // A start and close of the program: the layout read twice, the last

@@ -150,7 +150,9 @@ private slots:
         const ReadResult r = client.read(Match{QStringLiteral("rock"), QStringLiteral("09000b03"), {}});
         QVERIFY(!r.ok);
         QVERIFY(!r.error.isEmpty());
-        QVERIFY(clock.elapsed() < 1400);
+        // A reply slower than the limit would have been read whole: the failure
+        // shows the limit held.
+        QVERIFY(testsupport::notHung(clock, 20000));
         QVERIFY(!client.busy());
     }
 

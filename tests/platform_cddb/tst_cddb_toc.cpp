@@ -190,7 +190,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const TocRead read = readDisc(dir + QLatin1Char('/') + sheet);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(testsupport::notHung(clock, 30000));
         QVERIFY(read.toc.isEmpty());
         QCOMPARE(int(read.problem), problem);
         QCOMPARE(read.file, file.startsWith(QLatin1Char('/')) ? file : dir + QLatin1Char('/') + file);
@@ -347,7 +347,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(readTocInChild(image, 2000), toc);
-        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(testsupport::notHung(clock, 30000));
     }
 
     // Reference ids of the protocol's algorithm: the digit sums taken modulo

@@ -412,6 +412,46 @@ private slots:
 
     // Many rows with ties, Nulls and case variants: the cursor's order in both directions, and
     // after turning round anywhere, is the order SQLite's own sort gives.
+    void integerKinds_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<qlonglong>("number");
+        QTest::newRow("int") << QVariant(int(-7)) << -7LL;
+        QTest::newRow("uint") << QVariant(uint(7)) << 7LL;
+        QTest::newRow("long long") << QVariant(qlonglong(-1234567)) << -1234567LL;
+        QTest::newRow("unsigned long long") << QVariant(qulonglong(1234567)) << 1234567LL;
+        QTest::newRow("short") << QVariant::fromValue(short(-300)) << -300LL;
+        QTest::newRow("unsigned short") << QVariant::fromValue(ushort(300)) << 300LL;
+        QTest::newRow("long") << QVariant::fromValue(long(-70000)) << -70000LL;
+        QTest::newRow("unsigned long") << QVariant::fromValue(ulong(70000)) << 70000LL;
+        QTest::newRow("char") << QVariant::fromValue(char(65)) << 65LL;
+        QTest::newRow("signed char") << QVariant::fromValue(static_cast<signed char>(-65)) << -65LL;
+        QTest::newRow("unsigned char") << QVariant::fromValue(static_cast<uchar>(200)) << 200LL;
+    }
+    // Every integer kind of QVariant is one integer alike, whether it is
+    // bound as a parameter or stored into a field.
+    void integerKinds()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(qlonglong, number);
+        QVERIFY(dao::isIntegerValue(value));
+        Database db = ws().createDatabase(newPath("kinds.db"));
+        TableDef t(QStringLiteral("T"));
+        t.appendField(field("N", DataType::Long));
+        db.appendTableDef(t);
+        Recordset rs = db.openTable("T");
+        rs.addNew();
+        rs.setValue("N", value);
+        rs.update();
+        Recordset bound = db.openRecordset(QStringLiteral("SELECT typeof(?), ? = N FROM T"), {value, value});
+        QCOMPARE(bound.value(0).toString(), QStringLiteral("integer"));
+        QCOMPARE(bound.value(1).toInt(), 1);
+        rs.moveFirst();
+        QCOMPARE(rs.value("N").toLongLong(), number);
+        for (const QVariant &other : {QVariant(true), QVariant(1.5), QVariant(QStringLiteral("1")), QVariant(QChar(u'1'))})
+            QVERIFY(!dao::isIntegerValue(other));
+    }
+
     void orderAgreesWithSql_data()
     {
         QTest::addColumn<QString>("index");

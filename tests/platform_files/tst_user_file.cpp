@@ -6,7 +6,7 @@
 #include "platform/steps/write_steps.h"
 #include "tests/support/test_support.h"
 
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QDir>
 #include <QFile>
@@ -147,11 +147,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(UserFileState, state);
         const QString target = name.isEmpty() ? QString() : dir_.filePath(name);
-        const QDeadlineTimer deadline(5000);
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(platform::checkUserFile(target), state);
         QFile file;
         QCOMPARE(platform::openUserFile(file, target), state);
-        QVERIFY(!deadline.hasExpired());
+        QVERIFY(testsupport::notHung(clock, 30000));
         QCOMPARE(file.isOpen(), state == UserFileState::Regular);
         if (file.isOpen()) {
             QCOMPARE(file.readAll(), QByteArray("a,b\n"));

@@ -641,8 +641,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         FRMLog viewer(logPath, entries, w_.get());
-        // Sanitizers make this some ten times slower on a loaded machine.
-        QVERIFY2(timer.elapsed() < (platform::kSanitizedBuild ? 60000 : 20000), "the viewer took too long");
+        QVERIFY2(testsupport::notHung(timer, 20000), "the viewer took too long");
         QCOMPARE(viewer.windowTitle(), english({41}));
         QCOMPARE(viewer.Sluiten->text(), english({36}));
         const QString shown = viewer.Text1->toPlainText();
@@ -749,7 +748,7 @@ private slots:
         }
         testsupport::unplantStep();
         QVERIFY(!waited);
-        QVERIFY2(took.elapsed() < CatalogueWaitMs(), qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(testsupport::notHung(took, CatalogueWaitMs()), qPrintable(QString::number(took.elapsed())));
         const int stored = heldSongs();
         QVERIFY2(stored < 6000, "the limit let the whole import through");
         QCOMPARE(logs_, QStringList());

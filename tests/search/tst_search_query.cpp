@@ -17,10 +17,10 @@ using namespace searchfix;
 
 namespace {
 
-QStringList keysOf(const QList<SearchResult> &results)
+QStringList keysOf(const QList<ResultRowData> &results)
 {
     QStringList keys;
-    for (const SearchResult &r : results)
+    for (const ResultRowData &r : results)
         keys << QStringLiteral("%1/%2/%3").arg(r.serie).arg(r.zijde.toInt()).arg(r.nr.toInt());
     keys.sort();
     return keys;
@@ -41,12 +41,13 @@ class TestSearchQuery : public QObject {
 
     std::unique_ptr<mwfix::Catalogue> c_;
 
-    QList<SearchResult> search(const SearchRows &rows)
+    // The rows as the search window reads them.
+    QList<ResultRowData> search(const SearchRows &rows)
     {
         const BuiltSearch built = BuildSearchStatement(rows, kYes);
         if (!built.statement)
             qFatal("no statement");
-        return RunSearch(CatalogusDB, *built.statement);
+        return ReadResultRows(CatalogusDB, *built.statement, CellFormat(kYes, QStringLiteral("Nee")));
     }
 
 private slots:
@@ -250,9 +251,9 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(QStringList, cells);
-        for (const SearchResult &r : search({}))
+        for (const ResultRowData &r : search({}))
             if (QStringLiteral("%1/%2/%3").arg(r.serie).arg(r.zijde.toInt()).arg(r.nr.toInt()) == key) {
-                QCOMPARE(ResultCells(r, "Ja", "Nee"), cells);
+                QCOMPARE(r.cells, cells);
                 QCOMPARE(r.nr.toInt(), key.section('/', 2).toInt()); // the key itself is whole
                 return;
             }

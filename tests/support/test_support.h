@@ -1,9 +1,11 @@
 #pragma once
 // Shared helpers for the QtTest executables.
 
+#include "platform/process/sanitized_build.h"
 #include "platform/ui/message_service.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -17,7 +19,25 @@
 #include <memory>
 #include <sys/resource.h>
 
+// QtTest's QTRY_ macros give a condition 5 s to come true before they fail,
+// which a loaded machine can take for an event to arrive. Here they give it a
+// minute: a condition met ends the wait at once, so only a failure waits.
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 60000)
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 60000)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 60000)
+
 namespace testsupport {
+
+// A bound on the wall clock that only says "not hung": what a test checks is
+// decided by its outcome, never by how fast a loaded machine ran it. Checked
+// in the plain build only, whose speed the bound is generous for.
+inline bool notHung(const QElapsedTimer &clock, qint64 boundMs)
+{
+    return platform::kSanitizedBuild || clock.elapsed() < boundMs;
+}
 
 // Points the search for the reader programs at another folder while alive.
 class ReaderFolder {

@@ -1,0 +1,55 @@
+# A smoke run of one benchmark program on a small catalogue, for the test
+# suite: fails when the program fails, so a benchmark cannot break unseen.
+#   cmake -DBIN=<program folder> -DWORK=<empty folder to use> -DWHAT=<name> -P smoke.cmake
+# The programs' timings are not judged here.
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/home")
+# Nothing of the user's: settings and caches go to the work folder.
+set(ENV{HOME} "${WORK}/home")
+set(ENV{XDG_CONFIG_HOME} "${WORK}/home")
+set(ENV{XDG_DATA_HOME} "${WORK}/home")
+set(ENV{XDG_CACHE_HOME} "${WORK}/home")
+set(ENV{QT_QPA_PLATFORM} offscreen)
+
+function(run)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("${out}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN}: ${rc}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+if(WHAT STREQUAL "make_catalogue")
+  # Its usage, on asking and on an option it does not know, writes nothing.
+  run("${BIN}/make_catalogue" --help)
+  if(NOT out MATCHES "usage: make_catalogue")
+    message(FATAL_ERROR "--help printed no usage: ${out}")
+  endif()
+  execute_process(COMMAND "${BIN}/make_catalogue" --bogus WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
+                  OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "usage: make_catalogue")
+    message(FATAL_ERROR "an unknown option was not refused with the usage: ${rc} ${err}")
+  endif()
+  file(GLOB written LIST_DIRECTORIES true "${WORK}/*")
+  list(REMOVE_ITEM written "${WORK}/home")
+  if(written)
+    message(FATAL_ERROR "usage wrote: ${written}")
+  endif()
+  run("${BIN}/make_catalogue" --seed 7 small.klt 40 500)
+  if(NOT EXISTS "${WORK}/small.klt")
+    message(FATAL_ERROR "no catalogue made")
+  endif()
+elseif(WHAT STREQUAL "catalogue_bench")
+  run("${BIN}/make_catalogue" small.klt 60 700)
+  run("${BIN}/catalogue_bench" small.klt)
+elseif(WHAT STREQUAL "db_bench")
+  run("${BIN}/db_bench" "${WORK}/db" 2000)
+elseif(WHAT STREQUAL "search_bench")
+  run("${BIN}/search_bench" "${WORK}/search" 100)
+elseif(WHAT STREQUAL "catalogue_import_bench")
+  run("${BIN}/catalogue_import_bench" 1000 "${WORK}/import")
+else()
+  message(FATAL_ERROR "no smoke run named ${WHAT}")
+endif()
