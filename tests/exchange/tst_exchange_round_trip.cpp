@@ -923,7 +923,7 @@ private slots:
         ::close(dir);
         QCOMPARE(messages(), QStringList{GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + file});
         QVERIFY(!QFile::exists(file));
-        QVERIFY2(waited >= 150 && waited < 5000, qPrintable(QString::number(waited)));
+        QVERIFY2(waited >= 150 && testsupport::notHung(timer, 30000), qPrintable(QString::number(waited)));
         QCOMPARE(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
 

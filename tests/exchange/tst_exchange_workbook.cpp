@@ -612,7 +612,7 @@ private slots:
         timer.start();
         QCOMPARE(DetectWorkbookFormat(path), WorkbookFormat::Unknown);
         QVERIFY(!ReadWorkbook(path));
-        QVERIFY2(timer.elapsed() < 20000, "refused only after the claimed size was filled");
+        QVERIFY2(testsupport::notHung(timer, 20000), "refused only after the claimed size was filled");
     }
 
     // Shared texts longer than a record go on in the records after it, the

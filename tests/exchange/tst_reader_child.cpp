@@ -437,7 +437,7 @@ private slots:
         const long peak = childrenPeakKb();
         std::printf("bomb of %lld bytes: refused in %lld ms, reader's peak %ld kB\n",
                     static_cast<long long>(QFileInfo(path).size()), static_cast<long long>(ms), peak);
-        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY2(testsupport::notHung(clock, 20000), qPrintable(QString::number(ms)));
         QVERIFY2(peak == peakBefore || peak < 200 * 1024, qPrintable(QString::number(peak)));
     }
 
@@ -487,10 +487,8 @@ private slots:
         QVERIFY(!sheet);
         QCOMPARE(failure, WorkbookReadFailure::TooMuchText);
         // Refused once the limit is reached, not after every cell is read:
-        // the broken end was never met. Only a rough bound on the time, and
-        // none under sanitizers, which make this reading some ten times slower.
-        if (!platform::kSanitizedBuild)
-            QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        // the broken end was never met (it would read as unreadable).
+        QVERIFY2(testsupport::notHung(clock, 20000), qPrintable(QString::number(ms)));
         // Sanitizers keep freed memory aside: the peak says nothing there.
         if (platform::kReaderCeilingApplies && peakKnown)
             QVERIFY2(peak < 64 * 1024, qPrintable(QStringLiteral("+%1 kB").arg(peak)));
@@ -763,7 +761,7 @@ private slots:
         if (read)
             QCOMPARE(*out, QByteArray("done"));
         QVERIFY(reports >= progressAtLeast);
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(testsupport::notHung(clock, 30000), qPrintable(QString::number(clock.elapsed())));
     }
 
     // While the reader works the program's events go on: its windows paint

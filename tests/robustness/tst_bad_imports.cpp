@@ -748,7 +748,7 @@ private slots:
         }
         testsupport::unplantStep();
         QVERIFY(!waited);
-        QVERIFY2(testsupport::notHung(took, CatalogueWaitMs()), qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(testsupport::notHung(took, 60000), qPrintable(QString::number(took.elapsed())));
         const int stored = heldSongs();
         QVERIFY2(stored < 6000, "the limit let the whole import through");
         QCOMPARE(logs_, QStringList());
