@@ -177,4 +177,12 @@ bool showsWholeDate(const DatePicker *picker)
     return edit && edit->fontMetrics().horizontalAdvance(edit->text()) + 4 <= edit->contentsRect().width();
 }
 
+int carriersIn(const QString &path)
+{
+    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+    const int n = db.openTable(QStringLiteral("CdInfo")).recordCount();
+    db.close();
+    return n;
+}
+
 } // namespace mwfix

@@ -86,4 +86,7 @@ bool showsWholeDate(const DatePicker *picker);
 // reads (composed or not, ignorable marks left out).
 void namesInUseData();
 
+// The carriers a catalogue file holds, read from the file itself.
+int carriersIn(const QString &path);
+
 } // namespace mwfix

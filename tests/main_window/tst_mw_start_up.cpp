@@ -104,14 +104,6 @@ QString catalogueWithCarriers(const QString &fileName, const QString &folder, in
     return path;
 }
 
-int carriersIn(const QString &path)
-{
-    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
-    const int n = db.openTable(QStringLiteral("CdInfo")).recordCount();
-    db.close();
-    return n;
-}
-
 } // namespace
 
 class TestStartUp : public QObject {
@@ -420,7 +412,7 @@ private slots:
         QCOMPARE(CatalogusPath, asked);
         QVERIFY(IsCatalogusOpen());
         CloseCatalogus();
-        QCOMPARE(carriersIn(asked), 25);
+        QCOMPARE(mwfix::carriersIn(asked), 25);
     }
 
     // The start speaks the user's language from its first message on: the

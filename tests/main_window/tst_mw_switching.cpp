@@ -42,14 +42,6 @@ QString catalogueWithCarrier(const QString &path)
     return path;
 }
 
-int carriersIn(const QString &path)
-{
-    dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
-    const int n = db.openTable(QStringLiteral("CdInfo")).recordCount();
-    db.close();
-    return n;
-}
-
 } // namespace
 
 class TestSwitching : public QObject {
@@ -173,7 +165,7 @@ private slots:
         QCOMPARE(inodeOf(open_), before);
         QVERIFY(IsCatalogusOpen());
         QCOMPARE(CatalogusPath, open_);
-        QCOMPARE(carriersIn(open_), 1);
+        QCOMPARE(mwfix::carriersIn(open_), 1);
     }
 
     // The file dialog itself: a name typed without an extension becomes a
@@ -224,24 +216,24 @@ private slots:
             // Refused before the user is asked whether to overwrite it.
             QCOMPARE(answers_.texts(), QStringList{t({214, 215})});
             QCOMPARE(CatalogusPath, open_);
-            QCOMPARE(carriersIn(other), 1);
-            QCOMPARE(carriersIn(open_), 1);
+            QCOMPARE(mwfix::carriersIn(other), 1);
+            QCOMPARE(mwfix::carriersIn(open_), 1);
             return;
         }
         QCOMPARE(answers_.texts(), QStringList{other + QLatin1Char(' ') + t({201})});
         if (answer == platform::vbYes) {
             QCOMPARE(CatalogusPath, other);
-            QCOMPARE(carriersIn(other), 0);
+            QCOMPARE(mwfix::carriersIn(other), 0);
             QCOMPARE(reg(QStringLiteral("LastFile")), other);
             QCOMPARE(reg(QStringLiteral("LastFile0")), other);
             QVERIFY(CurSerieNR.isEmpty());
             QCOMPARE(p().window().Titels->rowCount(), 0);
         } else {
             QCOMPARE(CatalogusPath, open_);
-            QCOMPARE(carriersIn(other), 1);
+            QCOMPARE(mwfix::carriersIn(other), 1);
             QCOMPARE(CurSerieNR, QStringLiteral("S-1"));
         }
-        QCOMPARE(carriersIn(open_), 1);
+        QCOMPARE(mwfix::carriersIn(open_), 1);
     }
 
     // A side file of a catalogue in use belongs to that catalogue: no new
@@ -293,7 +285,7 @@ private slots:
             other.reset();
             testsupport::SqliteProgram after(catalogue);
             QCOMPARE(after.run(QStringLiteral("SELECT Prijs FROM CdInfo")), QStringLiteral("8"));
-            QCOMPARE(carriersIn(catalogue), 1);
+            QCOMPARE(mwfix::carriersIn(catalogue), 1);
         }
     }
 
@@ -319,7 +311,7 @@ private slots:
         QCOMPARE(CatalogusPath, open_);
         QVERIFY(testsupport::recordLocksHeld(open_) > 0);
         QVERIFY(testsupport::recordLocksHeld(shm) > 0);
-        QCOMPARE(carriersIn(open_), 1);
+        QCOMPARE(mwfix::carriersIn(open_), 1);
     }
 
     void openReadOnlyCatalogue()
