@@ -885,9 +885,15 @@ void benchCatalogue(const QString &path, const QString &binDir)
     window.reset();
     CloseCatalogus();
 
-    // Compaction: the repair command against VACUUM INTO.
+    // Compaction: the repair command against the engine's own VACUUM in place.
+    // Both compact the file they are given and keep it (a copy made, then
+    // written back through the engine's journal), so the SQL works on an
+    // identical copy of the program's file, taken while nothing has it open,
+    // with the same synchronous setting and the same checkpoint at the end.
     if (wanted("compaction")) {
         Figures f{QStringLiteral("compaction (repair)")};
+        const QString vacuumCopy = QDir(work.path()).absoluteFilePath(QStringLiteral("vacuum-") + info.fileName());
+        QFile::copy(copy, vacuumCopy);
         RepairOnly = true;
         CatalogusFile = copy;
         resetPeak();
@@ -895,8 +901,16 @@ void benchCatalogue(const QString &path, const QString &binDir)
         f.programMs = timeMs([&] { done = RepairCatalogus(); });
         f.measure();
         RepairOnly = false;
-        const QString target = QDir(work.path()).absoluteFilePath(QStringLiteral("vacuum.klt"));
-        f.sqlMs = timeMs([&] { raw.exec("VACUUM INTO '" + target.toUtf8() + "'"); });
+        {
+            Raw vacuum(vacuumCopy);
+            const bool wal = vacuum.text("PRAGMA journal_mode") == QLatin1String("wal");
+            vacuum.exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+            f.sqlMs = timeMs([&] {
+                vacuum.exec("VACUUM");
+                if (wal)
+                    vacuum.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            });
+        }
         f.note = done ? QStringLiteral("compacted") : QStringLiteral("FAILED");
         if (!done)
             failed(QStringLiteral("the compaction"));

@@ -25,29 +25,62 @@ qsizetype pastLineEnd(const QString &text, qsizetype i)
     return i + 1;
 }
 
+// Whether a reader would split or trim the text written as it stands.
+bool needsQuotes(const QString &text)
+{
+    // Any white space the reader trims from an unquoted field, not only blanks.
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        return true;
+    for (const QChar c : text)
+        if (c == kComma || c == kQuote || isLineEnd(c))
+            return true;
+    return false;
+}
+
+// Appends text as one field: quoted, its quotes doubled, where needed.
+void appendCsvField(QString &out, const QString &text)
+{
+    if (!needsQuotes(text)) {
+        out += text;
+        return;
+    }
+    out += kQuote;
+    for (const QChar c : text) {
+        if (c == kQuote)
+            out += kQuote;
+        out += c;
+    }
+    out += kQuote;
+}
+
 } // namespace
 
 QString CsvField(const QString &text)
 {
-    // Any white space the reader trims from an unquoted field, not only blanks.
-    const bool edgeBlank = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
-    bool special = edgeBlank;
-    for (const QChar c : text)
-        if (c == kComma || c == kQuote || isLineEnd(c))
-            special = true;
-    if (!special)
+    if (!needsQuotes(text))
         return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return kQuote + quoted + kQuote;
+    QString out;
+    appendCsvField(out, text);
+    return out;
 }
 
+// An export writes one line for every song: made in one string, no list of
+// fields between.
 QString CsvLine(const QStringList &tenFields, bool trailingComma)
 {
-    QStringList written;
-    for (int i = 0; i < tenFields.size(); ++i)
-        written << ((i == 2 || i == 3) ? tenFields.at(i) : CsvField(tenFields.at(i)));
-    QString line = written.join(kComma);
+    qsizetype size = tenFields.size() + 1;
+    for (const QString &field : tenFields)
+        size += field.size() + 2;
+    QString line;
+    line.reserve(size);
+    for (int i = 0; i < tenFields.size(); ++i) {
+        if (i > 0)
+            line += kComma;
+        if (i == 2 || i == 3)
+            line += tenFields.at(i);
+        else
+            appendCsvField(line, tenFields.at(i));
+    }
     if (trailingComma)
         line += kComma;
     return line;

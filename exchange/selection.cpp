@@ -37,8 +37,8 @@ ExportPage CurrentExportPage(const FRMKlanto &window)
 
 namespace {
 
-// Carriers per query when streaming: few queries, and a batch's rows (the
-// database layer reads a whole result at once) stay a few megabytes.
+// Carriers per query when streaming: few queries, and each query's sorting
+// of its rows stays small.
 constexpr qsizetype kCarrierBatch = 1000;
 
 // Returns false when take stopped the reading.
@@ -64,7 +64,10 @@ bool readCarriersSongs(const QStringList &series, const ExportRowTaker &take)
                        " INNER JOIN \"Plaatsen\" AS p ON p.\"PlaatsNR\" = c.\"PlaatsNR\""
                        " WHERE c.\"SerieNR\" = s.value AND c.\"SerieNR\" = k.\"SerieNR\""
                        " ORDER BY s.key, k.\"Zijde\", k.\"NR\", k.rowid"),
-        {QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact))});
+        {QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact))},
+        // Each row is handed on as it is read, never held: the takers write it
+        // out and wait for nobody, so the read ends with the batch.
+        dao::RecordsetType::ForwardOnly);
     ExportRegel r;
     while (!rs.eof()) {
         r.Lied = textOf(rs.value(0));

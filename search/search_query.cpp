@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -284,6 +285,76 @@ struct ResultReader {
     dao::Recordset rs;
 };
 
+QString sideCell(qint64 zijde) { return RechtsUitlijnen(zijde, 2); }
+QString numberCell(qint64 nr) { return RechtsUitlijnen(nr, 4); }
+QString timeCell(double tijd, const CellFormat &f) { return TijdText(tijd, f.timeSeparator); }
+
+// The song's own cells: title, performer, side, number, time.
+void appendSongCells(QStringList &cells, const SearchResult &r, const CellFormat &f)
+{
+    cells << r.lied << r.uitvoerder << (r.zijde.isNull() ? QString() : sideCell(r.zijde.toLongLong()))
+          << (r.nr.isNull() ? QString() : numberCell(r.nr.toLongLong()))
+          << (r.tijd.isNull() ? QString() : timeCell(r.tijd.toDouble(), f));
+}
+
+// Cells made of a number once for each of its values: sides, numbers and times
+// repeat through a large result, and a number is looked up more cheaply than
+// its text.
+class NumberCells {
+public:
+    template <typename Make>
+    QString cell(qint64 key, Make make)
+    {
+        auto it = made_.constFind(key);
+        if (it == made_.cend())
+            it = made_.insert(key, make());
+        return *it;
+    }
+
+private:
+    QHash<qint64, QString> made_;
+};
+
+// The cells of the song's carrier, its type and place.
+void appendCarrierCells(QStringList &cells, const SearchResult &r, const CellFormat &f)
+{
+    QString datum;
+    if (!r.koopDatum.isNull()) {
+        datum.reserve(10);
+        const QDate d = dao::dateOf(r.koopDatum.toDouble());
+        AppendTwoDigits(datum, d.day());
+        datum += f.dateSeparator;
+        AppendTwoDigits(datum, d.month());
+        datum += f.dateSeparator;
+        datum += QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
+    }
+    cells << r.omschrijving << r.titel << r.serie << r.typeText << (r.reeks ? f.yes : f.no)
+          << (r.multi ? f.yes : f.no) << PriceText(r.prijs, f.locale) << r.plaatsText << datum;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() ? b.isNull() : !b.isNull() && a == b;
+}
+
+// A carrier as one result row had it, and the cells made of it. Its songs
+// come one by one, scattered through the result: the next of them takes these
+// cells when its carrier reads the same, instead of making and sharing them again.
+struct CarrierCells {
+    SearchResult read;
+    QStringList cells;
+
+    bool sameAs(const SearchResult &r) const
+    {
+        return r.serie == read.serie && r.titel == read.titel && r.omschrijving == read.omschrijving
+               && r.typeText == read.typeText && r.plaatsText == read.plaatsText && r.reeks == read.reeks
+               && r.multi == read.multi && sameValue(r.prijs, read.prijs) && sameValue(r.koopDatum, read.koopDatum);
+    }
+};
+
+constexpr qsizetype kSerieCell = 7;
+constexpr qsizetype kSongCells = 5;
+
 } // namespace
 
 QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &statement, const CellFormat &format,
@@ -296,7 +367,8 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
     SearchResult r;
     // Most cells repeat (a carrier's texts on each of its songs, performers,
     // sides, times): the rows share one copy of each text, which halves what a
-    // large result holds.
+    // large result holds. A carrier's cells are made and shared once, for the
+    // first of its songs.
     QSet<QString> pool;
     const auto shared = [&pool](QString &text) {
         if (text.isEmpty())
@@ -306,14 +378,47 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
         else
             pool.insert(text);
     };
+    NumberCells sides, numbers, times;
+    QHash<QString, CarrierCells> carriers;
     while (!rs.eof()) {
         readResult(rs, r);
-        QStringList cells = ResultCells(r, format);
-        for (QString &cell : cells)
-            shared(cell);
-        QString serie = r.serie;
-        shared(serie);
-        out.append(ResultRowData{std::move(cells), std::move(serie), r.zijde, r.nr});
+        QStringList cells;
+        cells.reserve(14);
+        shared(r.lied);
+        shared(r.uitvoerder);
+        cells << r.lied << r.uitvoerder;
+        if (r.zijde.isNull()) {
+            cells << QString();
+        } else {
+            const qint64 zijde = r.zijde.toLongLong();
+            cells << sides.cell(zijde, [&] { return sideCell(zijde); });
+        }
+        if (r.nr.isNull()) {
+            cells << QString();
+        } else {
+            const qint64 nr = r.nr.toLongLong();
+            cells << numbers.cell(nr, [&] { return numberCell(nr); });
+        }
+        if (r.tijd.isNull()) {
+            cells << QString();
+        } else {
+            // The very same value, bit for bit, gives the very same text.
+            const double tijd = r.tijd.toDouble();
+            cells << times.cell(std::bit_cast<qint64>(tijd), [&] { return timeCell(tijd, format); });
+        }
+        auto carrier = carriers.find(r.serie);
+        if (carrier == carriers.end() || !carrier->sameAs(r)) {
+            CarrierCells made{r, {}};
+            made.read.lied.clear(); // only the carrier's values are compared
+            made.read.uitvoerder.clear();
+            made.cells.reserve(14 - kSongCells);
+            appendCarrierCells(made.cells, r, format);
+            for (QString &cell : made.cells)
+                shared(cell);
+            carrier = carriers.insert(r.serie, std::move(made));
+        }
+        cells += carrier->cells;
+        out.append(ResultRowData{std::move(cells), carrier->cells.at(kSerieCell - kSongCells), r.zijde, r.nr});
         reader.read(out.size());
     }
     return out;
@@ -334,34 +439,11 @@ QString PriceText(const QVariant &prijs, const QLocale &locale)
 
 QStringList ResultCells(const SearchResult &r, const CellFormat &f)
 {
-    const auto number = [](const QVariant &v, int width) {
-        return v.isNull() ? QString() : RechtsUitlijnen(v.toLongLong(), width);
-    };
-    const QString tijd = r.tijd.isNull() ? QString() : TijdText(r.tijd.toDouble(), f.timeSeparator);
-    QString datum;
-    if (!r.koopDatum.isNull()) {
-        datum.reserve(10);
-        const QDate d = dao::dateOf(r.koopDatum.toDouble());
-        AppendTwoDigits(datum, d.day());
-        datum += f.dateSeparator;
-        AppendTwoDigits(datum, d.month());
-        datum += f.dateSeparator;
-        datum += QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
-    }
-    return {r.lied,
-            r.uitvoerder,
-            number(r.zijde, 2),
-            number(r.nr, 4),
-            tijd,
-            r.omschrijving,
-            r.titel,
-            r.serie,
-            r.typeText,
-            r.reeks ? f.yes : f.no,
-            r.multi ? f.yes : f.no,
-            PriceText(r.prijs, f.locale),
-            r.plaatsText,
-            datum};
+    QStringList cells;
+    cells.reserve(14);
+    appendSongCells(cells, r, f);
+    appendCarrierCells(cells, r, f);
+    return cells;
 }
 
 QList<int> ResultOrder(const QList<QStringList> &cells, int column, Qt::SortOrder order)
