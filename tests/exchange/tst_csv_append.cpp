@@ -185,45 +185,16 @@ private slots:
         const QByteArray before("\xEF\xBB\xBFoud,regel\r\n");
         writeFile(path, before);
         QStringList files{QStringLiteral("out.csv")};
-        int ready[2], done[2];
-        QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
-        pid_t holder = -1;
-        if (how == QLatin1String("lock file")) {
-            // As LibreOffice 7 writes it when it opens the file.
-            files << QStringLiteral(".~lock.out.csv#");
-            writeFile(folder_ + QLatin1Char('/') + files.last(),
-                      ",tester,host,16.12.2026 06:40,file:///home/tester/.config/libreoffice/4;");
-        } else {
-            const QByteArray name = QFile::encodeName(path);
-            const bool record = how == QLatin1String("fcntl");
-            holder = ::fork();
-            if (holder == 0) {
-                const int fd = ::open(name.constData(), O_RDWR);
-                struct flock lock {};
-                lock.l_type = F_WRLCK;
-                lock.l_whence = SEEK_SET;
-                const bool held = fd >= 0 && (record ? ::fcntl(fd, F_SETLK, &lock) == 0 : ::flock(fd, LOCK_EX) == 0);
-                char c = held ? 'y' : 'n';
-                (void)!::write(ready[1], &c, 1);
-                (void)!::read(done[0], &c, 1);
-                ::_exit(0);
-            }
-            QVERIFY(holder > 0);
-            char c = 0;
-            QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
-            QCOMPARE(c, 'y');
-        }
+        std::optional<exchangetest::HeldElsewhere> elsewhere(std::in_place, path, how);
+        QVERIFY(elsewhere->held());
+        if (!elsewhere->lockFile().isEmpty())
+            files << elsewhere->lockFile();
         // A whole-file lock is also how another export holds the file: that
         // one is waited for, briefly here.
         SetExportLockWaitMs(100);
         const ExportOutcome outcome = AppendCsvLines(path, manyRows(3), false);
         SetExportLockWaitMs(0);
-        if (holder > 0) {
-            (void)!::write(done[1], "x", 1);
-            ::waitpid(holder, nullptr, 0);
-        }
-        for (const int fd : {ready[0], ready[1], done[0], done[1]})
-            ::close(fd);
+        elsewhere.reset();
         QCOMPARE(outcome, ExportOutcome::Busy);
         QCOMPARE(exchangetest::readAll(path), before);
         QStringList left = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);

@@ -138,12 +138,8 @@ private slots:
         const QString link = folder_ + QStringLiteral("/link.") + extension;
         exportTo(real);
         QVERIFY(QFile::link(real, link));
-        const QString lockFile = folder_ + QStringLiteral("/.~lock.real.") + extension + QLatin1Char('#');
-        {
-            QFile lock(lockFile);
-            QVERIFY(lock.open(QIODevice::WriteOnly));
-            lock.write(",tester,host,16.12.2026 06:40,file:///home/tester/.config/libreoffice/4;");
-        }
+        const exchangetest::HeldElsewhere elsewhere(real, QStringLiteral("lock file"));
+        const QString lockFile = folder_ + QLatin1Char('/') + elsewhere.lockFile();
         const QByteArray before = readAll(real);
         answers_.clear();
 

@@ -519,43 +519,12 @@ private slots:
         const QString file = exportInto(QStringLiteral("lo_formatted.xlsx"));
         const QByteArray before = readAll(file);
         QStringList files{QStringLiteral("book.xlsx")};
-        int ready[2], done[2];
-        QVERIFY(::pipe(ready) == 0 && ::pipe(done) == 0);
-        pid_t holder = -1;
-        if (how == QLatin1String("lock file")) {
-            // As LibreOffice 7 writes it when it opens the workbook.
-            files << QStringLiteral(".~lock.book.xlsx#");
-            writeFile(folder_ + QLatin1Char('/') + files.last(),
-                      ",tester,host,16.12.2026 06:40,file:///home/tester/.config/libreoffice/4;");
-        } else {
-            // Another process holds the lock: this one's own locks are none
-            // of its business.
-            const QByteArray name = QFile::encodeName(file);
-            const bool record = how == QLatin1String("fcntl");
-            holder = ::fork();
-            if (holder == 0) {
-                const int fd = ::open(name.constData(), O_RDWR);
-                struct flock lock {};
-                lock.l_type = F_WRLCK;
-                lock.l_whence = SEEK_SET;
-                const bool held = fd >= 0 && (record ? ::fcntl(fd, F_SETLK, &lock) == 0 : ::flock(fd, LOCK_EX) == 0);
-                char c = held ? 'y' : 'n';
-                (void)!::write(ready[1], &c, 1);
-                (void)!::read(done[0], &c, 1);
-                ::_exit(0);
-            }
-            QVERIFY(holder > 0);
-            char c = 0;
-            QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
-            QCOMPARE(c, 'y');
-        }
+        std::optional<HeldElsewhere> elsewhere(std::in_place, file, how);
+        QVERIFY(elsewhere->held());
+        if (!elsewhere->lockFile().isEmpty())
+            files << elsewhere->lockFile();
         exportTo(file);
-        if (holder > 0) {
-            (void)!::write(done[1], "x", 1);
-            ::waitpid(holder, nullptr, 0);
-        }
-        for (const int fd : {ready[0], ready[1], done[0], done[1]})
-            ::close(fd);
+        elsewhere.reset();
         QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + file});
         QCOMPARE(readAll(file), before);
         QCOMPARE(LastExportFile, QString());

@@ -1090,6 +1090,15 @@ private:
         QCOMPARE(w().T1[0]->text(), titel);
     }
 
+    // The title the catalogue holds for a carrier's song.
+    static QString storedTitle(const QString &serie, int side, int number)
+    {
+        return recfix::value(QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" WHERE \"SerieNR\" = ? AND \"Zijde\" = ?"
+                                            " AND \"NR\" = ?"),
+                             {serie, side, number})
+            .toString();
+    }
+
     // The title box typed over, as the user does.
     void retitle(const char *titel)
     {
@@ -1565,10 +1574,7 @@ private slots:
         retitle("longer");
         press(Qt::Key_PageUp);
         QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1'")), songs);
-        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1' AND \"Zijde\" = 2"
-                                              " AND \"NR\" = 1"))
-                     .toString(),
-                 QStringLiteral("Longer"));
+        QCOMPARE(storedTitle(QStringLiteral("G-1"), 2, 1), QStringLiteral("Longer"));
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
     }
 
@@ -1585,14 +1591,8 @@ private slots:
         QCOMPARE(CurNR, QStringLiteral("1"));
         retitle("longest");
         press(Qt::Key_PageUp);
-        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1' AND \"Zijde\" = 1"
-                                              " AND \"NR\" = 1"))
-                     .toString(),
-                 QStringLiteral("Perf Song Two"));
-        QCOMPARE(recfix::value(QStringLiteral("SELECT \"Lied\" FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1' AND \"Zijde\" = 2"
-                                              " AND \"NR\" = 1"))
-                     .toString(),
-                 QStringLiteral("Longest"));
+        QCOMPARE(storedTitle(QStringLiteral("G-1"), 1, 1), QStringLiteral("Perf Song Two"));
+        QCOMPARE(storedTitle(QStringLiteral("G-1"), 2, 1), QStringLiteral("Longest"));
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
     }
 
