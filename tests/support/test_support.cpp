@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QWheelEvent>
 #include <cstdlib>
 #include <cstring>
@@ -146,17 +147,25 @@ int recordLocksHeld(const QString &path)
                              .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
                              .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
                              .arg(quint64(st.st_ino));
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    int held = 0;
+    // The kernel lists the locks a page at a time, each read() walking the
+    // list anew to its position: while other programs take and drop locks, a
+    // lock can be listed twice or passed over. Ours are told apart by what
+    // they lock (two alike would be one), and the list is read a few times.
     const QString pid = QString::number(::getpid());
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
-        // A blocked waiter's line begins with "->" and says nothing of what is held.
-        if (fields.size() >= 6 && fields.at(1) == QLatin1String("POSIX") && fields.at(4) == pid
-            && fields.at(5).compare(file, Qt::CaseInsensitive) == 0)
-            ++held;
+    int held = 0;
+    for (int reading = 0; reading < 3; ++reading) {
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+            return 0;
+        QSet<QString> ours;
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+            // A blocked waiter's line begins with "->" and says nothing of what is held.
+            if (fields.size() >= 8 && fields.at(1) == QLatin1String("POSIX") && fields.at(4) == pid
+                && fields.at(5).compare(file, Qt::CaseInsensitive) == 0)
+                ours.insert(fields.mid(1).join(QLatin1Char(' ')));
+        }
+        held = qMax(held, int(ours.size()));
     }
     return held;
 }
