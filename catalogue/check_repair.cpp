@@ -330,16 +330,24 @@ bool RepairCatalogus(bool tellUnfit)
         WS->compactAndReplace(CatalogusFile, CompactionFileFor(CatalogusFile));
         compacted = true;
     } catch (const dao::Error &e) {
+        // The file as the refusal concerns it: the one a link leads to.
+        const QString real = QFileInfo(CatalogusFile).canonicalFilePath();
+        const unsigned warning = platform::vbOKOnly | platform::vbExclamation;
         if (e.number() == dao::err::ExclusivelyHeld)
             tellUser({218}, platform::vbOKOnly);
         else if (e.number() == dao::err::DiskFull)
-            tellUser({kTextRepairDiskFull}, platform::vbOKOnly | platform::vbExclamation, {137});
+            tellUser({kTextRepairDiskFull}, warning, {137});
         else if (e.number() == dao::err::FolderNotWritable)
-            tellUser({kTextRepairFolderNotWritable, kTextRepairFolderNotWritable + 1},
-                     platform::vbOKOnly | platform::vbExclamation, {137},
-                     QFileInfo(QFileInfo(CatalogusFile).canonicalFilePath()).absolutePath());
+            tellUser({kTextRepairFolderNotWritable, kTextRepairFolderNotWritable + 1}, warning, {137},
+                     QFileInfo(real).absolutePath());
+        else if (e.number() == dao::err::ReadOnly)
+            tellUser({kTextRepairFileNotWritable, kTextRepairFolderNotWritable + 1}, warning, {137}, real);
+        else if (e.number() == dao::err::OtherNames)
+            tellUser({kTextRepairOtherNames, kTextRepairOtherNames + 1, kTextRepairOtherNames + 2}, warning, {137}, real);
+        else if (e.number() == dao::err::FileNotFound)
+            tellUser({351, kTextRepairNoSuchFile}, warning, {137}, QFileInfo(CatalogusFile).absoluteFilePath());
         else
-            tellUser({351}, platform::vbOKOnly | platform::vbExclamation, {137});
+            tellUser({351}, warning, {137});
     }
     if (!RepairOnly) {
         try {

@@ -19,7 +19,9 @@ bool CheckCatalogus(const QString &path, QString *problem);
 // into the file itself, which keeps its identity; a failure leaves the
 // catalogue as it was (text 218 when another program has it open by any
 // name, kTextRepairFolderNotWritable when its folder may not be written,
-// text 351 for any other reason). Then reopens it through OpenCatalogus,
+// kTextRepairFileNotWritable when the file may not be, kTextRepairOtherNames
+// when the file has other names (hard links), 351 and kTextRepairNoSuchFile
+// when there is no such file, text 351 for any other reason). Then reopens it through OpenCatalogus,
 // which checks it, unless RepairOnly; with RepairOnly it checks the result
 // itself and tells text 351 when the catalogue is still unfit, unless
 // tellUnfit is false (a caller that checks again and tells it itself). True
@@ -31,6 +33,13 @@ inline constexpr int kTextRepairDiskFull = 2202;
 // "The folder cannot be written;" and, as the next text, "the catalogue is
 // left as it was."
 inline constexpr int kTextRepairFolderNotWritable = 2360;
+// "The file cannot be written;", then kTextRepairFolderNotWritable + 1.
+inline constexpr int kTextRepairFileNotWritable = 2400;
+// Three texts from here: a catalogue file with other names (hard links) is
+// not repaired, why, and what to do.
+inline constexpr int kTextRepairOtherNames = 2401;
+// "There is no such file.", after text 351.
+inline constexpr int kTextRepairNoSuchFile = 2404;
 
 // Keeps the file at catalogue (its real file when it is a link) as it is now:
 // a new file "<real file>.damaged-<time>" beside it, never over an existing

@@ -8,18 +8,18 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 // The engine's compaction: a copy proven whole before it takes the place of the file.
@@ -456,58 +456,204 @@ QString wholeFileFault(sqlite3 *db, const QString &path)
     return QString();
 }
 
-// Whether a file of that size cannot be written into the folder: its disk
-// has less room left, or files may not grow that large in this process.
-bool noRoomFor(const QString &folder, qint64 bytes)
+// --- telling a full disk
+
+// Whether a write of this thread through the compaction's connections failed for want of room
+// since it was last cleared: the disk or the user's quota full, or a file grown to the size
+// limit of the process. The engine tells only the first apart by itself (SQLITE_FULL); the
+// others it reports as any failed write.
+thread_local bool outOfRoom = false;
+
+bool isWantOfRoom(int error)
 {
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(bytes) > limit.rlim_cur)
-        return true;
-    struct statvfs vfs {};
-    return ::statvfs(QFile::encodeName(folder).constData(), &vfs) == 0
-           && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < bytes;
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-// Copies the file of the connection source into target; the caller holds exclusive use of it.
-// The target is a new name, or an empty file made for this compaction (reserved) whose content
-// is then written back into the source: that copy is only read, never put in place.
-void compactLocked(detail::DatabaseImpl &source, const QString &sourceAbs, const QString &targetAbs,
-                   bool reserved = false)
+// A file system of the engine's default, passing everything through and noting, after a failed
+// write, truncation, sync or growth of the shared memory, whether it failed for want of room.
+sqlite3_vfs *underlyingVfs = nullptr;
+
+struct RoomFile {
+    sqlite3_file base;
+    sqlite3_file *real;
+};
+
+sqlite3_file *realOf(sqlite3_file *f)
 {
-    if (!reserved && QFileInfo::exists(targetAbs))
-        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(targetAbs));
+    return reinterpret_cast<RoomFile *>(f)->real;
+}
+
+// rc of a call on real; callErrno, errno right after it (cleared before it).
+int noted(sqlite3_file *real, int rc, int callErrno)
+{
+    if (rc == SQLITE_OK)
+        return rc;
+    // The engine keeps the system's error of the file's last failed call.
+    int last = 0;
+    if (real->pMethods->xFileControl(real, SQLITE_FCNTL_LAST_ERRNO, &last) != SQLITE_OK)
+        last = 0;
+    if ((rc & 0xff) == SQLITE_FULL || isWantOfRoom(last) || isWantOfRoom(callErrno))
+        outOfRoom = true;
+    return rc;
+}
+
+int roomClose(sqlite3_file *f)
+{
+    const int rc = realOf(f)->pMethods->xClose(realOf(f));
+    f->pMethods = nullptr;
+    return rc;
+}
+int roomRead(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+{
+    return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
+}
+int roomWrite(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+{
+    errno = 0;
+    const int rc = realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset);
+    return noted(realOf(f), rc, errno);
+}
+int roomTruncate(sqlite3_file *f, sqlite3_int64 size)
+{
+    errno = 0;
+    const int rc = realOf(f)->pMethods->xTruncate(realOf(f), size);
+    return noted(realOf(f), rc, errno);
+}
+int roomSync(sqlite3_file *f, int flags)
+{
+    errno = 0;
+    const int rc = realOf(f)->pMethods->xSync(realOf(f), flags);
+    return noted(realOf(f), rc, errno);
+}
+int roomFileSize(sqlite3_file *f, sqlite3_int64 *size)
+{
+    return realOf(f)->pMethods->xFileSize(realOf(f), size);
+}
+int roomLock(sqlite3_file *f, int level)
+{
+    return realOf(f)->pMethods->xLock(realOf(f), level);
+}
+int roomUnlock(sqlite3_file *f, int level)
+{
+    return realOf(f)->pMethods->xUnlock(realOf(f), level);
+}
+int roomCheckReservedLock(sqlite3_file *f, int *out)
+{
+    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+}
+int roomFileControl(sqlite3_file *f, int op, void *argument)
+{
+    return realOf(f)->pMethods->xFileControl(realOf(f), op, argument);
+}
+int roomSectorSize(sqlite3_file *f)
+{
+    return realOf(f)->pMethods->xSectorSize(realOf(f));
+}
+int roomDeviceCharacteristics(sqlite3_file *f)
+{
+    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+}
+int roomShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **at)
+{
+    errno = 0;
+    const int rc = realOf(f)->pMethods->xShmMap(realOf(f), region, size, extend, at);
+    return noted(realOf(f), rc, errno);
+}
+int roomShmLock(sqlite3_file *f, int offset, int n, int flags)
+{
+    return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+}
+void roomShmBarrier(sqlite3_file *f)
+{
+    realOf(f)->pMethods->xShmBarrier(realOf(f));
+}
+int roomShmUnmap(sqlite3_file *f, int remove)
+{
+    return realOf(f)->pMethods->xShmUnmap(realOf(f), remove);
+}
+int roomFetch(sqlite3_file *f, sqlite3_int64 offset, int amount, void **at)
+{
+    return realOf(f)->pMethods->xFetch(realOf(f), offset, amount, at);
+}
+int roomUnfetch(sqlite3_file *f, sqlite3_int64 offset, void *at)
+{
+    return realOf(f)->pMethods->xUnfetch(realOf(f), offset, at);
+}
+
+// The methods of the version the real file has: the engine calls none beyond it.
+const sqlite3_io_methods *roomMethods(int version)
+{
+    static const auto table = [](int v) {
+        return sqlite3_io_methods{v, roomClose, roomRead, roomWrite, roomTruncate, roomSync, roomFileSize,
+                                  roomLock, roomUnlock, roomCheckReservedLock, roomFileControl, roomSectorSize,
+                                  roomDeviceCharacteristics, roomShmMap, roomShmLock, roomShmBarrier, roomShmUnmap,
+                                  roomFetch, roomUnfetch};
+    };
+    static const sqlite3_io_methods methods[] = {table(1), table(2), table(3)};
+    return &methods[std::clamp(version, 1, 3) - 1];
+}
+
+int roomOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+{
+    auto *f = reinterpret_cast<RoomFile *>(file);
+    f->real = reinterpret_cast<sqlite3_file *>(f + 1);
+    f->real->pMethods = nullptr;
+    errno = 0;
+    const int rc = underlyingVfs->xOpen(underlyingVfs, name, f->real, flags, outFlags);
+    // A journal or log that cannot be made: the folder may have no room for one more file.
+    if (rc != SQLITE_OK && isWantOfRoom(errno))
+        outOfRoom = true;
+    f->base.pMethods = f->real->pMethods ? roomMethods(f->real->pMethods->iVersion) : nullptr;
+    return rc;
+}
+
+// The name of that file system, registered on first use over the default one of that moment.
+const char *roomVfs()
+{
+    static sqlite3_vfs vfs;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        underlyingVfs = sqlite3_vfs_find(nullptr);
+        vfs = *underlyingVfs;
+        vfs.pNext = nullptr;
+        vfs.zName = "platorix-room";
+        vfs.szOsFile = int(sizeof(RoomFile)) + underlyingVfs->szOsFile;
+        vfs.xOpen = roomOpen;
+        sqlite3_vfs_register(&vfs, 0);
+    });
+    return vfs.zName;
+}
+
+// Copies the file of the connection source, whose exclusive use the caller holds, into target:
+// an empty file made for this compaction, whose content is then written back into the source.
+// The copy is only read, never put in place.
+void compactLocked(detail::DatabaseImpl &source, const QString &targetAbs)
+{
     removeSideFiles(targetAbs);
-    const bool journalWal = source.wal;
-    {
-        detail::DatabaseImpl *impl = &source;
-        try {
-            // The engine's default page cache (2 MB): with the 16 MB of our connections the
-            // copy was written markedly slower.
-            exec(impl->db, QStringLiteral("PRAGMA cache_size=-2000"));
-            run(impl->db, QStringLiteral("VACUUM INTO ?"), {targetAbs});
-        } catch (const Error &e) {
-            // The engine tells a write the disk had no room for apart only where the system said so.
-            // The copy is at most as large as the file; where that does not fit, the disk is full.
-            const bool full = e.number() == err::DiskError
-                              && noRoomFor(QFileInfo(targetAbs).absolutePath(), QFileInfo(sourceAbs).size());
-            QFile::remove(targetAbs);
-            removeSideFiles(targetAbs);
-            if (full)
-                fail(err::DiskFull, QStringLiteral("Not enough space on disk for '%1'.").arg(targetAbs));
-            throw;
-        } catch (...) {
-            QFile::remove(targetAbs);
-            removeSideFiles(targetAbs);
-            throw;
-        }
+    try {
+        outOfRoom = false;
+        // The engine's default page cache (2 MB): with the 16 MB of our connections the
+        // copy was written markedly slower.
+        exec(source.db, QStringLiteral("PRAGMA cache_size=-2000"));
+        run(source.db, QStringLiteral("VACUUM INTO ?"), {targetAbs});
+    } catch (const Error &e) {
+        const bool full = e.number() == err::DiskFull || outOfRoom;
+        QFile::remove(targetAbs);
+        removeSideFiles(targetAbs);
+        if (full)
+            fail(err::DiskFull, QStringLiteral("Not enough space on disk for '%1'.").arg(targetAbs));
+        throw;
+    } catch (...) {
+        QFile::remove(targetAbs);
+        removeSideFiles(targetAbs);
+        throw;
     }
     if (compactionPause())
         compactionPause()(targetAbs);
-    // VACUUM INTO writes a rollback-journal file without syncing it.
     sqlite3 *db = nullptr;
     try {
         int rc = sqlite3_open_v2(targetAbs.toUtf8().constData(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, roomVfs());
         if (rc != SQLITE_OK)
             throwSqlite(db, rc);
         registerFunctions(db); // the check compares index keys by the file's collation
@@ -515,19 +661,8 @@ void compactLocked(detail::DatabaseImpl &source, const QString &sourceAbs, const
         const QString fault = wholeFileFault(db, targetAbs);
         if (!fault.isEmpty())
             fail(err::Generic, QStringLiteral("The compacted copy '%1' is damaged: %2").arg(targetAbs, fault));
-        if (!reserved) {
-            // Synced once below, as a whole: a copy lost half-way is never used.
-            exec(db, QStringLiteral("PRAGMA synchronous=OFF"));
-            if (journalWal)
-                query1(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        }
         closeQuietly(db);
         db = nullptr;
-        // A copy written back is read once and removed; the engine's journal keeps that write whole.
-        if (!reserved) {
-            fsyncPath(targetAbs, false);
-            fsyncPath(QFileInfo(targetAbs).absolutePath(), true);
-        }
     } catch (...) {
         closeQuietly(db);
         QFile::remove(targetAbs);
@@ -562,7 +697,7 @@ std::shared_ptr<detail::DatabaseImpl> holdForReplacement(const QString &path, co
     };
     std::shared_ptr<detail::DatabaseImpl> impl;
     try {
-        impl = openConnection(path, abs, false);
+        impl = openConnection(path, abs, false, roomVfs());
     } catch (const Error &e) {
         if (e.number() == err::CurrentlyLocked)
             refused();
@@ -602,6 +737,7 @@ void writeBack(detail::DatabaseImpl &held, const QString &copyAbs, const QString
         closeQuietly(copy);
         throw e;
     }
+    outOfRoom = false;
     sqlite3_backup *backup = sqlite3_backup_init(held.db, "main", copy, "main");
     if (!backup) {
         const Error e = sqliteError(held.db, sqlite3_errcode(held.db));
@@ -615,9 +751,8 @@ void writeBack(detail::DatabaseImpl &held, const QString &copyAbs, const QString
         rc = finished;
     if (rc != SQLITE_OK) {
         const Error e = sqliteError(held.db, rc);
-        // The write goes into the log or journal beside the file, as large as the copy.
-        if (e.number() == err::DiskFull
-            || (e.number() == err::DiskError && noRoomFor(QFileInfo(copyAbs).absolutePath(), QFileInfo(copyAbs).size())))
+        // The write goes into the log or journal beside the file, which grows larger than the copy.
+        if (e.number() == err::DiskFull || outOfRoom)
             fail(err::DiskFull, QStringLiteral("Not enough space on disk for the compaction of '%1'.").arg(path));
         throw e;
     }
@@ -628,22 +763,6 @@ void writeBack(detail::DatabaseImpl &held, const QString &copyAbs, const QString
         platform::steps::reach("compaction: log emptied");
     }
 }
-
-} // namespace
-
-void Workspace::compactDatabase(const QString &source, const QString &target)
-{
-    const QString sourceAbs = absolute(source);
-    const QString targetAbs = absolute(target);
-    if (sourceAbs == targetAbs)
-        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
-    FileLock lock;
-    lockExclusively(lock, source, sourceAbs);
-    auto impl = openConnection(source, sourceAbs, false);
-    compactLocked(*impl, sourceAbs, targetAbs);
-}
-
-namespace {
 
 // A copy of an earlier compaction that ended before it was put in place: its name is the stem
 // alone or the stem, a dot and letters and digits, and nobody holds its lock. A copy that is
@@ -709,10 +828,13 @@ QString randomSuffix()
 void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
 {
     const QString abs = absolute(path);
-    if (!QFileInfo(abs).isFile())
-        fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    const QFileInfo info(abs);
+    if (!info.isFile())
+        fail(info.exists() ? err::InvalidPath : err::FileNotFound,
+             info.exists() ? QStringLiteral("'%1' is not a regular file.").arg(path)
+                           : QStringLiteral("Could not find file '%1'.").arg(path));
     // Links are followed: the real file is compacted, and a link stays a link.
-    const QString real = QFileInfo(abs).canonicalFilePath();
+    const QString real = info.canonicalFilePath();
     const QString stem = QFileInfo(tempPath).fileName();
     if (real.isEmpty() || stem.isEmpty() || stem == QFileInfo(real).fileName())
         fail(err::InvalidArgument, QStringLiteral("The compaction file must differ from the database."));
@@ -721,26 +843,45 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
     if (::faccessat(AT_FDCWD, QFile::encodeName(folder.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0
         && (errno == EACCES || errno == EROFS || errno == EPERM))
         fail(err::FolderNotWritable, QStringLiteral("The folder of '%1' cannot be written.").arg(path));
+    // The copy is written back into the file itself.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(real).constData(), W_OK, AT_EACCESS) != 0
+        && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
+        fail(err::ReadOnly, QStringLiteral("'%1' cannot be written.").arg(path));
     FileLock lock;
     lockExclusively(lock, path, real);
+    // The engine finds the journal or log of the writing back by the name it was given. A program
+    // using the file under another of its names (a hard link) never sees them: a compaction cut
+    // short would leave the file damaged under that name, and a write made through it meanwhile
+    // would be undone by the next opening under this one.
+    struct stat locked {};
+    if (::fstat(lock.descriptor(), &locked) == 0 && locked.st_nlink > 1)
+        fail(err::OtherNames, QStringLiteral("'%1' has other names (hard links); it is not compacted.").arg(path));
 
     removeLeftoverCopies(folder, stem);
     // A name of its own, made here, so that two compactions in one folder never meet.
     FileLock copyLock;
     QString copy;
+    int notMade = 0;
     for (int attempt = 0; attempt < 20 && !copyLock.held(); ++attempt) {
         copy = folder.absoluteFilePath(stem + QLatin1Char('.') + randomSuffix());
-        if (copyLock.create(copy) == FileLock::Result::Unavailable && !QFileInfo::exists(copy))
+        errno = 0;
+        const FileLock::Result made = copyLock.create(copy);
+        notMade = errno;
+        if (made == FileLock::Result::Unavailable && !QFileInfo::exists(copy))
             break;
     }
-    if (!copyLock.held())
+    if (!copyLock.held()) {
+        // Even an empty file takes room of the disk, or of the user's quota of files.
+        if (isWantOfRoom(notMade))
+            fail(err::DiskFull, QStringLiteral("Not enough space on disk for a compaction file beside '%1'.").arg(path));
         fail(err::DiskError, QStringLiteral("Cannot make a compaction file beside '%1'.").arg(path));
+    }
 
     try {
         // Held until the copy is written back: the connection goes before lock, whose
         // descriptor of the file may then be closed.
         auto held = holdForReplacement(path, real);
-        compactLocked(*held, real, copy, true);
+        compactLocked(*held, copy);
         platform::steps::reach("compaction: copy made");
         writeBack(*held, copy, path);
     } catch (...) {

@@ -189,23 +189,21 @@ public:
     // file of a database open here), 3000 with the text for anything else.
     Database openDatabase(const QString &path, OpenMode mode = OpenMode::Shared);
 
-    // Writes a compacted copy of source to target with everything in it: rows (in insertion
-    // order), schema, metadata, properties, relations, triggers. Needs exclusive use of source
-    // (3356 while it is open anywhere, this process included). target must not exist (3204).
-    // The target is synced to disk before this returns; source is never changed.
-    void compactDatabase(const QString &source, const QString &target);
-
-    // Compacts path in place, holding exclusive use from start to end: a compacted copy is made
-    // in the file's folder under a name of its own (the file name of tempPath, a dot and random
-    // letters, created exclusively, so compactions running at once never meet), proven whole,
-    // then written back into the file itself through the engine, as one transaction under its
-    // exclusive lock. The file keeps its identity (inode, mode, owner, every name and link), so
-    // a program that has it open goes on with the one file. A link is followed. Any failure
-    // leaves path as it was and removes the copy; a process killed at any point leaves the old
-    // content or the new, whole. A folder this user may not write is refused (3051) before
-    // anything is made. Copies named after tempPath (the name itself or with such a suffix)
-    // that no running compaction holds are leftovers of a run that ended early and are removed
-    // first.
+    // Compacts path in place, holding exclusive use from start to end: a compacted copy with
+    // everything in it (rows in insertion order, schema, metadata, properties, relations,
+    // triggers) is made in the file's folder under a name of its own (the file name of tempPath,
+    // a dot and random letters, created exclusively, so compactions running at once never
+    // meet), proven whole, then written back into the file itself through the engine, as one
+    // transaction under its exclusive lock. The file keeps its identity (inode, mode, owner), so
+    // a program that has it open goes on with the one file. A symbolic link is followed. Any
+    // failure leaves path as it was and removes the copy; a process killed at any point leaves
+    // the old content or the new, whole. Refused before anything is made or written: a missing
+    // file (3024) or one that is no regular file (3044), a folder this user may not write
+    // (3051), a file this user may not write (3027), a file in use (3356), and a file with
+    // other names, hard links (3052): the engine's journal is known by one name only. A write
+    // that fails for want of room (a full disk or quota, a file-size limit) is told as 3026.
+    // Copies named after tempPath (the name itself or with such a suffix) that no running
+    // compaction holds are leftovers of a run that ended early and are removed first.
     void compactAndReplace(const QString &path, const QString &tempPath);
 
     // Called, when set, in every compaction once the copy is written and before it is checked

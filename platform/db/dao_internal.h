@@ -264,6 +264,8 @@ QString absolute(const QString &path);
 void removeSideFiles(const QString &abs);
 void closeQuietly(sqlite3 *db);
 // Opens the connection, registers our functions and checks that the file is one of ours.
-std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const QString &abs, bool readOnly);
+// vfs: the engine's file system to use by name; none, its default.
+std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const QString &abs, bool readOnly,
+                                                     const char *vfs = nullptr);
 
 } // namespace dao::internal

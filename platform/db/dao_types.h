@@ -81,6 +81,7 @@ enum : int {
     DiskError = 3043,             // disk or file system failure
     InvalidPath = 3044,           // folder missing, or file cannot be created there
     FolderNotWritable = 3051,     // this user may not make files in the folder (compaction)
+    OtherNames = 3052,            // the file has other names (hard links): not compacted
     Corrupt = 3049,               // the file is damaged
     TableNotFound = 3078,         // a table named by an operation does not exist
     InvalidName = 3125,           // empty name, leading blank, . ! ` [ ] or control chars,

@@ -259,7 +259,8 @@ void closeQuietly(sqlite3 *db)
 }
 
 // Opens the connection, registers our functions and checks that the file is one of ours.
-std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const QString &abs, bool readOnly)
+std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const QString &abs, bool readOnly,
+                                                     const char *vfs)
 {
     auto impl = std::make_shared<detail::DatabaseImpl>();
     impl->name = path;
@@ -270,7 +271,7 @@ std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const 
         closeQuietly(impl->db);
         impl->db = nullptr;
         int rc = sqlite3_open_v2(target.constData(), &impl->db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                                 nullptr);
+                                 vfs);
         if (rc != SQLITE_OK)
             return rc;
         registerFunctions(impl->db);

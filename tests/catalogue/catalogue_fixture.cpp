@@ -26,6 +26,11 @@ const QMap<int, QString> &dutch()
         {2202, QStringLiteral("Schijf vol; catalogus niet hersteld.")},
         {2360, QStringLiteral("De map is niet beschrijfbaar;")},
         {2361, QStringLiteral("de catalogus is ongewijzigd gelaten.")},
+        {2400, QStringLiteral("Het bestand is niet beschrijfbaar;")},
+        {2401, QStringLiteral("Niet hersteld: bestand heeft meer namen")},
+        {2402, QStringLiteral("(harde koppelingen); afgebroken herstel")},
+        {2403, QStringLiteral("schaadt het. Herstel een kopie ervan.")},
+        {2404, QStringLiteral("Dit bestand bestaat niet.")},
     };
     return t;
 }

@@ -1,14 +1,22 @@
 #include "tests/catalogue/catalogue_fixture.h"
 
 #include "platform/files/owned_removal.h"
+#include "platform/steps/write_steps.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -135,6 +143,92 @@ QByteArray hashOf(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A message as the repair tells it: the texts joined by blanks, the detail
+// after an empty line.
+QString told(const QList<int> &texts, const QString &detail)
+{
+    QStringList parts;
+    for (int n : texts)
+        parts << Texts::of(n);
+    return parts.join(QLatin1Char(' ')) + QStringLiteral("\n\n") + detail;
+}
+
+// Runs work in a child process as the stand-in user 65534 and returns what
+// it returns (-1: the child did not end by itself). Root may write every
+// file and folder, so what another user meets is tried as that user.
+int asOtherUser(const std::function<int()> &work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::getuid() != 65534)
+            ::_exit(255);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool writeWhole(const char *file, const std::string &text)
+{
+    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+// Runs work in a child process that sees the folder on a read-only medium:
+// the folder is bound read-only onto itself in a mount namespace of the
+// child's own, so nothing outside the child sees it. 77 when the system
+// gives the child no such namespace.
+int onReadOnlyMedium(const QString &folder, const std::function<int()> &work)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    const bool root = ::geteuid() == 0;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(root ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(77);
+        if (!root
+            && (!writeWhole("/proc/self/setgroups", "deny") || !writeWhole("/proc/self/uid_map", uid + ' ' + uid + " 1")
+                || !writeWhole("/proc/self/gid_map", gid + ' ' + gid + " 1")))
+            ::_exit(77);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0
+            || ::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        if (::access(path.constData(), W_OK) == 0 || errno != EROFS)
+            ::_exit(77);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The named points of the compaction this process reached.
+QStringList &pointsReached()
+{
+    static QStringList points;
+    return points;
+}
+
+void notePoint(const char *point)
+{
+    pointsReached() << QString::fromLatin1(point);
 }
 
 } // namespace
@@ -334,37 +428,56 @@ private slots:
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
     }
 
+    // Writes beyond a file-size limit fail as on a full disk. The limit
+    // stops the copy (half the catalogue), or lets the copy through and
+    // stops the engine's log or journal of the writing back, which is
+    // larger than the copy.
     void cannotWriteResult_data()
     {
-        QTest::addColumn<QString>("obstacle");
-        QTest::newRow("no room for the result") << "file size limit";
+        QTest::addColumn<QString>("limit"); // "half": half the catalogue; "copy": just over its copy
+        QTest::addColumn<bool>("rollback"); // the catalogue keeps a rollback journal, not a log
+        QTest::newRow("no room for the copy") << "half" << false;
+        QTest::newRow("room for the copy, not for the log") << "copy" << false;
+        QTest::newRow("room for the copy, not for the journal") << "copy" << true;
     }
     void cannotWriteResult()
     {
-        QFETCH(QString, obstacle);
+        QFETCH(QString, limit);
+        QFETCH(bool, rollback);
         const QString path = filledCatalogue(folder_);
+        {
+            // Room set free: the copy is smaller than the file.
+            dao::Database db = openDb(path);
+            db.execute(QStringLiteral("DELETE FROM \"Klanto\" WHERE \"NR\" > 8"));
+            if (rollback)
+                db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.close();
+        }
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY2(size > 128 * 1024, "the catalogue must be larger than what the limit lets through");
+        // The size of its copy: what a repair of the same file elsewhere leaves.
+        const QString elsewhere = testsupport::environment().newFolder(QStringLiteral("elsewhere")) + QStringLiteral("/A.klt");
+        QVERIFY(QFile::copy(path, elsewhere));
+        WS->compactAndReplace(elsewhere, CompactionFileFor(elsewhere));
+        const qint64 copySize = QFileInfo(elsewhere).size();
+        QVERIFY2(copySize < size, qPrintable(QStringLiteral("%1 < %2").arg(copySize).arg(size)));
+
         const QStringList before = contentsOf(path);
         const QByteArray hash = hashOf(path);
         CatalogusFile = path;
         RepairOnly = true;
-
         Answers answers;
+        pointsReached().clear();
+        platform::steps::setHook(notePoint);
         bool compacted = true;
         {
-            // Writes beyond the limit fail as on a full disk.
-            const qint64 size = QFileInfo(path).size();
-            QVERIFY2(size > 128 * 1024, "the catalogue must be larger than what the limit lets through");
-            rlimit old {};
-            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-            rlimit small = old;
-            small.rlim_cur = rlim_t(size / 2);
-            auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            const testsupport::FileSizeLimit limited(rlim_t(limit == QLatin1String("half") ? size / 2 : copySize + 1));
             compacted = RepairCatalogus();
-            ::setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldHandler);
         }
+        platform::steps::setHook(nullptr);
         QVERIFY(!compacted);
+        // The copy was made where the limit lets it through: the writing back met the limit.
+        QCOMPARE(pointsReached().contains(QStringLiteral("compaction: copy made")), limit == QLatin1String("copy"));
         // The disk is full, the catalogue is not damaged: the user is told so.
         QCOMPARE(answers.texts(), QStringList{Texts::of(2202)});
         QCOMPARE(hashOf(path), hash);
@@ -419,6 +532,89 @@ private slots:
         ::chmod(testRoot.constData(), 0700);
         QCOMPARE(outcome, 0); // 1: told that the catalogue cannot be repaired
         QCOMPARE(hashOf(path), hash);
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+    }
+
+    // A folder on a read-only medium is a folder that cannot be written, and
+    // told so. The medium: the test's folder bound read-only onto itself in
+    // a child of its own.
+    void folderOnAReadOnlyMedium()
+    {
+        const QString path = filledCatalogue(folder_);
+        const QByteArray hash = hashOf(path);
+        const QString expected = told({kTextRepairFolderNotWritable, kTextRepairFolderNotWritable + 1},
+                                      QDir(folder_).canonicalPath());
+        const int outcome = onReadOnlyMedium(folder_, [&] {
+            CatalogusFile = path;
+            RepairOnly = true;
+            Answers answers;
+            const bool repaired = RepairCatalogus();
+            if (repaired || answers.texts() != QStringList{expected}) {
+                std::fprintf(stderr, "told: %s\n", qPrintable(answers.texts().join(QLatin1Char('|'))));
+                return 1;
+            }
+            return 0;
+        });
+        if (outcome == 77)
+            QSKIP("no mount namespace of its own for a child here");
+        QCOMPARE(outcome, 0);
+        QCOMPARE(hashOf(path), hash);
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+    }
+
+    // A catalogue file this user may not write, in a folder it may write: the
+    // user's own read-only file, or another user's file in a shared folder.
+    // The file is kept as it was, and the user is told that it cannot be
+    // written, with its name.
+    void fileThatCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("othersFile");
+        QTest::newRow("own file, read-only") << false;
+        QTest::newRow("another user's file in a shared folder") << true;
+    }
+    void fileThatCannotBeWritten()
+    {
+        QFETCH(bool, othersFile);
+        const bool root = ::geteuid() == 0;
+        if (othersFile && !root)
+            QSKIP("only root gives a file to another user");
+        const QString path = filledCatalogue(folder_);
+        const QByteArray native = QFile::encodeName(path);
+        const QByteArray folder = QFile::encodeName(folder_);
+        const QByteArray testRoot = QFile::encodeName(testsupport::environment().root());
+        if (othersFile) {
+            QCOMPARE(::chmod(folder.constData(), 01777), 0);
+        } else {
+            QCOMPARE(::chmod(native.constData(), 0444), 0);
+            if (root) {
+                QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+                QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+            }
+        }
+        if (root)
+            QCOMPARE(::chmod(testRoot.constData(), 0711), 0);
+        const mode_t mode = modeOf(path);
+        const QByteArray hash = hashOf(path);
+        const QString expected = told({kTextRepairFileNotWritable, kTextRepairFolderNotWritable + 1},
+                                      QFileInfo(path).canonicalFilePath());
+        auto repair = [&] {
+            CatalogusFile = path;
+            RepairOnly = true;
+            Answers answers;
+            const bool repaired = RepairCatalogus();
+            if (repaired || answers.texts() != QStringList{expected}) {
+                std::fprintf(stderr, "told: %s\n", qPrintable(answers.texts().join(QLatin1Char('|'))));
+                return 1;
+            }
+            return 0;
+        };
+        const int outcome = root ? asOtherUser(repair) : repair();
+        ::chmod(testRoot.constData(), 0700);
+        ::chown(folder.constData(), ::geteuid(), ::getegid());
+        ::chmod(folder.constData(), 0755);
+        QCOMPARE(outcome, 0);
+        QCOMPARE(hashOf(path), hash);
+        QCOMPARE(modeOf(path), mode);
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
     }
 
@@ -496,36 +692,59 @@ private slots:
         QCOMPARE(filesIn(folder_ + QStringLiteral("/data")), QStringList{QStringLiteral("c.klt")});
     }
 
-    // The file is compacted in place: its other names (hard links) show the
-    // compacted catalogue too, and it keeps its inode and mode.
-    void hardLinkedCatalogueRepairedUnderEveryName()
+    // The engine finds a file's journal and log by the name it was given: a
+    // repair cut short under one name of a file with hard links would leave
+    // the file damaged under its other names, and a write made through one
+    // of them would later be undone. Such a file is not repaired, nothing of
+    // it is written, the user is told why and what to do, and the file opens
+    // under every name with every row.
+    void hardLinkedCatalogueIsNotRepaired_data()
     {
+        QTest::addColumn<bool>("throughOther"); // the repair is given the other name
+        QTest::addColumn<bool>("opened");       // the repair of the open catalogue (the menu's)
+        QTest::newRow("repair run, first name") << false << false;
+        QTest::newRow("repair run, other name") << true << false;
+        QTest::newRow("open catalogue, other name") << true << true;
+    }
+    void hardLinkedCatalogueIsNotRepaired()
+    {
+        QFETCH(bool, throughOther);
+        QFETCH(bool, opened);
         const QString path = catalogueOf(folder_, QStringLiteral("c.klt"), QStringLiteral("C"), 40);
-        const QString other = folder_ + QStringLiteral("/hard.klt");
+        QVERIFY(QDir(folder_).mkpath(QStringLiteral("other")));
+        const QString other = folder_ + QStringLiteral("/other/alias.klt");
         QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
-        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
         {
+            // Room set free: a repair would change the file.
             dao::Database db = openDb(path);
             db.execute(QStringLiteral("DELETE FROM \"Klanto\" WHERE \"NR\" > 2"));
             db.close();
         }
         const QStringList before = contentsOf(path);
-        const qint64 size = QFileInfo(path).size();
-        struct stat was {};
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &was), 0);
-        CatalogusFile = path;
-        RepairOnly = true;
+        const QByteArray hash = hashOf(path);
+        const ino_t inode = inodeOf(path);
+        const QString repaired = throughOther ? other : path;
+
+        CatalogusFile = repaired;
+        if (opened)
+            QVERIFY(OpenCatalogus());
+        RepairOnly = !opened;
         Answers answers;
-        QVERIFY(RepairCatalogus());
-        QCOMPARE(answers.texts(), QStringList());
-        struct stat is {};
-        QCOMPARE(::stat(QFile::encodeName(other).constData(), &is), 0);
-        QCOMPARE(is.st_ino, was.st_ino);
-        QCOMPARE(is.st_nlink, nlink_t(2));
-        QCOMPARE(modeOf(other), mode_t(0640));
-        QVERIFY2(QFileInfo(other).size() < size, qPrintable(QStringLiteral("not compacted: %1 bytes, was %2").arg(QFileInfo(other).size()).arg(size)));
+        QVERIFY(!RepairCatalogus());
+        QCOMPARE(answers.texts(), QStringList{told({kTextRepairOtherNames, kTextRepairOtherNames + 1, kTextRepairOtherNames + 2},
+                                                   QFileInfo(repaired).canonicalFilePath())});
+        QCOMPARE(IsCatalogusOpen(), opened); // reopened as usual
+        CloseCatalogus();
+
+        QCOMPARE(hashOf(path), hash);
+        QCOMPARE(inodeOf(other), inode);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_nlink, nlink_t(2));
+        QCOMPARE(contentsOf(path), before);
         QCOMPARE(contentsOf(other), before);
-        QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("c.klt"), QStringLiteral("hard.klt")}));
+        QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("c.klt"), QStringLiteral("other")}));
+        QCOMPARE(filesIn(folder_ + QStringLiteral("/other")), QStringList{QStringLiteral("alias.klt")});
     }
 
     // Two repairs in one folder at once, one held inside its write: each
@@ -759,14 +978,65 @@ private slots:
                      QCryptographicHash::hash("music", QCryptographicHash::Sha256));
     }
 
+    // The repair of a file that is not there names it and says so.
+    void missingCatalogue_data()
+    {
+        QTest::addColumn<bool>("repairOnly");
+        QTest::newRow("reopened") << false;
+        QTest::newRow("repair run") << true;
+    }
     void missingCatalogue()
     {
+        QFETCH(bool, repairOnly);
         CatalogusFile = QStringLiteral("Gone.klt");
+        RepairOnly = repairOnly;
         Answers answers;
         QVERIFY(!RepairCatalogus());
         QVERIFY(!IsCatalogusOpen());
-        QCOMPARE(answers.texts(), QStringList({Texts::of(351), Texts::of(82)}));
+        QStringList expected{told({351, kTextRepairNoSuchFile}, QDir(folder_).absoluteFilePath(QStringLiteral("Gone.klt")))};
+        if (!repairOnly)
+            expected << Texts::of(82); // the opening that follows
+        QCOMPARE(answers.texts(), expected);
         QCOMPARE(filesIn(folder_), QStringList());
+    }
+
+    // Only the names of the repair's own copies are leftovers: the stem
+    // alone, or a dot and letters and digits after it. A file of the user's
+    // named alike otherwise stays, whatever follows the stem.
+    void ownFilesNamedLikeTheCopies_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a copy left by a repair") << "Klanto.~$~.abc123" << true;
+        QTest::newRow("the stem and a mark of the user's") << "Klanto.~$~_old" << false;
+        QTest::newRow("letters straight after the stem") << "Klanto.~$~old" << false;
+        QTest::newRow("a dot and more than letters") << "Klanto.~$~.old~" << false;
+        QTest::newRow("a dot alone") << "Klanto.~$~." << false;
+    }
+    void ownFilesNamedLikeTheCopies()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        const QString path = catalogueOf(folder_, QStringLiteral("c.klt"), QStringLiteral("C"), 3);
+        {
+            QFile f(folder_ + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the user's own");
+        }
+        CatalogusFile = path;
+        RepairOnly = true;
+        Answers answers;
+        QVERIFY(RepairCatalogus());
+        QStringList expected{QStringLiteral("c.klt")};
+        if (!removed)
+            expected << name;
+        expected.sort();
+        QCOMPARE(filesIn(folder_), expected);
+        if (!removed) {
+            QFile kept(folder_ + QLatin1Char('/') + name);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("the user's own"));
+        }
     }
 };
 

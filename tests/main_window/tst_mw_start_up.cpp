@@ -224,6 +224,72 @@ private slots:
         QVERIFY(!IsCatalogusOpen());
     }
 
+    // A catalogue file with other names (hard links) is not repaired: the
+    // engine's journal would be known under one name only. Nothing is
+    // written; the user is told why and what to do; both names open with
+    // every row.
+    void repairRunOfAHardLinkedCatalogue()
+    {
+        const QString path = catalogueWithCarriers(QStringLiteral("Linked.klt"), work_, 30);
+        QVERIFY(QDir(work_).mkpath(QStringLiteral("other")));
+        const QString other = work_ + QStringLiteral("/other/alias.klt");
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        {
+            dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+            db.execute(QStringLiteral("DELETE FROM CdInfo WHERE rowid > 3"));
+            db.close();
+        }
+        const QByteArray bytes = contentOf(path);
+
+        Program p(QStringLiteral("repair: ") + path, program_, data_, work_);
+        QCOMPARE(p.run(), std::optional<int>(1));
+
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({2401, 2402, 2403}) + QStringLiteral("\n\n")
+                                               + QFileInfo(path).canonicalFilePath()});
+        QCOMPARE(contentOf(path), bytes);
+        QCOMPARE(QDir(work_).entryList(QDir::Files), QStringList{QStringLiteral("Linked.klt")});
+        for (const QString &name : {path, other}) {
+            dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(name);
+            QCOMPARE(db.openTable(QStringLiteral("CdInfo")).recordCount(), 3);
+            db.close();
+        }
+    }
+
+    // A damaged catalogue with other names is kept aside at the start as any
+    // other, and not repaired.
+    void damagedHardLinkedCatalogueAtTheStart()
+    {
+        const QString path = newCatalogue(QStringLiteral("Damaged.klt"), work_);
+        damage(path);
+        QVERIFY(QDir(work_).mkpath(QStringLiteral("other")));
+        QCOMPARE(::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(work_ + QStringLiteral("/other/alias.klt")).constData()), 0);
+        setReg(QStringLiteral("LastFile"), path);
+        const QByteArray bytes = contentOf(path);
+
+        Program p(QString(), program_, data_);
+        QCOMPARE(p.run(), std::optional<int>(1));
+
+        QCOMPARE(contentOf(path), bytes);
+        QVERIFY(!IsCatalogusOpen());
+        const QStringList aside = QDir(work_).entryList({QStringLiteral("Damaged.klt.damaged-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(answers_.texts(),
+                 QStringList({GetTaalTekst({2401, 2402, 2403}) + QStringLiteral("\n\n") + QFileInfo(path).canonicalFilePath(),
+                              t(351) + QLatin1Char(' ') + t(2137) + QLatin1Char(' ') + QDir(work_).absoluteFilePath(aside.first())}));
+    }
+
+    // "repair:" with a file that is not there names it and says so.
+    void repairRunOfAMissingFile()
+    {
+        Program p(QStringLiteral("repair: nothere.klt"), program_, data_, work_);
+        QCOMPARE(p.run(), std::optional<int>(1));
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({351, 2404}) + QStringLiteral("\n\n")
+                                               + QDir(work_).absoluteFilePath(QStringLiteral("nothere.klt"))});
+        QVERIFY(QDir(work_).entryList(QDir::Files).isEmpty());
+        QVERIFY(!IsCatalogusOpen());
+    }
+
     // A repair run speaks the stored interface language, as the window does:
     // refused because another SQLite program is writing the catalogue, or
     // leaving a catalogue still unfit.

@@ -1150,10 +1150,12 @@ private slots:
         const QByteArray before = fileHash(path);
         for (OpenMode mode : {OpenMode::Shared, OpenMode::ReadOnly})
             QCOMPARE(errorOf([&] { ws().openDatabase(path, mode); }), error);
-        QCOMPARE(errorOf([&] { ws().compactDatabase(path, path + ".new"); }), error);
+        const QString folder = QFileInfo(path).absolutePath();
+        QCOMPARE(errorOf([&] { ws().compactAndReplace(path, folder + QStringLiteral("/Klanto.~$~")); }), error);
         QCOMPARE(fileHash(path), before);
-        QVERIFY(!QFile::exists(path + ".new"));
-        QVERIFY(!QFile::exists(path + "-lock"));
+        // Neither the compaction's copy nor a lock file stays.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 content == "missing" ? QStringList() : QStringList{QStringLiteral("other.lnv")});
     }
 
     void createRefusesExistingFile()
@@ -1357,9 +1359,6 @@ private slots:
         sqlite3_close(raw);
         const QByteArray before = fileHash(path);
 
-        const QString copy = newPath("copy.klt");
-        QCOMPARE(errorOf([&] { ws().compactDatabase(path, copy); }), int(err::Generic));
-        QVERIFY(!QFile::exists(copy));
         const QString temp = QFileInfo(path).absolutePath() + QStringLiteral("/Klanto.~$~");
         QCOMPARE(errorOf([&] { ws().compactAndReplace(path, temp); }), int(err::Generic));
         QCOMPARE(fileHash(path), before);
@@ -1380,10 +1379,6 @@ private slots:
         db.close();
         QCOMPARE(errorOf([&] { songs.moveFirst(); }), int(err::ObjectClosed));
 
-        const QString copy = newPath("copy.klt");
-        ws().compactDatabase(path, copy);
-        Database a = ws().openDatabase(path, OpenMode::ReadOnly);
-        Database b = ws().openDatabase(copy);
         auto describe = [](Database &d) {
             QStringList out;
             for (const TableDef &t : d.tableDefs()) {
@@ -1407,9 +1402,23 @@ private slots:
                 out << r.name + r.table + r.foreignTable + QString::number(r.attributes);
             return out;
         };
-        const QStringList original = describe(a);
+        QStringList original;
+        {
+            Database a = ws().openDatabase(path, OpenMode::ReadOnly);
+            original = describe(a);
+        }
         QVERIFY2(original.contains(QStringLiteral("Ĳsvogel||2|7|%1|CD2").arg(QVariant(toDateValue(QTime(0, 4, 5))).toString())),
                  qPrintable(original.join(QLatin1Char('\n'))));
+        const qint64 size = QFileInfo(path).size();
+
+        // In place: same name, same contents, no compaction file left.
+        const QString temp = QFileInfo(path).absolutePath() + QStringLiteral("/Klanto.~$~");
+        QFile(temp).open(QIODevice::WriteOnly); // left by an earlier failure
+        ws().compactAndReplace(path, temp);
+        QVERIFY(!QFile::exists(temp));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("full.klt")});
+        QVERIFY2(QFileInfo(path).size() <= size, qPrintable(QStringLiteral("%1 > %2").arg(QFileInfo(path).size()).arg(size)));
+        Database b = ws().openDatabase(path);
         QCOMPARE(describe(b), original);
         // Still enforced, still collated.
         QCOMPARE(errorOf([&] { b.execute("DELETE FROM CdInfo WHERE SerieNR = 'cd2'"); }), int(err::ReferencedByChild));
@@ -1417,16 +1426,6 @@ private slots:
         cds.setIndex("SerieNR");
         cds.seek(u"=", {"cd2"});
         QVERIFY(!cds.noMatch());
-        a.close();
-        b.close();
-
-        // In place: same name, same contents, no compaction file left.
-        const QString temp = QFileInfo(path).absolutePath() + QStringLiteral("/Klanto.~$~");
-        QFile(temp).open(QIODevice::WriteOnly); // left by an earlier failure
-        ws().compactAndReplace(path, temp);
-        QVERIFY(!QFile::exists(temp));
-        Database c = ws().openDatabase(path);
-        QCOMPARE(describe(c), original);
     }
 
     // Every name of one file meets the same lock: held through one name, the
@@ -1465,8 +1464,6 @@ private slots:
             QCOMPARE(holder.answer(), QStringLiteral("ready"));
             QCOMPARE(errorOf([&] { ws().compactAndReplace(otherPath, folder + QStringLiteral("/x.tmp")); }),
                      int(err::ExclusivelyHeld));
-            QCOMPARE(errorOf([&] { ws().compactDatabase(otherPath, folder + QStringLiteral("/copy.klt")); }),
-                     int(err::ExclusivelyHeld));
             QCOMPARE(errorOf([&] { ws().openDatabase(otherPath, OpenMode::Exclusive); }), int(err::ExclusivelyHeld));
             QVERIFY(!Workspace::deleteDatabaseFiles(otherPath));
             QVERIFY(QFile::exists(otherPath));
@@ -1481,8 +1478,14 @@ private slots:
             QCOMPARE(holder.answer(), QStringLiteral("ready"));
             QCOMPARE(errorOf([&] { ws().openDatabase(otherPath, OpenMode::ReadOnly); }), int(err::ExclusivelyHeld));
         }
-        ws().compactDatabase(otherPath, folder + QStringLiteral("/copy.klt"));
-        QCOMPARE(ws().openDatabase(folder + QStringLiteral("/copy.klt")).openTable("Klanto").recordCount(), 2);
+        // Free, the file is compacted, unless it has other names: the engine's journal of the
+        // writing back would be known under one name only.
+        QCOMPARE(errorOf([&] { ws().compactAndReplace(otherPath, folder + QStringLiteral("/x.tmp")); }),
+                 hardLinked ? int(err::OtherNames) : 0);
+        if (hardLinked)
+            QCOMPARE(fileHash(real), before);
+        QCOMPARE(ws().openDatabase(otherPath).openTable("Klanto").recordCount(), 2);
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/x.tmp")));
     }
 
     // Closing one of two handles of a file, opened through two names in one
@@ -1519,14 +1522,13 @@ private slots:
         {
             Holder holder(path, QStringLiteral("shared"));
             QCOMPARE(holder.answer(), QStringLiteral("ready"));
-            QCOMPARE(errorOf([&] { ws().compactDatabase(path, path + ".copy"); }), int(err::ExclusivelyHeld));
             QCOMPARE(errorOf([&] { ws().compactAndReplace(path, path + ".tmp"); }), int(err::ExclusivelyHeld));
             QCOMPARE(errorOf([&] { ws().openDatabase(path, OpenMode::Exclusive); }), int(err::ExclusivelyHeld));
             Database shared = ws().openDatabase(path); // sharing is fine
             shared.close();
         }
         QCOMPARE(fileHash(path), before);
-        QVERIFY(!QFile::exists(path + ".copy") && !QFile::exists(path + ".tmp"));
+        QVERIFY(!QFile::exists(path + ".tmp"));
         {
             Holder holder(path, QStringLiteral("exclusive"));
             QCOMPARE(holder.answer(), QStringLiteral("ready"));
@@ -1537,7 +1539,8 @@ private slots:
             Holder refused(path, QStringLiteral("exclusive"));
             QCOMPARE(refused.answer(), QStringLiteral("error 3356"));
             // Our own open handle counts too.
-            QCOMPARE(errorOf([&] { ws().compactDatabase(path, path + ".copy"); }), int(err::ExclusivelyHeld));
+            QCOMPARE(errorOf([&] { ws().compactAndReplace(path, path + ".tmp"); }), int(err::ExclusivelyHeld));
+            QCOMPARE(fileHash(path), before);
         }
         ws().compactAndReplace(path, path + ".tmp");
         QVERIFY(!QFile::exists(path + "-lock"));
