@@ -187,13 +187,12 @@ bool writeWhole(const char *file, const std::string &text)
     return ok;
 }
 
-// Runs work in a child process that sees the folder on a read-only medium:
-// the folder is bound read-only onto itself in a mount namespace of the
-// child's own, so nothing outside the child sees it. 77 when the system
-// gives the child no such namespace.
-int onReadOnlyMedium(const QString &folder, const std::function<int()> &work)
+// Runs work in a child process with a mount namespace of its own, once
+// mount has set up what the child is to see there (nothing outside the
+// child sees it). 77 when the system gives the child no such namespace, or
+// mount fails.
+int inMountNamespace(const std::function<bool()> &mount, const std::function<int()> &work)
 {
-    const QByteArray path = QFile::encodeName(folder);
     const std::string uid = std::to_string(::geteuid());
     const std::string gid = std::to_string(::getegid());
     const bool root = ::geteuid() == 0;
@@ -205,11 +204,7 @@ int onReadOnlyMedium(const QString &folder, const std::function<int()> &work)
             && (!writeWhole("/proc/self/setgroups", "deny") || !writeWhole("/proc/self/uid_map", uid + ' ' + uid + " 1")
                 || !writeWhole("/proc/self/gid_map", gid + ' ' + gid + " 1")))
             ::_exit(77);
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0
-            || ::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-            ::_exit(77);
-        if (::access(path.constData(), W_OK) == 0 || errno != EROFS)
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !mount())
             ::_exit(77);
         ::_exit(work());
     }
@@ -217,6 +212,29 @@ int onReadOnlyMedium(const QString &folder, const std::function<int()> &work)
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs work in a child process that sees the folder on a read-only medium:
+// the folder bound read-only onto itself.
+int onReadOnlyMedium(const QString &folder, const std::function<int()> &work)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    return inMountNamespace(
+        [&] {
+            return ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0
+                   && ::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0
+                   && ::access(path.constData(), W_OK) != 0 && errno == EROFS;
+        },
+        work);
+}
+
+// Runs work in a child process that sees the folder as a small disk of its
+// own (a memory file system mounted with options, e.g. its size in bytes).
+int onSmallDisk(const QString &folder, const QByteArray &options, const std::function<int()> &work)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    return inMountNamespace(
+        [&] { return ::mount("tmpfs", path.constData(), "tmpfs", 0, options.constData()) == 0; }, work);
 }
 
 // The named points of the compaction this process reached.
@@ -483,6 +501,69 @@ private slots:
         QCOMPARE(hashOf(path), hash);
         QCOMPARE(contentsOf(path), before);
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+    }
+
+    // A full disk: room for the copy but not for the writing back's log or
+    // journal, or no room for one more file (the copy's). The catalogue is
+    // kept as it was and the user is told that the disk is full. The disk: a
+    // small memory file system over the test's folder, in a child of its own.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("full");  // "room": of bytes; "files": of names
+        QTest::addColumn<bool>("rollback"); // the catalogue keeps a rollback journal, not a log
+        QTest::newRow("no room for the log") << "room" << false;
+        QTest::newRow("no room for the journal") << "room" << true;
+        QTest::newRow("no room for one more file") << "files" << false;
+    }
+    void fullDisk()
+    {
+        QFETCH(QString, full);
+        QFETCH(bool, rollback);
+        // Made beside the disk, copied onto it in the child.
+        const QString made = filledCatalogue(testsupport::environment().newFolder(QStringLiteral("made")));
+        {
+            dao::Database db = openDb(made);
+            db.execute(QStringLiteral("DELETE FROM \"Klanto\" WHERE \"NR\" > 8"));
+            if (rollback)
+                db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.close();
+        }
+        const qint64 size = QFileInfo(made).size();
+        const QString elsewhere = testsupport::environment().newFolder(QStringLiteral("elsewhere")) + QStringLiteral("/A.klt");
+        QVERIFY(QFile::copy(made, elsewhere));
+        WS->compactAndReplace(elsewhere, CompactionFileFor(elsewhere));
+        const qint64 copySize = QFileInfo(elsewhere).size();
+        const QByteArray hash = hashOf(made);
+        // The file, its copy and the engine's shared memory fit, and half the copy more: the log
+        // or journal of the writing back, as large as the copy at least, does not. Of names, the
+        // folder and the catalogue.
+        const qint64 room = (size + copySize + 32768 + copySize / 2) / 4096 * 4096;
+        const QByteArray options = full == QLatin1String("room") ? "size=" + QByteArray::number(room) : QByteArray("nr_inodes=2");
+        const int outcome = onSmallDisk(folder_, options, [&] {
+            const QString path = folder_ + QStringLiteral("/A.klt");
+            if (!QFile::copy(made, path))
+                return 2;
+            CatalogusFile = path;
+            RepairOnly = true;
+            Answers answers;
+            pointsReached().clear();
+            platform::steps::setHook(notePoint);
+            const bool repaired = RepairCatalogus();
+            platform::steps::setHook(nullptr);
+            const bool copyMade = pointsReached().contains(QStringLiteral("compaction: copy made"));
+            const bool kept = hashOf(path) == hash && filesIn(folder_) == QStringList{QStringLiteral("A.klt")};
+            if (repaired || answers.texts() != QStringList{Texts::of(2202)} || !kept
+                || copyMade != (full == QLatin1String("room"))) {
+                std::fprintf(stderr, "repaired %d, copy made %d, kept %d, files %s, told: %s\n", repaired, copyMade, kept,
+                             qPrintable(filesIn(folder_).join(QLatin1Char(' '))),
+                             qPrintable(answers.texts().join(QLatin1Char('|'))));
+                return 1;
+            }
+            return 0;
+        });
+        if (outcome == 77)
+            QSKIP("no mount namespace of its own for a child here");
+        QCOMPARE(outcome, 0);
     }
 
     // A repair in a folder the user may not write (the file itself may be
