@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -237,6 +239,91 @@ int onSmallDisk(const QString &folder, const QByteArray &options, const std::fun
         [&] { return ::mount("tmpfs", path.constData(), "tmpfs", 0, options.constData()) == 0; }, work);
 }
 
+// A file system beneath the engine's default one of this process, which
+// passes everything through until armed; armed, it refuses every write into
+// a file whose name holds the part given, as the system does when the
+// user's disk quota is used up (the kernel here may keep no quotas).
+struct QuotaFile {
+    sqlite3_file base;
+    sqlite3_file *real;
+    bool refused;
+};
+
+sqlite3_vfs *beneath = nullptr;
+QByteArray refusedPart; // empty: not armed
+
+sqlite3_file *quotaReal(sqlite3_file *f) { return reinterpret_cast<QuotaFile *>(f)->real; }
+
+int quotaClose(sqlite3_file *f)
+{
+    const int rc = quotaReal(f)->pMethods->xClose(quotaReal(f));
+    f->pMethods = nullptr;
+    return rc;
+}
+int quotaRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return quotaReal(f)->pMethods->xRead(quotaReal(f), b, n, o); }
+int quotaWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
+{
+    if (reinterpret_cast<QuotaFile *>(f)->refused && !refusedPart.isEmpty()) {
+        errno = EDQUOT;
+        return SQLITE_IOERR_WRITE;
+    }
+    return quotaReal(f)->pMethods->xWrite(quotaReal(f), b, n, o);
+}
+int quotaTruncate(sqlite3_file *f, sqlite3_int64 n) { return quotaReal(f)->pMethods->xTruncate(quotaReal(f), n); }
+int quotaSync(sqlite3_file *f, int flags) { return quotaReal(f)->pMethods->xSync(quotaReal(f), flags); }
+int quotaFileSize(sqlite3_file *f, sqlite3_int64 *n) { return quotaReal(f)->pMethods->xFileSize(quotaReal(f), n); }
+int quotaLock(sqlite3_file *f, int l) { return quotaReal(f)->pMethods->xLock(quotaReal(f), l); }
+int quotaUnlock(sqlite3_file *f, int l) { return quotaReal(f)->pMethods->xUnlock(quotaReal(f), l); }
+int quotaReserved(sqlite3_file *f, int *out) { return quotaReal(f)->pMethods->xCheckReservedLock(quotaReal(f), out); }
+int quotaControl(sqlite3_file *f, int op, void *arg)
+{
+    if (op == SQLITE_FCNTL_LAST_ERRNO && reinterpret_cast<QuotaFile *>(f)->refused && !refusedPart.isEmpty()) {
+        *static_cast<int *>(arg) = EDQUOT;
+        return SQLITE_OK;
+    }
+    return quotaReal(f)->pMethods->xFileControl(quotaReal(f), op, arg);
+}
+int quotaSectorSize(sqlite3_file *f) { return quotaReal(f)->pMethods->xSectorSize(quotaReal(f)); }
+int quotaCharacteristics(sqlite3_file *f) { return quotaReal(f)->pMethods->xDeviceCharacteristics(quotaReal(f)); }
+int quotaShmMap(sqlite3_file *f, int r, int n, int e, void volatile **p) { return quotaReal(f)->pMethods->xShmMap(quotaReal(f), r, n, e, p); }
+int quotaShmLock(sqlite3_file *f, int o, int n, int flags) { return quotaReal(f)->pMethods->xShmLock(quotaReal(f), o, n, flags); }
+void quotaShmBarrier(sqlite3_file *f) { quotaReal(f)->pMethods->xShmBarrier(quotaReal(f)); }
+int quotaShmUnmap(sqlite3_file *f, int d) { return quotaReal(f)->pMethods->xShmUnmap(quotaReal(f), d); }
+int quotaFetch(sqlite3_file *f, sqlite3_int64 o, int n, void **p) { return quotaReal(f)->pMethods->xFetch(quotaReal(f), o, n, p); }
+int quotaUnfetch(sqlite3_file *f, sqlite3_int64 o, void *p) { return quotaReal(f)->pMethods->xUnfetch(quotaReal(f), o, p); }
+
+const sqlite3_io_methods quotaMethods = {
+    3, quotaClose, quotaRead, quotaWrite, quotaTruncate, quotaSync, quotaFileSize, quotaLock, quotaUnlock,
+    quotaReserved, quotaControl, quotaSectorSize, quotaCharacteristics, quotaShmMap, quotaShmLock, quotaShmBarrier,
+    quotaShmUnmap, quotaFetch, quotaUnfetch,
+};
+
+int quotaOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+{
+    auto *f = reinterpret_cast<QuotaFile *>(file);
+    f->real = reinterpret_cast<sqlite3_file *>(f + 1);
+    f->real->pMethods = nullptr;
+    f->refused = name && !refusedPart.isEmpty() && QByteArray(name).contains(refusedPart);
+    const int rc = beneath->xOpen(beneath, name, f->real, flags, outFlags);
+    f->base.pMethods = f->real->pMethods ? &quotaMethods : nullptr;
+    return rc;
+}
+
+// Made the default once, before the first compaction of the process looks for the default.
+void installQuotaVfs()
+{
+    static sqlite3_vfs vfs;
+    if (beneath)
+        return;
+    beneath = sqlite3_vfs_find(nullptr);
+    vfs = *beneath;
+    vfs.pNext = nullptr;
+    vfs.zName = "quota-for-tests";
+    vfs.szOsFile = int(sizeof(QuotaFile)) + beneath->szOsFile;
+    vfs.xOpen = quotaOpen;
+    sqlite3_vfs_register(&vfs, 1);
+}
+
 // The named points of the compaction this process reached.
 QStringList &pointsReached()
 {
@@ -257,6 +344,8 @@ class TestCatalogueRepair : public QObject {
     QString folder_;
 
 private slots:
+    void initTestCase() { installQuotaVfs(); }
+
     void init()
     {
         initTest();
@@ -564,6 +653,44 @@ private slots:
         if (outcome == 77)
             QSKIP("no mount namespace of its own for a child here");
         QCOMPARE(outcome, 0);
+    }
+
+    // The user's disk quota used up, in the copy or in the log or journal of
+    // the writing back: told as a full disk, the catalogue kept as it was.
+    void quotaUsedUp_data()
+    {
+        QTest::addColumn<QByteArray>("refused"); // a part of the names of the files refused
+        QTest::addColumn<bool>("rollback");
+        QTest::newRow("the copy") << QByteArray(".~$~.") << false;
+        QTest::newRow("the log") << QByteArray("A.klt-wal") << false;
+        QTest::newRow("the journal") << QByteArray("A.klt-journal") << true;
+    }
+    void quotaUsedUp()
+    {
+        QFETCH(QByteArray, refused);
+        QFETCH(bool, rollback);
+        QVERIFY2(beneath, "the quota file system is not beneath the engine");
+        const QString path = filledCatalogue(folder_);
+        if (rollback) {
+            dao::Database db = openDb(path);
+            db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.close();
+        }
+        const QByteArray hash = hashOf(path);
+        CatalogusFile = path;
+        RepairOnly = true;
+        Answers answers;
+        pointsReached().clear();
+        platform::steps::setHook(notePoint);
+        refusedPart = refused;
+        const bool repaired = RepairCatalogus();
+        refusedPart.clear();
+        platform::steps::setHook(nullptr);
+        QVERIFY(!repaired);
+        QCOMPARE(pointsReached().contains(QStringLiteral("compaction: copy made")), !refused.contains("~"));
+        QCOMPARE(answers.texts(), QStringList{Texts::of(2202)});
+        QCOMPARE(hashOf(path), hash);
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
     }
 
     // A repair in a folder the user may not write (the file itself may be
