@@ -15,18 +15,20 @@ bool CheckCatalogus(const QString &path);
 bool CheckCatalogus(const QString &path, QString *problem);
 
 // The repair command: closes the open catalogue and compacts CatalogusFile
-// in place (links are followed): a checked compacted copy is written back
-// into the file itself, which keeps its identity; a failure leaves the
-// catalogue as it was (text 218 when another program has it open by any
-// name, kTextRepairFolderNotWritable when its folder may not be written,
-// kTextRepairFileNotWritable when the file may not be, kTextRepairOtherNames
-// when the file has other names (hard links), 351 and kTextRepairNoSuchFile
-// when there is no such file, text 351 for any other reason). Then reopens it through OpenCatalogus,
-// which checks it, unless RepairOnly; with RepairOnly it checks the result
-// itself and tells text 351 when the catalogue is still unfit, unless
-// tellUnfit is false (a caller that checks again and tells it itself). True
-// only when the file was compacted and is fit to be opened.
-// A full disk is told as such (kTextRepairDiskFull), not as damage.
+// in place (symbolic links are followed): a checked compacted copy is
+// written back into the file itself, which keeps its identity; a failure
+// leaves the catalogue as it was (text 218 when another program has it open
+// by any name, kTextRepairFolderNotWritable when its folder may not be
+// written, kTextRepairFileNotWritable when the file may not be,
+// kTextRepairOtherNames when the file has other names (hard links), 351 and
+// kTextRepairNoSuchFile when there is no such file, text 351 for any other
+// reason). Then reopens it through OpenCatalogus, which checks it, unless
+// RepairOnly; with RepairOnly it checks the result itself and tells text 351
+// when the catalogue is still unfit, unless tellUnfit is false (a caller
+// that checks again and tells it itself). True only when the file was
+// compacted and is fit to be opened. A full disk, quota or file-size limit,
+// in the copy or in the writing back, is told as a full disk
+// (kTextRepairDiskFull), not as damage.
 bool RepairCatalogus(bool tellUnfit = true);
 // "Disk full; catalogue not repaired."
 inline constexpr int kTextRepairDiskFull = 2202;
