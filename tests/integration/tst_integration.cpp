@@ -926,6 +926,7 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::newRow("platorix repair:") << "platorix";
+        QTest::newRow("platorix repair:, room for the copy only") << "platorix copy";
         QTest::newRow("platorix-regsvr") << "platorix-regsvr";
         QTest::newRow("platorix-xls-reader into a file") << "platorix-xls-reader";
         QTest::newRow("platorix-toc-reader") << "platorix-toc-reader";
@@ -949,6 +950,11 @@ private slots:
         QStringList arguments;
         QString written; // a file the program writes, as it was before
         QByteArray before;
+        bool copyOnly = false; // the limit lets the repair's copy through, not its writing back
+        if (program.startsWith(QLatin1String("platorix "))) {
+            program = QStringLiteral("platorix");
+            copyOnly = true;
+        }
         if (program == QLatin1String("platorix")) {
             // Without a language file a repair run tells nothing, and ends.
             const QString notAFolder = work + QStringLiteral("/not-a-folder");
@@ -963,6 +969,13 @@ private slots:
             db.close();
             written = catalogue_;
             limit = rlim_t(QFileInfo(catalogue_).size() / 2);
+            if (copyOnly) {
+                // Just over the size of its copy: what a repair of the same file elsewhere leaves.
+                const QString elsewhere = testsupport::environment().newFolder(QStringLiteral("elsewhere")) + QStringLiteral("/c.klt");
+                QVERIFY(QFile::copy(catalogue_, elsewhere));
+                dao::Workspace::defaultWorkspace().compactAndReplace(elsewhere, elsewhere + QStringLiteral(".~$~"));
+                limit = rlim_t(QFileInfo(elsewhere).size() + 1);
+            }
             arguments = {QStringLiteral("repair:"), catalogue_};
         } else if (program == QLatin1String("platorix-regsvr")) {
             // A settings store of its own, which the registration has to write.
