@@ -68,7 +68,9 @@ PerformerLine askPerformerLine(FRMKlanto &w, const QString &serie)
     songs.setIndex(QStringLiteral("SerieNR"));
     songs.seek(u"=", {serie});
     if (!songs.noMatch()) {
-        while (!songs.eof() && textOf(songs.value(QStringLiteral("SerieNR"))).compare(serie, Qt::CaseInsensitive) == 0) {
+        // The carrier's songs as the catalogue ties them to it.
+        const dao::Database &catalogue = OpenCatalogusDB();
+        while (!songs.eof() && catalogue.sameText(textOf(songs.value(QStringLiteral("SerieNR"))), serie)) {
             const QVariant p = songs.value(QStringLiteral("Uitvoerder"));
             // A song without any performer value offers nothing to choose.
             if (!p.isNull())
@@ -406,8 +408,9 @@ bool SaveCdInfo(FRMKlanto &w)
         // The list mirrors the written carrier in one row at its end: its
         // own row goes, whichever row is selected now.
         if (editing) {
+            const dao::Database &catalogue = OpenCatalogusDB();
             for (int row = w.Titels->rowCount() - 1; row >= 0; --row)
-                if (w.Titels->text(row, 1).compare(typedSerie, Qt::CaseInsensitive) == 0) {
+                if (catalogue.sameText(w.Titels->text(row, 1), typedSerie)) {
                     w.Titels->removeRow(row);
                     break;
                 }
@@ -484,8 +487,9 @@ void BrowseCdInfo(FRMKlanto &w, int step)
         order.moveNext();
     }
     int from = -1;
+    const dao::Database &catalogue = OpenCatalogusDB();
     for (int i = 0; i < series.size() && from < 0; ++i)
-        if (series.at(i).compare(start, Qt::CaseInsensitive) == 0)
+        if (catalogue.sameText(series.at(i), start))
             from = i;
     const int to = SteppedIndex(int(series.size()), from, step);
     if (to < 0)
