@@ -1335,8 +1335,8 @@ private:
         const QString folder = data_ + QStringLiteral("/Grenzen ø");
         {
             mwfix::Catalogue c(QStringLiteral("Grenzen"), folder);
-            c.type(0, QStringLiteral("CD")).type(1, QStringLiteral("LP"));
-            c.place(0, QStringLiteral("?")).place(1, QStringLiteral("Kast Ä"));
+            c.type(0, QStringLiteral("CD")).type(1, QStringLiteral("LP")).type(2, QStringLiteral("MC"), QStringLiteral(" Cassette "));
+            c.place(0, QStringLiteral("?")).place(1, QStringLiteral("Kast Ä")).place(2, QStringLiteral("Lade"), QStringLiteral("Plek 5"));
             c.carrier({QStringLiteral("G-1"), QStringLiteral("Grens"), 0, 1, 12.3456, mwfix::datum(2030, 1, 1), false, false,
                        {{1, 1, QStringLiteral("Perf Song"), QStringLiteral("Perf A"), mwfix::tijd(0, 3, 0)},
                         {1, 2, QStringLiteral("No Perf"), QVariant(), QVariant()},
@@ -1399,6 +1399,44 @@ private:
         QVERIFY(LiedPending);
     }
 
+    // Every type or place of the list opened, its description box clicked
+    // and left by the way given; the tables stay as they were after each.
+    // Closing the window is left to the caller, a record without a
+    // description open.
+    void leaveTypesOrPlaces(bool types, const QString &way, const QStringList &before,
+                            const std::function<void(const std::function<void()> &)> &leave)
+    {
+        platform::ListView *list = types ? w().Soorten : w().Plaatsen;
+        QLineEdit *description = types ? w().Omschrijving : w().TXTomschrPlaats;
+        toPage(types ? 2 : 3);
+        const auto open = [&](const QString &name) {
+            const int row = recfix::rowOf(list, name);
+            QVERIFY2(row >= 0, qPrintable(name));
+            recfix::selectRow(list, row);
+            emit list->dblClick();
+            QVERIFY(!description->isHidden());
+            description->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(description->hasFocus());
+        };
+        if (way.startsWith(QLatin1String("close"))) {
+            open(types ? QStringLiteral("LP") : QStringLiteral("Kast Ä"));
+            return;
+        }
+        const QStringList names = recfix::column(list, 0);
+        for (int i = 0; i < names.size(); ++i) {
+            open(names.at(i));
+            if (QTest::currentTestFailed())
+                return;
+            leave([&] { open(names.at((i + 1) % names.size())); });
+            QVERIFY2(exactDump() == before, qPrintable(names.at(i) + QLatin1Char('\n') + exactDump().join('\n')));
+        }
+        // What the last way left open is saved by the next open.
+        if (types ? SoortPending : PlaatsPending)
+            QVERIFY(types ? SaveSoort() : SavePlaats());
+        press(Qt::Key_Escape);
+        QCOMPARE(exactDump(), before);
+    }
+
     // A real double-click on a row of a list.
     void doubleClickRow(platform::ListView *list, int row)
     {
@@ -1415,13 +1453,20 @@ private slots:
     // they were, value for value.
     void openedAndLeftStaysAsStored_data()
     {
+        QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("way");
         for (const char *way : {"PageUp", "PageDown", "double-click elsewhere", "Esc", "page key",
                                 "close the window, a carrier open", "close the window, a song open"})
-            QTest::newRow(way) << QString::fromLatin1(way);
+            QTest::newRow(way) << QStringLiteral("carrier and song") << QString::fromLatin1(way);
+        // A type or place without a description, its description box clicked.
+        for (const char *way : {"PageUp", "PageDown", "double-click elsewhere", "Esc", "page key", "close the window"})
+            QTest::addRow("type: %s", way) << QStringLiteral("type") << QString::fromLatin1(way);
+        for (const char *way : {"double-click elsewhere", "Esc", "page key", "close the window"})
+            QTest::addRow("place: %s", way) << QStringLiteral("place") << QString::fromLatin1(way);
     }
     void openedAndLeftStaysAsStored()
     {
+        QFETCH(QString, editor);
         QFETCH(QString, way);
         startOnBounds();
         const QStringList before = exactDump();
@@ -1438,7 +1483,11 @@ private slots:
             else if (way == QLatin1String("page key"))
                 press(Qt::Key_F7); // the editor's page is the only one open: the next open saves
         };
-        if (!way.startsWith(QLatin1String("close"))) {
+        if (editor != QLatin1String("carrier and song")) {
+            leaveTypesOrPlaces(editor == QLatin1String("type"), way, before, leave);
+            if (QTest::currentTestFailed())
+                return;
+        } else if (!way.startsWith(QLatin1String("close"))) {
             for (int i = 0; i < series.size(); ++i) {
                 loadCarrier(series.at(i));
                 w().Titel->setFocus(Qt::MouseFocusReason);
