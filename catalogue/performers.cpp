@@ -12,12 +12,17 @@ bool IsMulti(const QString &serie)
     rs.seek(u"=", {serie});
     if (rs.noMatch())
         return false;
-    const QString key = serie.toUpper();
-    const QString reference = rs.value(QStringLiteral("Uitvoerder")).toString().toUpper();
+    // The carrier's songs and one performer as the catalogue tells them:
+    // its collation also takes other spellings of a text for the same
+    // (an accent composed or not, a ligature, full width, a soft hyphen).
+    const dao::Database &catalogue = OpenCatalogusDB();
+    const QString serieField = QStringLiteral("SerieNR");
+    const QString uitvoerderField = QStringLiteral("Uitvoerder");
+    const QString reference = rs.value(uitvoerderField).toString();
     for (; !rs.eof(); rs.moveNext()) {
-        if (rs.value(QStringLiteral("SerieNR")).toString().toUpper() != key)
+        if (!catalogue.sameText(rs.value(serieField).toString(), serie))
             break;
-        if (rs.value(QStringLiteral("Uitvoerder")).toString().toUpper() != reference)
+        if (!catalogue.sameText(rs.value(uitvoerderField).toString(), reference))
             return true;
     }
     return false;

@@ -5,7 +5,8 @@
 #include <QString>
 
 // True when a song of that carrier has a performer other than its first
-// song's, ignoring case. A song without any performer value counts as "".
+// song's, both as the catalogue compares texts (case aside). A song without
+// any performer value counts as "".
 bool IsMulti(const QString &serie);
 
 // Recomputes Multi of every carrier, writing only the rows that differ, then

@@ -9,6 +9,7 @@
 #include "main_window/date_picker.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
+#include "main_window/shown_fields.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
@@ -68,7 +69,9 @@ PerformerLine askPerformerLine(FRMKlanto &w, const QString &serie)
     songs.setIndex(QStringLiteral("SerieNR"));
     songs.seek(u"=", {serie});
     if (!songs.noMatch()) {
-        while (!songs.eof() && textOf(songs.value(QStringLiteral("SerieNR"))).compare(serie, Qt::CaseInsensitive) == 0) {
+        // The carrier's songs as the catalogue ties them to it.
+        const dao::Database &catalogue = OpenCatalogusDB();
+        while (!songs.eof() && catalogue.sameText(textOf(songs.value(QStringLiteral("SerieNR"))), serie)) {
             const QVariant p = songs.value(QStringLiteral("Uitvoerder"));
             // A song without any performer value offers nothing to choose.
             if (!p.isNull())
@@ -121,23 +124,10 @@ QStringList &preparedNewCarrier()
     return fields;
 }
 
-// The fields as they showed the stored carrier last put into them.
-QStringList &shownCarrier()
+// What the fields show of the stored carrier just put into them or written.
+void noteCarrierShown(FRMKlanto &w)
 {
-    static QStringList fields;
-    return fields;
-}
-
-enum CarrierField { kSN, kTitel, kSoort, kPlaats, kMulti, kReeks, kPrijs, kKoopDatum };
-
-// A field the user left as it was loaded keeps the stored value, whatever
-// the field could make of it (a date beyond the picker's range, a price of
-// more decimals than the box shows); only what the user changed meets the
-// editor's rules.
-bool asShown(const FRMKlanto &w, CarrierField field)
-{
-    const QStringList &shown = shownCarrier();
-    return field < shown.size() && carrierFields(w).at(field) == shown.at(field);
+    ShownCdInfo.note({w.SN, w.Titel, w.Soort[0], w.Plaats, w.Multi, w.Reeks, w.Prijs, w.DTPKoopDatum});
 }
 
 // The carrier under the cursor into the editor's fields.
@@ -168,7 +158,7 @@ void showCarrier(FRMKlanto &w, const dao::Recordset &cd)
     w.DTPKoopDatum->setDate(koop.isNull() ? QDate() : dao::dateOf(koop.toDouble()));
     const QVariant plaatsNr = cd.value(QStringLiteral("PlaatsNR"));
     setBoxText(w.Plaats, plaatsNr.isNull() ? QStringLiteral("?") : GetPlaatsText(plaatsNr.toDouble()));
-    shownCarrier() = carrierFields(w);
+    noteCarrierShown(w);
 }
 
 // The editor open on a stored carrier, as the list's double-click leaves it.
@@ -355,22 +345,22 @@ bool SaveCdInfo(FRMKlanto &w)
 
         // Every value as stored unless the user changed it (a carrier of
         // the catalogue the editor loaded).
-        const auto kept = [&w, loaded](CarrierField field, const char *name, const QVariant &typed) {
-            return loaded && asShown(w, field) ? LoadedCdInfo.value(QString::fromLatin1(name)) : typed;
+        const auto kept = [loaded](const QWidget *field, const char *name, const QVariant &typed) {
+            return ShownCdInfo.value(field, loaded, LoadedCdInfo.value(QString::fromLatin1(name)), typed);
         };
         const QDate koop = w.DTPKoopDatum->date();
         // A carrier that had no price, its box left empty, still has none.
         const bool noPrice = loaded && LoadedCdInfo.value(QStringLiteral("Prijs")).isNull()
                              && w.Prijs->text().trimmed().isEmpty();
         const QVariantMap values{
-            {QStringLiteral("Titel"), kept(kTitel, "Titel", titel)},
-            {QStringLiteral("Multi"), kept(kMulti, "Multi", w.Multi->checkState() != Qt::Unchecked)},
-            {QStringLiteral("Reeks"), kept(kReeks, "Reeks", w.Reeks->checkState() != Qt::Unchecked)},
-            {QStringLiteral("TypeNR"), kept(kSoort, "TypeNR", typeNr.toLongLong())},
-            {QStringLiteral("PlaatsNR"), kept(kPlaats, "PlaatsNR", plaatsNr)},
+            {QStringLiteral("Titel"), kept(w.Titel, "Titel", titel)},
+            {QStringLiteral("Multi"), kept(w.Multi, "Multi", w.Multi->checkState() != Qt::Unchecked)},
+            {QStringLiteral("Reeks"), kept(w.Reeks, "Reeks", w.Reeks->checkState() != Qt::Unchecked)},
+            {QStringLiteral("TypeNR"), kept(w.Soort[0], "TypeNR", typeNr.toLongLong())},
+            {QStringLiteral("PlaatsNR"), kept(w.Plaats, "PlaatsNR", plaatsNr)},
             {QStringLiteral("KoopDatum"),
-             kept(kKoopDatum, "KoopDatum", koop.isValid() ? QVariant(dao::toDateValue(koop)) : QVariant())},
-            {QStringLiteral("Prijs"), kept(kPrijs, "Prijs", noPrice ? QVariant() : QVariant(PrijsValue(w.Prijs->text())))},
+             kept(w.DTPKoopDatum, "KoopDatum", koop.isValid() ? QVariant(dao::toDateValue(koop)) : QVariant())},
+            {QStringLiteral("Prijs"), kept(w.Prijs, "Prijs", noPrice ? QVariant() : QVariant(PrijsValue(w.Prijs->text())))},
         };
         const PerformerLine line =
             w.Multi->checkState() == Qt::Unchecked ? askPerformerLine(w, serie) : PerformerLine{};
@@ -406,8 +396,9 @@ bool SaveCdInfo(FRMKlanto &w)
         // The list mirrors the written carrier in one row at its end: its
         // own row goes, whichever row is selected now.
         if (editing) {
+            const dao::Database &catalogue = OpenCatalogusDB();
             for (int row = w.Titels->rowCount() - 1; row >= 0; --row)
-                if (w.Titels->text(row, 1).compare(typedSerie, Qt::CaseInsensitive) == 0) {
+                if (catalogue.sameText(w.Titels->text(row, 1), typedSerie)) {
                     w.Titels->removeRow(row);
                     break;
                 }
@@ -432,7 +423,7 @@ bool SaveCdInfo(FRMKlanto &w)
         again.seek(u"=", {w.SN->text().trimmed()});
         if (editing && !again.noMatch()) {
             LoadedCdInfo = StoredRow(again);
-            shownCarrier() = carrierFields(w);
+            noteCarrierShown(w);
         }
     }
     CdInfoPending = false;
@@ -484,8 +475,9 @@ void BrowseCdInfo(FRMKlanto &w, int step)
         order.moveNext();
     }
     int from = -1;
+    const dao::Database &catalogue = OpenCatalogusDB();
     for (int i = 0; i < series.size() && from < 0; ++i)
-        if (series.at(i).compare(start, Qt::CaseInsensitive) == 0)
+        if (catalogue.sameText(series.at(i), start))
             from = i;
     const int to = SteppedIndex(int(series.size()), from, step);
     if (to < 0)
@@ -519,8 +511,10 @@ void BrowseCdInfo(FRMKlanto &w, int step)
     }
     // The carrier stepped to is where the next step starts.
     cd.seek(u"=", {serie});
-    if (!cd.noMatch())
+    if (!cd.noMatch()) {
         LoadedCdInfo = StoredRow(cd);
+        noteCarrierShown(w);
+    }
     CdInfoPending = false;
     w.Titels->setEnabled(true);
 }

@@ -1,5 +1,6 @@
 #include "editing/changed_meanwhile.h"
 
+#include "catalogue/catalogue_state.h"
 #include "main_window/edit_modes.h"
 #include "platform/db/dao.h"
 #include "platform/ui/message_service.h"
@@ -29,9 +30,10 @@ bool LoadedFor(const QVariantMap &loaded, const QVariantMap &key)
 {
     if (loaded.isEmpty())
         return false;
+    const dao::Database &catalogue = OpenCatalogusDB();
     for (auto it = key.cbegin(); it != key.cend(); ++it) {
         const QVariant stored = loaded.value(it.key());
-        if (stored.isNull() || stored.toString().compare(it.value().toString(), Qt::CaseInsensitive) != 0)
+        if (stored.isNull() || !catalogue.sameText(stored.toString(), it.value().toString()))
             return false;
     }
     return true;

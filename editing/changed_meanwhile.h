@@ -19,7 +19,7 @@ enum class Meanwhile {
 };
 
 // Whether the row the editor loaded is the record with these key values
-// (text compared without regard to case).
+// (text compared as the catalogue compares it).
 bool LoadedFor(const QVariantMap &loaded, const QVariantMap &key);
 
 // Whether the cursor's row differs from the row the editor loaded (false

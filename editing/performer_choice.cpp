@@ -67,11 +67,13 @@ QStringList PerformersOfTitle(const QString &titel)
     QStringList offered;
     bool first = true;
     QString last;
+    // One performer as the catalogue compares texts, blanks around it aside.
+    const dao::Database &catalogue = OpenCatalogusDB();
     while (!rs.eof()) {
         // A song without any performer value counts as one with an empty one.
         const QString performer = textOf(rs.value(0));
-        const QString key = performer.toUpper().trimmed();
-        if (first || key != last) {
+        const QString key = performer.trimmed();
+        if (first || !catalogue.sameText(key, last)) {
             first = false;
             last = key;
             if (!performer.isEmpty() && performer != QLatin1String("??"))

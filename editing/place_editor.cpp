@@ -9,6 +9,7 @@
 #include "editing/changed_meanwhile.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
+#include "main_window/shown_fields.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
@@ -25,6 +26,9 @@ namespace editing {
 namespace {
 
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// What the fields show of the stored place just put into them or written.
+void notePlaceShown(FRMKlanto &w) { ShownPlaats.note({w.TXTPlaats, w.TXTomschrPlaats}); }
 
 void reportFailedStore(const std::exception &e)
 {
@@ -131,6 +135,7 @@ bool SavePlaats(FRMKlanto &w)
             LoadedPlaats = StoredRow(places);
             w.TXTPlaats->setText(textOf(places.value(QStringLiteral("PlaatsText"))));
             w.TXTomschrPlaats->setText(textOf(places.value(QStringLiteral("PlaatsOmschrijving"))));
+            notePlaceShown(w);
             w.BeginEditPlaats(false);
             return false;
         case Meanwhile::GoOn:
@@ -145,6 +150,16 @@ bool SavePlaats(FRMKlanto &w)
 
     const QString name = platform::LeftCharacters(typed, kNaamSize);
     const QString description = platform::LeftCharacters(w.TXTomschrPlaats->text(), kOmschrijvingSize);
+    // A field left as the stored place showed it keeps the stored value (a
+    // description without one stays without); a new place takes what the
+    // user sees, and nothing from the description box while it is hidden
+    // (the add mode shows the name box alone).
+    const QVariant nameValue =
+        ShownPlaats.value(w.TXTPlaats, loaded, LoadedPlaats.value(QStringLiteral("PlaatsText")), name);
+    const QVariant descriptionValue =
+        add && !loaded ? NewRecordValue(w.TXTomschrPlaats, description)
+                       : ShownPlaats.value(w.TXTomschrPlaats, loaded,
+                                           LoadedPlaats.value(QStringLiteral("PlaatsOmschrijving")), description);
     // In use as the unique index would judge it, by the catalogue's collation.
     const dao::Database &catalogue = OpenCatalogusDB();
     int inUse = 0;
@@ -180,8 +195,8 @@ bool SavePlaats(FRMKlanto &w)
                 return true;
             places.edit();
         }
-        places.setValue(QStringLiteral("PlaatsText"), name);
-        places.setValue(QStringLiteral("PlaatsOmschrijving"), description);
+        places.setValue(QStringLiteral("PlaatsText"), nameValue);
+        places.setValue(QStringLiteral("PlaatsOmschrijving"), descriptionValue);
         places.update();
     } catch (const std::exception &e) {
         // Tried once: the same values would fail the same way again. The
@@ -197,8 +212,10 @@ bool SavePlaats(FRMKlanto &w)
     // A place stored anew is the one the editor holds from now on.
     if (oldName && !found)
         CurPlaatsNR = places.value(QStringLiteral("PlaatsNR")).toDouble();
-    if (!AddMode(w) || (oldName && !found))
+    if (!AddMode(w) || (oldName && !found)) {
         LoadedPlaats = StoredRow(places);
+        notePlaceShown(w);
+    }
 
     const QSignalBlocker quiet(w.Plaats);
     const QString shown = w.Plaats->currentText();

@@ -7,6 +7,7 @@
 #include "editing/song_stepping.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
+#include "main_window/shown_fields.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/text_entry.h"
@@ -42,37 +43,17 @@ void SetTijd(QTimeEdit *picker, const QVariant &stored)
     picker->setTime(stored.isNull() ? QTime(0, 0, 0) : dao::timeOf(stored.toDouble()));
 }
 
-namespace {
-
-struct Shown {
-    QStringList boxes;
-    QTime tijd;
-};
-
-Shown &shownSong()
-{
-    static Shown shown;
-    return shown;
-}
-
-} // namespace
-
 void NoteSongShown(const FRMKlanto &w)
 {
-    Shown &shown = shownSong();
-    shown.boxes.clear();
-    for (const QLineEdit *box : w.T1)
-        shown.boxes << box->text();
-    shown.tijd = w.dtpTijd->time();
+    ShownLied.note({w.T1[0], w.T1[1], w.T1[2], w.T1[3], w.dtpTijd});
 }
 
 bool SongBoxAsShown(const FRMKlanto &w, int index)
 {
-    const Shown &shown = shownSong();
-    return index >= 0 && index < shown.boxes.size() && w.T1[index]->text() == shown.boxes.at(index);
+    return index >= 0 && index < int(w.T1.size()) && ShownLied.asShown(w.T1[index]);
 }
 
-bool SongTimeAsShown(const FRMKlanto &w) { return !shownSong().boxes.isEmpty() && w.dtpTijd->time() == shownSong().tijd; }
+bool SongTimeAsShown(const FRMKlanto &w) { return ShownLied.asShown(w.dtpTijd); }
 
 void ShowStoredSong(FRMKlanto &w, const dao::Recordset &songs, bool boxes)
 {

@@ -214,8 +214,7 @@ bool StoreLied(FRMKlanto &w)
         const bool loaded = !adding && loadedSongShown();
         const QVariant stored =
             loaded ? LoadedLied.value(QStringLiteral("Uitvoerder")) : songs.value(QStringLiteral("Uitvoerder"));
-        if (!adding && !stored.isNull() && !multi
-            && stored.toString().compare(w.T1[1]->text(), Qt::CaseInsensitive) != 0) {
+        if (!adding && !stored.isNull() && !multi && !db.sameText(stored.toString(), w.T1[1]->text())) {
             allSongs = platform::MsgBox(t({PerformerQuestionText()}),
                                         platform::vbYesNo | platform::vbInformation, QStringLiteral("Klanto"))
                        == platform::vbYes;

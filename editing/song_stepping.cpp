@@ -13,12 +13,14 @@ namespace {
 
 const QString kKeyIndex = QStringLiteral("Serie_Zijde_NR");
 
+// Whether the cursor stands on a song of the carrier, its serial number
+// compared as the catalogue compares it (its songs may spell it otherwise).
 bool onCarrier(const dao::Recordset &songs, const QString &serie)
 {
     if (songs.bof() || songs.eof())
         return false;
     const QVariant v = songs.value(QStringLiteral("SerieNR"));
-    return !v.isNull() && v.toString().compare(serie, Qt::CaseInsensitive) == 0;
+    return !v.isNull() && OpenCatalogusDB().sameText(v.toString(), serie);
 }
 
 } // namespace

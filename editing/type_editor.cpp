@@ -10,6 +10,7 @@
 #include "editing/changed_meanwhile.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
+#include "main_window/shown_fields.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
@@ -64,14 +65,20 @@ void patchBox(QComboBox *box, const QString *old, const QString &stored)
     }
 }
 
+// What the fields show of the stored type just put into them or written.
+void noteTypeShown(FRMKlanto &w) { ShownSoort.note({w.Soort[1], w.Omschrijving}); }
+
 // The stored type under the cursor into the editor's fields, as the list's
 // double-click shows it.
 void showType(FRMKlanto &w, const dao::Recordset &types)
 {
     LoadedSoort = StoredRow(types);
     w.Omschrijving->setText(textOf(types.value(QStringLiteral("Omschrijving"))));
-    const QSignalBlocker quiet(w.Soort[1]);
-    w.Soort[1]->setCurrentText(textOf(types.value(QStringLiteral("TypeText"))));
+    {
+        const QSignalBlocker quiet(w.Soort[1]);
+        w.Soort[1]->setCurrentText(textOf(types.value(QStringLiteral("TypeText"))));
+    }
+    noteTypeShown(w);
 }
 
 } // namespace
@@ -184,6 +191,7 @@ void Soorten_DblClick(FRMKlanto &w)
             const QSignalBlocker quiet(w.Soort[1]);
             w.Soort[1]->setCurrentText(text.toString());
         }
+        noteTypeShown(w);
     }
     w.L[10]->show();
     w.L[11]->show();
@@ -270,6 +278,14 @@ bool SaveSoort(FRMKlanto &w)
 
     const QString name = platform::LeftCharacters(typed, kNaamSize);
     const QString description = platform::LeftCharacters(w.Omschrijving->text(), kOmschrijvingSize);
+    // A field left as the stored type showed it keeps the stored value (a
+    // description without one stays without); a new type takes what the
+    // user sees, and nothing from a box hidden from him.
+    const QVariant nameValue = ShownSoort.value(w.Soort[1], loaded, LoadedSoort.value(QStringLiteral("TypeText")), name);
+    const QVariant descriptionValue =
+        add && !loaded ? NewRecordValue(w.Omschrijving, description)
+                       : ShownSoort.value(w.Omschrijving, loaded, LoadedSoort.value(QStringLiteral("Omschrijving")),
+                                          description);
     // In use as the unique index would judge it, by the catalogue's collation.
     const dao::Database &catalogue = OpenCatalogusDB();
     int inUse = 0;
@@ -305,8 +321,8 @@ bool SaveSoort(FRMKlanto &w)
                 return true;
             types.edit();
         }
-        types.setValue(QStringLiteral("TypeText"), name);
-        types.setValue(QStringLiteral("Omschrijving"), description);
+        types.setValue(QStringLiteral("TypeText"), nameValue);
+        types.setValue(QStringLiteral("Omschrijving"), descriptionValue);
         types.update();
     } catch (const std::exception &e) {
         // Tried once: the same values would fail the same way again. The
@@ -323,8 +339,10 @@ bool SaveSoort(FRMKlanto &w)
     // A type stored anew is the one the editor holds from now on.
     if (oldName && !found)
         CurTypeNR = QString::number(types.value(QStringLiteral("TypeNR")).toLongLong());
-    if (!AddMode(w) || (oldName && !found))
+    if (!AddMode(w) || (oldName && !found)) {
         LoadedSoort = StoredRow(types);
+        noteTypeShown(w);
+    }
 
     if (oldName) {
         // The row loaded last, found again by its name when the list was
@@ -379,6 +397,7 @@ void BrowseSoort(FRMKlanto &w, int n)
         const QSignalBlocker quiet(w.Soort[1]);
         w.Soort[1]->setCurrentText(text.toString());
     }
+    noteTypeShown(w);
     SoortPending = false;
     w.Soorten->setEnabled(true);
 }

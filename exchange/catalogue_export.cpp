@@ -141,7 +141,7 @@ struct ExportTarget {
     dao::Recordset plaatsen;
     dao::Recordset types;
     dao::Recordset cdInfo;
-    QSet<QString> carriersRefused; // in capitals, as the index compares
+    QSet<QByteArray> carriersRefused; // keys of the target's own comparison of texts
 };
 
 void addCarrier(dao::Recordset &cdInfo, const ExportRegel &row, std::optional<qint32> typeNr,
@@ -184,7 +184,7 @@ bool mergeRow(dao::Database &db, ExportTarget &t, const ExportRegel &row, bool s
     step([&] { plaatsNr = EnsureNamed(t.plaatsen, NameTable::Plaatsen, row.PlaatsText).number; });
     step([&] { typeNr = EnsureNamed(t.types, NameTable::Types, row.TypeText).number; });
 
-    const QString key = row.SerieNR.toUpper();
+    const QByteArray key = db.textKey(row.SerieNR);
     bool carrierThere = false;
     bool carrierMissing = false;
     step([&] {
@@ -192,7 +192,7 @@ bool mergeRow(dao::Database &db, ExportTarget &t, const ExportRegel &row, bool s
         t.cdInfo.seek(u"=", {row.SerieNR});
         if (!t.cdInfo.noMatch()) {
             carrierThere = true;
-            if (t.cdInfo.value(QStringLiteral("Titel")).toString().toUpper() != row.Titel.toUpper())
+            if (!db.sameText(t.cdInfo.value(QStringLiteral("Titel")).toString(), row.Titel))
                 platform::MsgBox(GetTaalTekst({167, 168}));
             return;
         }

@@ -344,7 +344,7 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
             const SourceCarrier &c = carriers.at(i);
             rsCdInfo.seek(u"=", {c.serie});
             if (!rsCdInfo.noMatch()) {
-                if (rsCdInfo.value(QStringLiteral("Titel")).toString().toUpper() != c.titel.toUpper())
+                if (!db.sameText(rsCdInfo.value(QStringLiteral("Titel")).toString(), c.titel))
                     count.titleConflicts << c.titel;
             } else if (!placeNumbers.contains(c.plaatsNr) || !typeNumbers.contains(c.typeNr)) {
                 ++count.carriersNotStored;

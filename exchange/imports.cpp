@@ -508,6 +508,7 @@ void importCsv(const QString &path)
         return;
     }
     QString previousType, previousSerie;
+    const dao::Database &catalogue = OpenCatalogusDB();
     const QString rejected = GetTaalTekst({77});
     const QString invalid = GetTaalTekst({835});
     const QString notStored = GetTaalTekst({837});
@@ -585,7 +586,7 @@ void importCsv(const QString &path)
         // What the catalogue's rules refuse is logged; any other failure
         // is the caller's.
         try {
-            if (row.TypeText != previousType) {
+            if (!catalogue.sameText(row.TypeText, previousType)) {
                 previousType = row.TypeText;
                 if (EnsureType(row.TypeText).added)
                     out.newTypes << row.TypeText;
@@ -597,7 +598,7 @@ void importCsv(const QString &path)
             entries << notStored + record;
             return;
         }
-        if (row.SerieNR != previousSerie) {
+        if (!catalogue.sameText(row.SerieNR, previousSerie)) {
             previousSerie = row.SerieNR;
             try {
                 if (StoredCarrierTitle(row.SerieNR)) {
@@ -681,7 +682,8 @@ std::optional<bool> storeWorkbookRows(const QString &path, ImportLog &log, Choos
         }
     if (!defaultPlaceStored())
         return true;
-    QSet<QString> titleTold; // carriers whose other title is logged, in capitals
+    QSet<QByteArray> titleTold; // carriers whose other title is logged, as the catalogue compares them
+    const dao::Database &catalogue = OpenCatalogusDB();
     const QString invalid = GetTaalTekst({836});
     const QString notStored = GetTaalTekst({837});
     qsizetype first = 0, next = 0; // the batch within rows
@@ -707,8 +709,8 @@ std::optional<bool> storeWorkbookRows(const QString &path, ImportLog &log, Choos
             const qint32 typeNr = EnsureType(r->TypeText).number;
             if (const std::optional<QString> stored = StoredCarrierTitle(r->SerieNR)) {
                 // Told once per carrier, however many of its rows follow.
-                if (stored->trimmed().toUpper() != r->Titel.toUpper() && !titleTold.contains(r->SerieNR.toUpper())) {
-                    titleTold.insert(r->SerieNR.toUpper());
+                if (!catalogue.sameText(stored->trimmed(), r->Titel) && !titleTold.contains(catalogue.textKey(r->SerieNR))) {
+                    titleTold.insert(catalogue.textKey(r->SerieNR));
                     out.entries << OtherTitleEntry(row + 1, r->SerieNR, *stored, r->Titel);
                 }
             } else {

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_state.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
+#include "main_window/shown_fields.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
 #include "platform/treeview/tree_view.h"
@@ -99,6 +100,7 @@ void FRMKlanto::Plaatsen_DblClick()
             TXTPlaats->setText(places.value(QStringLiteral("PlaatsText")).toString());
             const QVariant description = places.value(QStringLiteral("PlaatsOmschrijving"));
             TXTomschrPlaats->setText(description.isNull() ? QString() : description.toString());
+            ShownPlaats.note({TXTPlaats, TXTomschrPlaats});
             SetControlTag(TXTPlaats, QString::number(row + 1));
             PlaatsPending = false;
             ResetEditors();

@@ -58,6 +58,20 @@ bool beginsWithWord(const QString &cell, const QString &word)
     return cell.size() == word.size() || !cell.at(word.size()).isLetterOrNumber();
 }
 
+// The row of the carriers list that shows the carrier, found as the
+// catalogue compares serial numbers; -1 when none.
+int carrierRow(const platform::ListView *titels, const QString &serie)
+{
+    const int row = titels->findRow(serie, 1, platform::ListView::Match::Whole);
+    if (row >= 0 || serie.isEmpty() || titels->rowCount() == 0 || !IsCatalogusOpen())
+        return row;
+    const dao::Database &catalogue = OpenCatalogusDB();
+    for (int r = 0; r < titels->rowCount(); ++r)
+        if (catalogue.sameText(titels->text(r, 1), serie))
+            return r;
+    return -1;
+}
+
 struct SongFigures {
     qint64 songs = 0;
     qint64 withoutTime = 0; // a time of 0; an empty time does not count
@@ -136,6 +150,7 @@ void FRMKlanto::VulTitelLijst()
     dao::Recordset &types = OpenCursor(RsTypes);
     types.setIndex(QStringLiteral("TypeNR"));
     const QHash<QString, SongFigures> songFigures = SongFiguresPerCarrier();
+    const dao::Database &catalogue = OpenCatalogusDB();
     // Few types and places serve many carriers: each is looked up once per fill.
     QHash<qint64, QString> typeTexts;
     QHash<double, QString> placeTexts;
@@ -145,7 +160,7 @@ void FRMKlanto::VulTitelLijst()
     while (!cd.eof()) {
         const QString serie = textOf(cd.value(QStringLiteral("SerieNR")));
         const QString titel = textOf(cd.value(QStringLiteral("Titel")));
-        if (!CurSerieNR.isEmpty() && serie.compare(CurSerieNR, Qt::CaseInsensitive) == 0)
+        if (!CurSerieNR.isEmpty() && catalogue.sameText(serie, CurSerieNR))
             L[99]->setText(titel);
 
         QStringList cells{titel, serie};
@@ -188,7 +203,7 @@ void FRMKlanto::VulTitelLijst()
 
 void FRMKlanto::UpdateCarrierFigures(const QString &serie)
 {
-    const int row = Titels->findRow(serie, 1, platform::ListView::Match::Whole);
+    const int row = carrierRow(Titels, serie);
     if (row < 0)
         return;
     const QString stored = Titels->text(row, 1);
@@ -226,14 +241,12 @@ bool FRMKlanto::VulPlaatLijst(QString serieNr)
     if (!songs.eof()) {
         CurSerieNR = textOf(songs.value(0));
         PendingRows rows(Plaat);
-        // All songs of the carrier, whatever the case of their serial number:
-        // the catalogue itself ties them to it without regard to case.
-        const auto sameCarrier = [](const QString &serie) {
-            return serie == CurSerieNR || serie.compare(CurSerieNR, Qt::CaseInsensitive) == 0;
-        };
+        // Every row the statement selected is a song of the carrier: the
+        // catalogue ties songs to it by its own comparison of serial
+        // numbers, whatever their case or spelling.
         const QString blanks(4, QLatin1Char(' '));
         const QChar timeSeparator = TimeSeparator();
-        while (!songs.eof() && sameCarrier(textOf(songs.value(0)))) {
+        while (!songs.eof()) {
             const QVariant zijde = songs.value(3);
             const QVariant nr = songs.value(4);
             QTreeWidgetItem *row = rows.add(
@@ -255,10 +268,14 @@ bool FRMKlanto::VulPlaatLijst(QString serieNr)
 void FRMKlanto::SelectLiedInPlaat(const QString &titel)
 {
     Plaat->clearSelection();
-    // The song itself before a longer title that begins with it.
+    if (Plaat->rowCount() == 0 || !IsCatalogusOpen())
+        return;
+    // The song itself before a longer title that begins with it, titles
+    // compared as the catalogue compares them.
     int found = -1;
+    const dao::Database &catalogue = OpenCatalogusDB();
     for (int r = 0; r < Plaat->rowCount() && found < 0; ++r)
-        if (Plaat->text(r, 0).compare(titel, Qt::CaseInsensitive) == 0)
+        if (catalogue.sameText(Plaat->text(r, 0), titel))
             found = r;
     for (int r = 0; r < Plaat->rowCount() && found < 0; ++r)
         if (beginsWithWord(Plaat->text(r, 0), titel))
@@ -278,7 +295,7 @@ void FRMKlanto::SelectCurrentTitel()
     Titels->setMultiSelect(false);
     // The serial number column only: another carrier's type or place may
     // read like this serial number.
-    const int row = Titels->findRow(CurSerieNR, 1, platform::ListView::Match::Whole);
+    const int row = carrierRow(Titels, CurSerieNR);
     if (row >= 0) {
         Titels->ensureRowVisible(row);
         Titels->setRowSelected(row, true);

@@ -253,6 +253,9 @@ public:
     // Whether two texts are one key to this file's unique indexes: its own
     // collation (case-blind, accents count), not an upper-casing of them.
     bool sameText(QStringView a, QStringView b) const;
+    // The text as a key that is equal for two texts exactly when sameText()
+    // takes them for one: for sets and maps of texts of this file.
+    QByteArray textKey(QStringView text) const;
 
     // --- table definitions (our metadata; always read fresh from the file)
     QList<TableDef> tableDefs() const; // creation order, with fields, indexes, properties

@@ -3,6 +3,7 @@
 // loading from the list and stepping through the carriers by title.
 
 #include "catalogue/catalogue_state.h"
+#include "editing/add_mode.h"
 #include "editing/carrier_editor.h"
 #include "editing/carrier_rules.h"
 #include "editing/performer_choice.h"
@@ -991,6 +992,98 @@ private slots:
         QCOMPARE(after.at(2).typeId(), before.at(2).typeId());
         QCOMPARE(after.at(2), before.at(2));
         QVERIFY(after.at(3).toBool()); // no performer chosen: several
+    }
+
+    // A change saved and then taken back by the user, the editor still open
+    // on the carrier: the second save stores what the field shows again, not
+    // the value the first save stored.
+    void changeTakenBackAfterASave_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("title") << "Titel";
+        QTest::newRow("price 1.005 shown as 1.01") << "Prijs";
+        QTest::newRow("purchase date") << "KoopDatum";
+        QTest::newRow("series flag") << "Reeks";
+        QTest::newRow("type") << "TypeNR";
+        QTest::newRow("place") << "PlaatsNR";
+    }
+    void changeTakenBackAfterASave()
+    {
+        QFETCH(QString, field);
+        openOn([](mwfix::Catalogue &c) {
+            c.type(0, "CD").type(1, "LP").place(0, "?").place(1, "Kast");
+            c.carrier(recfix::carrier("T-1", "Terug", 0, 0, 1.005, mwfix::datum(2001, 2, 3)));
+        });
+        load("T-1");
+        const QString shown = field == "Titel"    ? w().Titel->text()
+                              : field == "Prijs"  ? w().Prijs->text()
+                              : field == "TypeNR" ? w().Soort[0]->currentText()
+                                                  : w().Plaats->currentText();
+        const QDate shownDate = w().DTPKoopDatum->date();
+        const bool shownReeks = w().Reeks->isChecked();
+        const auto set = [&](bool changed) {
+            if (field == "Titel")
+                w().Titel->setText(changed ? "Anders" : shown);
+            else if (field == "Prijs")
+                w().Prijs->setText(changed ? "0.57" : shown);
+            else if (field == "KoopDatum")
+                w().DTPKoopDatum->setDate(changed ? QDate(2002, 3, 4) : shownDate);
+            else if (field == "Reeks")
+                w().Reeks->setChecked(changed ? !shownReeks : shownReeks);
+            else if (field == "TypeNR")
+                w().Soort[0]->setCurrentText(changed ? "LP" : shown);
+            else
+                w().Plaats->setCurrentText(changed ? "Kast" : shown);
+        };
+        const auto stored = [&] {
+            return recfix::value(QStringLiteral("SELECT \"%1\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'T-1'").arg(field));
+        };
+        const QVariant before = stored();
+        set(true);
+        QVERIFY(editing::SaveCdInfo(w()));
+        const QVariant changed = stored();
+        QVERIFY2(changed != before, qPrintable(changed.toString()));
+        set(false);
+        QVERIFY(editing::SaveCdInfo(w()));
+        const QVariant back = stored();
+        if (field == "Prijs")
+            QCOMPARE(back.toDouble(), 1.01); // what the box shows, typed back
+        else if (field == "KoopDatum")
+            QCOMPARE(dao::dateOf(back.toDouble()), shownDate);
+        else
+            QCOMPARE(back, before);
+        QCOMPARE(answers_.texts(), QStringList{});
+    }
+
+    // A new carrier whose kept fields still show what the carrier opened
+    // last showed is stored as the user sees it, not with that carrier's
+    // stored values (a price of more decimals, a date beyond the picker).
+    void newCarrierStoresWhatItShows()
+    {
+        openOn([](mwfix::Catalogue &c) {
+            c.type(0, "CD").place(0, "?");
+            c.carrier(recfix::carrier("V-1", "Voorbij", 0, 0, 12.3456, mwfix::datum(2030, 1, 1)));
+        });
+        w().DTPKoopDatum->setMaximumDate(QDate(2024, 5, 6));
+        load("V-1");
+        QCOMPARE(w().Prijs->text(), QString("12.35"));
+        const QDate shownDate = w().DTPKoopDatum->date();
+        QCOMPARE(shownDate, QDate(2024, 5, 6));
+        QVERIFY(editing::SaveCdInfo(w()));
+        w().ResetEditors();
+        Toevoegen_Click(w());
+        QVERIFY(w().Toevoegen->isChecked());
+        QCOMPARE(w().Prijs->text(), QString("12.35"));
+        QCOMPARE(w().DTPKoopDatum->date(), shownDate);
+        w().SN->setText("NEW-1");
+        w().Titel->setText("Nieuw");
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'NEW-1'").toDouble(), 12.35);
+        QCOMPARE(dao::dateOf(recfix::value("SELECT \"KoopDatum\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'NEW-1'").toDouble()),
+                 shownDate);
+        // The carrier opened keeps its own.
+        QCOMPARE(recfix::value("SELECT \"Prijs\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'V-1'").toDouble(), 12.3456);
+        QCOMPARE(answers_.texts(), QStringList{});
     }
 
     // A carrier that cannot be found to write over is told, the editor left

@@ -3,6 +3,7 @@
 // leave of the choice.
 
 #include "catalogue/catalogue_state.h"
+#include "editing/add_mode.h"
 #include "editing/carrier_editor.h"
 #include "editing/place_editor.h"
 #include "main_window/edit_modes.h"
@@ -60,6 +61,21 @@ class TestPlaceEditor : public QObject {
     QVariant placeField(const QString &field, int nr)
     {
         return recfix::value(QStringLiteral("SELECT \"%1\" FROM \"Plaatsen\" WHERE \"PlaatsNR\" = ?").arg(field), {nr});
+    }
+
+    // Every stored place, each value quoted or NULL.
+    static QStringList placeRows()
+    {
+        QStringList rows;
+        dao::Recordset r = OpenCatalogusDB().openRecordset(
+            "SELECT \"PlaatsNR\", \"PlaatsText\", \"PlaatsOmschrijving\" FROM \"Plaatsen\" ORDER BY \"PlaatsNR\"");
+        for (; !r.eof(); r.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < 3; ++i)
+                cells << (r.value(i).isNull() ? QStringLiteral("NULL") : "'" + r.value(i).toString() + "'");
+            rows << cells.join('|');
+        }
+        return rows;
     }
 
 private slots:
@@ -186,6 +202,78 @@ private slots:
         QCOMPARE(editing::SavePlaats(w()), !inUse);
         QCOMPARE(answers_.texts(), inUse ? QStringList{"Deze naam bestaat al."} : QStringList{});
         QCOMPARE(recfix::count("SELECT count(*) FROM \"Plaatsen\""), inUse ? 4 : 5);
+    }
+
+    // A place opened and left as it was shown is stored as it was, whichever
+    // save writes it: a description without a value keeps none.
+    void openedAndLeftStaysAsStored_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("save") << "save";
+        QTest::newRow("double-click elsewhere") << "double-click elsewhere";
+        QTest::newRow("add mode") << "add mode";
+    }
+    void openedAndLeftStaysAsStored()
+    {
+        QFETCH(QString, way);
+        openOn(threePlaces);
+        const QStringList before = placeRows();
+        QVERIFY(before.contains("'0'|'?'|NULL"));
+        const QStringList names{"?", "Kast A", "Zolder"};
+        for (int i = 0; i < names.size(); ++i) {
+            load(names.at(i));
+            QVERIFY(PlaatsPending);
+            w().TXTomschrPlaats->setFocus();
+            if (way == "save") {
+                QVERIFY(editing::SavePlaats(w()));
+            } else if (way == "double-click elsewhere") {
+                load(names.at((i + 1) % names.size()));
+            } else {
+                Toevoegen_Click(w());
+                QVERIFY(w().Toevoegen->isChecked());
+                Toevoegen_Click(w());
+                QVERIFY(!w().Toevoegen->isChecked());
+            }
+            QCOMPARE(placeRows(), before);
+            w().ResetEditors();
+        }
+        QCOMPARE(answers_.texts(), QStringList{});
+    }
+
+    // A new place takes what the user sees: the name box keeps its text;
+    // a description box left hidden (the place opened last put its text
+    // there) gives the new place none.
+    void newPlaceTakesWhatIsShown_data()
+    {
+        QTest::addColumn<bool>("escaped");
+        QTest::addColumn<QVariant>("description");
+        QTest::newRow("description hidden") << true << QVariant();
+        QTest::newRow("description shown") << false << QVariant("Plek 5");
+    }
+    void newPlaceTakesWhatIsShown()
+    {
+        QFETCH(bool, escaped);
+        QFETCH(QVariant, description);
+        openOn([](mwfix::Catalogue &c) {
+            threePlaces(c);
+            c.place(7, "Auto", "Plek 5");
+        });
+        load("Auto");
+        if (escaped)
+            w().ResetEditors();
+        Toevoegen_Click(w());
+        QVERIFY(w().Toevoegen->isChecked());
+        QVERIFY(!w().TXTPlaats->isHidden());
+        QCOMPARE(w().TXTPlaats->text(), QString("Auto"));
+        QCOMPARE(w().TXTomschrPlaats->isHidden(), escaped);
+        QCOMPARE(w().TXTomschrPlaats->text(), QString("Plek 5"));
+        w().TXTPlaats->setText("Autokist");
+        QVERIFY(editing::SavePlaats(w()));
+        const QVariant stored = recfix::value("SELECT \"PlaatsOmschrijving\" FROM \"Plaatsen\" WHERE \"PlaatsText\" = 'Autokist'");
+        QCOMPARE(stored.isNull(), description.isNull());
+        QCOMPARE(stored.toString(), description.toString());
+        QCOMPARE(placeField("PlaatsOmschrijving", 7).toString(), QString("Plek 5"));
+        QCOMPARE(answers_.texts(), QStringList{});
     }
 
     void emptyName()

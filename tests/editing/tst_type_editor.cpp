@@ -2,6 +2,7 @@
 // numbering, cutting to the field sizes, stepping, and adding a typed type.
 
 #include "catalogue/catalogue_state.h"
+#include "editing/add_mode.h"
 #include "editing/carrier_editor.h"
 #include "editing/type_editor.h"
 #include "main_window/edit_modes.h"
@@ -55,6 +56,21 @@ class TestTypeEditor : public QObject {
     {
         recfix::selectRow(w().Soorten, recfix::rowOf(w().Soorten, name));
         emit w().Soorten->dblClick();
+    }
+
+    // Every stored type, each value quoted or NULL.
+    static QStringList typeRows()
+    {
+        QStringList rows;
+        dao::Recordset r = OpenCatalogusDB().openRecordset(
+            "SELECT \"TypeNR\", \"TypeText\", \"Omschrijving\" FROM \"Types\" ORDER BY \"TypeNR\"");
+        for (; !r.eof(); r.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < 3; ++i)
+                cells << (r.value(i).isNull() ? QStringLiteral("NULL") : "'" + r.value(i).toString() + "'");
+            rows << cells.join('|');
+        }
+        return rows;
     }
 
     QVariant typeField(const QString &field, int nr)
@@ -275,6 +291,67 @@ private slots:
         QCOMPARE(CurTypeNR, QString("5"));
         QVERIFY(w().Soort[1]->isHidden());
         QVERIFY(!SoortPending);
+    }
+
+    // A type opened and left as it was shown is stored as it was, whichever
+    // save writes it: a description without a value keeps none, one with
+    // blanks around it keeps them.
+    void openedAndLeftStaysAsStored_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"PageUp", "PageDown", "double-click elsewhere", "add mode", "save"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void openedAndLeftStaysAsStored()
+    {
+        QFETCH(QString, way);
+        openOn([](mwfix::Catalogue &c) {
+            c.type(3, "MC").type(0, "CD", "Compact disc").type(1, "DVD", " Video ").type(2, "LP").place(0, "?");
+            c.carrier(recfix::carrier("A-1", "Eerste", 2, 0));
+        });
+        w().show();
+        const QStringList before = typeRows();
+        QVERIFY(before.contains("'3'|'MC'|NULL"));
+        const QStringList names{"CD", "DVD", "LP", "MC"};
+        for (int i = 0; i < names.size(); ++i) {
+            load(names.at(i));
+            QVERIFY(SoortPending);
+            w().Omschrijving->setFocus();
+            if (way == "PageUp" || way == "PageDown") {
+                QTest::keyClick(w().Omschrijving, way == "PageUp" ? Qt::Key_PageUp : Qt::Key_PageDown);
+            } else if (way == "double-click elsewhere") {
+                load(names.at((i + 1) % names.size()));
+            } else if (way == "add mode") {
+                Toevoegen_Click(w());
+                QVERIFY(w().Toevoegen->isChecked());
+                Toevoegen_Click(w());
+                QVERIFY(!w().Toevoegen->isChecked());
+            } else {
+                QVERIFY(editing::SaveSoort(w()));
+            }
+            QVERIFY2(typeRows() == before, qPrintable(names.at(i) + ": " + typeRows().join(" ; ")));
+            w().ResetEditors();
+        }
+        QCOMPARE(answers_.texts(), QStringList{});
+    }
+
+    // A new type takes what the user sees: the add mode shows both boxes,
+    // and the description the type opened last left there is stored as shown.
+    void newTypeTakesWhatIsShown()
+    {
+        openOn(twoTypes);
+        load("LP");
+        w().ResetEditors();
+        Toevoegen_Click(w());
+        QVERIFY(w().Toevoegen->isChecked());
+        QVERIFY(!w().Omschrijving->isHidden());
+        QCOMPARE(w().Omschrijving->text(), QString("Langspeelplaat"));
+        w().Soort[1]->setCurrentText("Single");
+        QVERIFY(editing::SaveSoort(w()));
+        QCOMPARE(recfix::value("SELECT \"Omschrijving\" FROM \"Types\" WHERE \"TypeText\" = 'Single'").toString(),
+                 QString("Langspeelplaat"));
+        QCOMPARE(typeField("Omschrijving", 5).toString(), QString("Langspeelplaat"));
+        QCOMPARE(answers_.texts(), QStringList{});
     }
 
     void addFromTheCarrierBox_data()

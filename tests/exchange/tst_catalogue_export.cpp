@@ -247,6 +247,9 @@ private slots:
         QTest::addColumn<int>("notices");
         QTest::newRow("same title") << QStringLiteral("Arrival") << 0;
         QTest::newRow("title differing only in case") << QStringLiteral("ARRIVAL") << 0;
+        // Other spellings the catalogue takes for the same title.
+        QTest::newRow("title with a soft hyphen") << QString::fromUtf8("Arri\u00ADval") << 0;
+        QTest::newRow("title in full-width letters") << QString::fromUtf8("\uFF21rrival") << 0;
         QTest::newRow("another title") << QStringLiteral("Arrival (live)") << 3;
     }
 

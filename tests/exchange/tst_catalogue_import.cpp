@@ -183,13 +183,28 @@ private slots:
         QCOMPARE(CurSerieNR, QStringLiteral("A-1"));
     }
 
+    // The title compared as the catalogue compares texts: another spelling
+    // of the same title is no other title.
+    void carrierUnderAnotherTitleIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("another title") << QStringLiteral("Beta") << true;
+        QTest::newRow("a soft hyphen") << QString::fromUtf8("Al\u00ADpha") << false;
+        QTest::newRow("full-width letters") << QString::fromUtf8("\uFF21\uFF4C\uFF50\uFF48\uFF41") << false;
+    }
     void carrierUnderAnotherTitleIsToldOnce()
     {
+        QFETCH(QString, title);
+        QFETCH(bool, told);
         showOpen();
-        makeSource(QStringLiteral("Beta"));
+        makeSource(title);
         closeSource();
         ImportMdb(sourcePath_);
-        QCOMPARE(answers_.texts(), (QStringList{GetTaalTekst({167, 168}), closing(2, 4)}));
+        QStringList texts{closing(2, 4)};
+        if (told)
+            texts.prepend(GetTaalTekst({167, 168}));
+        QCOMPARE(answers_.texts(), texts);
         QCOMPARE(rowsOf(open_->path(), QStringLiteral("SELECT \"Titel\", \"Prijs\", \"Reeks\", \"Multi\", \"TypeNR\","
                                                       " \"PlaatsNR\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'A-1'")),
                  (QStringList{"Alpha|10|false|false|0|4"}));

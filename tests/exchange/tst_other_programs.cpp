@@ -479,6 +479,9 @@ private slots:
         QTest::addColumn<QStringList>("series");
         QTest::newRow("small letters") << QStringList{"ot-1", "ot-1", "ot-1"};
         QTest::newRow("mixed letters") << QStringList{"ot-1", "OT-1", "Ot-1"};
+        // Spellings the catalogue takes for the same serial number.
+        QTest::newRow("soft hyphen, full width") << QStringList{QString::fromUtf8("OT-\u00AD1"), "OT-1",
+                                                                QString::fromUtf8("\uFF2F\uFF34-1")};
     }
 
     void otherTitleToldOnceWhateverTheLetters()

@@ -1348,8 +1348,8 @@ private:
         const QString folder = data_ + QStringLiteral("/Grenzen ø");
         {
             mwfix::Catalogue c(QStringLiteral("Grenzen"), folder);
-            c.type(0, QStringLiteral("CD")).type(1, QStringLiteral("LP"));
-            c.place(0, QStringLiteral("?")).place(1, QStringLiteral("Kast Ä"));
+            c.type(0, QStringLiteral("CD")).type(1, QStringLiteral("LP")).type(2, QStringLiteral("MC"), QStringLiteral(" Cassette "));
+            c.place(0, QStringLiteral("?")).place(1, QStringLiteral("Kast Ä")).place(2, QStringLiteral("Lade"), QStringLiteral("Plek 5"));
             c.carrier({QStringLiteral("G-1"), QStringLiteral("Grens"), 0, 1, 12.3456, mwfix::datum(2030, 1, 1), false, false,
                        {{1, 1, QStringLiteral("Perf Song"), QStringLiteral("Perf A"), mwfix::tijd(0, 3, 0)},
                         {1, 2, QStringLiteral("No Perf"), QVariant(), QVariant()},
@@ -1412,6 +1412,44 @@ private:
         QVERIFY(LiedPending);
     }
 
+    // Every type or place of the list opened, its description box clicked
+    // and left by the way given; the tables stay as they were after each.
+    // Closing the window is left to the caller, a record without a
+    // description open.
+    void leaveTypesOrPlaces(bool types, const QString &way, const QStringList &before,
+                            const std::function<void(const std::function<void()> &)> &leave)
+    {
+        platform::ListView *list = types ? w().Soorten : w().Plaatsen;
+        QLineEdit *description = types ? w().Omschrijving : w().TXTomschrPlaats;
+        toPage(types ? 2 : 3);
+        const auto open = [&](const QString &name) {
+            const int row = recfix::rowOf(list, name);
+            QVERIFY2(row >= 0, qPrintable(name));
+            recfix::selectRow(list, row);
+            emit list->dblClick();
+            QVERIFY(!description->isHidden());
+            description->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(description->hasFocus());
+        };
+        if (way.startsWith(QLatin1String("close"))) {
+            open(types ? QStringLiteral("LP") : QStringLiteral("Kast Ä"));
+            return;
+        }
+        const QStringList names = recfix::column(list, 0);
+        for (int i = 0; i < names.size(); ++i) {
+            open(names.at(i));
+            if (QTest::currentTestFailed())
+                return;
+            leave([&] { open(names.at((i + 1) % names.size())); });
+            QVERIFY2(exactDump() == before, qPrintable(names.at(i) + QLatin1Char('\n') + exactDump().join('\n')));
+        }
+        // What the last way left open is saved by the next open.
+        if (types ? SoortPending : PlaatsPending)
+            QVERIFY(types ? SaveSoort() : SavePlaats());
+        press(Qt::Key_Escape);
+        QCOMPARE(exactDump(), before);
+    }
+
     // A real double-click on a row of a list.
     void doubleClickRow(platform::ListView *list, int row)
     {
@@ -1428,13 +1466,20 @@ private slots:
     // they were, value for value.
     void openedAndLeftStaysAsStored_data()
     {
+        QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("way");
         for (const char *way : {"PageUp", "PageDown", "double-click elsewhere", "Esc", "page key",
                                 "close the window, a carrier open", "close the window, a song open"})
-            QTest::newRow(way) << QString::fromLatin1(way);
+            QTest::newRow(way) << QStringLiteral("carrier and song") << QString::fromLatin1(way);
+        // A type or place without a description, its description box clicked.
+        for (const char *way : {"PageUp", "PageDown", "double-click elsewhere", "Esc", "page key", "close the window"})
+            QTest::addRow("type: %s", way) << QStringLiteral("type") << QString::fromLatin1(way);
+        for (const char *way : {"double-click elsewhere", "Esc", "page key", "close the window"})
+            QTest::addRow("place: %s", way) << QStringLiteral("place") << QString::fromLatin1(way);
     }
     void openedAndLeftStaysAsStored()
     {
+        QFETCH(QString, editor);
         QFETCH(QString, way);
         startOnBounds();
         const QStringList before = exactDump();
@@ -1451,7 +1496,11 @@ private slots:
             else if (way == QLatin1String("page key"))
                 press(Qt::Key_F7); // the editor's page is the only one open: the next open saves
         };
-        if (!way.startsWith(QLatin1String("close"))) {
+        if (editor != QLatin1String("carrier and song")) {
+            leaveTypesOrPlaces(editor == QLatin1String("type"), way, before, leave);
+            if (QTest::currentTestFailed())
+                return;
+        } else if (!way.startsWith(QLatin1String("close"))) {
             for (int i = 0; i < series.size(); ++i) {
                 loadCarrier(series.at(i));
                 w().Titel->setFocus(Qt::MouseFocusReason);
@@ -1677,6 +1726,136 @@ private slots:
         QCOMPARE(songsOf(QStringLiteral("CD-001")).size(), songs.size());
         QCOMPARE(songsOf(QStringLiteral("CD-001")).at(1), QStringLiteral("1-2 Something New / The Beatles"));
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    // Two spellings of one text that the catalogue's collation takes for
+    // one (the serial numbers of a carrier's songs, the performers of
+    // another carrier's, the serial numbers of a file imported), and two it
+    // tells apart: the songs page, PageUp and PageDown, the performer
+    // question, the several-performers flag and the import all count what
+    // the catalogue counts as one carrier, one performer.
+    void oneCarrierAsTheCatalogueCompares_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("case only") << QString::fromUtf8("CAF\u00C9") << QString::fromUtf8("caf\u00E9") << true;
+        QTest::newRow("composed and decomposed accent")
+            << QString::fromUtf8("CAF\u00C9") << QString::fromUtf8("CAFE\u0301") << true;
+        QTest::newRow("ij ligature") << QString::fromUtf8("K\u0132K") << QStringLiteral("KIJK") << true;
+        QTest::newRow("full width") << QString::fromUtf8("\uFF21\uFF11") << QStringLiteral("A1") << true;
+        QTest::newRow("soft hyphen") << QStringLiteral("KAST") << QString::fromUtf8("KA\u00ADST") << true;
+        QTest::newRow("accents count") << QString::fromUtf8("CAF\u00C9") << QStringLiteral("CAFE") << false;
+    }
+    void oneCarrierAsTheCatalogueCompares()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        const QString x = a + QStringLiteral("-1");
+        const QString z = QStringLiteral("ZANG-1");
+        const QString w1 = QStringLiteral("W-1");
+        {
+            mwfix::Catalogue c(QStringLiteral("Spelling"), data_ + QStringLiteral("/Spelling \u00F8"));
+            c.type(0, QStringLiteral("CD")).place(0, QStringLiteral("?")).place(1, QStringLiteral("Kast"));
+            // Told apart, the other spelling is a carrier of its own.
+            if (!same)
+                c.carrier({b + QStringLiteral("-1"), QStringLiteral("Ander"), 0, 1, {}, {}, false, false, {}});
+            c.carrier({x, QStringLiteral("Titre"), 0, 1, {}, {}, false, false,
+                       {{1, 1, QStringLiteral("Een"), QStringLiteral("Perf"), mwfix::tijd(0, 3, 0)},
+                        {1, 2, QStringLiteral("Twee"), QStringLiteral("Autre"), mwfix::tijd(0, 3, 0), b + QStringLiteral("-1")},
+                        {1, 3, QStringLiteral("Drie"), QStringLiteral("Perf"), mwfix::tijd(0, 3, 0)}}});
+            c.carrier({z, QStringLiteral("Zang"), 0, 1, {}, {}, false, false,
+                       {{1, 1, QStringLiteral("Een"), QStringLiteral("Perf ") + a, mwfix::tijd(0, 3, 0)},
+                        {1, 2, QStringLiteral("Twee"), QStringLiteral("Perf ") + b, mwfix::tijd(0, 3, 0)}}});
+            c.carrier({w1, QStringLiteral("Woord"), 0, 1, {}, {}, false, false,
+                       {{1, 1, QStringLiteral("Een"), QStringLiteral("Perf ") + a, mwfix::tijd(0, 3, 0)},
+                        {1, 2, QStringLiteral("Twee"), QStringLiteral("Perf ") + a, mwfix::tijd(0, 3, 0)}}});
+            catalogue_ = c.path();
+        }
+        start(catalogue_);
+        const QStringList ofX = same ? QStringList{QStringLiteral("Een"), QStringLiteral("Twee"), QStringLiteral("Drie")}
+                                     : QStringList{QStringLiteral("Een"), QStringLiteral("Drie")};
+
+        // The songs page lists every song of the carrier.
+        showSongsOf(x);
+        QCOMPARE(recfix::column(w().Plaat, 0), ofX);
+        QCOMPARE(w().L[99]->text(), QStringLiteral("Titre"));
+
+        // From each song, PageUp shows the next and PageDown (which steps
+        // back twice and closes the editor) the one two before, round the
+        // carrier's songs.
+        QStringList up, down, upExpected, downExpected;
+        const qsizetype n = ofX.size();
+        for (qsizetype k = 0; k < n; ++k) {
+            upExpected << ofX.at((k + 1) % n);
+            downExpected << ofX.at((k + 2 * n - 2) % n);
+            for (QStringList *seen : {&up, &down}) {
+                openSong(ofX.at(k));
+                w().T1[0]->setFocus(Qt::MouseFocusReason);
+                QTRY_VERIFY(w().T1[0]->hasFocus());
+                press(seen == &up ? Qt::Key_PageUp : Qt::Key_PageDown);
+                *seen << w().T1[0]->text();
+                press(Qt::Key_Escape);
+            }
+        }
+        QCOMPARE(up, upExpected);
+        QCOMPARE(down, downExpected);
+
+        // The several-performers flag.
+        const auto multi = [](const QString &serie) {
+            return recfix::value(QStringLiteral("SELECT \"Multi\" FROM \"CdInfo\" WHERE \"SerieNR\" = ?"), {serie}).toBool();
+        };
+        answers_.clear();
+        answers_.answer(platform::vbOK);
+        w().ControlMulti->trigger();
+        QCOMPARE(multi(x), same);
+        QCOMPARE(multi(z), !same);
+
+        // A performer given in the other spelling is no other performer:
+        // nothing is asked about the carrier's other songs.
+        showSongsOf(w1);
+        openSong(QStringLiteral("Een"));
+        w().T1[1]->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w().T1[1]->hasFocus());
+        w().T1[1]->setText(QStringLiteral("Perf ") + b);
+        QVERIFY(LiedPending);
+        answers_.clear();
+        answers_.answer(platform::vbNo);
+        press(Qt::Key_PageUp);
+        QCOMPARE(answers_.messages().size(), same ? 0 : 1);
+        press(Qt::Key_Escape);
+        const auto performer = [&w1](const char *lied) {
+            return recfix::value(QStringLiteral("SELECT \"Uitvoerder\" FROM \"Klanto\" WHERE \"Lied\" = ?"
+                                                " AND \"SerieNR\" = ?"),
+                                 {QString::fromLatin1(lied), w1})
+                .toString();
+        };
+        QCOMPARE(performer("Een"), QStringLiteral("Perf ") + b);
+        QCOMPARE(performer("Twee"), QStringLiteral("Perf ") + a);
+
+        // Three songs imported, the second's serial number in the other
+        // spelling: one carrier when the catalogue takes them for one.
+        const QString file = data_ + QStringLiteral("/Invoer \u00E9.csv");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            for (const QString &line : {QStringLiteral("Un,Perf,1,1,Import,") + a, QStringLiteral("Deux,Autre,1,2,Import,") + b,
+                                        QStringLiteral("Trois,Perf,1,3,Import,") + a})
+                out.write((line + QStringLiteral("-2,,CD,Kast,")).toUtf8() + "\r\n");
+        }
+        const int carriers = recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\""));
+        answers_.clear();
+        importThroughChooser(file);
+        // The same carrier on consecutive lines is looked up once.
+        QVERIFY2(importLog_.isEmpty() == same, qPrintable(importLog_.join('\n')));
+        QCOMPARE(recfix::count(QStringLiteral("SELECT count(*) FROM \"CdInfo\"")), carriers + (same ? 1 : 2));
+        const QString imported = a.toUpper() + QStringLiteral("-2");
+        QCOMPARE(multi(imported), same);
+        showSongsOf(imported);
+        QCOMPARE(recfix::column(w().Plaat, 0),
+                 same ? QStringList({QStringLiteral("Un"), QStringLiteral("Deux"), QStringLiteral("Trois")})
+                      : QStringList({QStringLiteral("Un"), QStringLiteral("Trois")}));
     }
 };
 

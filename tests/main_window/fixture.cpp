@@ -78,7 +78,7 @@ Catalogue &Catalogue::carrier(const Carrier &c)
          {"Multi", c.multi}});
     for (const Song &s : c.songs)
         add(db_, QStringLiteral("Klanto"),
-            {{"SerieNR", c.serie},
+            {{"SerieNR", s.serie.isEmpty() ? c.serie : s.serie},
              {"Zijde", s.zijde},
              {"NR", s.nr},
              {"Lied", s.lied},

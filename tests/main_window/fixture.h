@@ -28,6 +28,9 @@ struct Song {
     QString lied;
     QVariant uitvoerder;
     QVariant tijd;
+    // The serial number the song is stored under when not its carrier's
+    // own spelling (another form the catalogue takes for the same).
+    QString serie = {};
 };
 
 struct Carrier {
