@@ -173,10 +173,6 @@ public:
             end = line.end;
             open = quoteOpenAfter(line.text, true);
         }
-        if (!open && joined && IsExchangeRecord(record)) {
-            out.text = record;
-            return true;
-        }
         // A quote that closes right before a comma or the line end makes
         // its lines one record, refused as a whole for what the record
         // lacks: none of them is a row of its own. One that never closes (or
@@ -184,7 +180,12 @@ public:
         // in 12" mix) was no quote over lines: its opening line stands alone.
         bool closed = !open && joined;
         if (closed) {
+            // Split once: a file of such lines is split for each of them.
             const CsvFields split = SplitCsvFields(record);
+            if (IsExchangeRecord(split)) {
+                out.text = record;
+                return true;
+            }
             closed = split.complete && !split.strayText;
         }
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
@@ -474,9 +475,10 @@ CsvFields SplitCsvFields(const QString &record)
     return out;
 }
 
-bool IsExchangeRecord(const QString &record)
+bool IsExchangeRecord(const QString &record) { return IsExchangeRecord(SplitCsvFields(record)); }
+
+bool IsExchangeRecord(const CsvFields &split)
 {
-    const CsvFields split = SplitCsvFields(record);
     if (!split.complete || split.strayText || split.bareLineBreak)
         return false;
     for (int i : {0, 1, 2, 3, 4, 5, 7, 8})

@@ -91,6 +91,7 @@ CsvFields SplitCsvFields(const QString &record);
 // 8 and 9) empty. Fields after the tenth (a sheet's extra columns) are
 // ignored, as the reader ignores them.
 bool IsExchangeRecord(const QString &record);
+bool IsExchangeRecord(const CsvFields &split);
 
 // The whole file's text: a leading byte-order mark dropped; UTF-16 after
 // a UTF-16 mark, else each line decoded on its own (UTF-8, else

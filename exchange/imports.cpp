@@ -530,8 +530,12 @@ void importCsv(const QString &path)
             entries << LineEntry(bare ? kTextBareLineBreak : kTextFieldMissingOnLine, csv.line, record);
             return;
         }
+        if (csv.kind == CsvRecord::OpenQuote) {
+            entries << LineEntry(2152, csv.line, record);
+            return;
+        }
         const CsvFields split = SplitCsvFields(record);
-        if (csv.kind == CsvRecord::OpenQuote || !split.complete) {
+        if (!split.complete) {
             entries << LineEntry(2152, csv.line, record);
             return;
         }
