@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -485,6 +486,59 @@ bool IsExchangeRecord(const CsvFields &split)
         if (split.fields.at(i).trimmed().isEmpty())
             return false;
     return true;
+}
+
+namespace {
+
+// How many of separator a record holds outside quoted fields, a quoted field
+// opening at the start of a field as the reader opens one.
+qsizetype separatorsOutsideQuotes(const QString &record, QChar separator)
+{
+    qsizetype count = 0;
+    bool open = false;
+    bool fieldStart = true;
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        const QChar c = record.at(i);
+        if (open) {
+            if (c == kQuote) {
+                if (i + 1 < record.size() && record.at(i + 1) == kQuote)
+                    ++i;
+                else
+                    open = false;
+            }
+            continue;
+        }
+        if (c == separator) {
+            ++count;
+            fieldStart = true;
+        } else if (c == kQuote && fieldStart) {
+            open = true;
+            fieldStart = false;
+        } else if (!isBlank(c)) {
+            fieldStart = false;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+QChar ForeignSeparator(const QStringList &firstRecords)
+{
+    // Up to the ninth field, the place, every field must be there: eight
+    // separators at least.
+    constexpr qsizetype kRowSeparators = 8;
+    if (firstRecords.isEmpty())
+        return {};
+    for (const QChar other : {QLatin1Char(';'), QLatin1Char('\t')}) {
+        const bool all = std::all_of(firstRecords.begin(), firstRecords.end(), [&](const QString &record) {
+            return separatorsOutsideQuotes(record, kComma) < kRowSeparators
+                   && separatorsOutsideQuotes(record, other) >= kRowSeparators;
+        });
+        if (all)
+            return other;
+    }
+    return {};
 }
 
 QString DecodeWindows1252(QByteArrayView bytes)

@@ -93,6 +93,16 @@ CsvFields SplitCsvFields(const QString &record);
 bool IsExchangeRecord(const QString &record);
 bool IsExchangeRecord(const CsvFields &split);
 
+// The separator of a file written with another than the comma (a
+// spreadsheet program's CSV under settings whose list separator is a
+// semicolon, or text with tabs), told from its first records: none of them
+// holds the commas an exchange row needs outside quotes, and every one
+// holds as many semicolons, or tabs, outside quotes. A null character when
+// the records do not show one (or there are none).
+QChar ForeignSeparator(const QStringList &firstRecords);
+// The records looked at for it.
+inline constexpr int kSeparatorSample = 10;
+
 // The whole file's text: a leading byte-order mark dropped; UTF-16 after
 // a UTF-16 mark, else each line decoded on its own (UTF-8, else
 // Windows-1252).

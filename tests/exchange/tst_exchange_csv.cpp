@@ -293,6 +293,40 @@ private slots:
         QCOMPARE(got, (QStringList{"1 4 [\"A\nB\",P,1,2,T,,,CD,K,]", "2 3 []", "3 2 []", "4 0 []"}));
     }
 
+    // A file whose fields another separator parts is told from its first
+    // records; a comma file whose texts hold semicolons or tabs is not.
+    void foreignSeparator_data()
+    {
+        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<QString>("separator");
+        const QString lo = QStringLiteral("Come Together;The Beatles;1;1;Abbey Road;CD-001;00:04:19;CD;Kast A;01-09-1969");
+        const QString comma = QStringLiteral("Come Together,The Beatles, 1 , 1 ,Abbey Road,CD-001,00:04:19,CD,Kast A,01-09-1969");
+        QTest::newRow("semicolons") << QStringList{lo, lo} << ";";
+        QTest::newRow("semicolons, a comma in quotes")
+            << QStringList{QStringLiteral("\"Money, Money, Money\";Abba;1;2;Arrival;CD-002;00:03:05;CD;Kast A;24-12-2001"), lo}
+            << ";";
+        QTest::newRow("semicolons, a header first")
+            << QStringList{QStringLiteral("Lied;Uitvoerder;Zijde;Nr.;Titel;Serienummer;Tijd;Soort;Plaats;Aankoopdatum"), lo}
+            << ";";
+        QTest::newRow("tabs") << QStringList{QString(lo).replace(QLatin1Char(';'), QLatin1Char('\t'))} << "\t";
+        QTest::newRow("commas") << QStringList{comma, comma} << "";
+        QTest::newRow("commas, semicolons in a quoted title")
+            << QStringList{QStringLiteral("\"a;b;c;d;e;f;g;h;i\",P,1,1,T,S,,CD,K,")} << "";
+        QTest::newRow("commas, semicolons in a bare title")
+            << QStringList{QStringLiteral("a;b;c;d;e;f;g;h;i,P,1,1,T,S,,CD,K,")} << "";
+        QTest::newRow("semicolons, then commas") << QStringList{lo, comma} << "";
+        QTest::newRow("too few semicolons for a row") << QStringList{QStringLiteral("a;b;c")} << "";
+        QTest::newRow("no records") << QStringList{} << "";
+    }
+
+    void foreignSeparator()
+    {
+        QFETCH(QStringList, records);
+        QFETCH(QString, separator);
+        const QChar got = ForeignSeparator(records);
+        QCOMPARE(got.isNull() ? QString() : QString(got), separator);
+    }
+
     void decoding()
     {
         // Windows-1252: é, the euro sign and an en dash.

@@ -195,6 +195,36 @@ private slots:
         QCOMPARE(got, stored);
     }
 
+    // A file saved with semicolons (LibreOffice's CSV under settings whose
+    // list separator is one) would have every line refused for a field
+    // missing: it is refused whole with the reason, nothing stored, no log.
+    void csvOfAnotherSeparatorIsRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("separatorText");
+        const QByteArray lo("Lied;Uitvoerder;Zijde;Nr.;Titel;Serienummer;Tijd;Soort;Plaats;Aankoopdatum\r\n"
+                            "Come Together;The Beatles;1;1;Abbey Road;CD-001;00:04:19;CD;Kast A;01-09-1969\r\n"
+                            "\"Money, Money, Money\";Abba;1;2;Arrival;CD-002;00:03:05;CD;Kast A;24-12-2001\r\n");
+        QTest::newRow("semicolons") << lo << 2421;
+        QTest::newRow("tabs") << QByteArray(lo).replace(';', '\t') << 2422;
+    }
+
+    void csvOfAnotherSeparatorIsRefusedWhole()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, separatorText);
+        openTarget();
+        const QString file = folder_ + QStringLiteral("/semicolons.csv");
+        writeFile(file, lines);
+        answers_.clear();
+        ImportCsv(file);
+        QCOMPARE(messages(), QStringList{GetTaalTekst({2420, separatorText, 2423}) + QLatin1Char(' ') + file});
+        QCOMPARE(logsShown_, 0);
+        QVERIFY(!QFile::exists(QDir::current().absoluteFilePath(QStringLiteral("Log.log"))));
+        QCOMPARE(catalogueRows(), QStringList());
+        QCOMPARE(readAll(file), lines);
+    }
+
     void songsPageLineImportsLikeCarriersPageLine()
     {
         w().VulPlaatLijst(QStringLiteral("CD-002"));
