@@ -56,15 +56,6 @@ void appendCsvField(QString &out, const QString &text)
 
 } // namespace
 
-QString CsvField(const QString &text)
-{
-    if (!needsQuotes(text))
-        return text;
-    QString out;
-    appendCsvField(out, text);
-    return out;
-}
-
 // An export writes one line for every song: made in one string, no list of
 // fields between.
 QString CsvLine(const QStringList &tenFields, bool trailingComma)

@@ -17,9 +17,6 @@
 
 #include <memory>
 
-// The field as written: quoted when it must be.
-QString CsvField(const QString &text);
-
 // The line without its line end: text fields quoted where needed, the side
 // and number (fields 3 and 4, in the number form) as they are; a comma
 // after the tenth field when trailingComma (the songs page's lines).

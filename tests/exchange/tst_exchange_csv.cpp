@@ -88,10 +88,12 @@ private slots:
 
     void writerQuotesOnlyWhatNeedsIt()
     {
-        QCOMPARE(CsvField(QStringLiteral("a b")), QStringLiteral("a b"));
-        QCOMPARE(CsvField(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
-        QCOMPARE(CsvField(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
-        QCOMPARE(CsvField(QStringLiteral(" a")), QStringLiteral("\" a\""));
+        // The first field as a line writes it.
+        const auto first = [](const QString &text) { return CsvLine(tenWith(text), false).section(QStringLiteral(",P,"), 0, 0); };
+        QCOMPARE(first(QStringLiteral("a b")), QStringLiteral("a b"));
+        QCOMPARE(first(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
+        QCOMPARE(first(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+        QCOMPARE(first(QStringLiteral(" a")), QStringLiteral("\" a\""));
         // Side and number keep their blanks and stay unquoted.
         QCOMPARE(CsvLine(tenWith(QStringLiteral("x")), false),
                  QStringLiteral("x,P, 1 , 2 ,x,S1,,CD,K,"));
