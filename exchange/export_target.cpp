@@ -100,7 +100,7 @@ QString FileInUseText(const QString &fileName)
 {
     QString text = GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName);
     if (const QString lockFile = LockFileBeside(fileName); !lockFile.isEmpty())
-        text += QLatin1Char('\n') + GetTaalTekst({kTextRemoveLockFile, kTextRemoveLockFile + 1}) + QLatin1Char(' ')
+        text += QLatin1Char('\n') + GetTaalTekst({kTextRemoveLockFile, kTextRemoveLockFile + 1}) + QLatin1Char('\n')
                 + QDir::toNativeSeparators(lockFile);
     return text;
 }

@@ -37,7 +37,7 @@ bool TargetOpenElsewhere(const QString &path);
 QString LockFileBeside(const QString &path);
 
 // "If no program has it open any more, remove its lock file:", followed by
-// the lock file's path.
+// the lock file's path on a line of its own.
 inline constexpr int kTextRemoveLockFile = 2424;
 
 // What an export refused for another program having the file open says:

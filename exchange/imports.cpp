@@ -440,7 +440,7 @@ constexpr int kTextBareLineBreak = 2241;
 constexpr int kTextFieldMissingOnLine = 2320;
 
 // "Not imported: fields are separated by", "semicolons," or "tabs,", "not
-// by commas:", followed by the file's name.
+// by commas:", followed by the file's name on a line of its own.
 constexpr int kTextOtherSeparator = 2420;
 constexpr int kTextSemicolons = 2421;
 constexpr int kTextTabs = 2422;
@@ -507,7 +507,7 @@ void importCsv(const QString &path)
             platform::MsgBox(GetTaalTekst({kTextOtherSeparator,
                                            separator == QLatin1Char(';') ? kTextSemicolons : kTextTabs,
                                            kTextNotByCommas})
-                             + QLatin1Char(' ') + QDir::toNativeSeparators(path));
+                             + QLatin1Char('\n') + QDir::toNativeSeparators(path));
             return;
         }
     }

@@ -218,7 +218,7 @@ private slots:
         writeFile(file, lines);
         answers_.clear();
         ImportCsv(file);
-        QCOMPARE(messages(), QStringList{GetTaalTekst({2420, separatorText, 2423}) + QLatin1Char(' ') + file});
+        QCOMPARE(messages(), QStringList{GetTaalTekst({2420, separatorText, 2423}) + QLatin1Char('\n') + file});
         QCOMPARE(logsShown_, 0);
         QVERIFY(!QFile::exists(QDir::current().absoluteFilePath(QStringLiteral("Log.log"))));
         QCOMPARE(catalogueRows(), QStringList());

@@ -149,7 +149,7 @@ private slots:
 
         QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + link + QLatin1Char('\n')
                                                + GetTaalTekst({kTextRemoveLockFile, kTextRemoveLockFile + 1})
-                                               + QLatin1Char(' ') + lockFile});
+                                               + QLatin1Char('\n') + lockFile});
         QCOMPARE(readAll(real), before);
         QVERIFY(QFile::remove(lockFile));
         answers_.clear();
