@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -54,15 +55,6 @@ void appendCsvField(QString &out, const QString &text)
 }
 
 } // namespace
-
-QString CsvField(const QString &text)
-{
-    if (!needsQuotes(text))
-        return text;
-    QString out;
-    appendCsvField(out, text);
-    return out;
-}
 
 // An export writes one line for every song: made in one string, no list of
 // fields between.
@@ -173,10 +165,6 @@ public:
             end = line.end;
             open = quoteOpenAfter(line.text, true);
         }
-        if (!open && joined && IsExchangeRecord(record)) {
-            out.text = record;
-            return true;
-        }
         // A quote that closes right before a comma or the line end makes
         // its lines one record, refused as a whole for what the record
         // lacks: none of them is a row of its own. One that never closes (or
@@ -184,7 +172,12 @@ public:
         // in 12" mix) was no quote over lines: its opening line stands alone.
         bool closed = !open && joined;
         if (closed) {
+            // Split once: a file of such lines is split for each of them.
             const CsvFields split = SplitCsvFields(record);
+            if (IsExchangeRecord(split)) {
+                out.text = record;
+                return true;
+            }
             closed = split.complete && !split.strayText;
         }
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
@@ -474,15 +467,69 @@ CsvFields SplitCsvFields(const QString &record)
     return out;
 }
 
-bool IsExchangeRecord(const QString &record)
+bool IsExchangeRecord(const QString &record) { return IsExchangeRecord(SplitCsvFields(record)); }
+
+bool IsExchangeRecord(const CsvFields &split)
 {
-    const CsvFields split = SplitCsvFields(record);
     if (!split.complete || split.strayText || split.bareLineBreak)
         return false;
     for (int i : {0, 1, 2, 3, 4, 5, 7, 8})
         if (split.fields.at(i).trimmed().isEmpty())
             return false;
     return true;
+}
+
+namespace {
+
+// How many of separator a record holds outside quoted fields, a quoted field
+// opening at the start of a field as the reader opens one.
+qsizetype separatorsOutsideQuotes(const QString &record, QChar separator)
+{
+    qsizetype count = 0;
+    bool open = false;
+    bool fieldStart = true;
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        const QChar c = record.at(i);
+        if (open) {
+            if (c == kQuote) {
+                if (i + 1 < record.size() && record.at(i + 1) == kQuote)
+                    ++i;
+                else
+                    open = false;
+            }
+            continue;
+        }
+        if (c == separator) {
+            ++count;
+            fieldStart = true;
+        } else if (c == kQuote && fieldStart) {
+            open = true;
+            fieldStart = false;
+        } else if (!isBlank(c)) {
+            fieldStart = false;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+QChar ForeignSeparator(const QStringList &firstRecords)
+{
+    // Up to the ninth field, the place, every field must be there: eight
+    // separators at least.
+    constexpr qsizetype kRowSeparators = 8;
+    if (firstRecords.isEmpty())
+        return {};
+    for (const QChar other : {QLatin1Char(';'), QLatin1Char('\t')}) {
+        const bool all = std::all_of(firstRecords.begin(), firstRecords.end(), [&](const QString &record) {
+            return separatorsOutsideQuotes(record, kComma) < kRowSeparators
+                   && separatorsOutsideQuotes(record, other) >= kRowSeparators;
+        });
+        if (all)
+            return other;
+    }
+    return {};
 }
 
 QString DecodeWindows1252(QByteArrayView bytes)

@@ -17,9 +17,6 @@
 
 #include <memory>
 
-// The field as written: quoted when it must be.
-QString CsvField(const QString &text);
-
 // The line without its line end: text fields quoted where needed, the side
 // and number (fields 3 and 4, in the number form) as they are; a comma
 // after the tenth field when trailingComma (the songs page's lines).
@@ -91,6 +88,17 @@ CsvFields SplitCsvFields(const QString &record);
 // 8 and 9) empty. Fields after the tenth (a sheet's extra columns) are
 // ignored, as the reader ignores them.
 bool IsExchangeRecord(const QString &record);
+bool IsExchangeRecord(const CsvFields &split);
+
+// The separator of a file written with another than the comma (a
+// spreadsheet program's CSV under settings whose list separator is a
+// semicolon, or text with tabs), told from its first records: none of them
+// holds the commas an exchange row needs outside quotes, and every one
+// holds as many semicolons, or tabs, outside quotes. A null character when
+// the records do not show one (or there are none).
+QChar ForeignSeparator(const QStringList &firstRecords);
+// The records looked at for it.
+inline constexpr int kSeparatorSample = 10;
 
 // The whole file's text: a leading byte-order mark dropped; UTF-16 after
 // a UTF-16 mark, else each line decoded on its own (UTF-8, else

@@ -167,8 +167,9 @@ bool ExportCsv(const QString &fileName)
             fileName, [&](const std::function<bool(const ExportRegel &)> &take) { ForEachSelectedRow(*window, take); },
             page == ExportPage::Songs);
     }
-    if (outcome != ExportOutcome::Written)
-        platform::MsgBox(GetTaalTekst({outcome == ExportOutcome::Busy ? kTextFileInUse : 833}) + QLatin1Char(' ')
-                         + QDir::toNativeSeparators(fileName));
+    if (outcome == ExportOutcome::Busy)
+        platform::MsgBox(FileInUseText(fileName));
+    else if (outcome != ExportOutcome::Written)
+        platform::MsgBox(GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
     return outcome == ExportOutcome::Written;
 }

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,15 +47,127 @@ QList<int> wholeParts(const QString &text, QChar separator)
 
 } // namespace
 
+namespace {
+
+// The texts the regional settings put before or after a 12-hour time,
+// those of the program's start; none where the two are not told apart.
+struct DayHalves {
+    QString am;
+    QString pm;
+};
+
+const DayHalves &dayHalves()
+{
+    static const DayHalves halves = [] {
+        const QLocale locale = QLocale::system();
+        DayHalves h{locale.amText().trimmed(), locale.pmText().trimmed()};
+        if (h.am.isEmpty() || h.pm.isEmpty() || h.am.compare(h.pm, Qt::CaseInsensitive) == 0)
+            return DayHalves{};
+        return h;
+    }();
+    return halves;
+}
+
+// Takes the AM or PM text off either end of the text: 1 for AM, 2 for PM,
+// 0 when it has neither. White space between it and the time (a blank, a
+// no-break space) goes with it.
+int takeDayHalf(QString &text)
+{
+    const DayHalves &halves = dayHalves();
+    if (halves.am.isEmpty())
+        return 0;
+    // The longer text first, should one end the other.
+    const bool amFirst = halves.am.size() >= halves.pm.size();
+    const std::pair<const QString *, int> order[2] = {{amFirst ? &halves.am : &halves.pm, amFirst ? 1 : 2},
+                                                       {amFirst ? &halves.pm : &halves.am, amFirst ? 2 : 1}};
+    for (const auto &[half, which] : order) {
+        if (text.size() > half->size() && text.endsWith(*half, Qt::CaseInsensitive)) {
+            text.chop(half->size());
+            text = text.trimmed();
+            return which;
+        }
+        if (text.size() > half->size() && text.startsWith(*half, Qt::CaseInsensitive)) {
+            text.remove(0, half->size());
+            text = text.trimmed();
+            return which;
+        }
+    }
+    return 0;
+}
+
+// A whole part of a time: one to four digits, blanks around them allowed.
+std::optional<int> timePart(const QString &piece)
+{
+    const QString p = piece.trimmed();
+    if (p.isEmpty() || p.size() > 4)
+        return std::nullopt;
+    for (const QChar c : p)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    return p.toInt();
+}
+
+} // namespace
+
+double WholeSecondTime(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    // As the database counts days: before 1899-12-30 the day counts down
+    // while the time of day still counts up.
+    const double whole = std::trunc(value);
+    const qint64 seconds = qMin<qint64>(std::llround(std::fabs(value - whole) * 86400.0), kLastSecondOfDay);
+    return value < 0 ? whole - double(seconds) / 86400.0 : whole + double(seconds) / 86400.0;
+}
+
 std::optional<double> ParseTijd(const QString &text)
 {
-    const QList<int> parts = wholeParts(text, TimeSeparator());
-    if (parts.size() < 2 || parts.size() > 3)
+    QString t = text.trimmed();
+    const int half = takeDayHalf(t);
+    const QChar separator = TimeSeparator();
+    const QStringList pieces = t.split(separator);
+    if (pieces.size() < 2 || pieces.size() > 3)
         return std::nullopt;
-    const QTime t(parts[0], parts[1], parts.size() == 3 ? parts[2] : 0);
-    if (!t.isValid())
+    const std::optional<int> hours = timePart(pieces.at(0));
+    const std::optional<int> minutes = timePart(pieces.at(1));
+    if (!hours || !minutes)
         return std::nullopt;
-    return dao::toDateValue(t);
+    // The seconds may carry a fraction, after a point or a comma (whichever
+    // is not the time separator), as spreadsheet programs write them.
+    int seconds = 0;
+    double fraction = 0;
+    if (pieces.size() == 3) {
+        QString s = pieces.at(2).trimmed();
+        for (const QChar point : {QLatin1Char('.'), QLatin1Char(',')}) {
+            const qsizetype at = point == separator ? -1 : s.indexOf(point);
+            if (at < 0)
+                continue;
+            const QString digits = s.mid(at + 1);
+            if (digits.isEmpty() || digits.size() > 9
+                || !std::all_of(digits.begin(), digits.end(),
+                                [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+                return std::nullopt;
+            fraction = (QStringLiteral("0.") + digits).toDouble();
+            s.truncate(at);
+            break;
+        }
+        const std::optional<int> whole = timePart(s);
+        if (!whole)
+            return std::nullopt;
+        seconds = *whole;
+    }
+    int h = *hours;
+    if (half != 0) {
+        // 12 AM is midnight, 12 PM noon.
+        if (h < 1 || h > 12)
+            return std::nullopt;
+        h = h % 12 + (half == 2 ? 12 : 0);
+    }
+    if (!QTime::isValid(h, *minutes, seconds))
+        return std::nullopt;
+    // To the nearest second, as times are shown, but never into the next day.
+    const qint64 total = qMin<qint64>(h * 3600 + *minutes * 60 + seconds + std::llround(fraction), kLastSecondOfDay);
+    return double(total) / 86400.0;
 }
 
 namespace {
@@ -111,12 +224,51 @@ QChar dayFirstSeparator(const QString &text)
     return {};
 }
 
+// The order of day ('d'), month ('M') and year ('y') in the locale's short
+// date, that of the program's start.
+const QString &regionalOrder()
+{
+    static const QString order = [] {
+        QString out;
+        for (const QChar c : QLocale::system().dateFormat(QLocale::ShortFormat))
+            if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !out.contains(c))
+                out += c;
+        return out.size() == 3 ? out : QStringLiteral("dMy");
+    }();
+    return order;
+}
+
+// The locale's short date where it does not put the day first ("6/15/98"
+// on a US desktop): its order and separator, with a year of one or two
+// digits, which the program's own form never has. nullopt when the text is
+// not in that form (a four-digit year is the program's own form), and an
+// invalid date when it is but names no day.
+std::optional<QDate> regionalShortDate(const QString &text)
+{
+    const QString &order = regionalOrder();
+    if (order.startsWith(QLatin1Char('d')))
+        return std::nullopt; // day first: the program's own order reads it
+    const QChar separator = DateSeparator();
+    const QStringList pieces = text.trimmed().split(separator);
+    const QList<int> parts = wholeParts(text, separator);
+    if (parts.size() != 3 || pieces.size() != 3)
+        return std::nullopt;
+    const qsizetype yearAt = order.indexOf(QLatin1Char('y'));
+    if (pieces.at(yearAt).trimmed().size() > 2)
+        return std::nullopt;
+    const int shortYear = parts.at(yearAt);
+    const int year = shortYear + (shortYear < 30 ? 2000 : 1900);
+    return QDate(year, parts.at(order.indexOf(QLatin1Char('M'))), parts.at(order.indexOf(QLatin1Char('d'))));
+}
+
 } // namespace
 
 std::optional<double> ParseDatum(const QString &text)
 {
     if (const std::optional<QDate> d = yearFirstDate(text))
         return dao::toDateValue(*d);
+    if (const std::optional<QDate> d = regionalShortDate(text))
+        return d->isValid() ? std::optional<double>(dao::toDateValue(*d)) : std::nullopt;
     const QChar separator = dayFirstSeparator(text);
     if (separator.isNull())
         return std::nullopt;

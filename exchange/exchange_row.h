@@ -39,13 +39,21 @@ QString DatumForm(const std::optional<double> &datum);
 // A blank (or the minus sign), the digits, a blank.
 QString NumberForm(qint64 n);
 
-// A time in the locale's form: two or three whole parts (hours, minutes,
-// seconds); none when the text is not such a time.
+// A time in the locale's forms: two or three whole parts (hours, minutes,
+// seconds) with its time separator, the seconds with a fraction after a
+// point or a comma, and in the 12-hour form with its AM or PM text before
+// or after; to the nearest second, but never past 23:59:59. None when the
+// text is not such a time.
 std::optional<double> ParseTijd(const QString &text);
+// A time value in whole seconds, as a time read from text is: the time of
+// day to the nearest second but never into the next day; whole days kept.
+double WholeSecondTime(double value);
 // A date as the date form writes it: day, month, year with the locale's
 // date separator (a two-digit year lies in 1930 to 2029), or where the
 // locale puts the day first, with "/", "-" or "." as another day-first
-// setting writes it; in any locale
+// setting writes it; where the locale puts the day elsewhere, a date with a
+// year of one or two digits is its own short date ("6/15/98" on a US
+// desktop), while a four-digit year keeps the day first; in any locale
 // also a date that begins with a four-digit year ("1930/01/02",
 // "1930-01-02", with an optional time, which is not kept); none otherwise.
 std::optional<double> ParseDatum(const QString &text);

@@ -1,6 +1,10 @@
 #include "exchange/export_target.h"
 
+#include "platform/files/locked_file.h"
 #include "platform/files/user_file.h"
+#include "shared/taal.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,13 +35,18 @@ bool TargetMayBeWritten(const QString &path)
 
 namespace {
 
+// The name of LibreOffice's lock file beside the file.
+QString lockFileName(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
+}
+
 // LibreOffice's lock file beside the file: it has the file open.
 bool lockFileBeside(const QString &path)
 {
-    const QFileInfo info(path);
     struct stat st {};
-    const QString lockFile = info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
-    return ::lstat(QFile::encodeName(lockFile).constData(), &st) == 0;
+    return ::lstat(QFile::encodeName(lockFileName(path)).constData(), &st) == 0;
 }
 
 // F_GETLK only asks: it reports a lock of another process (a record lock
@@ -77,4 +86,21 @@ bool TargetOpenElsewhereWhileHeld(const QString &path, int heldFd)
 {
     // Another process's whole-file lock would have kept ours out.
     return lockFileBeside(path) || recordLockOfAnother(heldFd);
+}
+
+QString LockFileBeside(const QString &path)
+{
+    for (const QString &file : {path, platform::linkTarget(path)})
+        if (lockFileBeside(file))
+            return lockFileName(file);
+    return {};
+}
+
+QString FileInUseText(const QString &fileName)
+{
+    QString text = GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName);
+    if (const QString lockFile = LockFileBeside(fileName); !lockFile.isEmpty())
+        text += QLatin1Char('\n') + GetTaalTekst({kTextRemoveLockFile, kTextRemoveLockFile + 1}) + QLatin1Char('\n')
+                + QDir::toNativeSeparators(lockFile);
+    return text;
 }

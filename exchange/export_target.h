@@ -32,6 +32,21 @@ bool TargetMayBeWritten(const QString &path);
 // (fcntl or flock). Nothing is locked by asking.
 bool TargetOpenElsewhere(const QString &path);
 
+// LibreOffice's lock file beside the file, or beside the file a link names;
+// empty when there is none.
+QString LockFileBeside(const QString &path);
+
+// "If no program has it open any more, remove its lock file:", followed by
+// the lock file's path on a line of its own.
+inline constexpr int kTextRemoveLockFile = 2424;
+
+// What an export refused for another program having the file open says:
+// text kTextFileInUse and the file's name and, when that program's lock file
+// lies beside it, the lock file, which a program that ended without
+// removing it (a crash) leaves behind, refusing every export until the
+// user removes it.
+QString FileInUseText(const QString &fileName);
+
 // The same for a file this export holds open under its exclusive whole-file
 // lock (flock) on heldFd: asked on that descriptor, since a second one of
 // the same file would meet that lock and, closed, drop the process's record

@@ -81,7 +81,7 @@ QString ShownEntry(const QString &entry)
             shown += QChar(0x2400 + c.unicode()); // the control pictures: ␀ and the rest
         else if (c.unicode() == 0x7F)
             shown += QChar(0x2421);
-        else if (c.category() == QChar::Other_Control)
+        else if (c.unicode() >= 0x80 && c.unicode() < 0xA0) // the other control characters, C1
             shown += QChar(0xFFFD);
         else
             shown += c;
@@ -124,6 +124,11 @@ void ImportLog::add(const QString &added)
     }
     if (!writing_)
         return;
+    // One buffer for every block: freed and taken again for each, it
+    // handed its memory back to the system a block at a time, which cost
+    // a log of millions of lines more than the rest of its writing.
+    if (pending_.capacity() < kWriteBlock + kMaxLogLine * 3 + 2)
+        pending_.reserve(kWriteBlock + kMaxLogLine * 3 + 2);
     pending_ += entry.toUtf8();
     pending_ += "\r\n";
     if (pending_.size() >= kWriteBlock)
@@ -137,7 +142,7 @@ void ImportLog::flush()
         writing_ = false;
         ::unlink(QFile::encodeName(path_).constData());
     }
-    pending_.clear();
+    pending_.resize(0); // its memory kept for the next block
 }
 
 void ImportLog::close()

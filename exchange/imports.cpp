@@ -439,6 +439,13 @@ constexpr int kTextBareLineBreak = 2241;
 // required field.
 constexpr int kTextFieldMissingOnLine = 2320;
 
+// "Not imported: fields are separated by", "semicolons," or "tabs,", "not
+// by commas:", followed by the file's name on a line of its own.
+constexpr int kTextOtherSeparator = 2420;
+constexpr int kTextSemicolons = 2421;
+constexpr int kTextTabs = 2422;
+constexpr int kTextNotByCommas = 2423;
+
 // "No exchange rows on the first sheet:", followed by the sheet's name.
 constexpr int kTextNoExchangeRows = 2242;
 
@@ -485,13 +492,38 @@ void importCsv(const QString &path)
         source = &whole;
     }
     CsvRecordReader reader(*source);
+    // The first records tell a file whose fields another separator parts:
+    // every line of it would be refused, each for a field missing, so it
+    // is refused whole, with the reason, before anything is stored.
+    QList<CsvRecord> ahead;
+    {
+        QStringList sample;
+        for (CsvRecord record; ahead.size() < kSeparatorSample && reader.next(record);) {
+            if (record.kind == CsvRecord::Row && !record.text.trimmed().isEmpty())
+                sample << record.text;
+            ahead << record;
+        }
+        if (const QChar separator = ForeignSeparator(sample); !separator.isNull()) {
+            platform::MsgBox(GetTaalTekst({kTextOtherSeparator,
+                                           separator == QLatin1Char(';') ? kTextSemicolons : kTextTabs,
+                                           kTextNotByCommas})
+                             + QLatin1Char('\n') + QDir::toNativeSeparators(path));
+            return;
+        }
+    }
+    const auto nextRecord = [&](CsvRecord &record) {
+        if (ahead.isEmpty())
+            return reader.next(record);
+        record = ahead.takeFirst();
+        return true;
+    };
     QList<CsvRecord> records;
     bool firstRecord = true;
     const auto loadBatch = [&](qsizetype most) {
         records.clear();
         qsizetype chars = 0;
         CsvRecord record;
-        while (records.size() < most && chars < kBatchChars && reader.next(record)) {
+        while (records.size() < most && chars < kBatchChars && nextRecord(record)) {
             if (std::exchange(firstRecord, false) && record.kind == CsvRecord::Row && IsExportHeader(record.text))
                 continue;
             chars += record.text.size();
@@ -531,8 +563,12 @@ void importCsv(const QString &path)
             entries << LineEntry(bare ? kTextBareLineBreak : kTextFieldMissingOnLine, csv.line, record);
             return;
         }
+        if (csv.kind == CsvRecord::OpenQuote) {
+            entries << LineEntry(2152, csv.line, record);
+            return;
+        }
         const CsvFields split = SplitCsvFields(record);
-        if (csv.kind == CsvRecord::OpenQuote || !split.complete) {
+        if (!split.complete) {
             entries << LineEntry(2152, csv.line, record);
             return;
         }

@@ -340,7 +340,7 @@ bool ExportXls(const QString &fileName)
     if (done.rows.full)
         platform::MsgBox(GetTaalTekst({113}));
     if (done.outcome == ExportOutcome::Busy)
-        tell(kTextFileInUse, fileName);
+        platform::MsgBox(FileInUseText(fileName));
     else if (done.refusal == kTextWorkbookExtras)
         tellExtras(done.extras, fileName);
     else if (done.outcome == ExportOutcome::Failed)

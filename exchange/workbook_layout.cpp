@@ -174,8 +174,9 @@ std::optional<ExportRegel> ExchangeRowFromCells(const RowCells &cells)
     const auto nr = whole(c(3).number, -32768, 32767);
     r.Titel = c(4).text.trimmed();
     r.SerieNR = serieText(c(5)).trimmed();
+    // Whole seconds, as a time read from a text line is.
     if (c(6).kind == SheetCell::DateTime)
-        r.Tijd = c(6).number;
+        r.Tijd = WholeSecondTime(c(6).number);
     r.TypeText = c(7).text;
     r.PlaatsText = c(8).text;
     if (c(9).kind == SheetCell::DateTime)

@@ -13,17 +13,18 @@ namespace workbook_reading {
 
 namespace {
 
-// "PT01H02M03.5S" as days; nullopt when it is not such a duration.
+// "PT01H02M03.5S" as days, "-PT01H" below zero; nullopt when it is not
+// such a duration.
 std::optional<double> isoDuration(const QString &text)
 {
     static const QRegularExpression re(
-        QStringLiteral("^-?P(?:(\\d+)D)?T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+(?:[.,]\\d+)?)S)?$"));
+        QStringLiteral("^(-?)P(?:(\\d+)D)?T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+(?:[.,]\\d+)?)S)?$"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
-    const double seconds = m.captured(1).toDouble() * 86400 + m.captured(2).toDouble() * 3600
-                           + m.captured(3).toDouble() * 60 + QString(m.captured(4)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-    return seconds / 86400.0;
+    const double seconds = m.captured(2).toDouble() * 86400 + m.captured(3).toDouble() * 3600
+                           + m.captured(4).toDouble() * 60 + QString(m.captured(5)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return (m.captured(1).isEmpty() ? seconds : -seconds) / 86400.0;
 }
 
 const QString kOdsOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
@@ -145,8 +146,11 @@ SheetCell odsCell(QXmlStreamReader &xml, const QXmlStreamAttributes &attrs)
         if (const auto days = isoDate(attrs.value(kOdsOffice, QLatin1String("date-value"))))
             c = SheetCell::ofDateTime(*days, QString::fromLatin1(kDateFormat));
     } else if (type == QLatin1String("time")) {
+        // A duration that is no time of day (a day or more, below zero) is
+        // refused, not stored as some other time.
         if (const auto days = isoDuration(attrs.value(kOdsOffice, QLatin1String("time-value")).toString()))
-            c = SheetCell::ofDateTime(*days, QString::fromLatin1(kTimeFormat));
+            c = *days >= 0 && *days < 1 ? SheetCell::ofDateTime(*days, QString::fromLatin1(kTimeFormat))
+                                        : SheetCell{SheetCell::Error, {}, 0, {}};
     } else if (type == QLatin1String("boolean")) {
         c.kind = SheetCell::Boolean;
         c.number = attrs.value(kOdsOffice, QLatin1String("boolean-value")) == QLatin1String("true") ? 1 : 0;

@@ -142,11 +142,12 @@ QString TijdText(double value) { return TijdText(value, TimeSeparator()); }
 
 QString TijdText(double value, QChar sep)
 {
-    // Seconds of the day, rounded; what lies beyond whole days is dropped.
-    qint64 seconds = std::llround(value * 86400.0);
-    seconds %= 86400;
-    if (seconds < 0)
-        seconds += 86400;
+    // Seconds of the day, rounded, but never past the day's last second:
+    // 23:59:59.7 is no midnight. What lies beyond whole days is dropped.
+    if (!std::isfinite(value))
+        value = 0;
+    const double day = value - std::floor(value);
+    const qint64 seconds = qMin<qint64>(std::llround(day * 86400.0), kLastSecondOfDay);
     QString out;
     out.reserve(8);
     AppendTwoDigits(out, seconds / 3600);

@@ -29,7 +29,10 @@ QString DatumCell(const QVariant &datum);
 // "YYYYMMDD"; empty for an empty date.
 QString DatumSortKey(const QVariant &datum);
 
-// "hh:mm:ss" with the locale's time separator; whole days are dropped.
+// The last second of a day: a time of day is never rounded past it.
+inline constexpr qint64 kLastSecondOfDay = 86399;
+// "hh:mm:ss" with the locale's time separator; whole days are dropped, the
+// time of day to the nearest second but never past 23:59:59.
 QString TijdText(double value);
 QString TijdText(double value, QChar separator); // for a fill that reads the separator once
 // The songs list's time: "hh:mm:ss" when the time is above zero, else empty.

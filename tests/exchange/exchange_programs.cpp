@@ -13,7 +13,8 @@
 //     prints the time taken, the log and, given the expected rows, every
 //     row that differs (exit 1). The text import reads dates and times in
 //     the regional settings: Dutch ("31-12-2005") unless --locale names
-//     others (en_GB.UTF-8 reads "31/12/2005").
+//     others (en_GB.UTF-8 reads "31/12/2005", en_US.UTF-8 also "6/15/98" and
+//     "1:05:00 PM"; LOCPATH names the folder the tests build them into).
 // Rows are compared with times and dates in a form of their own, whatever
 // the settings. Run with QT_QPA_PLATFORM=offscreen and PLATORIX_BIN_DIR set.
 

@@ -128,6 +128,32 @@ private slots:
         QCOMPARE(read, expected);
     }
 
+    // A UTF-16 file that ends in half a character (cut short, or damaged):
+    // lines added after it would be read a byte out of step, as other
+    // signs. It is refused and left as it was.
+    void utf16FileOfHalfACharacterIsRefused_data()
+    {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<QByteArray>("half"); // after whole lines
+        QTest::newRow("little-endian, a stray byte") << false << QByteArray("\x41");
+        QTest::newRow("big-endian, a stray byte") << true << QByteArray(1, '\0');
+        QTest::newRow("little-endian, half a line end") << false << QByteArray("\x0D");
+    }
+
+    void utf16FileOfHalfACharacterIsRefused()
+    {
+        QFETCH(bool, bigEndian);
+        QFETCH(QByteArray, half);
+        QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+        const QString path = folder_ + QStringLiteral("/wide.csv");
+        const QByteArray before = QByteArray(bigEndian ? kUtf16BeBom : kUtf16LeBom)
+                                  + QByteArray(encoder.encode(QStringLiteral("Oud één,P,1,1,T,O-1,,CD,K,\r\n"))) + half;
+        QCOMPARE(before.size() % 2, 1);
+        writeFile(path, before);
+        QCOMPARE(AppendCsvLines(path, manyRows(3), false), ExportOutcome::Failed);
+        QCOMPARE(exchangetest::readAll(path), before);
+    }
+
     // Reading that fails after lines went to disk takes them back: an
     // existing file keeps its bytes, a new one is not left behind.
     void failedReadingLeavesTheFile_data()

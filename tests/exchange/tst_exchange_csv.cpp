@@ -88,10 +88,12 @@ private slots:
 
     void writerQuotesOnlyWhatNeedsIt()
     {
-        QCOMPARE(CsvField(QStringLiteral("a b")), QStringLiteral("a b"));
-        QCOMPARE(CsvField(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
-        QCOMPARE(CsvField(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
-        QCOMPARE(CsvField(QStringLiteral(" a")), QStringLiteral("\" a\""));
+        // The first field as a line writes it.
+        const auto first = [](const QString &text) { return CsvLine(tenWith(text), false).section(QStringLiteral(",P,"), 0, 0); };
+        QCOMPARE(first(QStringLiteral("a b")), QStringLiteral("a b"));
+        QCOMPARE(first(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
+        QCOMPARE(first(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+        QCOMPARE(first(QStringLiteral(" a")), QStringLiteral("\" a\""));
         // Side and number keep their blanks and stay unquoted.
         QCOMPARE(CsvLine(tenWith(QStringLiteral("x")), false),
                  QStringLiteral("x,P, 1 , 2 ,x,S1,,CD,K,"));
@@ -293,6 +295,40 @@ private slots:
         QCOMPARE(got, (QStringList{"1 4 [\"A\nB\",P,1,2,T,,,CD,K,]", "2 3 []", "3 2 []", "4 0 []"}));
     }
 
+    // A file whose fields another separator parts is told from its first
+    // records; a comma file whose texts hold semicolons or tabs is not.
+    void foreignSeparator_data()
+    {
+        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<QString>("separator");
+        const QString lo = QStringLiteral("Come Together;The Beatles;1;1;Abbey Road;CD-001;00:04:19;CD;Kast A;01-09-1969");
+        const QString comma = QStringLiteral("Come Together,The Beatles, 1 , 1 ,Abbey Road,CD-001,00:04:19,CD,Kast A,01-09-1969");
+        QTest::newRow("semicolons") << QStringList{lo, lo} << ";";
+        QTest::newRow("semicolons, a comma in quotes")
+            << QStringList{QStringLiteral("\"Money, Money, Money\";Abba;1;2;Arrival;CD-002;00:03:05;CD;Kast A;24-12-2001"), lo}
+            << ";";
+        QTest::newRow("semicolons, a header first")
+            << QStringList{QStringLiteral("Lied;Uitvoerder;Zijde;Nr.;Titel;Serienummer;Tijd;Soort;Plaats;Aankoopdatum"), lo}
+            << ";";
+        QTest::newRow("tabs") << QStringList{QString(lo).replace(QLatin1Char(';'), QLatin1Char('\t'))} << "\t";
+        QTest::newRow("commas") << QStringList{comma, comma} << "";
+        QTest::newRow("commas, semicolons in a quoted title")
+            << QStringList{QStringLiteral("\"a;b;c;d;e;f;g;h;i\",P,1,1,T,S,,CD,K,")} << "";
+        QTest::newRow("commas, semicolons in a bare title")
+            << QStringList{QStringLiteral("a;b;c;d;e;f;g;h;i,P,1,1,T,S,,CD,K,")} << "";
+        QTest::newRow("semicolons, then commas") << QStringList{lo, comma} << "";
+        QTest::newRow("too few semicolons for a row") << QStringList{QStringLiteral("a;b;c")} << "";
+        QTest::newRow("no records") << QStringList{} << "";
+    }
+
+    void foreignSeparator()
+    {
+        QFETCH(QStringList, records);
+        QFETCH(QString, separator);
+        const QChar got = ForeignSeparator(records);
+        QCOMPARE(got.isNull() ? QString() : QString(got), separator);
+    }
+
     void decoding()
     {
         // Windows-1252: é, the euro sign and an en dash.
@@ -338,6 +374,25 @@ private slots:
         QTest::newRow("year first, a time that is none") << "1998/03/05 25:00" << "" << "";
         QTest::newRow("year first, more after the date") << "1998/03/05 x" << "" << "";
         QTest::newRow("two-digit year first is no year") << "98/03/05" << "" << "";
+        // Fractions of a second, after a comma (as gnumeric writes them
+        // under comma settings) or a point: to the nearest second, but
+        // never into the next day.
+        QTest::newRow("fraction after a comma") << "02:30:00,333" << "02:30:00" << "";
+        QTest::newRow("fraction after a point") << "02:30:00.333" << "02:30:00" << "";
+        QTest::newRow("half a second rounds up") << "00:03:04.5" << "00:03:05" << "";
+        QTest::newRow("rounds into the next minute") << "00:03:59.9" << "00:04:00" << "";
+        QTest::newRow("never rounds past the day") << "23:59:59.7" << "23:59:59" << "";
+        QTest::newRow("fraction without seconds") << "02:30,5" << "" << "";
+        QTest::newRow("fraction without digits") << "02:30:00." << "" << "";
+        QTest::newRow("fraction of letters") << "02:30:00.x" << "" << "";
+        QTest::newRow("two fractions") << "02:30:00.3.3" << "" << "";
+        // The 12-hour form with the Dutch settings' own texts.
+        QTest::newRow("p.m.") << "1:05:00 p.m." << "13:05:00" << "";
+        QTest::newRow("12 a.m. is midnight") << "12:04:09 a.m." << "00:04:09" << "";
+        QTest::newRow("12 p.m. is noon") << "12:04 p.m." << "12:04:00" << "";
+        QTest::newRow("13 p.m. is none") << "13:05 p.m." << "" << "";
+        QTest::newRow("0 a.m. is none") << "0:05 a.m." << "" << "";
+        QTest::newRow("the texts of other settings") << "1:05:00 PM" << "" << "";
     }
 
     void textForms()
@@ -347,6 +402,87 @@ private slots:
         QFETCH(QString, date);
         QCOMPARE(TijdForm(ParseTijd(text)), time);
         QCOMPARE(DatumForm(ParseDatum(text)), date);
+    }
+
+    // The forms of other settings, each row in a child process under them:
+    // US English writes 12-hour times with its AM and PM and month-first
+    // dates with a two-digit year, German dates with dots; the program's
+    // own date form (day first, four-digit year) keeps its meaning there.
+    void regionalForms_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("time"); // HH:mm:ss, empty when none
+        QTest::addColumn<QString>("date"); // ISO, empty when none
+        const QString us = QStringLiteral("en_US.UTF-8");
+        const QString de = QStringLiteral("de_DE.UTF-8");
+        QTest::newRow("US, AM with seconds") << us << "12:09:33 AM" << "00:09:33" << "";
+        QTest::newRow("US, PM with seconds") << us << "1:05:00 PM" << "13:05:00" << "";
+        QTest::newRow("US, PM without seconds") << us << "1:05 PM" << "13:05:00" << "";
+        QTest::newRow("US, noon") << us << "12:00 PM" << "12:00:00" << "";
+        QTest::newRow("US, small letters") << us << "11:59:59 pm" << "23:59:59" << "";
+        QTest::newRow("US, no blank") << us << "1:05:00PM" << "13:05:00" << "";
+        QTest::newRow("US, narrow no-break space") << us << "1:05:00\u202FPM" << "13:05:00" << "";
+        QTest::newRow("US, a fraction") << us << "12:09:33.5 AM" << "00:09:34" << "";
+        QTest::newRow("US, 24-hour form") << us << "13:05:00" << "13:05:00" << "";
+        QTest::newRow("US, 13 PM") << us << "13:05 PM" << "" << "";
+        QTest::newRow("US, 0 AM") << us << "0:30 AM" << "" << "";
+        QTest::newRow("US, short date") << us << "6/15/98" << "" << "1998-06-15";
+        QTest::newRow("US, short date, 2029") << us << "6/15/29" << "" << "2029-06-15";
+        QTest::newRow("US, short date, 1930") << us << "6/15/30" << "" << "1930-06-15";
+        QTest::newRow("US, short date, ambiguous") << us << "05/03/98" << "" << "1998-05-03";
+        QTest::newRow("US, short date, no such month") << us << "15/6/98" << "" << "";
+        QTest::newRow("US, own form") << us << "15/06/1998" << "" << "1998-06-15";
+        QTest::newRow("US, own form keeps the day first") << us << "05/03/1998" << "" << "1998-03-05";
+        QTest::newRow("US, own form, no such month") << us << "6/15/1998" << "" << "";
+        QTest::newRow("US, year first") << us << "1998-06-15" << "" << "1998-06-15";
+        QTest::newRow("German, short date") << de << "15.06.98" << "" << "1998-06-15";
+        QTest::newRow("German, own form") << de << "15.06.1998" << "" << "1998-06-15";
+        QTest::newRow("German, time") << de << "13:05" << "13:05:00" << "";
+        QTest::newRow("German, fraction after a comma") << de << "02:30:00,333" << "02:30:00" << "";
+    }
+
+    void regionalForms()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, time);
+        QFETCH(QString, date);
+        EXCHANGE_UNDER_LOCALE(locale);
+        // Under those settings from here on.
+        const std::optional<double> tijd = ParseTijd(text);
+        const std::optional<double> datum = ParseDatum(text);
+        QCOMPARE(tijd ? dao::timeOf(*tijd).toString(QStringLiteral("HH:mm:ss")) : QString(), time);
+        QCOMPARE(datum ? dao::dateOf(*datum).toString(Qt::ISODate) : QString(), date);
+    }
+
+    // A time of day is shown and written to the nearest second, but never
+    // past 23:59:59; a time read from a workbook is kept so, in whole
+    // seconds.
+    void timeOfDay_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("whole"); // in whole seconds
+        QTest::newRow("0.57 of a day") << 0.57 << "13:40:48" << 0.57;
+        QTest::newRow("1.005 days") << 1.005 << "00:07:12" << 1.0 + 432 / 86400.0;
+        QTest::newRow("a third of a second") << 9000.333 / 86400 << "02:30:00" << 9000 / 86400.0;
+        QTest::newRow("half a second rounds up") << 3600.5 / 86400 << "01:00:01" << 3601 / 86400.0;
+        QTest::newRow("23:59:59.7") << 86399.7 / 86400 << "23:59:59" << 86399 / 86400.0;
+        QTest::newRow("23:59:59.4") << 86399.4 / 86400 << "23:59:59" << 86399 / 86400.0;
+        QTest::newRow("a date, then 23:59:59.6") << 36525 + 86399.6 / 86400 << "23:59:59" << 36525 + 86399 / 86400.0;
+        QTest::newRow("before 1899-12-30 with a time") << -1.25 << "18:00:00" << -1.25;
+    }
+
+    void timeOfDay()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        QFETCH(double, whole);
+        QCOMPARE(TijdForm(value), shown);
+        QCOMPARE(ExchangeForms().tijd(value), shown);
+        // Exactly: a fuzzy comparison would take a third of a second for none.
+        QVERIFY2(WholeSecondTime(value) == whole, qPrintable(QString::number(WholeSecondTime(value), 'g', 17)));
     }
 
     // The time after a year-first date is not part of a purchase date: the

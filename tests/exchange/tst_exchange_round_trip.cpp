@@ -144,6 +144,87 @@ private slots:
                                      "CD-ZERO 1989-11-09", "EDGE-1 2005-12-31", "LP-010 -"}));
     }
 
+    // A file saved by a spreadsheet program under the user's settings: every
+    // time and purchase date in their forms is kept, none logged as unread.
+    // Each row runs in a child process under its settings.
+    void csvInTheUsersRegionalForms_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QStringList>("stored"); // serial, side, number, time, purchase date
+        // As LibreOffice saves the program's file with US settings: 12-hour
+        // times, month-first dates with a two-digit year.
+        QTest::newRow("US English")
+            << QStringLiteral("en_US.UTF-8")
+            << QByteArray("Come Together,The Beatles,1,1,Abbey Road,US-1,12:04:09 AM,CD,Kast A,06/15/98\r\n"
+                          "Something,The Beatles,1,2,Abbey Road,US-1,1:05:00 PM,CD,Kast A,06/15/98\r\n"
+                          "Because,The Beatles,1,3,Abbey Road,US-1,11:59:59.7 PM,CD,Kast A,06/15/98\r\n"
+                          "Sun King,The Beatles,2,1,Other Road,US-2,12:02 PM,CD,Kast A,15/06/1998\r\n")
+            << QStringList{"US-1 1 1 00:04:09 1998-06-15", "US-1 1 2 13:05:00 1998-06-15", "US-1 1 3 23:59:59 1998-06-15",
+                           "US-2 2 1 12:02:00 1998-06-15"};
+        // As gnumeric saves it with German settings: fractions of a second
+        // after a comma; dates with dots and a two-digit year.
+        QTest::newRow("German")
+            << QStringLiteral("de_DE.UTF-8")
+            << QByteArray("Lied,P,1,1,Titel,DE-1,\"02:30:00,333\",CD,Kast,15.06.98\n"
+                          "Lied2,P,1,2,Titel,DE-1,23:59:59.7,CD,Kast,15.06.98\n")
+            << QStringList{"DE-1 1 1 02:30:00 1998-06-15", "DE-1 1 2 23:59:59 1998-06-15"};
+    }
+
+    void csvInTheUsersRegionalForms()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, lines);
+        QFETCH(QStringList, stored);
+        EXCHANGE_UNDER_LOCALE(locale);
+        openTarget();
+        const QString file = folder_ + QStringLiteral("/regional.csv");
+        writeFile(file, lines);
+        ImportCsv(file);
+        QCOMPARE(shownEntries_, QStringList());
+        QStringList got;
+        for (dao::Recordset rs = OpenCatalogusDB().openRecordset(QStringLiteral(
+                 "SELECT k.\"SerieNR\", k.\"Zijde\", k.\"NR\", k.\"Tijd\", c.\"KoopDatum\" FROM \"Klanto\" AS k "
+                 "JOIN \"CdInfo\" AS c ON c.\"SerieNR\" = k.\"SerieNR\" ORDER BY k.\"SerieNR\", k.\"Zijde\", k.\"NR\""));
+             !rs.eof(); rs.moveNext())
+            got << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(rs.value(0).toString(), rs.value(1).toString(), rs.value(2).toString(),
+                            dao::timeOf(rs.value(3).toDouble()).toString(QStringLiteral("HH:mm:ss")),
+                            rs.value(4).isNull() ? QStringLiteral("-")
+                                                 : dao::dateOf(rs.value(4).toDouble()).toString(Qt::ISODate));
+        QCOMPARE(got, stored);
+    }
+
+    // A file saved with semicolons (LibreOffice's CSV under settings whose
+    // list separator is one) would have every line refused for a field
+    // missing: it is refused whole with the reason, nothing stored, no log.
+    void csvOfAnotherSeparatorIsRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("separatorText");
+        const QByteArray lo("Lied;Uitvoerder;Zijde;Nr.;Titel;Serienummer;Tijd;Soort;Plaats;Aankoopdatum\r\n"
+                            "Come Together;The Beatles;1;1;Abbey Road;CD-001;00:04:19;CD;Kast A;01-09-1969\r\n"
+                            "\"Money, Money, Money\";Abba;1;2;Arrival;CD-002;00:03:05;CD;Kast A;24-12-2001\r\n");
+        QTest::newRow("semicolons") << lo << 2421;
+        QTest::newRow("tabs") << QByteArray(lo).replace(';', '\t') << 2422;
+    }
+
+    void csvOfAnotherSeparatorIsRefusedWhole()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, separatorText);
+        openTarget();
+        const QString file = folder_ + QStringLiteral("/semicolons.csv");
+        writeFile(file, lines);
+        answers_.clear();
+        ImportCsv(file);
+        QCOMPARE(messages(), QStringList{GetTaalTekst({2420, separatorText, 2423}) + QLatin1Char('\n') + file});
+        QCOMPARE(logsShown_, 0);
+        QVERIFY(!QFile::exists(QDir::current().absoluteFilePath(QStringLiteral("Log.log"))));
+        QCOMPARE(catalogueRows(), QStringList());
+        QCOMPARE(readAll(file), lines);
+    }
+
     void songsPageLineImportsLikeCarriersPageLine()
     {
         w().VulPlaatLijst(QStringLiteral("CD-002"));

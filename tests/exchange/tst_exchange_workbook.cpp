@@ -886,6 +886,49 @@ private slots:
         }
     }
 
+    // A duration is a time of day only below a day: a day or more (gnumeric
+    // writes 24 hours as PT024H00M00S) or below zero fails the check of
+    // column G, which the log names, rather than being stored as some other
+    // time. A fraction of a second is kept to the nearest second, never
+    // past 23:59:59.
+    void odsDurations_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("row"); // 0-based
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<QString>("time"); // as the row stores it
+        QTest::newRow("a day") << fixture("durations.ods") << 1 << 7 << QString();
+        QTest::newRow("below zero") << fixture("durations.ods") << 2 << 7 << QString();
+        QTest::newRow("a fraction below a day") << fixture("durations.ods") << 3 << 0 << QStringLiteral("23:59:59");
+        QTest::newRow("a third of a second") << fixture("durations.ods") << 4 << 0 << QStringLiteral("02:30:00");
+        QTest::newRow("whole seconds") << fixture("durations.ods") << 5 << 0 << QStringLiteral("00:03:05");
+        QTest::newRow("gnumeric, a day") << fixture("gnumeric_durations.ods") << 1 << 7 << QString();
+        QTest::newRow("gnumeric, three-digit hours") << fixture("gnumeric_durations.ods") << 3 << 0 << QStringLiteral("23:59:59");
+        QTest::newRow("gnumeric, whole seconds") << fixture("gnumeric_durations.ods") << 5 << 0 << QStringLiteral("00:03:05");
+    }
+
+    void odsDurations()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, row);
+        QFETCH(int, failing);
+        QFETCH(QString, time);
+        const auto read = ReadWorkbookRows(file);
+        QVERIFY(read);
+        const RowCells cells = rowAt(*read, row);
+        QCOMPARE(cells[0].kind, SheetCell::Text);
+        QCOMPARE(FailingColumn(cells), failing);
+        if (failing != 0)
+            return;
+        const std::optional<ExportRegel> r = ExchangeRowFromCells(cells);
+        QVERIFY(r);
+        QVERIFY(r->Tijd);
+        QCOMPARE(TijdForm(r->Tijd), time);
+        // In whole seconds, as a time read from text is.
+        QVERIFY2(*r->Tijd == dao::toDateValue(QTime::fromString(time, QStringLiteral("HH:mm:ss"))),
+                 qPrintable(QString::number(*r->Tijd, 'g', 17)));
+    }
+
     void dateAndTimeFormats()
     {
         QVERIFY(IsDateTimeFormat(QStringLiteral("HH:MM:SS")));

@@ -129,7 +129,9 @@ private slots:
     }
 
     // LibreOffice has the file a link leads to open (its lock file beside
-    // that file): every kind of export refuses it before writing.
+    // that file): every kind of export refuses it before writing, naming the
+    // lock file, which a LibreOffice that crashed leaves behind: the user
+    // removes it, and the export goes on.
     void openElsewhereThroughALink_data() { kinds_data(); }
     void openElsewhereThroughALink()
     {
@@ -145,9 +147,9 @@ private slots:
 
         exportTo(link);
 
-        QCOMPARE(answers_.texts().size(), 1);
-        QVERIFY2(answers_.texts().first().startsWith(GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ')),
-                 qPrintable(answers_.texts().first()));
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + link + QLatin1Char('\n')
+                                               + GetTaalTekst({kTextRemoveLockFile, kTextRemoveLockFile + 1})
+                                               + QLatin1Char('\n') + lockFile});
         QCOMPARE(readAll(real), before);
         QVERIFY(QFile::remove(lockFile));
         answers_.clear();

@@ -525,7 +525,12 @@ private slots:
             files << elsewhere->lockFile();
         exportTo(file);
         elsewhere.reset();
-        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + file});
+        // A lock file is named, for the user to remove once no program has the file open.
+        QString told = GetTaalTekst({kTextFileInUse}) + QLatin1Char(' ') + file;
+        if (how == QLatin1String("lock file"))
+            told += QLatin1Char('\n') + GetTaalTekst({kTextRemoveLockFile, kTextRemoveLockFile + 1}) + QLatin1Char('\n')
+                    + folder_ + QLatin1Char('/') + files.last();
+        QCOMPARE(answers_.texts(), QStringList{told});
         QCOMPARE(readAll(file), before);
         QCOMPARE(LastExportFile, QString());
         QStringList left = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);

@@ -169,7 +169,8 @@ private slots:
         QTest::newRow("0.57 day") << TijdText(0.57) << time("13", "40", "48");
         QTest::newRow("1.005 days, the whole day dropped") << TijdText(1.005) << time("00", "07", "12");
         QTest::newRow("just before midnight") << TijdText(86399.4 / 86400) << time("23", "59", "59");
-        QTest::newRow("rounds up to midnight") << TijdText(86399.6 / 86400) << time("00", "00", "00");
+        // A time of day is never rounded into the next day: 23:59:59.6 is no midnight.
+        QTest::newRow("never rounds up to midnight") << TijdText(86399.6 / 86400) << time("23", "59", "59");
         QTest::newRow("date with a time of day") << DatumCell(mwfix::datum(2024, 2, 29).toDouble() + 0.57)
                                                  << date("29", "02", "2024");
         QTest::newRow("date key with a time of day") << DatumSortKey(mwfix::datum(2024, 2, 29).toDouble() + 0.57)
