@@ -80,6 +80,21 @@ public:
                 if (!hit)
                     break;
                 i = at;
+            } else if (!wide_ && seen_ == 2 && (state_ == State::StartTag || state_ == State::EndTag)) {
+                // Within a tag, to the next byte that can end it or open or
+                // close a quoted value.
+                qint64 at = i;
+                if (quote_)
+                    while (at < n && uchar(data[at]) != quote_)
+                        ++at;
+                else
+                    while (at < n && data[at] != '>' && data[at] != '"' && data[at] != '\'')
+                        ++at;
+                if (at > i && state_ == State::StartTag)
+                    last_ = uchar(data[at - 1]);
+                if (at == n)
+                    break;
+                i = at;
             }
             const uchar b = uchar(data[i]);
             if (seen_ < 2) {
@@ -307,22 +322,15 @@ private:
     // comment) whole as one token.
     bool withinRuns(const char *data, qint64 n)
     {
-        const char *end = data + n;
-        for (const char *p = data; p < end;) {
-            const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
-            const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t((lt ? lt : end) - p)));
-            const char *mark = gt ? gt : lt;
-            if (!mark) {
-                run_ += end - p;
-                break;
-            }
-            run_ += mark - p;
-            if (run_ > maxRun_)
+        // Byte by byte: markup is most often a few bytes apart, where a
+        // search would cost more than it skips.
+        for (qint64 i = 0; i < n; ++i) {
+            if (data[i] == '<' || data[i] == '>')
+                run_ = 0;
+            else if (++run_ > maxRun_)
                 return false;
-            run_ = 0;
-            p = mark + 1;
         }
-        return run_ <= maxRun_;
+        return true;
     }
 
     bool fill()
