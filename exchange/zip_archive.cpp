@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -53,16 +54,18 @@ QByteArray readAt(QIODevice &source, qint64 at, qint64 n)
 }
 
 // An XML part followed as it unpacks, as far as its nesting goes: an XML
-// reader holds every element open around the one it reads, and a few
-// kilobytes packed can open millions. No writer nests more than a few
-// dozen deep, nor declares a document type in a package's part (whose
-// declarations can hide markup from a scanner that does not read them, or
-// swell to any size as entities). Comments, character data and processing
-// instructions are passed over as a reader passes them; a part in UTF-16 is
-// followed by its 16-bit units.
+// reader holds every element open around the one it reads, with its name
+// and the namespaces it declares, and a few kilobytes packed can open
+// millions, or a few hundred declaring a megabyte each. No writer nests
+// more than a few dozen deep, or opens elements of more than a few
+// kilobytes of markup around a cell, nor declares a document type in a
+// package's part (whose declarations can hide markup from a scanner that
+// does not read them, or swell to any size as entities). Comments,
+// character data and processing instructions are passed over as a reader
+// passes them; a part in UTF-16 is followed by its 16-bit units.
 class XmlShape {
 public:
-    // False once the part nests beyond the bound or declares a document type.
+    // False once the part nests beyond the bounds or declares a document type.
     bool take(const char *data, qint64 n)
     {
         for (qint64 i = 0; i < n && !failed_; ++i) {
@@ -90,8 +93,10 @@ public:
                 else
                     while (at < n && data[at] != '>' && data[at] != '"' && data[at] != '\'')
                         ++at;
-                if (at > i && state_ == State::StartTag)
+                if (at > i && state_ == State::StartTag) {
                     last_ = uchar(data[at - 1]);
+                    tag_ += at - i;
+                }
                 if (at == n)
                     break;
                 i = at;
@@ -136,6 +141,7 @@ private:
                 state_ = State::StartTag;
                 quote_ = 0;
                 last_ = c;
+                tag_ = 2;
             }
             break;
         case State::Bang:
@@ -167,6 +173,7 @@ private:
             last_ = c;
             break;
         case State::StartTag:
+            ++tag_;
             if (quote_) {
                 if (c == quote_)
                     quote_ = 0;
@@ -174,8 +181,12 @@ private:
                 quote_ = c;
             } else if (c == '>') {
                 state_ = State::Text;
-                if (last_ != '/' && ++depth_ > ZipArchive::kMaxXmlDepth)
-                    failed_ = true;
+                if (last_ != '/') {
+                    open_.push_back(tag_);
+                    openMarkup_ += tag_;
+                    if (open_.size() > size_t(ZipArchive::kMaxXmlDepth) || openMarkup_ > ZipArchive::kMaxXmlOpenMarkup)
+                        failed_ = true;
+                }
                 break;
             }
             last_ = c;
@@ -183,8 +194,10 @@ private:
         case State::EndTag:
             if (c == '>') {
                 state_ = State::Text;
-                if (depth_ > 0)
-                    --depth_;
+                if (!open_.empty()) {
+                    openMarkup_ -= open_.back();
+                    open_.pop_back();
+                }
             }
             break;
         }
@@ -209,7 +222,9 @@ private:
     }
 
     State state_ = State::Text;
-    int depth_ = 0;
+    qint64 tag_ = 0;             // the start tag being read, so far
+    std::vector<qint64> open_;   // the start tags of the elements open, their lengths
+    qint64 openMarkup_ = 0;      // all of them
     quint32 quote_ = 0;
     quint32 last_ = 0;
     quint32 before_ = 0;

@@ -70,18 +70,22 @@ public:
     std::unique_ptr<QIODevice> open(const Entry &entry, Content content = Content::Bytes) const;
     std::unique_ptr<QIODevice> open(QByteArrayView name) const;
     // An XML part opened so: a run of more than kMaxXmlRun bytes without
-    // markup, elements nested more than kMaxXmlDepth deep, or a document
-    // type declaration end its reading as an error. An XML reader holds
-    // such a run (a text, blanks, an attribute, a comment) whole, and every
-    // element open around the one it reads; a few kilobytes packed may
-    // claim a gigabyte of either. A declaration can hide markup from a
-    // scanner that does not read it as the reader does.
+    // markup, elements nested more than kMaxXmlDepth deep or whose start
+    // tags, open together, take more than kMaxXmlOpenMarkup bytes, or a
+    // document type declaration end its reading as an error. An XML reader
+    // holds such a run (a text, blanks, an attribute, a comment) whole, and
+    // every element open around the one it reads with the namespaces it
+    // declares; a few kilobytes packed may claim a gigabyte of either. A
+    // declaration can hide markup from a scanner that does not read it as
+    // the reader does.
     std::unique_ptr<QIODevice> openXml(QByteArrayView name) const;
     // Far above a cell's longest text (32767 characters, each escaped in
     // at most 7 bytes).
     static constexpr qint64 kMaxXmlRun = qint64(1) << 20;
-    // Far above what any writer nests (a few dozen levels).
+    // Far above what any writer nests (a few dozen levels), or writes
+    // around a cell (a few kilobytes of namespaces, a cell's attributes).
     static constexpr int kMaxXmlDepth = 256;
+    static constexpr qint64 kMaxXmlOpenMarkup = qint64(4) << 20;
     // Reads what is left of a part open() or openXml() gave and tells
     // whether all of it came out: its size as the directory claims, its
     // packed data ending there, its checksum matching. A part whose reading

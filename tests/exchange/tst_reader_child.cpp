@@ -495,6 +495,15 @@ private slots:
             << exchangeBookWith("xl/styles.xml", "</cellXfs>", nested("a", kLevels)) << xlsx << false << 832 << qint64(0);
         QTest::newRow("the shared strings nesting 400,000 elements")
             << exchangeBookWith("xl/sharedStrings.xml", "</si>", nested("a", kLevels)) << xlsx << false << 832 << qint64(0);
+        {
+            // A reader holds the namespaces each open element declares.
+            QByteArray open;
+            for (int i = 0; i < 24; ++i)
+                open += "<a xmlns:p" + QByteArray::number(i) + "=\"" + QByteArray(1000000, 'u') + "\">";
+            QTest::newRow("24 open elements declaring a namespace of a megabyte each")
+                << exchangeBookWith(sheet, "</row>", open + QByteArray("</a>").repeated(24)) << xlsx << false << 832
+                << qint64(0);
+        }
         QTest::newRow("an .ods cell nesting 400,000 spans")
             << odsWith(nested("text:span", kLevels)) << QStringLiteral("ods") << false << 830 << qint64(0);
 
