@@ -480,68 +480,74 @@ private slots:
         QTest::addColumn<bool>("read");      // by the import
         QTest::addColumn<int>("exportText"); // its refusal; 0: the rows are added
         QTest::addColumn<qint64>("heldKb");  // the largest part the export holds whole
-        constexpr int kLevels = 400000;
+        // Sanitizers keep freed memory aside, so no peak is bounded there:
+        // each file is only as large as its refusal needs, above its bound.
+        const bool lean = platform::kSanitizedBuild;
+        const int nesting = lean ? 1000 : 400000;
         const QString xlsx = QStringLiteral("xlsx");
         const QByteArray sheet = "xl/worksheets/sheet1.xml";
         const QByteArray rels = "xl/_rels/workbook.xml.rels";
-        QTest::newRow("a sheet nesting 400,000 elements")
-            << exchangeBookWith(sheet, "</row>", nested("a", kLevels)) << xlsx << false << 832 << qint64(0);
-        QTest::newRow("the workbook part nesting 400,000 elements")
-            << exchangeBookWith("xl/workbook.xml", "</sheets>", nested("a", kLevels)) << xlsx << false << 832 << qint64(0);
-        QTest::newRow("its relationships nesting 400,000 elements")
-            << exchangeBookWith(rels, "Target=\"sharedStrings.xml\"/>", nested("a", kLevels)) << xlsx << false << 832
+        QTest::addRow("a sheet nesting %d elements", nesting)
+            << exchangeBookWith(sheet, "</row>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+        QTest::addRow("the workbook part nesting %d elements", nesting)
+            << exchangeBookWith("xl/workbook.xml", "</sheets>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+        QTest::addRow("its relationships nesting %d elements", nesting)
+            << exchangeBookWith(rels, "Target=\"sharedStrings.xml\"/>", nested("a", nesting)) << xlsx << false << 832
             << qint64(0);
-        QTest::newRow("the styles nesting 400,000 elements")
-            << exchangeBookWith("xl/styles.xml", "</cellXfs>", nested("a", kLevels)) << xlsx << false << 832 << qint64(0);
-        QTest::newRow("the shared strings nesting 400,000 elements")
-            << exchangeBookWith("xl/sharedStrings.xml", "</si>", nested("a", kLevels)) << xlsx << false << 832 << qint64(0);
+        QTest::addRow("the styles nesting %d elements", nesting)
+            << exchangeBookWith("xl/styles.xml", "</cellXfs>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+        QTest::addRow("the shared strings nesting %d elements", nesting)
+            << exchangeBookWith("xl/sharedStrings.xml", "</si>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
         {
             // A reader holds the namespaces each open element declares.
             QByteArray open;
-            for (int i = 0; i < 24; ++i)
+            const int declaring = lean ? 5 : 24;
+            for (int i = 0; i < declaring; ++i)
                 open += "<a xmlns:p" + QByteArray::number(i) + "=\"" + QByteArray(1000000, 'u') + "\">";
-            QTest::newRow("24 open elements declaring a namespace of a megabyte each")
-                << exchangeBookWith(sheet, "</row>", open + QByteArray("</a>").repeated(24)) << xlsx << false << 832
+            QTest::addRow("%d open elements declaring a namespace of a megabyte each", declaring)
+                << exchangeBookWith(sheet, "</row>", open + QByteArray("</a>").repeated(declaring)) << xlsx << false << 832
                 << qint64(0);
         }
-        QTest::newRow("an .ods cell nesting 400,000 spans")
-            << odsWith(nested("text:span", kLevels)) << QStringLiteral("ods") << false << 830 << qint64(0);
+        QTest::addRow("an .ods cell nesting %d spans", nesting)
+            << odsWith(nested("text:span", nesting)) << QStringLiteral("ods") << false << 830 << qint64(0);
 
-        QTest::newRow("a million sheets")
-            << exchangeBookWith("xl/workbook.xml", "r:id=\"rId1\"/>", QByteArray("<sheet/>").repeated(1000000)) << xlsx
+        const int sheets = lean ? 70000 : 1000000;
+        QTest::addRow("%d sheets", sheets)
+            << exchangeBookWith("xl/workbook.xml", "r:id=\"rId1\"/>", QByteArray("<sheet/>").repeated(sheets)) << xlsx
             << false << 832 << qint64(0);
+        const int entries = lean ? 5000 : 20000;
         {
             QByteArray many;
             const QByteArray target(1000, 'w');
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < entries; ++i)
                 many += "<Relationship Id=\"rId" + QByteArray::number(i + 10) + "\" Type=\"" + kRel
                         + "/worksheet\" Target=\"" + target + "\"/>";
-            QTest::newRow("20,000 relationships with targets of 1,000 characters")
+            QTest::addRow("%d relationships with targets of 1,000 characters", entries)
                 << exchangeBookWith(rels, "Target=\"sharedStrings.xml\"/>", many) << xlsx << false << 832 << qint64(0);
         }
         {
             QByteArray many;
             const QByteArray code(1000, '0');
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < entries; ++i)
                 many += "<numFmt numFmtId=\"" + QByteArray::number(i + 165) + "\" formatCode=\"" + code + "\"/>";
-            QTest::newRow("20,000 number formats of 1,000 characters")
+            QTest::addRow("%d number formats of 1,000 characters", entries)
                 << exchangeBookWith("xl/styles.xml", "formatCode=\"0.000\"/>", many) << xlsx << false << 832 << qint64(0);
         }
 
-        constexpr int kRuns = 20; // of a megabyte each
+        const int runs = lean ? 2 : 12; // of a megabyte each
         const QByteArray digits(1000000, '1');
         const QByteArray blanks(1000000, ' ');
-        QTest::newRow("a value of 20 runs of a megabyte between comments")
+        QTest::addRow("a value of %d runs of a megabyte between comments", runs)
             << exchangeBookWith(sheet, "</row>",
-                                "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>" + (digits + "<!---->").repeated(kRuns)
+                                "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>" + (digits + "<!---->").repeated(runs)
                                     + "</v></c></row>")
-            << xlsx << true << 0 << qint64(kRuns) * (digits.size() + 7) / 1024;
+            << xlsx << true << 0 << qint64(runs) * (digits.size() + 7) / 1024;
         {
             QMap<QByteArray, QByteArray> parts = exchangeParts();
-            const QByteArray filler = (blanks + "<!---->").repeated(kRuns);
+            const QByteArray filler = (blanks + "<!---->").repeated(runs);
             parts[sheet].replace("</sheetData>", "</sheetData>" + filler);
             parts["xl/styles.xml"].replace("</cellXfs>", "</cellXfs>" + filler);
-            QTest::newRow("a sheet and styles of 20 MB each")
+            QTest::addRow("a sheet and styles of %d MB each", runs)
                 << exchangeBook(parts) << xlsx << true << 0 << qint64(filler.size() / 1024);
         }
     }
@@ -586,7 +592,7 @@ private slots:
         // Sanitizers keep freed memory aside: the peak says nothing there.
         if (platform::kReaderCeilingApplies && peakKnown) {
             QVERIFY2(run.peakKb - small.peakKb < 16 * 1024, qPrintable(QStringLiteral("reader +%1 kB").arg(run.peakKb - small.peakKb)));
-            QVERIFY2(programKb < heldKb + 24 * 1024, qPrintable(QStringLiteral("program +%1 kB").arg(programKb)));
+            QVERIFY2(programKb < heldKb + 16 * 1024, qPrintable(QStringLiteral("program +%1 kB").arg(programKb)));
         }
         QCOMPARE(run.ran, read);
         QCOMPARE(done.refusal, exportText);
