@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 #include <map>
 #include <optional>
@@ -184,6 +185,36 @@ double SerialFromDays(double days, bool date1904);
 
 class ZipArchive;
 
+// The lists of a workbook's side parts (its sheets, the workbook's
+// relationships, the number formats of its styles) within what no writer
+// comes near: more entries, a longer text in one, or more text in all make
+// the workbook unreadable. What they hold is kept while the sheet is read.
+// (Cell formats are counted up to the largest sheet's rows.)
+inline constexpr int kMaxListEntries = 65536;
+inline constexpr qsizetype kMaxListText = 1024;          // characters of an id, a target, a name, a code
+inline constexpr qint64 kMaxListTexts = qint64(4) << 20; // characters of all a list keeps
+
+// Counts a list against those bounds as it is read.
+class SideListBounds {
+public:
+    // Whether one more entry, keeping texts of these lengths, stays within
+    // the bounds.
+    bool add(std::initializer_list<qsizetype> texts)
+    {
+        ++entries_;
+        for (const qsizetype n : texts) {
+            if (n > kMaxListText)
+                return false;
+            chars_ += n;
+        }
+        return entries_ <= kMaxListEntries && chars_ <= kMaxListTexts;
+    }
+
+private:
+    int entries_ = 0;
+    qint64 chars_ = 0;
+};
+
 // Where an .xlsx workbook keeps the sheet the exchange takes: the first
 // worksheet in the workbook's order (a chart sheet before it holds no
 // cells), found by the workbook's relationships, whose targets are relative
@@ -199,7 +230,8 @@ struct XlsxSheetPlace {
     bool date1904 = false;
 };
 
-// Nullopt when the workbook part or its relationships cannot be read whole.
+// Nullopt when the workbook part or its relationships cannot be read whole,
+// or their lists are beyond the bounds above.
 std::optional<XlsxSheetPlace> FindXlsxSheet(const ZipArchive &zip);
 
 // Writes the cells as a one-sheet .xlsx file (never in constant-memory

@@ -270,7 +270,7 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
         return done;
     }
     if (!InExchangeLayout(*rows)) {
-        done.refusal = 830;
+        done.refusal = rows->sheetCount > 1 ? kTextWorkbookSheets : 830;
         return done;
     }
     const int lastRow = rows->size() > 0 ? rows->row(rows->size() - 1) : -1;
@@ -310,7 +310,9 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
         fill(appender);
         done.rows = appender.result();
     }
-    if (!workbook) {
+    // Nothing to add (the sheet full, nothing selected, the header there):
+    // the workbook is left as it is, not packed again.
+    if (!workbook || (done.rows.written == 0 && !withHeader)) {
         done.outcome = ExportOutcome::Written;
         return done;
     }

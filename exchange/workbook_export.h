@@ -19,9 +19,14 @@ inline constexpr int kTextWorkbookExtras = 2244;
 inline constexpr int kTextWorkbookExtra = 2245; // + int(WorkbookExtra)
 inline constexpr int kTextWorkbookExtrasEnd = 2255;
 
+// "Workbook has more than one sheet:", followed by the file: the export
+// adds only to a workbook of one sheet (chart sheets aside).
+inline constexpr int kTextWorkbookSheets = 2440;
+
 struct WorkbookAppend {
     ExportOutcome outcome = ExportOutcome::Failed;
-    int refusal = 0; // with Failed: 830 not a workbook of the exchange layout, 832 unreadable, 833 not written,
+    int refusal = 0; // with Failed: 830 not a workbook of the exchange layout, kTextWorkbookSheets one of more
+                     // sheets, 832 unreadable, 833 not written,
                      // kTextWorkbookExtras: it holds what cannot be kept (extras)
     QList<WorkbookExtra> extras;
     AppendResult rows;

@@ -35,16 +35,18 @@ const QString kOdsCalcExt = QStringLiteral("urn:org:documentfoundation:names:exp
 // The whole text of a cell, read up to the cell's end: its paragraphs joined
 // by line breaks, with the runs of blanks (text:s), tabs and line breaks the
 // paragraphs hold; white space of the XML itself collapsed, as the format
-// says; notes and drawings left out.
+// says; notes and drawings left out. Kept to kMaxCellText characters in all
+// as it is read: a cell of many paragraphs is not gathered whole.
 QString odsCellText(QXmlStreamReader &xml)
 {
     QStringList paragraphs;
     QString text;
+    qsizetype used = 0; // by the paragraphs before, with their line breaks
     int depth = 0;
     bool inParagraph = false;
     bool collapsed = true; // the last character was a collapsible blank, or none yet
     const auto add = [&](const QString &chunk) {
-        if (text.size() + chunk.size() <= kMaxCellText)
+        if (used + text.size() + chunk.size() <= kMaxCellText)
             text += chunk;
     };
     while (!xml.atEnd()) {
@@ -53,7 +55,10 @@ QString odsCellText(QXmlStreamReader &xml)
             if (depth == 0)
                 break;
             if (--depth == 0 && inParagraph) {
-                paragraphs << text;
+                if (used + text.size() + (paragraphs.isEmpty() ? 0 : 1) <= kMaxCellText) {
+                    used += text.size() + (paragraphs.isEmpty() ? 0 : 1);
+                    paragraphs << text;
+                }
                 text.clear();
                 inParagraph = false;
             }

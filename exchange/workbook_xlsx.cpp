@@ -106,6 +106,24 @@ QString runText(QXmlStreamReader &xml)
     return decodeOoxmlEscapes(text);
 }
 
+// The text of the element the reader stands at, which holds no elements, up
+// to kMaxCellText characters: a value split by comments into many runs is
+// cut while it is read, never gathered whole. Left at its end.
+QString elementText(QXmlStreamReader &xml)
+{
+    QString text;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            break;
+        if (token == QXmlStreamReader::StartElement)
+            xml.raiseError(QStringLiteral("an element inside a value"));
+        else if (token == QXmlStreamReader::Characters && text.size() < kMaxCellText)
+            text += xml.text().left(kMaxCellText - text.size());
+    }
+    return text;
+}
+
 } // namespace
 
 
@@ -144,14 +162,38 @@ public:
         QXmlStreamReader xml(part.get());
         std::map<int, int> columnStyles; // columns A to J with a style of their own
         int row = -1, col = -1;
+        // The rows are the sheet's data's children, their cells theirs; the
+        // export adds its rows there, and nothing elsewhere is a row.
+        int depth = 0;
+        int sheetData = 0; // seen; a sheet has one
+        enum { Elsewhere, InColumns, InData } in = Elsewhere;
         while (!xml.atEnd() && !out.stopped()) {
             const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("worksheet"))
-                break; // what the unzipping leaves after the document is not read
+            if (token == QXmlStreamReader::EndElement) {
+                if (--depth == 1)
+                    in = Elsewhere;
+                if (depth == 0)
+                    break; // what the unzipping leaves after the document is not read
+                continue;
+            }
             if (token != QXmlStreamReader::StartElement)
                 continue;
+            ++depth;
             const QStringView name = xml.name();
-            if (name == QLatin1String("col")) {
+            if (depth == 1) {
+                continue; // the worksheet
+            } else if (depth == 2) {
+                if (name == QLatin1String("sheetData")) {
+                    if (++sheetData > 1)
+                        return std::nullopt;
+                    in = InData;
+                } else if (name == QLatin1String("cols")) {
+                    in = InColumns;
+                } else {
+                    xml.skipCurrentElement();
+                    --depth;
+                }
+            } else if (depth == 3 && in == InColumns && name == QLatin1String("col")) {
                 const auto attrs = xml.attributes();
                 bool styled = false;
                 const int style = attrs.value(QLatin1String("style")).toInt(&styled);
@@ -159,12 +201,13 @@ public:
                 if (styled && style > 0)
                     for (int c = qBound(1, attrs.value(QLatin1String("min")).toInt(), last); c <= qMin(last, 10); ++c)
                         columnStyles[c - 1] = style;
-            } else if (name == QLatin1String("row")) {
+            } else if (depth == 3 && in == InData && name == QLatin1String("row")) {
                 bool given = false;
                 const int r = xml.attributes().value(QLatin1String("r")).toInt(&given);
                 row = given ? r - 1 : row + 1;
                 col = -1;
-            } else if (name == QLatin1String("c")) {
+            } else if (depth == 4 && in == InData && name == QLatin1String("c")) {
+                --depth; // the cell is read to its end
                 const auto attrs = xml.attributes();
                 const QStringView ref = attrs.value(QLatin1String("r"));
                 if (ref.isEmpty()) {
@@ -186,6 +229,9 @@ public:
                     continue;
                 }
                 out.cell(row, col, cell(xml, attrs, col, facts, columnStyles, true));
+            } else {
+                xml.skipCurrentElement();
+                --depth;
             }
         }
         // A sheet left unread beyond the limit is refused for that; the rest
@@ -214,6 +260,7 @@ private:
         if (!part || !*part)
             return bool(part);
         QXmlStreamReader xml(part->get());
+        SideListBounds bounds;
         bool inCellXfs = false;
         // Formats inside a conditional format's dxf are no cell's format,
         // and may share an id with one.
@@ -227,14 +274,18 @@ private:
             if (token != QXmlStreamReader::StartElement)
                 continue;
             const auto attrs = xml.attributes();
-            if (xml.name() == QLatin1String("numFmts"))
+            if (xml.name() == QLatin1String("numFmts")) {
                 inNumFmts = true;
-            else if (inNumFmts && xml.name() == QLatin1String("numFmt"))
-                formats_[attrs.value(QLatin1String("numFmtId")).toInt()] = attrs.value(QLatin1String("formatCode")).toString();
-            else if (xml.name() == QLatin1String("cellXfs"))
+            } else if (inNumFmts && xml.name() == QLatin1String("numFmt")) {
+                const QStringView code = attrs.value(QLatin1String("formatCode"));
+                if (!bounds.add({code.size()}))
+                    return false;
+                formats_[attrs.value(QLatin1String("numFmtId")).toInt()] = code.toString();
+            } else if (xml.name() == QLatin1String("cellXfs")) {
                 inCellXfs = true;
-            else if (inCellXfs && xml.name() == QLatin1String("xf") && xfFormat_.size() < size_t(kMaxRows))
+            } else if (inCellXfs && xml.name() == QLatin1String("xf") && xfFormat_.size() < size_t(kMaxRows)) {
                 xfFormat_.push_back(attrs.value(QLatin1String("numFmtId")).toInt());
+            }
         }
         return !xml.hasError() && ZipArchive::readToEnd(**part);
     }
@@ -319,7 +370,7 @@ private:
                 facts.hasFormula = true;
                 xml.skipCurrentElement();
             } else if (xml.name() == QLatin1String("v")) {
-                value = xml.readElementText().left(kMaxCellText);
+                value = elementText(xml);
                 hasValue = true;
             } else if (xml.name() == QLatin1String("is")) {
                 inlined = runText(xml);
@@ -424,6 +475,7 @@ std::optional<XlsxSheetPlace> FindXlsxSheet(const ZipArchive &zip)
         if (!part)
             return std::nullopt;
         QXmlStreamReader xml(part.get());
+        SideListBounds bounds;
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -432,11 +484,14 @@ std::optional<XlsxSheetPlace> FindXlsxSheet(const ZipArchive &zip)
                 const QStringView v = attrs.value(QLatin1String("date1904"));
                 place.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
             } else if (xml.name() == QLatin1String("sheet")) {
-                QString id;
+                QStringView id;
                 for (const QXmlStreamAttribute &a : attrs)
                     if (a.name() == QLatin1String("id"))
-                        id = a.value().toString();
-                sheets.push_back({attrs.value(QLatin1String("name")).toString(), id});
+                        id = a.value();
+                const QStringView name = attrs.value(QLatin1String("name"));
+                if (!bounds.add({name.size(), id.size()}))
+                    return std::nullopt;
+                sheets.push_back({name.toString(), id.toString()});
             }
         }
         if (xml.hasError() || !ZipArchive::readToEnd(*part))
@@ -450,20 +505,27 @@ std::optional<XlsxSheetPlace> FindXlsxSheet(const ZipArchive &zip)
         if (!rels)
             return std::nullopt;
         QXmlStreamReader xml(rels.get());
+        SideListBounds bounds;
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
                 continue;
             const auto attrs = xml.attributes();
-            const QString name = workbookTarget(attrs.value(QLatin1String("Target")).toString());
+            const QStringView id = attrs.value(QLatin1String("Id"));
+            const QStringView target = attrs.value(QLatin1String("Target"));
             const QStringView type = attrs.value(QLatin1String("Type"));
-            if (type.endsWith(QLatin1String("/worksheet")))
-                worksheets[attrs.value(QLatin1String("Id")).toString()] = name;
-            else if (type.endsWith(QLatin1String("/chartsheet")))
-                charts.insert(attrs.value(QLatin1String("Id")).toString());
+            const bool worksheet = type.endsWith(QLatin1String("/worksheet"));
+            const bool chart = type.endsWith(QLatin1String("/chartsheet"));
+            const bool part = type.endsWith(QLatin1String("/sharedStrings")) || type.endsWith(QLatin1String("/styles"));
+            if (!bounds.add({worksheet || chart ? id.size() : 0, worksheet || part ? target.size() : 0}))
+                return std::nullopt;
+            if (worksheet)
+                worksheets[id.toString()] = workbookTarget(target.toString());
+            else if (chart)
+                charts.insert(id.toString());
             else if (type.endsWith(QLatin1String("/sharedStrings")))
-                place.stringsPart = name;
+                place.stringsPart = workbookTarget(target.toString());
             else if (type.endsWith(QLatin1String("/styles")))
-                place.stylesPart = name;
+                place.stylesPart = workbookTarget(target.toString());
         }
         if (xml.hasError() || !ZipArchive::readToEnd(*rels))
             return std::nullopt;

@@ -2,10 +2,12 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -143,22 +145,6 @@ struct Edit {
     QByteArray with;
 };
 
-QByteArray edited(const QByteArray &x, std::vector<Edit> edits)
-{
-    // An insertion goes before a replacement that begins where it stands.
-    std::stable_sort(edits.begin(), edits.end(),
-                     [](const Edit &a, const Edit &b) { return a.begin < b.begin || (a.begin == b.begin && a.end < b.end); });
-    QByteArray out;
-    qsizetype at = 0;
-    for (const Edit &e : edits) {
-        out.append(x.constData() + at, e.begin - at);
-        out.append(e.with);
-        at = e.end;
-    }
-    out.append(x.constData() + at, x.size() - at);
-    return out;
-}
-
 // ---- Cell references --------------------------------------------------------
 
 QByteArray columnName(int col)
@@ -201,6 +187,7 @@ struct SheetScan {
     int lastRow = 0;               // 1-based; 0 when the sheet lists no row
     std::vector<std::pair<int, qsizetype>> rows; // each listed row's number (1-based) and where it begins
     int mergesEnd = 0;             // 1-based: the last row of every merged block
+    bool sheetProtected = false;
     // Row 1 when the sheet lists it (with only formatting: its values
     // would have made it the header), and its cells.
     std::optional<Tag> firstRow;
@@ -208,73 +195,70 @@ struct SheetScan {
     std::vector<CellAt> firstRowCells;
 };
 
-// The merged blocks after the rows: rows added inside one would be hidden
-// under it.
-bool scanMerges(const QByteArray &x, qsizetype pos, SheetScan &s)
-{
-    Tag t;
-    while (nextTag(x, pos, t)) {
-        if (t.closing || t.name != "mergeCell")
-            continue;
-        const QList<QByteArray> ends = attribute(x, t, "ref").split(':');
-        for (const QByteArray &end : ends) {
-            const auto at = cellAt(end);
-            if (!at || ends.size() > 2)
-                return false;
-            s.mergesEnd = qMax(s.mergesEnd, at->second + 1);
-        }
-    }
-    return true;
-}
-
+// The sheet as the import's reader reads it: its data the root's child
+// (one only), its rows the data's children, their cells theirs; the root's
+// end is the sheet's end, whatever follows. Merged blocks anywhere count
+// (rows added inside one would be hidden under it), as does the first
+// sheet protection anywhere.
 std::optional<SheetScan> scanSheet(const QByteArray &x)
 {
     SheetScan s;
     qsizetype pos = 0;
     Tag t;
-    bool found = false;
-    while (!found && nextTag(x, pos, t)) {
-        if (t.closing)
-            continue;
-        if (t.name == "dimension")
-            s.dimension = attributeAt(x, t, "ref");
-        else if (t.name == "sheetData")
-            found = true;
-    }
-    if (!found)
-        return std::nullopt;
-    s.sheetData = t;
-    if (t.empty)
-        return scanMerges(x, pos, s) ? std::optional(s) : std::nullopt;
-    // Elements open inside sheetData: row at depth 1, its cells at depth 2.
+    // The names of the elements open around the tag; the part was read
+    // within the XML depth bound.
     std::vector<QByteArray> open;
+    bool inData = false;
+    bool dataSeen = false;
+    bool ended = false;
+    bool protectionSeen = false;
     int rowNumber = 0;
     int col = -1;
     bool inFirst = false;
     CellAt cell{};
-    while (nextTag(x, pos, t)) {
+    while (!ended && nextTag(x, pos, t)) {
         if (t.closing) {
-            if (open.empty()) {
-                if (t.name != "sheetData")
-                    return std::nullopt;
-                s.sheetDataClose = t.begin;
-                if (!scanMerges(x, pos, s))
-                    return std::nullopt;
-                return s;
-            }
-            if (open.back() != t.name)
+            if (open.empty() || open.back() != t.name)
                 return std::nullopt;
             open.pop_back();
-            if (open.empty() && inFirst) {
+            const size_t depth = open.size(); // of the element it closes
+            if (depth == 0) {
+                ended = true;
+            } else if (depth == 1 && inData) {
+                s.sheetDataClose = t.begin;
+                inData = false;
+            } else if (depth == 2 && inData && inFirst) {
                 s.firstRowEnd = t.end;
                 inFirst = false;
-            } else if (open.size() == 1 && inFirst && t.name == "c") {
+            } else if (depth == 3 && inData && inFirst && t.name == "c") {
                 cell.end = t.end;
                 s.firstRowCells.push_back(cell);
             }
             continue;
         }
-        if (open.empty()) {
+        const size_t depth = open.size();
+        if (t.name == "mergeCell") {
+            const QList<QByteArray> ends = attribute(x, t, "ref").split(':');
+            for (const QByteArray &end : ends) {
+                const auto at = cellAt(end);
+                if (!at || ends.size() > 2)
+                    return std::nullopt;
+                s.mergesEnd = qMax(s.mergesEnd, at->second + 1);
+            }
+        } else if (t.name == "sheetProtection" && !protectionSeen) {
+            protectionSeen = true;
+            const QByteArray on = attribute(x, t, "sheet");
+            s.sheetProtected = on == "1" || on == "true";
+        }
+        if (depth == 1 && t.name == "sheetData") {
+            if (dataSeen)
+                return std::nullopt; // a sheet has one
+            dataSeen = true;
+            s.sheetData = t;
+            inData = !t.empty;
+        } else if (depth == 1 && t.name == "dimension" && !dataSeen) {
+            s.dimension = attributeAt(x, t, "ref");
+        } else if (depth == 2 && inData) {
             if (t.name != "row")
                 return std::nullopt;
             bool numbered = false;
@@ -292,7 +276,7 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
                 if (t.empty)
                     inFirst = false;
             }
-        } else if (open.size() == 1 && t.name == "c") {
+        } else if (depth == 3 && inData && t.name == "c") {
             bool named = false;
             const QByteArray ref = attribute(x, t, "r", &named);
             const auto at = named ? cellAt(ref) : std::nullopt;
@@ -307,8 +291,12 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
         }
         if (!t.empty)
             open.push_back(t.name);
+        else if (depth == 0)
+            ended = true;
     }
-    return std::nullopt;
+    if (!ended || !dataSeen)
+        return std::nullopt;
+    return s;
 }
 
 // The index of the first listed row numbered row (1-based) or more.
@@ -319,21 +307,25 @@ size_t listedFrom(const std::vector<std::pair<int, qsizetype>> &rows, int row)
                   - rows.begin());
 }
 
-bool sheetProtected(const QByteArray &x)
+// Whether the part's bytes are UTF-8, as its XML declaration names them or,
+// naming none, as XML takes them.
+bool declaredUtf8(const QByteArray &x)
 {
-    qsizetype pos = 0;
-    Tag t;
-    while (nextTag(x, pos, t))
-        if (!t.closing && t.name == "sheetProtection") {
-            const QByteArray on = attribute(x, t, "sheet");
-            return on == "1" || on == "true";
-        }
-    return false;
+    const qsizetype at = x.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const qsizetype end = x.indexOf("?>", at);
+    if (x.mid(at, 5) != "<?xml" || x.size() <= at + 5 || !QByteArrayView(" \t\r\n").contains(x[at + 5]) || end < 0)
+        return true;
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const QRegularExpressionMatch m = encoding.match(QString::fromLatin1(x.mid(at, end - at)));
+    const QString name = m.captured(1).toLower();
+    return !m.hasMatch() || name == QLatin1String("utf-8") || name == QLatin1String("utf8");
 }
 
 // Texts as the format escapes them: what XML cannot hold and what would read
-// as such an escape written "_xHHHH_".
-QByteArray cellText(const QString &text)
+// as such an escape written "_xHHHH_"; in a part of another encoding than
+// UTF-8, every character beyond ASCII as a character reference, which reads
+// alike in all of them.
+QByteArray cellText(const QString &text, bool utf8)
 {
     QString out;
     out.reserve(text.size());
@@ -359,7 +351,12 @@ QByteArray cellText(const QString &text)
         else
             out += c;
     }
-    return out.toUtf8();
+    if (utf8)
+        return out.toUtf8();
+    QByteArray ascii;
+    for (const char32_t c : QStringView(out).toUcs4())
+        ascii += c < 0x80 ? QByteArray(1, char(c)) : "&#x" + QByteArray::number(quint32(c), 16) + ";";
+    return ascii;
 }
 
 QByteArray numberText(double v)
@@ -367,15 +364,20 @@ QByteArray numberText(double v)
     return QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
+// The import takes a cell format for as many as the largest sheet has rows.
+constexpr int kMaxXfsLooked = 1048576;
+
 struct Styles {
     int time = -1;
     int date = -1;
-    QByteArray part; // empty when unchanged
+    std::vector<Edit> edits; // none when the styles have both
 };
 
 // The cell formats of a time and a date as a new workbook has them: those
 // of the styles when they have them plain (no font, fill or border of their
-// own), else added.
+// own), else added. The number formats are kept within the bounds the
+// import reads them in; the cell formats are looked at as far as the
+// import takes them, and all counted.
 std::optional<Styles> withFormats(const QByteArray &x)
 {
     struct Format {
@@ -389,7 +391,14 @@ std::optional<Styles> withFormats(const QByteArray &x)
     std::optional<Tag> root, numFmts, cellXfs;
     qsizetype numFmtsClose = -1, cellXfsClose = -1;
     std::vector<Format> formats;
+    SideListBounds formatBounds;
     std::vector<Xf> xfs;
+    int xfCount = 0;
+    const auto addXf = [&](const Xf &seen) {
+        if (xfs.size() < size_t(kMaxXfsLooked))
+            xfs.push_back(seen);
+        ++xfCount;
+    };
     qsizetype pos = 0;
     Tag t;
     int depth = 0;
@@ -402,7 +411,7 @@ std::optional<Styles> withFormats(const QByteArray &x)
             else if (depth == 1 && t.name == "cellXfs")
                 cellXfsClose = t.begin;
             else if (depth == 2 && xf && t.name == "xf") {
-                xfs.push_back(*xf);
+                addXf(*xf);
                 xf.reset();
             }
             continue;
@@ -413,15 +422,18 @@ std::optional<Styles> withFormats(const QByteArray &x)
             numFmts = t;
         else if (depth == 1 && t.name == "cellXfs")
             cellXfs = t;
-        else if (depth == 2 && numFmts && numFmtsClose < 0 && t.name == "numFmt")
-            formats.push_back({attribute(x, t, "numFmtId").toInt(), unescaped(attribute(x, t, "formatCode"))});
-        else if (depth == 2 && cellXfs && t.name == "xf") {
+        else if (depth == 2 && numFmts && numFmtsClose < 0 && t.name == "numFmt") {
+            QString code = unescaped(attribute(x, t, "formatCode"));
+            if (!formatBounds.add({code.size()}))
+                return std::nullopt;
+            formats.push_back({attribute(x, t, "numFmtId").toInt(), std::move(code)});
+        } else if (depth == 2 && cellXfs && t.name == "xf") {
             const auto zero = [&](QByteArrayView name) { const QByteArray v = attribute(x, t, name); return v.isEmpty() || v == "0"; };
             bool numbered = false;
             const int id = attribute(x, t, "numFmtId", &numbered).toInt();
             Xf seen{numbered ? id : 0, zero("fontId") && zero("fillId") && zero("borderId") && zero("xfId")};
             if (t.empty)
-                xfs.push_back(seen);
+                addXf(seen);
             else
                 xf = Xf{seen.numFmt, false}; // alignment or protection of its own
         }
@@ -446,7 +458,6 @@ std::optional<Styles> withFormats(const QByteArray &x)
             if (!any.closing)
                 nextId = qMax(nextId, qBound(0, attribute(x, any, "numFmtId").toInt(), 0xffff));
     }
-    int xfCount = int(xfs.size());
     const QByteArray p = root->prefix;
     const auto need = [&](const char *code) {
         int id = -1;
@@ -463,7 +474,8 @@ std::optional<Styles> withFormats(const QByteArray &x)
                 return int(i);
         newXfs += "<" + p + "xf numFmtId=\"" + QByteArray::number(id)
                   + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
-        xfs.push_back({id, true});
+        if (xfs.size() == size_t(xfCount))
+            xfs.push_back({id, true});
         return xfCount++;
     };
     s.time = need(kTimeFormat);
@@ -502,8 +514,52 @@ std::optional<Styles> withFormats(const QByteArray &x)
             edits.push_back({cellXfsClose, cellXfsClose, newXfs});
         }
     }
-    s.part = edited(x, std::move(edits));
+    s.edits = std::move(edits);
     return s;
+}
+
+} // namespace
+
+// What the edit needs of the sheet and the styles, found when the workbook
+// is opened: where things stand in the sheet's part, the few bytes it
+// copies from there, and the edits the styles take. The parts themselves
+// are not kept: each is unpacked again, edited as it streams and packed.
+struct XlsxAppend::Plan {
+    SheetScan scan;
+    QByteArray firstRowStart;                 // row 1's start tag, open and without its spans
+    std::map<int, QByteArray> firstRowCells;  // row 1's cells as they stand, by column
+    QByteArray dimensionRef;
+    bool utf8 = true; // the sheet's encoding
+    Styles styles;
+};
+
+namespace {
+
+// The entry as it unpacks, with the edits (in the order of the part, none
+// overlapping another) made where they stand.
+ZipArchive::PartWriter editedPart(const ZipArchive &zip, const ZipArchive::Entry &entry, std::vector<Edit> edits)
+{
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit &a, const Edit &b) { return a.begin < b.begin || (a.begin == b.begin && a.end < b.end); });
+    return [&zip, &entry, edits = std::move(edits)](const std::function<bool(QByteArrayView)> &put) {
+        const std::unique_ptr<QIODevice> part = zip.open(entry);
+        if (!part)
+            return false;
+        qint64 at = 0; // bytes of the part passed
+        const auto pass = [&](qint64 to, bool copy) {
+            while (at < to) {
+                const QByteArray piece = part->read(qMin<qint64>(to - at, qint64(1) << 16));
+                if (piece.isEmpty() || (copy && !put(piece)))
+                    return false;
+                at += piece.size();
+            }
+            return at == to;
+        };
+        for (const Edit &e : edits)
+            if (!pass(e.begin, true) || !put(e.with) || !pass(e.end, false))
+                return false;
+        return pass(entry.size, true) && ZipArchive::readToEnd(*part);
+    };
 }
 
 } // namespace
@@ -513,58 +569,86 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
     std::optional<ZipArchive> zip = ZipArchive::ofBytes(archive);
     if (!zip)
         return std::nullopt;
+    // The sheet the import reads, found as the import finds it.
+    const std::optional<XlsxSheetPlace> place = FindXlsxSheet(*zip);
+    // (A sheet that is its own styles would take the one edit or the other.)
+    if (!place || place->sheetPart.isEmpty() || place->sheetPart == place->stylesPart)
+        return std::nullopt;
+    XlsxAppend out;
+    out.sheetName_ = place->sheetPart.toUtf8();
+    out.stylesName_ = place->stylesPart.toUtf8();
+    out.date1904_ = place->date1904;
     // The parts not edited are copied as stored: one that does not unpack
     // whole makes the workbook one that cannot be read, before and after.
+    // (The sheet and the styles are read whole below.)
     for (const ZipArchive::Entry &e : zip->entries())
-        if (!zip->unpacksWhole(e))
+        if (e.name != out.sheetName_ && e.name != out.stylesName_ && !zip->unpacksWhole(e))
             return std::nullopt;
+    // Read within the bounds the import reads XML in, one at a time.
     const auto part = [&](const QByteArray &name) -> std::optional<QByteArray> {
         const ZipArchive::Entry *e = zip->entry(name);
         if (!e || e->size > kMaxPartBytes)
             return std::nullopt;
-        return zip->read(*e, ZipArchive::kMaxXmlRun);
+        return zip->read(*e, ZipArchive::Content::Xml);
     };
-    // The sheet the import reads, found as the import finds it.
-    const std::optional<XlsxSheetPlace> place = FindXlsxSheet(*zip);
-    if (!place || place->sheetPart.isEmpty())
-        return std::nullopt;
-    XlsxAppend out;
-    out.sheetName_ = place->sheetPart.toUtf8();
-    out.date1904_ = place->date1904;
-    const QByteArray stylesName = place->stylesPart.toUtf8();
-    std::optional<QByteArray> sheet = part(out.sheetName_);
-    std::optional<QByteArray> styles = part(stylesName);
-    if (!sheet || !styles)
-        return std::nullopt;
-    const std::optional<SheetScan> scan = scanSheet(*sheet);
-    if (!scan || !withFormats(*styles))
-        return std::nullopt;
-    out.rows_.reserve(scan->rows.size());
-    for (const auto &[row, at] : scan->rows)
-        out.rows_.push_back(row);
-    out.mergesEnd_ = scan->mergesEnd;
-    out.protected_ = ::sheetProtected(*sheet);
+    auto plan = std::make_shared<Plan>();
+    {
+        const std::optional<QByteArray> sheet = part(out.sheetName_);
+        std::optional<SheetScan> scan = sheet ? scanSheet(*sheet) : std::nullopt;
+        if (!scan)
+            return std::nullopt;
+        plan->scan = std::move(*scan);
+        const SheetScan &s = plan->scan;
+        if (s.firstRow) {
+            const Tag &row = *s.firstRow;
+            QByteArray start = sheet->mid(row.begin, row.end - row.begin);
+            // Its spans would leave the new cells out.
+            if (const auto spans = attributeAt(*sheet, row, "spans")) {
+                const qsizetype name = sheet->lastIndexOf("spans", spans->first);
+                if (name > row.begin)
+                    start.remove(name - 1 - row.begin, spans->second + 1 - (name - 1));
+            }
+            if (row.empty)
+                start.replace(start.size() - 2, 2, ">");
+            plan->firstRowStart = start;
+            for (const CellAt &c : s.firstRowCells)
+                plan->firstRowCells[c.col] = sheet->mid(c.begin, c.end - c.begin);
+        }
+        if (s.dimension)
+            plan->dimensionRef = sheet->mid(s.dimension->first, s.dimension->second - s.dimension->first);
+        plan->utf8 = declaredUtf8(*sheet);
+    }
+    {
+        const std::optional<QByteArray> styles = part(out.stylesName_);
+        std::optional<Styles> formats = styles ? withFormats(*styles) : std::nullopt;
+        if (!formats)
+            return std::nullopt;
+        plan->styles = std::move(*formats);
+    }
+    out.plan_ = std::move(plan);
     out.zip_ = std::move(zip);
-    out.sheet_ = std::move(*sheet);
-    out.styles_ = std::move(*styles);
-    out.stylesName_ = stylesName;
     return out;
 }
+
+bool XlsxAppend::sheetProtected() const { return plan_->scan.sheetProtected; }
 
 int XlsxAppend::rowsEnd(int limit) const
 {
     // Rows listed at or past the limit can take no rows anyway: a sheet
     // formatted far down is not full for them.
-    const auto below = std::lower_bound(rows_.begin(), rows_.end(), limit + 1);
-    return qMax(below == rows_.begin() ? 0 : *(below - 1), mergesEnd_);
+    const std::vector<std::pair<int, qsizetype>> &rows = plan_->scan.rows;
+    const size_t below = listedFrom(rows, limit + 1);
+    return qMax(below == 0 ? 0 : rows[below - 1].first, plan_->scan.mergesEnd);
 }
 
 QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) const
 {
-    const std::optional<SheetScan> scan = scanSheet(sheet_);
-    std::optional<Styles> styles = withFormats(styles_);
-    if (!zip_ || !scan || !styles)
+    const ZipArchive::Entry *sheetEntry = zip_ ? zip_->entry(sheetName_) : nullptr;
+    const ZipArchive::Entry *stylesEntry = zip_ ? zip_->entry(stylesName_) : nullptr;
+    if (!sheetEntry || !stylesEntry)
         return {};
+    const SheetScan *scan = &plan_->scan;
+    const Styles *styles = &plan_->styles;
     const QByteArray p = scan->sheetData.prefix;
     bool styled = false;
 
@@ -576,7 +660,7 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
         switch (c.kind) {
         case SheetCell::Text:
             return "<" + p + "c" + ref + s + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">"
-                   + cellText(c.text) + "</" + p + "t></" + p + "is></" + p + "c>";
+                   + cellText(c.text, plan_->utf8) + "</" + p + "t></" + p + "is></" + p + "c>";
         case SheetCell::Number:
             if (!std::isfinite(c.number))
                 return {};
@@ -644,18 +728,7 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
         // Row 1 is listed for its formatting only: the header's cells take
         // the places of its empty ones, with their formatting.
         const Tag &row = *scan->firstRow;
-        QByteArray start = sheet_.mid(row.begin, row.end - row.begin);
-        // Its spans would leave the new cells out.
-        if (const auto spans = attributeAt(sheet_, row, "spans")) {
-            const qsizetype name = sheet_.lastIndexOf("spans", spans->first);
-            if (name > row.begin)
-                start.remove(name - 1 - row.begin, spans->second + 1 - (name - 1));
-        }
-        if (row.empty)
-            start.replace(start.size() - 2, 2, ">");
-        std::map<int, QByteArray> cells;
-        for (const CellAt &c : scan->firstRowCells)
-            cells[c.col] = sheet_.mid(c.begin, c.end - c.begin);
+        std::map<int, QByteArray> cells = plan_->firstRowCells;
         for (const auto &[at, c] : added.cells) {
             if (at.first != 0)
                 break;
@@ -666,7 +739,7 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
             cells[at.second] = cellXml(0, at.second, c, style);
             note(0, at.second);
         }
-        QByteArray merged = start;
+        QByteArray merged = plan_->firstRowStart;
         for (const auto &[col, xml] : cells)
             merged += xml;
         merged += "</" + row.prefix + "row>";
@@ -692,8 +765,7 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
         edits.push_back({rowsAt, rowsAt, rows});
     }
     if (scan->dimension && lastRow >= 0) {
-        const QByteArray ref = sheet_.mid(scan->dimension->first, scan->dimension->second - scan->dimension->first);
-        const QList<QByteArray> ends = ref.split(':');
+        const QList<QByteArray> ends = plan_->dimensionRef.split(':');
         const auto from = cellAt(ends.first());
         const auto to = cellAt(ends.last());
         if (from && to && ends.size() <= 2) {
@@ -708,10 +780,10 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
                                  + QByteArray::number(r1 + 1)});
         }
     }
-    QHash<QByteArray, QByteArray> replaced;
-    replaced.insert(sheetName_, edited(sheet_, std::move(edits)));
-    if (styled && !styles->part.isEmpty())
-        replaced.insert(stylesName_, styles->part);
+    QHash<QByteArray, ZipArchive::PartWriter> replaced;
+    replaced.insert(sheetName_, editedPart(*zip_, *sheetEntry, std::move(edits)));
+    if (styled && !styles->edits.empty())
+        replaced.insert(stylesName_, editedPart(*zip_, *stylesEntry, styles->edits));
     return zip_->withEntries(replaced);
 }
 

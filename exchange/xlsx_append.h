@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,13 +22,15 @@ public:
     // Nullopt when the archive or its sheet cannot be edited so (a
     // damaged or 64-bit archive, any part that does not unpack whole, no
     // sheet or styles part, a sheet whose rows cannot be found, a part
-    // beyond kMaxPartBytes or holding a run of text beyond
-    // ZipArchive::kMaxXmlRun).
+    // beyond kMaxPartBytes or one an XML part may not be, see
+    // ZipArchive::openXml, lists beyond the bounds the import reads them
+    // in).
     static std::optional<XlsxAppend> open(const QByteArray &archive);
 
-    // The most a part the export edits may unpack to: it is held whole,
-    // edited and packed again. A sheet of 65536 exchange rows at their
-    // fields' widths takes about 60 MB.
+    // The most a part the export edits may unpack to: it is held whole
+    // once, while it is looked through, one part at a time; the edit
+    // itself streams. A sheet of 65536 exchange rows at their fields'
+    // widths takes about 60 MB.
     static constexpr qint64 kMaxPartBytes = qint64(128) << 20;
 
     // The first row (0-based) below every merged block and every row the
@@ -45,21 +48,18 @@ public:
 
     // Whether the user protected the sheet against changes: rows added
     // would go past that.
-    bool sheetProtected() const { return protected_; }
+    bool sheetProtected() const;
 
     // The name of the part that holds the sheet ("xl/worksheets/sheet1.xml").
     QString sheetPart() const { return QString::fromUtf8(sheetName_); }
 
 private:
     XlsxAppend() = default;
+    struct Plan;
     std::optional<ZipArchive> zip_;
     QByteArray sheetName_;
-    QByteArray sheet_;
-    QByteArray styles_;
     QByteArray stylesName_;
-    std::vector<int> rows_; // the rows the sheet lists, 1-based
-    int mergesEnd_ = 0;     // 1-based
-    bool protected_ = false;
+    std::shared_ptr<const Plan> plan_;
     bool date1904_ = false; // the workbook counts its dates from 1904
 };
 

@@ -2,8 +2,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cstring>
+#include <optional>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -50,11 +53,197 @@ QByteArray readAt(QIODevice &source, qint64 at, qint64 n)
     return bytes.size() == n ? bytes : QByteArray();
 }
 
+// An XML part followed as it unpacks, as far as its nesting goes: an XML
+// reader holds every element open around the one it reads, with its name
+// and the namespaces it declares, and a few kilobytes packed can open
+// millions, or a few hundred declaring a megabyte each. No writer nests
+// more than a few dozen deep, or opens elements of more than a few
+// kilobytes of markup around a cell, nor declares a document type in a
+// package's part (whose declarations can hide markup from a scanner that
+// does not read them, or swell to any size as entities). Comments,
+// character data and processing instructions are passed over as a reader
+// passes them; a part in UTF-16 is followed by its 16-bit units.
+class XmlShape {
+public:
+    // False once the part nests beyond the bounds or declares a document type.
+    bool take(const char *data, qint64 n)
+    {
+        for (qint64 i = 0; i < n && !failed_; ++i) {
+            if (!wide_ && seen_ == 2 && state_ != State::Lt && state_ != State::Bang && state_ != State::StartTag
+                && state_ != State::EndTag) {
+                // Text, comments, character data and instructions are passed
+                // over to the next byte that can end them; of the bytes
+                // passed, the two before it are all that count.
+                const char *hit = static_cast<const char *>(std::memchr(data + i, state_ == State::Text ? '<' : '>', size_t(n - i)));
+                const qint64 at = hit ? hit - data : n;
+                if (state_ != State::Text && at > i) {
+                    before_ = at - i >= 2 ? uchar(data[at - 2]) : last_;
+                    last_ = uchar(data[at - 1]);
+                }
+                if (!hit)
+                    break;
+                i = at;
+            } else if (!wide_ && seen_ == 2 && (state_ == State::StartTag || state_ == State::EndTag)) {
+                // Within a tag, to the next byte that can end it or open or
+                // close a quoted value.
+                qint64 at = i;
+                if (quote_)
+                    while (at < n && uchar(data[at]) != quote_)
+                        ++at;
+                else
+                    while (at < n && data[at] != '>' && data[at] != '"' && data[at] != '\'')
+                        ++at;
+                if (at > i && state_ == State::StartTag) {
+                    last_ = uchar(data[at - 1]);
+                    tag_ += at - i;
+                }
+                if (at == n)
+                    break;
+                i = at;
+            }
+            const uchar b = uchar(data[i]);
+            if (seen_ < 2) {
+                head_[seen_++] = b;
+                if (seen_ == 2)
+                    start();
+            } else if (!wide_) {
+                character(b);
+            } else if (pending_ < 0) {
+                pending_ = b;
+            } else {
+                character(bigEndian_ ? quint32(pending_) << 8 | b : quint32(b) << 8 | quint32(pending_));
+                pending_ = -1;
+            }
+        }
+        return !failed_;
+    }
+
+private:
+    enum class State { Text, Lt, Bang, Comment, CData, Pi, StartTag, EndTag };
+
+    void character(quint32 c)
+    {
+        switch (state_) {
+        case State::Text:
+            if (c == '<')
+                state_ = State::Lt;
+            break;
+        case State::Lt:
+            if (c == '/') {
+                state_ = State::EndTag;
+            } else if (c == '?') {
+                state_ = State::Pi;
+                last_ = 0;
+            } else if (c == '!') {
+                state_ = State::Bang;
+                bang_.clear();
+            } else {
+                state_ = State::StartTag;
+                quote_ = 0;
+                last_ = c;
+                tag_ = 2;
+            }
+            break;
+        case State::Bang:
+            // "<!--" opens a comment and "<![CDATA[" character data; any
+            // other declaration ("<!DOCTYPE") belongs to a document type.
+            bang_.append(char(c < 0x80 ? c : '?'));
+            if (bang_ == "--") {
+                state_ = State::Comment;
+                last_ = before_ = 0;
+            } else if (bang_ == "[CDATA[") {
+                state_ = State::CData;
+                last_ = before_ = 0;
+            } else if (!QByteArrayView("--").startsWith(bang_) && !QByteArrayView("[CDATA[").startsWith(bang_)) {
+                failed_ = true;
+            }
+            break;
+        case State::Comment:
+        case State::CData: {
+            const quint32 mark = state_ == State::Comment ? '-' : ']';
+            if (c == '>' && last_ == mark && before_ == mark)
+                state_ = State::Text;
+            before_ = last_;
+            last_ = c;
+            break;
+        }
+        case State::Pi:
+            if (c == '>' && last_ == '?')
+                state_ = State::Text;
+            last_ = c;
+            break;
+        case State::StartTag:
+            ++tag_;
+            if (quote_) {
+                if (c == quote_)
+                    quote_ = 0;
+            } else if (c == '"' || c == '\'') {
+                quote_ = c;
+            } else if (c == '>') {
+                state_ = State::Text;
+                if (last_ != '/') {
+                    open_.push_back(tag_);
+                    openMarkup_ += tag_;
+                    if (open_.size() > size_t(ZipArchive::kMaxXmlDepth) || openMarkup_ > ZipArchive::kMaxXmlOpenMarkup)
+                        failed_ = true;
+                }
+                break;
+            }
+            last_ = c;
+            break;
+        case State::EndTag:
+            if (c == '>') {
+                state_ = State::Text;
+                if (!open_.empty()) {
+                    openMarkup_ -= open_.back();
+                    open_.pop_back();
+                }
+            }
+            break;
+        }
+    }
+
+    // The first two bytes tell UTF-16 (its byte order mark, or the "<" of
+    // its declaration) from the encodings that write markup in single bytes.
+    void start()
+    {
+        const uchar a = head_[0], b = head_[1];
+        if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF)) {
+            wide_ = true;
+            bigEndian_ = a == 0xFE;
+        } else if ((a == '<' && b == 0) || (a == 0 && b == '<')) {
+            wide_ = true;
+            bigEndian_ = a == 0;
+            character('<');
+        } else {
+            character(a);
+            character(b);
+        }
+    }
+
+    State state_ = State::Text;
+    qint64 tag_ = 0;             // the start tag being read, so far
+    std::vector<qint64> open_;   // the start tags of the elements open, their lengths
+    qint64 openMarkup_ = 0;      // all of them
+    quint32 quote_ = 0;
+    quint32 last_ = 0;
+    quint32 before_ = 0;
+    QByteArray bang_;
+    bool failed_ = false;
+    uchar head_[2] = {};
+    int seen_ = 0;
+    bool wide_ = false;
+    bool bigEndian_ = false;
+    int pending_ = -1;
+};
+
 class EntryDevice final : public QIODevice {
 public:
-    EntryDevice(std::unique_ptr<QIODevice> source, const ZipArchive::Entry &entry, qint64 maxRun = 0)
-        : source_(std::move(source)), entry_(entry), maxRun_(maxRun)
+    EntryDevice(std::unique_ptr<QIODevice> source, const ZipArchive::Entry &entry, bool xml = false)
+        : source_(std::move(source)), entry_(entry), maxRun_(xml ? ZipArchive::kMaxXmlRun : 0)
     {
+        if (xml)
+            shape_.emplace();
     }
     ~EntryDevice() override
     {
@@ -76,15 +265,17 @@ public:
     }
     bool isSequential() const override { return true; }
 
-    // Whether all of the entry came out and its packed data end there.
+    // Whether all of the entry came out and its packed data end there:
+    // bytes after the deflate stream's end, within the packed size the
+    // directory claims, make that claim false.
     bool complete()
     {
         if (given_ != entry_.size)
             return false;
-        if (!inflating_ || ended_)
+        if (!inflating_)
             return true;
         char extra;
-        for (;;) {
+        while (!ended_) {
             if (z_.avail_in == 0 && !fill())
                 return false;
             z_.next_out = reinterpret_cast<Bytef *>(&extra);
@@ -93,10 +284,11 @@ public:
             if (z_.avail_out == 0)
                 return false; // more than the directory claims
             if (status == Z_STREAM_END)
-                return ended_ = true;
-            if (status != Z_OK && status != Z_BUF_ERROR)
+                ended_ = true;
+            else if (status != Z_OK && status != Z_BUF_ERROR)
                 return false;
         }
+        return z_.avail_in == 0 && taken_ == entry_.packed;
     }
     bool checksumMatches() const { return !failed_ && given_ == entry_.size && crc_ == entry_.crc; }
 
@@ -131,7 +323,7 @@ protected:
         }
         crc_ = quint32(crc32(crc_, reinterpret_cast<const Bytef *>(data), uInt(got)));
         given_ += got;
-        if (maxRun_ > 0 && !withinRuns(data, got)) {
+        if ((maxRun_ > 0 && !withinRuns(data, got)) || (shape_ && !shape_->take(data, got))) {
             failed_ = true;
             return -1;
         }
@@ -145,22 +337,15 @@ private:
     // comment) whole as one token.
     bool withinRuns(const char *data, qint64 n)
     {
-        const char *end = data + n;
-        for (const char *p = data; p < end;) {
-            const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
-            const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t((lt ? lt : end) - p)));
-            const char *mark = gt ? gt : lt;
-            if (!mark) {
-                run_ += end - p;
-                break;
-            }
-            run_ += mark - p;
-            if (run_ > maxRun_)
+        // Byte by byte: markup is most often a few bytes apart, where a
+        // search would cost more than it skips.
+        for (qint64 i = 0; i < n; ++i) {
+            if (data[i] == '<' || data[i] == '>')
+                run_ = 0;
+            else if (++run_ > maxRun_)
                 return false;
-            run_ = 0;
-            p = mark + 1;
         }
-        return run_ <= maxRun_;
+        return true;
     }
 
     bool fill()
@@ -179,6 +364,7 @@ private:
     z_stream z_{};
     qint64 maxRun_ = 0;
     qint64 run_ = 0;
+    std::optional<XmlShape> shape_;
     bool failed_ = false;
     bool inflating_ = false;
     bool ended_ = false;
@@ -189,30 +375,59 @@ private:
 };
 
 std::unique_ptr<EntryDevice> openEntry(std::unique_ptr<QIODevice> source, const ZipArchive::Entry &entry,
-                                       qint64 maxRun = 0)
+                                       ZipArchive::Content content = ZipArchive::Content::Bytes)
 {
-    auto device = std::make_unique<EntryDevice>(std::move(source), entry, maxRun);
+    auto device = std::make_unique<EntryDevice>(std::move(source), entry, content == ZipArchive::Content::Xml);
     return device->start() ? std::move(device) : nullptr;
 }
 
-std::optional<QByteArray> deflated(const QByteArray &data)
+struct Packed {
+    quint32 crc = 0;
+    qint64 size = 0;
+    qint64 packed = 0;
+};
+
+// What write hands out, deflated onto the end of out as it comes: a part of
+// a hundred megabytes is never held unpacked, nor packed twice.
+std::optional<Packed> packInto(QByteArray &out, const ZipArchive::PartWriter &write)
 {
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;
-    QByteArray out;
-    out.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    const uLong written = z.total_out;
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
+    const auto end = qScopeGuard([&z] { deflateEnd(&z); });
+    const qsizetype start = out.size();
+    Packed p;
+    char buffer[65536];
+    // Until deflate takes all it was given (and, finishing, has said all).
+    const auto pack = [&](const char *data, qint64 n, int flush) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        z.avail_in = uInt(n);
+        int status = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            status = deflate(&z, flush);
+            if (status == Z_STREAM_ERROR || (status == Z_BUF_ERROR && z.avail_out != 0))
+                return false;
+            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        return z.avail_in == 0;
+    };
+    const bool written = write([&](QByteArrayView piece) {
+        for (qsizetype at = 0; at < piece.size();) {
+            const qint64 n = qMin<qint64>(piece.size() - at, qint64(1) << 30);
+            p.crc = quint32(crc32(p.crc, reinterpret_cast<const Bytef *>(piece.data() + at), uInt(n)));
+            p.size += n;
+            if (p.size > ZipArchive::kMaxEntryBytes || !pack(piece.data() + at, n, Z_NO_FLUSH))
+                return false;
+            at += qsizetype(n);
+        }
+        return true;
+    });
+    if (!written || !pack(nullptr, 0, Z_FINISH))
         return std::nullopt;
-    out.resize(qsizetype(written));
-    return out;
+    p.packed = out.size() - start;
+    return p;
 }
 
 } // namespace
@@ -339,7 +554,10 @@ std::unique_ptr<QIODevice> ZipArchive::source() const
     return buffer->open(QIODevice::ReadOnly) ? std::move(buffer) : nullptr;
 }
 
-std::unique_ptr<QIODevice> ZipArchive::open(const Entry &entry) const { return openEntry(source(), entry); }
+std::unique_ptr<QIODevice> ZipArchive::open(const Entry &entry, Content content) const
+{
+    return openEntry(source(), entry, content);
+}
 
 std::unique_ptr<QIODevice> ZipArchive::open(QByteArrayView name) const
 {
@@ -347,12 +565,13 @@ std::unique_ptr<QIODevice> ZipArchive::open(QByteArrayView name) const
     return e ? open(*e) : nullptr;
 }
 
-std::optional<QByteArray> ZipArchive::read(const Entry &entry, qint64 maxRun) const
+std::optional<QByteArray> ZipArchive::read(const Entry &entry, Content content) const
 {
-    const std::unique_ptr<EntryDevice> device = openEntry(source(), entry, maxRun);
+    const std::unique_ptr<EntryDevice> device = openEntry(source(), entry, content);
     if (!device)
         return std::nullopt;
     QByteArray out;
+    out.reserve(qsizetype(entry.size)); // one copy, never two while it grows
     while (out.size() < entry.size) {
         const QByteArray piece = device->read(qMin<qint64>(entry.size - out.size(), qint64(1) << 20));
         if (piece.isEmpty())
@@ -364,16 +583,16 @@ std::optional<QByteArray> ZipArchive::read(const Entry &entry, qint64 maxRun) co
     return out;
 }
 
-std::optional<QByteArray> ZipArchive::read(QByteArrayView name, qint64 maxRun) const
+std::optional<QByteArray> ZipArchive::read(QByteArrayView name, Content content) const
 {
     const Entry *e = entry(name);
-    return e ? read(*e, maxRun) : std::nullopt;
+    return e ? read(*e, content) : std::nullopt;
 }
 
 std::unique_ptr<QIODevice> ZipArchive::openXml(QByteArrayView name) const
 {
     const Entry *e = entry(name);
-    return e ? openEntry(source(), *e, kMaxXmlRun) : nullptr;
+    return e ? openEntry(source(), *e, Content::Xml) : nullptr;
 }
 
 bool ZipArchive::readToEnd(QIODevice &part)
@@ -404,6 +623,16 @@ bool ZipArchive::unpacksWhole(const Entry &entry) const
 
 QByteArray ZipArchive::withEntries(const QHash<QByteArray, QByteArray> &replaced) const
 {
+    QHash<QByteArray, PartWriter> writers;
+    for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
+        const QByteArray &bytes = it.value();
+        writers.insert(it.key(), [&bytes](const std::function<bool(QByteArrayView)> &put) { return put(bytes); });
+    }
+    return withEntries(writers);
+}
+
+QByteArray ZipArchive::withEntries(const QHash<QByteArray, PartWriter> &replaced) const
+{
     if (!path_.isEmpty())
         return {};
     const QByteArray &b = bytes_;
@@ -413,28 +642,26 @@ QByteArray ZipArchive::withEntries(const QHash<QByteArray, QByteArray> &replaced
         const qsizetype offset = out.size();
         QByteArray record = b.mid(e.central, e.centralSize);
         if (const auto it = replaced.find(e.name); it != replaced.end()) {
-            const std::optional<QByteArray> packed = deflated(*it);
-            if (!packed || it->size() > kMaxEntryBytes)
-                return {};
-            const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(it->constData()), uInt(it->size())));
             const quint16 flags = quint16(e.flags & ~kDescriptor);
             out.append(b.mid(e.local, kLocalSize));
             put16(out, offset + 4, qMax<quint32>(20, le16(b.constData() + e.local + 4)));
             put16(out, offset + 6, flags);
             put16(out, offset + 8, kDeflated);
-            put32(out, offset + 14, crc);
-            put32(out, offset + 18, quint32(packed->size()));
-            put32(out, offset + 22, quint32(it->size()));
             put16(out, offset + 26, quint32(e.name.size()));
             put16(out, offset + 28, 0);
             out.append(e.name);
-            out.append(*packed);
+            const std::optional<Packed> packed = packInto(out, *it);
+            if (!packed || packed->packed > 0xfffffffe)
+                return {};
+            put32(out, offset + 14, packed->crc);
+            put32(out, offset + 18, quint32(packed->packed));
+            put32(out, offset + 22, quint32(packed->size));
             put16(record, 6, qMax<quint32>(20, le16(record.constData() + 6)));
             put16(record, 8, flags);
             put16(record, 10, kDeflated);
-            put32(record, 16, crc);
-            put32(record, 20, quint32(packed->size()));
-            put32(record, 24, quint32(it->size()));
+            put32(record, 16, packed->crc);
+            put32(record, 20, quint32(packed->packed));
+            put32(record, 24, quint32(packed->size));
         } else {
             out.append(b.constData() + e.local, e.localEnd - e.local);
         }

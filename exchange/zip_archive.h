@@ -8,13 +8,15 @@
 // as it is stored, a deflated one at most deflate's greatest ratio above
 // its packed size) and none beyond kMaxEntryBytes, all of them together
 // within kMaxRatio of the archive's size. An encrypted entry or
-// one packed otherwise is refused when it is opened. Widget-free.
+// one packed otherwise is refused when it is opened, one whose packed data
+// end before their packed size when it is read. Widget-free.
 
 #include <QByteArray>
 #include <QHash>
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,29 +60,42 @@ public:
     // Null when the archive has no entry of that name.
     const Entry *entry(QByteArrayView name) const;
 
+    // What a part holds: bytes of any kind, or XML, which is read only
+    // within the bounds an XML reader needs (see openXml).
+    enum class Content { Bytes, Xml };
+
     // The entry unpacked piece by piece as it is read: a part of hundreds
     // of megabytes costs a few blocks, and never more than the directory
     // claims comes out. Null when it cannot be opened.
-    std::unique_ptr<QIODevice> open(const Entry &entry) const;
+    std::unique_ptr<QIODevice> open(const Entry &entry, Content content = Content::Bytes) const;
     std::unique_ptr<QIODevice> open(QByteArrayView name) const;
     // An XML part opened so: a run of more than kMaxXmlRun bytes without
-    // markup ends its reading as an error. An XML reader holds such a run
-    // (a text, blanks, an attribute, a comment) whole, and a few kilobytes
-    // packed may claim a gigabyte of it.
+    // markup, elements nested more than kMaxXmlDepth deep or whose start
+    // tags, open together, take more than kMaxXmlOpenMarkup bytes, or a
+    // document type declaration end its reading as an error. An XML reader
+    // holds such a run (a text, blanks, an attribute, a comment) whole, and
+    // every element open around the one it reads with the namespaces it
+    // declares; a few kilobytes packed may claim a gigabyte of either. A
+    // declaration can hide markup from a scanner that does not read it as
+    // the reader does.
     std::unique_ptr<QIODevice> openXml(QByteArrayView name) const;
     // Far above a cell's longest text (32767 characters, each escaped in
     // at most 7 bytes).
     static constexpr qint64 kMaxXmlRun = qint64(1) << 20;
+    // Far above what any writer nests (a few dozen levels), or writes
+    // around a cell (a few kilobytes of namespaces, a cell's attributes).
+    static constexpr int kMaxXmlDepth = 256;
+    static constexpr qint64 kMaxXmlOpenMarkup = qint64(4) << 20;
     // Reads what is left of a part open() or openXml() gave and tells
     // whether all of it came out: its size as the directory claims, its
     // packed data ending there, its checksum matching. A part whose reading
     // stopped early, or whose checksum fails, is no part to take.
     static bool readToEnd(QIODevice &part);
     // The whole entry, unpacked to the size the directory claims and
-    // checked against its checksum; nullopt when it is not so (or, with
-    // maxRun, when it holds a run as openXml() refuses).
-    std::optional<QByteArray> read(const Entry &entry, qint64 maxRun = 0) const;
-    std::optional<QByteArray> read(QByteArrayView name, qint64 maxRun = 0) const;
+    // checked against its checksum; nullopt when it is not so (or, as XML,
+    // when openXml() would refuse it).
+    std::optional<QByteArray> read(const Entry &entry, Content content = Content::Bytes) const;
+    std::optional<QByteArray> read(QByteArrayView name, Content content = Content::Bytes) const;
     // Whether the entry unpacks to the size the directory claims and matches
     // its checksum, read through without being held.
     bool unpacksWhole(const Entry &entry) const;
@@ -89,6 +104,11 @@ public:
     // (deflated) and every other entry copied byte for byte as stored, in
     // the order of the directory, its comment kept; empty on failure.
     QByteArray withEntries(const QHash<QByteArray, QByteArray> &replaced) const;
+    // The same, each new content handed piece by piece to put (false when
+    // put refuses it, or the content cannot be made): packed as it comes,
+    // so that a large part is never held whole.
+    using PartWriter = std::function<bool(const std::function<bool(QByteArrayView)> &put)>;
+    QByteArray withEntries(const QHash<QByteArray, PartWriter> &replaced) const;
 
 private:
     ZipArchive() = default;

@@ -6,10 +6,12 @@
 #include "exchange/frm_import.h"
 #include "exchange/imports.h"
 #include "exchange/workbook.h"
+#include "exchange/workbook_export.h"
 #include "exchange/xlsx_append.h"
 #include "exchange/xls_reader/compound_file.h"
 #include "platform/process/reader_program.h"
 #include "shared/taal.h"
+#include "tests/exchange/crafted_zip.h"
 #include "tests/exchange/legacy_workbook.h"
 #include "tests/main_window/fixture.h"
 #include "tests/support/test_support.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -32,6 +35,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+
+using namespace craftedzip;
 
 namespace {
 
@@ -96,74 +101,6 @@ QByteArray deflatedBlanks(const QByteArray &prefix, qint64 blanks, const QByteAr
 {
     return deflatedRepeats(prefix, " ", blanks, suffix);
 }
-
-void putU16(QByteArray &out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
-void putU32(QByteArray &out, quint32 v)
-{
-    putU16(out, v & 0xFFFF);
-    putU16(out, v >> 16);
-}
-
-struct Entry {
-    QByteArray name;
-    QByteArray data;   // as stored
-    quint32 plain = 0; // its unpacked size
-    bool deflated = false;
-    std::optional<quint32> crc; // of what it unpacks to; a stored entry's is worked out
-};
-
-quint32 crcOf(const QByteArray &bytes)
-{
-    return quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
-}
-
-// A zip of the entries.
-QByteArray zipOf(const QList<Entry> &entries)
-{
-    QByteArray out, directory;
-    for (const Entry &e : entries) {
-        const quint32 crc = e.crc.value_or(e.deflated ? 0 : crcOf(e.data));
-        const quint32 offset = quint32(out.size());
-        putU32(out, 0x04034b50);
-        putU16(out, 20);
-        putU16(out, 0);
-        putU16(out, e.deflated ? 8 : 0);
-        putU32(out, 0); // time and date
-        putU32(out, crc);
-        putU32(out, quint32(e.data.size()));
-        putU32(out, e.plain);
-        putU16(out, quint32(e.name.size()));
-        putU16(out, 0);
-        out += e.name + e.data;
-        putU32(directory, 0x02014b50);
-        putU16(directory, 20);
-        putU16(directory, 20);
-        putU16(directory, 0);
-        putU16(directory, e.deflated ? 8 : 0);
-        putU32(directory, 0);
-        putU32(directory, crc);
-        putU32(directory, quint32(e.data.size()));
-        putU32(directory, e.plain);
-        putU16(directory, quint32(e.name.size()));
-        putU32(directory, 0); // extra and comment lengths
-        putU32(directory, 0); // disk, internal attributes
-        putU32(directory, 0); // external attributes
-        putU32(directory, offset);
-        directory += e.name;
-    }
-    const quint32 at = quint32(out.size());
-    out += directory;
-    putU32(out, 0x06054b50);
-    putU32(out, 0);
-    putU16(out, quint32(entries.size()));
-    putU16(out, quint32(entries.size()));
-    putU32(out, quint32(directory.size()));
-    putU32(out, at);
-    putU16(out, 0);
-    return out;
-}
-
-Entry stored(const char *name, const QByteArray &text) { return {QByteArray(name), text, quint32(text.size()), false, {}}; }
 
 // The parts around a workbook's one sheet, its shared strings related or not.
 QList<Entry> packageParts(bool sharedStrings)
@@ -246,13 +183,6 @@ bool processAlive(qint64 pid)
     return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
 }
 
-// Raw deflate of bytes (zlib's stream without its header and checksum).
-QByteArray deflated(const QByteArray &bytes)
-{
-    const QByteArray z = qCompress(bytes, 9); // 4 bytes of size, then the zlib stream
-    return z.mid(4 + 2, z.size() - 4 - 2 - 4);
-}
-
 // An .xlsx of 30,000 cells that all show one shared text of 32,000
 // characters: some 80 kB of file, a gigabyte of text once every cell has it.
 // The sheet breaks off after its last cell, so a reader that goes on past
@@ -314,41 +244,63 @@ QByteArray numberSheet(int rows, int columns)
     return zipOf(entries);
 }
 
-// The legacy workbook reader run on a file, its output into another.
+// The workbook reader program run on its own, its output into a file.
 struct LegacyRun {
     bool ran = false; // and ended well
     long peakKb = -1;  // its largest resident size
     QByteArray output;
 };
 
-LegacyRun runLegacyReader(const QString &path, const QString &outPath)
+// A program's largest resident size: a child keeps the largest it had before
+// its exec, which for a child of this process is this process's own. So the
+// program is started by a small process of its own (this test's program
+// started again, before it makes anything), which reports it.
+// --peak-of OUT PROGRAM ARGS...: runs it, its output into OUT, and writes
+// whether it ended well and its peak in kB.
+void peakOfIfAsked(int argc, char **argv)
 {
-    LegacyRun run;
-    const QByteArray program = QFile::encodeName(platform::readerProgram(QStringLiteral("platorix-xls-reader")));
-    const QByteArray file = QFile::encodeName(path);
-    const QByteArray out = QFile::encodeName(outPath);
-    if (program.isEmpty())
-        return run;
+    if (argc < 4 || std::string(argv[1]) != "--peak-of")
+        return;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int quiet = ::open("/dev/null", O_WRONLY);
         if (fd < 0 || quiet < 0 || ::dup2(fd, 1) < 0 || ::dup2(quiet, 2) < 0)
             ::_exit(126);
-        ::execl(program.constData(), program.constData(), file.constData(), static_cast<char *>(nullptr));
+        ::execv(argv[3], argv + 3);
         ::_exit(127);
     }
     int status = 0;
     rusage use {};
     if (pid < 0 || ::wait4(pid, &status, 0, &use) != pid)
+        std::exit(1);
+    std::printf("%d %ld\n", WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0, use.ru_maxrss);
+    std::exit(0);
+}
+
+LegacyRun runReader(const QStringList &arguments, const QString &outPath)
+{
+    LegacyRun run;
+    const QString program = platform::readerProgram(QStringLiteral("platorix-xls-reader"));
+    if (program.isEmpty())
         return run;
-    run.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peakKb = use.ru_maxrss;
+    QProcess measure;
+    measure.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak-of"), outPath, program} + arguments);
+    if (!measure.waitForFinished(-1) || measure.exitCode() != 0)
+        return run;
+    const QList<QByteArray> said = measure.readAllStandardOutput().trimmed().split(' ');
+    if (said.size() != 2)
+        return run;
+    run.ran = said.at(0) == "1";
+    run.peakKb = said.at(1).toLong();
     QFile result(outPath);
     if (result.open(QIODevice::ReadOnly))
         run.output = result.readAll();
     return run;
 }
+
+// The legacy workbook reader run on a file.
+LegacyRun runLegacyReader(const QString &path, const QString &outPath) { return runReader({path}, outPath); }
 
 // A legacy workbook of numbers: in each row given, 0.57 in A, 1.005 in J,
 // and in the columns between and beyond up to the last its row's number.
@@ -397,6 +349,100 @@ QByteArray inMiniStream(const QByteArray &book, quint32 size, quint32 next, quin
                              {kWorkbook + kStart, 0}, {kWorkbook + kSize, size}});
 }
 
+// Raw deflate at zlib's fastest level: tens of megabytes of crafted XML
+// packed in a fraction of a second.
+QByteArray deflatedFast(const QByteArray &bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+const QByteArray kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const QByteArray kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// The parts of a workbook of the exchange layout's header row alone, by
+// name, to be changed before they are packed by exchangeBook.
+QMap<QByteArray, QByteArray> exchangeParts()
+{
+    QByteArray header = "<row r=\"1\">";
+    for (const char column : QByteArray("ABCDEFGHIJ"))
+        header += QByteArray("<c r=\"") + column + "1\" t=\"inlineStr\"><is><t>Kop " + column + "</t></is></c>";
+    header += "</row>";
+    return {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/></Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type=")" + kRel + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel
+                                + "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type=")" + kRel + R"(/worksheet" Target="worksheets/sheet1.xml"/>)"
+         R"(<Relationship Id="rId2" Type=")" + kRel + R"(/styles" Target="styles.xml"/>)"
+         R"(<Relationship Id="rId3" Type=")" + kRel + R"(/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"},
+        {"xl/styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"" + kMain
+                              + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
+                                "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+                                "</cellXfs></styleSheet>"},
+        {"xl/sharedStrings.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"" + kMain
+                                     + "\" count=\"1\" uniqueCount=\"1\"><si><t>x</t></si></sst>"},
+        {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + kMain
+                                         + "\"><sheetData>" + header + "</sheetData></worksheet>"},
+    };
+}
+
+QByteArray exchangeBook(const QMap<QByteArray, QByteArray> &parts)
+{
+    QList<Entry> entries;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        entries << Entry{it.key(), deflatedFast(it.value()), quint32(it.value().size()), true, crcOf(it.value())};
+    return zipOf(entries);
+}
+
+// The exchange workbook with text put in one part after its marker.
+QByteArray exchangeBookWith(const QByteArray &part, const QByteArray &after, const QByteArray &text)
+{
+    QMap<QByteArray, QByteArray> parts = exchangeParts();
+    QByteArray &x = parts[part];
+    const qsizetype at = x.indexOf(after);
+    if (at < 0)
+        qFatal("no %s in %s", after.constData(), part.constData());
+    x.insert(at + after.size(), text);
+    return exchangeBook(parts);
+}
+
+QByteArray nested(const QByteArray &name, int levels)
+{
+    return ("<" + name + ">").repeated(levels) + ("</" + name + ">").repeated(levels);
+}
+
+// An OpenDocument spreadsheet whose one cell holds text.
+QByteArray odsWith(const QByteArray &cell)
+{
+    const QByteArray content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"S\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>"
+        + cell + "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+                 "</office:document-content>";
+    return zipOf({stored("mimetype", "application/vnd.oasis.opendocument.spreadsheet"),
+                  Entry{QByteArray("content.xml"), deflatedFast(content), quint32(content.size()), true, crcOf(content)}});
+}
+
 // --read WORKBOOK: reads it as the import does, then ends.
 void readIfAsked(int argc, char **argv)
 {
@@ -418,6 +464,143 @@ class TestReaderChild : public QObject {
 
 private slots:
     void init() { folder_ = testsupport::environment().newFolder(QStringLiteral("reader")); }
+
+    // Every workbook is read or refused within a bound of memory, by the
+    // reader program and in the program itself (its import's reading and
+    // its export into the workbook): small files whose cost, unbounded,
+    // grows with what they claim. Nesting (an XML reader holds every
+    // element open around the one it reads), the lists of the side parts,
+    // a value in many runs, parts the export edits. The files here are a
+    // tenth of what a file under 10 MB may claim; the costs they show grow
+    // in proportion.
+    void workbooksWithinBounds_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("read");      // by the import
+        QTest::addColumn<int>("exportText"); // its refusal; 0: the rows are added
+        QTest::addColumn<qint64>("heldKb");  // the largest part the export holds whole
+        // Sanitizers keep freed memory aside, so no peak is bounded there:
+        // each file is only as large as its refusal needs, above its bound.
+        const bool lean = platform::kSanitizedBuild;
+        const int nesting = lean ? 1000 : 400000;
+        const QString xlsx = QStringLiteral("xlsx");
+        const QByteArray sheet = "xl/worksheets/sheet1.xml";
+        const QByteArray rels = "xl/_rels/workbook.xml.rels";
+        QTest::addRow("a sheet nesting %d elements", nesting)
+            << exchangeBookWith(sheet, "</row>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+        QTest::addRow("the workbook part nesting %d elements", nesting)
+            << exchangeBookWith("xl/workbook.xml", "</sheets>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+        QTest::addRow("its relationships nesting %d elements", nesting)
+            << exchangeBookWith(rels, "Target=\"sharedStrings.xml\"/>", nested("a", nesting)) << xlsx << false << 832
+            << qint64(0);
+        QTest::addRow("the styles nesting %d elements", nesting)
+            << exchangeBookWith("xl/styles.xml", "</cellXfs>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+        QTest::addRow("the shared strings nesting %d elements", nesting)
+            << exchangeBookWith("xl/sharedStrings.xml", "</si>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+        {
+            // A reader holds the namespaces each open element declares.
+            QByteArray open;
+            const int declaring = lean ? 5 : 24;
+            for (int i = 0; i < declaring; ++i)
+                open += "<a xmlns:p" + QByteArray::number(i) + "=\"" + QByteArray(1000000, 'u') + "\">";
+            QTest::addRow("%d open elements declaring a namespace of a megabyte each", declaring)
+                << exchangeBookWith(sheet, "</row>", open + QByteArray("</a>").repeated(declaring)) << xlsx << false << 832
+                << qint64(0);
+        }
+        QTest::addRow("an .ods cell nesting %d spans", nesting)
+            << odsWith(nested("text:span", nesting)) << QStringLiteral("ods") << false << 830 << qint64(0);
+
+        const int sheets = lean ? 70000 : 1000000;
+        QTest::addRow("%d sheets", sheets)
+            << exchangeBookWith("xl/workbook.xml", "r:id=\"rId1\"/>", QByteArray("<sheet/>").repeated(sheets)) << xlsx
+            << false << 832 << qint64(0);
+        const int entries = lean ? 5000 : 20000;
+        {
+            QByteArray many;
+            const QByteArray target(1000, 'w');
+            for (int i = 0; i < entries; ++i)
+                many += "<Relationship Id=\"rId" + QByteArray::number(i + 10) + "\" Type=\"" + kRel
+                        + "/worksheet\" Target=\"" + target + "\"/>";
+            QTest::addRow("%d relationships with targets of 1,000 characters", entries)
+                << exchangeBookWith(rels, "Target=\"sharedStrings.xml\"/>", many) << xlsx << false << 832 << qint64(0);
+        }
+        {
+            QByteArray many;
+            const QByteArray code(1000, '0');
+            for (int i = 0; i < entries; ++i)
+                many += "<numFmt numFmtId=\"" + QByteArray::number(i + 165) + "\" formatCode=\"" + code + "\"/>";
+            QTest::addRow("%d number formats of 1,000 characters", entries)
+                << exchangeBookWith("xl/styles.xml", "formatCode=\"0.000\"/>", many) << xlsx << false << 832 << qint64(0);
+        }
+
+        const int runs = lean ? 2 : 12; // of a megabyte each
+        const QByteArray digits(1000000, '1');
+        const QByteArray blanks(1000000, ' ');
+        QTest::addRow("a value of %d runs of a megabyte between comments", runs)
+            << exchangeBookWith(sheet, "</row>",
+                                "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>" + (digits + "<!---->").repeated(runs)
+                                    + "</v></c></row>")
+            << xlsx << true << 0 << qint64(runs) * (digits.size() + 7) / 1024;
+        {
+            QMap<QByteArray, QByteArray> parts = exchangeParts();
+            const QByteArray filler = (blanks + "<!---->").repeated(runs);
+            parts[sheet].replace("</sheetData>", "</sheetData>" + filler);
+            parts["xl/styles.xml"].replace("</cellXfs>", "</cellXfs>" + filler);
+            QTest::addRow("a sheet and styles of %d MB each", runs)
+                << exchangeBook(parts) << xlsx << true << 0 << qint64(filler.size() / 1024);
+        }
+    }
+
+    void workbooksWithinBounds()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, suffix);
+        QFETCH(bool, read);
+        QFETCH(int, exportText);
+        QFETCH(qint64, heldKb);
+        QVERIFY(file.size() < 1024 * 1024);
+        const QString path = folder_ + QStringLiteral("/book.") + suffix;
+        const QString target = folder_ + QStringLiteral("/target.") + suffix;
+        for (const QString &name : {path, target}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        // The reader program on its own, against its cost on a small workbook.
+        static const LegacyRun small = runReader({QStringLiteral("--workbook"), QStringLiteral(EXCHANGE_FIXTURES "/inline.xlsx")},
+                                                 folder_ + QStringLiteral("/small.out"));
+        const LegacyRun run = runReader({QStringLiteral("--workbook"), path}, folder_ + QStringLiteral("/book.out"));
+        QVERIFY(small.ran);
+        // The program: the export into a copy, which reads it as the import
+        // does first.
+        const bool peakKnown = testsupport::resetPeakMemory();
+        const qint64 before = testsupport::processStatusKb("VmRSS:");
+        QStringList header;
+        for (int i = 0; i < 10; ++i)
+            header << QStringLiteral("Kop %1").arg(i);
+        const WorkbookAppend done = AppendToWorkbook(target, header, kWorkbookRowLimit, [](ExchangeRowAppender &rows) {
+            ExportRegel r{QStringLiteral("Lied"), QStringLiteral("Band"), 1, 1, QStringLiteral("Titel"), QStringLiteral("CD-1"),
+                          0.57, QStringLiteral("CD"), QStringLiteral("Kast"), 1.005};
+            rows.add(r);
+            r.NR = 2;
+            rows.add(r);
+        });
+        const qint64 programKb = testsupport::processStatusKb("VmHWM:") - before;
+        std::printf("%s: reader's peak +%ld kB, the program's +%lld kB (held %lld kB)\n", QTest::currentDataTag(),
+                    run.peakKb - small.peakKb, static_cast<long long>(programKb), static_cast<long long>(heldKb));
+        // Sanitizers keep freed memory aside: the peak says nothing there.
+        if (platform::kReaderCeilingApplies && peakKnown) {
+            QVERIFY2(run.peakKb - small.peakKb < 16 * 1024, qPrintable(QStringLiteral("reader +%1 kB").arg(run.peakKb - small.peakKb)));
+            QVERIFY2(programKb < heldKb + 16 * 1024, qPrintable(QStringLiteral("program +%1 kB").arg(programKb)));
+        }
+        QCOMPARE(run.ran, read);
+        QCOMPARE(done.refusal, exportText);
+        QCOMPARE(done.outcome, exportText ? ExportOutcome::Failed : ExportOutcome::Written);
+        QFile after(target);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll() == file, exportText != 0);
+    }
 
     // Packed at 160:1, as deflate allows: 7.5 MB that unpack to 1.2 GB of
     // sheet. Refused before any reader takes memory for it.
@@ -837,6 +1020,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    peakOfIfAsked(argc, argv);
     readIfAsked(argc, argv);
     testsupport::initEnvironment();
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // everything else it holds stays as it was.
 
 #include "tests/exchange/exchange_fixture.h"
+#include "tests/exchange/crafted_zip.h"
 
 #include "exchange/workbook.h"
 #include "exchange/export_target.h"
@@ -575,6 +576,18 @@ private slots:
             damaged[central + 16] = char(damaged[central + 16] ^ 0x10);
             QTest::newRow("its sheet damaged") << damaged;
         }
+        // A package's part may not declare a document type: its declarations
+        // can hide markup from a scanner that does not read them as the
+        // reader does (here a sheet's data inside a comment inside it).
+        const QByteArray declaration = "<!DOCTYPE worksheet [<!-- > <sheetData/> -->]>";
+        const auto declared = [&](const QString &name) {
+            QByteArray x = part(XlsxParts(book), name);
+            x.insert(x.indexOf("?>") + 2, declaration);
+            return XlsxWithParts(book, {{name, x}});
+        };
+        QTest::newRow("its sheet declaring a document type") << declared(kSheetPart);
+        QTest::newRow("its styles declaring a document type") << declared(QStringLiteral("xl/styles.xml"));
+        QTest::newRow("its workbook part declaring a document type") << declared(QStringLiteral("xl/workbook.xml"));
     }
 
     void damagedWorkbookCannotBeRead()
@@ -585,6 +598,66 @@ private slots:
         exportTo(file);
         QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({832}) + QLatin1Char(' ') + file});
         QCOMPARE(readAll(file), bytes);
+        // The import says the same, and takes nothing.
+        const QStringList before = catalogueRows();
+        answers_.clear();
+        QDir::setCurrent(folder_);
+        ImportXls(file);
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({832}) + QLatin1Char(' ') + file});
+        QCOMPARE(catalogueRows(), before);
+        QCOMPARE(readAll(file), bytes);
+    }
+
+    // An export that adds nothing (nothing selected with the header there,
+    // or a sheet whose rows reach the last one) leaves the workbook as it
+    // is, byte for byte: it is not packed again.
+    void nothingToAddLeavesTheWorkbook_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<QStringList>("told");
+        // Every part stored, as zip -0 writes them: packed again, every one
+        // would change.
+        const QByteArray stored = readAll(QStringLiteral(EXCHANGE_FIXTURES "/inline_stored.xlsx"));
+        QTest::newRow("nothing selected") << stored << false << QStringList();
+        QList<craftedzip::Entry> parts;
+        for (const auto &[name, bytes] : XlsxParts(stored)) {
+            QByteArray x = bytes;
+            if (name == kSheetPart)
+                x.replace("</sheetData>", "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"L5:L65536\"/></mergeCells>");
+            parts << craftedzip::Entry{name.toUtf8(), x, quint32(x.size()), false, {}};
+        }
+        QTest::newRow("the sheet full") << craftedzip::zipOf(parts) << true << QStringList{GetTaalTekst({113})};
+    }
+
+    void nothingToAddLeavesTheWorkbook()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, select);
+        QFETCH(QStringList, told);
+        const QString file = exportInto({});
+        writeFile(file, bytes);
+        if (select) {
+            exportTo(file);
+        } else {
+            w().Tab->setCurrentIndex(1);
+            w().Titels->clearSelection();
+            answers_.clear();
+            SetExportFileChooser([file] { return file; });
+            ExportSelection(0);
+        }
+        QCOMPARE(answers_.texts(), told);
+        QCOMPARE(readAll(file), bytes);
+    }
+
+    // A workbook of a second sheet is refused for that, and says so.
+    void secondSheetIsNamed()
+    {
+        const QString file = exportInto(QStringLiteral("lo_notes_first.xlsx"));
+        const QByteArray before = readAll(file);
+        exportTo(file);
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({kTextWorkbookSheets}) + QLatin1Char(' ') + file});
+        QCOMPARE(readAll(file), before);
     }
 
     // A sheet the user protected against changes is not written past: the

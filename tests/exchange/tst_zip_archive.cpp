@@ -4,6 +4,7 @@
 #include "exchange/workbook.h"
 #include "exchange/xlsx_append.h"
 #include "exchange/zip_archive.h"
+#include "tests/exchange/crafted_zip.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -85,6 +86,22 @@ bool readsWhole(const QByteArray &bytes)
 
 const QByteArray kSheet("xl/worksheets/sheet1.xml");
 const QByteArray kTypes("[Content_Types].xml");
+
+// The archive's parts packed again one by one, each as given or deflated;
+// the sheet's packed data followed by junk bytes within its packed size
+// when asked; and more parts after them.
+QByteArray repacked(const QByteArray &archive, const QByteArray &junkAfterSheet = {},
+                    const QList<craftedzip::Entry> &more = {})
+{
+    QList<craftedzip::Entry> entries;
+    for (const auto &[name, bytes] : XlsxParts(archive)) {
+        craftedzip::Entry e = craftedzip::packed(name.toUtf8(), bytes);
+        if (e.name == kSheet)
+            e.data += junkAfterSheet;
+        entries << e;
+    }
+    return craftedzip::zipOf(entries + more);
+}
 
 } // namespace
 
@@ -177,6 +194,23 @@ private slots:
             << withField(packed, packedSheet + 16, get32(packed, packedSheet + 16) ^ 0x100) << true;
         QTest::newRow("a packed part shorter than claimed")
             << withField(packed, packedSheet + 24, get32(packed, packedSheet + 24) + 1) << true;
+        // A deflate stream ends where it says; what follows inside the packed
+        // size the directory claims makes that claim false.
+        QTest::newRow("packed again, as written") << repacked(packed) << false;
+        QTest::newRow("8 bytes after a packed part's end, inside its packed size")
+            << repacked(packed, QByteArray("junkjunk")) << true;
+        {
+            // Each part's claim is far below the archive's bound, all of them
+            // together a thousand times the archive's size: the bound is the
+            // archive's, whatever its parts.
+            QList<craftedzip::Entry> blanks;
+            const QByteArray megabyte(1 << 20, ' ');
+            for (int i = 0; i < 100; ++i)
+                blanks << craftedzip::packed("xl/media/blank" + QByteArray::number(i) + ".bin", megabyte);
+            const QByteArray many = repacked(packed, {}, blanks);
+            QVERIFY(qint64(100) << 20 > ZipArchive::kFreeBytes + ZipArchive::kMaxRatio * many.size());
+            QTest::newRow("100 parts of a megabyte each, together beyond the archive's bound") << many << true;
+        }
         QTest::newRow("stored entry claiming less than it stores")
             << withField(stored, centralRecord(stored, kTypes) + 24, get32(stored, centralRecord(stored, kTypes) + 24) - 1)
             << true;
