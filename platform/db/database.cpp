@@ -646,6 +646,7 @@ Database Workspace::createDatabase(const QString &path, const QString &locale, c
         fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(path));
     if (!info.dir().exists())
         fail(err::InvalidPath, QStringLiteral("'%1' is not a valid path.").arg(path));
+    platform::steps::reach("new database: name looked at");
     // The name is taken here, exclusively: a file that appeared since the look above (another
     // program's catalogue) is never written into, nor removed on the way out.
     const int made = ::open(QFile::encodeName(abs).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

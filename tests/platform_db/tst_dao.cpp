@@ -1166,6 +1166,53 @@ private slots:
         ws().createDatabase(path).close();
     }
 
+    // A catalogue another program puts under the name after it was looked at, before it is
+    // taken, is never the new one: not written into, its side files left, not deleted when
+    // the new catalogue cannot be made in it.
+    void createNeverTakesACatalogueThatAppearsMeanwhile_data()
+    {
+        QTest::addColumn<QString>("holder"); // the other program's mode while it has it open; empty: closed
+        QTest::newRow("held open by another program") << "shared";
+        QTest::newRow("closed") << "";
+    }
+    void createNeverTakesACatalogueThatAppearsMeanwhile()
+    {
+        QFETCH(QString, holder);
+        const QString path = newPath("appears.klt");
+        const QString elsewhere = newPath("theirs.klt");
+        {
+            Database theirs = makeCatalogue(elsewhere);
+            fillCatalogue(theirs);
+        }
+        const QByteArray theirs = fileHash(elsewhere);
+        std::optional<Holder> other;
+        bool appeared = false;
+        testsupport::plantStep("new database: name looked at", [&] {
+            appeared = QFile::rename(elsewhere, path);
+            if (appeared && !holder.isEmpty())
+                other.emplace(path, holder);
+        });
+        const int error = errorOf([&] { ws().createDatabase(path, QString::fromLatin1(dbLangDutch)); });
+        testsupport::unplantStep();
+        QVERIFY(appeared);
+        if (other)
+            QCOMPARE(other->answer(), QStringLiteral("ready"));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(fileHash(path), theirs);
+        if (other) {
+            // The engine's shared memory of the program that has it open.
+            QVERIFY(QFile::exists(path + QStringLiteral("-shm")));
+            other->stop();
+        }
+        QCOMPARE(error, int(err::DatabaseExists));
+        Database db = ws().openDatabase(path);
+        Recordset cds = db.openRecordset(QStringLiteral("SELECT \"SerieNR\" FROM \"CdInfo\" ORDER BY 1"));
+        QStringList serials;
+        for (; !cds.eof(); cds.moveNext())
+            serials << cds.value(0).toString();
+        QCOMPARE(serials, (QStringList{"CD1", "CD2"}));
+    }
+
     // Removing a file that another program has open would lose every write it makes from then on.
     void deleteSparesOpenFile_data()
     {
