@@ -1,6 +1,7 @@
 #include "platform/db/dao_internal.h"
 #include "platform/files/open_here.h"
 #include "platform/files/owned_removal.h"
+#include "platform/files/user_file.h"
 #include "platform/steps/write_steps.h"
 #include "platform/text/collation.h"
 
@@ -721,15 +722,8 @@ bool Workspace::isDatabaseFile(const QString &path)
 {
     // A file this process has open (the open catalogue) is read through the descriptor it has:
     // closing one of our own would drop the engine's locks on it.
-    const int held = platform::descriptorOpenHere(absolute(path));
-    const int fd = held >= 0 ? held : ::open(QFile::encodeName(absolute(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st {};
     unsigned char header[72] = {};
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
-    if (fd != held)
-        ::close(fd);
+    const bool read = platform::readStartOfFile(absolute(path), header, sizeof header);
     // The engine's own mark, then the application id it keeps at offset 68 (big-endian).
     if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
         return false;
@@ -745,16 +739,8 @@ constexpr const char *kSideSuffixes[] = {"-wal", "-shm", "-journal"};
 // descriptor it has.
 bool startsAsSqliteDatabase(const QString &abs)
 {
-    const int held = platform::descriptorOpenHere(abs);
-    const int fd = held >= 0 ? held : ::open(QFile::encodeName(abs).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st {};
     char header[16] = {};
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
-    if (fd != held)
-        ::close(fd);
-    return read && std::memcmp(header, "SQLite format 3", 16) == 0;
+    return platform::readStartOfFile(abs, header, sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0;
 }
 
 // The database whose side file the name is, when that database exists.
