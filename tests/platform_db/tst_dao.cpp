@@ -1,5 +1,7 @@
 #include "platform/db/dao.h"
 #include "platform/db/dao_internal.h"
+#include "platform/text/stored_number.h"
+#include "tests/support/process_locale.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <clocale>
 #include <functional>
 #include <optional>
 
@@ -1100,6 +1103,61 @@ private slots:
         const QVariant seen =
             db.openRecordset(QStringLiteral("SELECT CASE WHEN 1 THEN \"%1\" END FROM V").arg(fieldName)).value(0);
         QCOMPARE(seen, stored);
+    }
+
+    // A number handed over as text is read in the form this program writes
+    // (the C form) first, then in the desktop's: on a comma-decimal desktop
+    // "1.005" is one and five thousandths, and so is "1,005". Read by the
+    // helper and by the engine's fields alike, under a real Dutch locale.
+    void numbersGivenAsText_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("number"); // 17 digits; empty: no number
+        const QByteArray dutch("nl_NL.UTF-8");
+        QTest::newRow("Dutch: the file's own form") << dutch << "1.005" << "1.0049999999999999";
+        QTest::newRow("Dutch: the desktop's comma") << dutch << "1,005" << "1.0049999999999999";
+        QTest::newRow("Dutch: 300,5") << dutch << "300,5" << "300.5";
+        QTest::newRow("Dutch: 0.57") << dutch << " 0.57 " << "0.56999999999999995";
+        QTest::newRow("Dutch: -0,57") << dutch << "-0,57" << "-0.56999999999999995";
+        QTest::newRow("Dutch: the desktop's grouping") << dutch << "1.234,5" << "1234.5";
+        QTest::newRow("Dutch: exponent") << dutch << "1e-3" << "0.001";
+        QTest::newRow("Dutch: no number") << dutch << "1,2,3,4" << "";
+        QTest::newRow("C: the file's own form") << QByteArray("C.UTF-8") << "1.005" << "1.0049999999999999";
+        QTest::newRow("C: the desktop's grouping") << QByteArray("C.UTF-8") << "1,005" << "1005";
+        QTest::newRow("C: no number") << QByteArray("C.UTF-8") << "300,5" << "";
+    }
+    void numbersGivenAsText()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, number);
+        const testsupport::ProcessLocale desktop(locale);
+        QVERIFY2(desktop.ok(), locale.constData());
+        if (locale.startsWith("nl"))
+            QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
+        const auto digits = [](double v) { return QString::number(v, 'g', 17); };
+        const std::optional<double> read = platform::ReadStoredNumber(text);
+        QCOMPARE(read ? digits(*read) : QString(), number);
+
+        Database db = ws().createDatabase(newPath("numbers.db"));
+        TableDef t(QStringLiteral("N"));
+        t.appendField(field("Maat", DataType::Double));
+        t.appendField(field("Prijs", DataType::Currency));
+        db.appendTableDef(t);
+        Recordset rs = db.openTable("N");
+        rs.addNew();
+        if (number.isEmpty()) {
+            QCOMPARE(errorOf([&] { rs.setValue("Maat", text); }), int(err::ConversionError));
+            rs.cancelUpdate();
+            return;
+        }
+        rs.setValue("Maat", text);
+        rs.setValue("Prijs", text);
+        rs.update();
+        rs.moveFirst();
+        QCOMPARE(digits(rs.value("Maat").toDouble()), number);
+        QCOMPARE(rs.value("Prijs").toDouble(), currencyFromStorage(currencyToStorage(number.toDouble())));
     }
 
     void dateHelpers()
