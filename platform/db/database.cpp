@@ -1320,29 +1320,6 @@ void Database::appendProperty(const QString &table, const QString &field, const 
     x.changed();
 }
 
-void Database::setPropertyValue(const QString &table, const QString &field, const QString &name, const QVariant &value)
-{
-    auto &x = impl(d);
-    x.ensureWritable();
-    Property p = property(table, field, name);
-    p.value = value;
-    const auto [tableKey, fieldKey] = fieldKeys(x, table, field);
-    run(x.db, QStringLiteral("UPDATE pxdb_properties SET value = ? WHERE table_key = ? AND field_key = ? AND name_key = ?"),
-        {propertyStorage(p), tableKey, fieldKey, nameKey(name)});
-    x.changed();
-}
-
-void Database::deleteProperty(const QString &table, const QString &field, const QString &name)
-{
-    auto &x = impl(d);
-    x.ensureWritable();
-    property(table, field, name);
-    const auto [tableKey, fieldKey] = fieldKeys(x, table, field);
-    run(x.db, QStringLiteral("DELETE FROM pxdb_properties WHERE table_key = ? AND field_key = ? AND name_key = ?"),
-        {tableKey, fieldKey, nameKey(name)});
-    x.changed();
-}
-
 // --- data
 
 Recordset Database::openTable(const QString &table)
