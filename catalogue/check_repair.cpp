@@ -5,6 +5,7 @@
 #include "catalogue/schema.h"
 #include "catalogue/user_messages.h"
 #include "platform/files/owned_removal.h"
+#include "platform/files/user_file.h"
 #include "platform/ui/message_service.h"
 
 #include <QApplication>
@@ -223,12 +224,12 @@ bool copyBytes(int from, int to)
 // Copies source to a new file target, made exclusively; nothing is left on failure.
 bool copyExclusively(const QString &source, const QString &target)
 {
-    // O_NONBLOCK: a FIFO under the name must not hold the open.
-    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    platform::UserFileState state;
+    const int from = platform::openRegularFile(source, state);
     if (from < 0)
         return false;
     struct stat st {};
-    bool ok = ::fstat(from, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(from, &st) == 0;
     const QByteArray name = QFile::encodeName(target);
     const int to = ok ? ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
     ok = to >= 0 && copyBytes(from, to) && ::fchmod(to, st.st_mode & 07777) == 0 && ::fsync(to) == 0;

@@ -57,6 +57,9 @@ QString tekst(std::initializer_list<int> numbers) { return GetTaalTekst(numbers)
 bool isUp(const QKeyEvent *e) { return e->key() == Qt::Key_Up; }
 bool isDown(const QKeyEvent *e) { return e->key() == Qt::Key_Down; }
 
+// Where a typed character goes: over the selection, else at the caret.
+int insertionPoint(const QLineEdit *box) { return box->hasSelectedText() ? box->selectionStart() : box->cursorPosition(); }
+
 QTime timeOfSeconds(int seconds) { return QTime(0, 0).addSecs(qBound(0, seconds, 9 * 3600 + 59 * 60 + 59)); }
 
 // The typed character of a key press that inserts one; 0 otherwise.
@@ -162,6 +165,9 @@ void CDDBAdd::buildControls()
     TZijde->setMaxLength(kZijdeLength);
     TSN = lineEdit("TSN", tw(6000, 720, 3735, 315));
     platform::HoldCharacters(TSN, kSerieNrSize);
+    // Text pasted, dropped or composed meets each box's key rule as typing does.
+    for (QLineEdit *box : {TTitel, TZijde, TSN})
+        platform::RouteTextEntry(box, keyRule(box));
     CMulti = new QCheckBox(QStringLiteral("Meerdere uitvoerders"), c);
     CMulti->setObjectName(QStringLiteral("CMulti"));
     CMulti->setGeometry(tw(2760, 1080, 3100, 315));
@@ -338,6 +344,8 @@ void CDDBAdd::addRow()
         watch(w);
     installSelectAllOnFocus(r.lied);
     installSelectAllOnFocus(r.performer);
+    platform::RouteTextEntry(r.lied, keyRule(r.lied));
+    platform::RouteTextEntry(r.performer, keyRule(r.performer));
     connect(r.performer, &QLineEdit::textChanged, this, [this, k] {
         platform::guarded([this, k] { Performer_Change(k); });
     });
@@ -987,8 +995,21 @@ bool CDDBAdd::typedKey(QLineEdit *box, QKeyEvent *event, const std::function<int
         return true;
     if (key == typed)
         return false;
-    box->insert(QString(QChar(char16_t(key))));
+    const char32_t put = char32_t(key);
+    box->insert(QString::fromUcs4(&put, 1));
     return true;
+}
+
+std::function<int(int)> CDDBAdd::keyRule(QLineEdit *box) const
+{
+    if (box == TSN)
+        return [box](int c) { return SerieKey(box->text(), insertionPoint(box), int(box->selectedText().size()), c); };
+    if (box == TZijde)
+        return [box](int c) { return ZijdeKey(box->text(), int(box->selectedText().size()), c); };
+    const int limit = box == TTitel ? kTitelSize : kLiedSize;
+    return [box, limit](int c) {
+        return WordCapitalKey(box->text(), insertionPoint(box), int(box->selectedText().size()), c, limit);
+    };
 }
 
 bool CDDBAdd::gridKey(int k, QObject *watched, QKeyEvent *e)
@@ -1000,24 +1021,14 @@ bool CDDBAdd::gridKey(int k, QObject *watched, QKeyEvent *e)
             ZetControls();
             return false;
         }
-        QLineEdit *box = Lied(k);
-        return typedKey(box, e, [box](int c) {
-            return WordCapitalKey(box->text(), box->selectionStart() < 0 ? box->cursorPosition() : box->selectionStart(),
-                                  int(box->selectedText().size()), c, kLiedSize);
-        });
+        return typedKey(Lied(k), e, keyRule(Lied(k)));
     }
     if (watched == Performer(k)) {
         bool consumed = false;
         if ((isUp(e) || isDown(e)) && CMulti->isChecked())
             Performer(NextRow(k, n, isDown(e)))->setFocus(Qt::OtherFocusReason);
-        else {
-            QLineEdit *box = Performer(k);
-            consumed = typedKey(box, e, [box](int c) {
-                return WordCapitalKey(box->text(),
-                                      box->selectionStart() < 0 ? box->cursorPosition() : box->selectionStart(),
-                                      int(box->selectedText().size()), c, kLiedSize);
-            });
-        }
+        else
+            consumed = typedKey(Performer(k), e, keyRule(Performer(k)));
         pagingCheck();
         return consumed;
     }
@@ -1229,20 +1240,9 @@ bool CDDBAdd::eventFilter(QObject *watched, QEvent *event)
         platform::guarded([&] {
             if (const int k = rowOf(watched)) {
                 consumed = gridKey(k, watched, e);
-            } else if (watched == TSN) {
-                consumed = typedKey(TSN, e, [this](int c) {
-                    return SerieKey(TSN->text(), TSN->selectionStart() < 0 ? TSN->cursorPosition() : TSN->selectionStart(),
-                                    int(TSN->selectedText().size()), c);
-                });
-            } else if (watched == TTitel) {
-                consumed = typedKey(TTitel, e, [this](int c) {
-                    return WordCapitalKey(TTitel->text(),
-                                          TTitel->hasSelectedText() ? TTitel->selectionStart() : TTitel->cursorPosition(),
-                                          int(TTitel->selectedText().size()), c, kTitelSize);
-                });
-            } else if (watched == TZijde) {
-                consumed = typedKey(TZijde, e,
-                                    [this](int c) { return ZijdeKey(TZijde->text(), int(TZijde->selectedText().size()), c); });
+            } else if (watched == TSN || watched == TTitel || watched == TZijde) {
+                auto *box = static_cast<QLineEdit *>(watched);
+                consumed = typedKey(box, e, keyRule(box));
             }
         });
         return consumed;

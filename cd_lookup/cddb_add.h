@@ -160,6 +160,9 @@ private:
     int rowOf(const QObject *control) const;
     bool gridKey(int k, QObject *watched, QKeyEvent *event);
     bool typedKey(QLineEdit *box, QKeyEvent *event, const std::function<int(int)> &rule);
+    // The key rule of a text box of the carrier or the grid, for what is
+    // typed and for text pasted, dropped or composed alike.
+    std::function<int(int)> keyRule(QLineEdit *box) const;
     void pagingCheck();
     void fillFromCarrier(const QString &serie);
     void newName(QComboBox *box, bool type);

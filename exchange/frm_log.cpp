@@ -1,5 +1,6 @@
 #include "exchange/frm_log.h"
 
+#include "platform/files/user_file.h"
 #include "platform/listview/twips.h"
 #include "platform/print/page_printer.h"
 #include "platform/ui/message_service.h"
@@ -12,8 +13,6 @@
 #include <QResizeEvent>
 #include <QStringDecoder>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 QString LogViewText(const QStringList &lines)
@@ -26,13 +25,13 @@ QString LogViewText(const QStringList &lines)
 
 std::optional<QString> ReadLogText(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // The program writes the log itself: a link in its place is not followed.
+    platform::UserFileState state;
+    const int fd = platform::openRegularFile(path, state, platform::Links::Refuse);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
     QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return std::nullopt;
     }

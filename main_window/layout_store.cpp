@@ -1,6 +1,7 @@
 #include "main_window/layout_store.h"
 
 #include "platform/listview/list_view.h"
+#include "platform/text/stored_number.h"
 #include "shared/regkeys.h"
 
 #include <QLocale>
@@ -21,21 +22,6 @@ QString numberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-// A number in the locale's form, or in the C form that other locales write.
-std::optional<double> localeNumber(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    double v = QLocale::system().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 void restoreColumns(platform::ListView *list, const QString &key)
 {
     const int count = list->columnCount();
@@ -43,13 +29,13 @@ void restoreColumns(platform::ListView *list, const QString &key)
         const QString n = QString::number(c + 1);
         const QString width = GetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("W") + n);
         if (!width.isEmpty()) {
-            const std::optional<double> w = localeNumber(width);
+            const std::optional<double> w = platform::ReadStoredNumber(width);
             if (w && *w >= 0 && *w <= std::numeric_limits<int>::max())
                 list->setColumnWidthTwips(c, int(std::lround(*w)));
         }
         const QString position = GetRegValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("P") + n);
         if (!position.isEmpty()) {
-            const std::optional<double> p = localeNumber(position);
+            const std::optional<double> p = platform::ReadStoredNumber(position);
             if (p) {
                 // Halves go to the even neighbour, as the stored values' reader always did.
                 const double rounded = std::nearbyint(*p);

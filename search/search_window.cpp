@@ -9,6 +9,7 @@
 #include "platform/listview/list_view.h"
 #include "platform/listview/twips.h"
 #include "platform/tabs/page_control.h"
+#include "platform/text/stored_number.h"
 #include "platform/print/page_printer.h"
 #include "platform/ui/message_service.h"
 #include "printing/page_sheet.h"
@@ -117,15 +118,7 @@ bool isListRow(RowKind kind) { return kind == RowKind::List || kind == RowKind::
 // A stored number, or nullopt for an empty or unreadable value.
 std::optional<double> storedNumber(const QString &name)
 {
-    const QString text = GetRegValue(HKEY_LOCAL_MACHINE, QString::fromLatin1(kZoekLayoutKey), name).trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    if (ok)
-        return v;
-    const double v2 = QLocale().toDouble(text, &ok);
-    return ok ? std::optional<double>(v2) : std::nullopt;
+    return platform::ReadStoredNumber(GetRegValue(HKEY_LOCAL_MACHINE, QString::fromLatin1(kZoekLayoutKey), name));
 }
 
 // The songs-list row's side and number as stored, from its item data when it

@@ -151,12 +151,6 @@ public:
         return &p_;
     }
     void **putVoid() { return reinterpret_cast<void **>(put()); }
-    T *detach()
-    {
-        T *p = p_;
-        p_ = nullptr;
-        return p;
-    }
 
     // Asks for another interface of the same object.
     template <class U>

@@ -176,14 +176,6 @@ QJsonObject TypeLibraryInfo::toJson() const
                        {"classes", cls}};
 }
 
-const InterfaceInfo *TypeLibraryInfo::interfaceNamed(const QString &n) const
-{
-    for (const InterfaceInfo &i : interfaces)
-        if (i.name == n)
-            return &i;
-    return nullptr;
-}
-
 const InterfaceInfo *TypeLibraryInfo::interfaceById(const IID &iid) const
 {
     for (const InterfaceInfo &i : interfaces)

@@ -67,7 +67,6 @@ struct TypeLibraryInfo {
     static std::optional<TypeLibraryInfo> fromJson(const QJsonObject &json, QString *error = nullptr);
     QJsonObject toJson() const;
 
-    const InterfaceInfo *interfaceNamed(const QString &name) const;
     const InterfaceInfo *interfaceById(const IID &iid) const;
     const ClassInfo *classById(const CLSID &clsid) const;
     // "Library.Class"

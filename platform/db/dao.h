@@ -292,8 +292,6 @@ public:
     Property property(const QString &table, const QString &field, const QString &name) const; // 3270
     // 3012 name in use on that field; 3078/3265 table/field missing; 3421 value does not fit.
     void appendProperty(const QString &table, const QString &field, const Property &property);
-    void setPropertyValue(const QString &table, const QString &field, const QString &name, const QVariant &value);
-    void deleteProperty(const QString &table, const QString &field, const QString &name);
 
     // --- data
     // A table cursor (3078 when the table is missing). It starts on the first row in

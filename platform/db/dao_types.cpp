@@ -2,8 +2,7 @@
 
 #include "platform/db/dao_internal.h"
 #include "platform/text/characters.h"
-
-#include <QLocale>
+#include "platform/text/stored_number.h"
 
 #include <cmath>
 #include <limits>
@@ -45,7 +44,7 @@ bool isFloating(const QVariant &v)
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
-// A number in text: C locale first, then the user's locale (a decimal comma).
+// A number in text: a whole one, else as platform::ReadStoredNumber reads it.
 bool parseNumber(const QString &text, double &out, qint64 &whole, bool &isWhole)
 {
     const QString t = text.trimmed();
@@ -59,10 +58,11 @@ bool parseNumber(const QString &text, double &out, qint64 &whole, bool &isWhole)
         return true;
     }
     isWhole = false;
-    out = QLocale::c().toDouble(t, &ok);
-    if (!ok)
-        out = QLocale().toDouble(t, &ok);
-    return ok && std::isfinite(out);
+    const std::optional<double> number = platform::ReadStoredNumber(t);
+    if (!number)
+        return false;
+    out = *number;
+    return true;
 }
 
 qint64 toWhole(const QVariant &value, DataType type, const QString &field, qint64 lo, qint64 hi)

@@ -1,6 +1,7 @@
 #include "platform/db/dao_internal.h"
 #include "platform/files/open_here.h"
 #include "platform/files/owned_removal.h"
+#include "platform/files/user_file.h"
 #include "platform/steps/write_steps.h"
 #include "platform/text/collation.h"
 
@@ -647,6 +648,7 @@ Database Workspace::createDatabase(const QString &path, const QString &locale, c
         fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(path));
     if (!info.dir().exists())
         fail(err::InvalidPath, QStringLiteral("'%1' is not a valid path.").arg(path));
+    platform::steps::reach("new database: name looked at");
     // The name is taken here, exclusively: a file that appeared since the look above (another
     // program's catalogue) is never written into, nor removed on the way out.
     const int made = ::open(QFile::encodeName(abs).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -721,15 +723,8 @@ bool Workspace::isDatabaseFile(const QString &path)
 {
     // A file this process has open (the open catalogue) is read through the descriptor it has:
     // closing one of our own would drop the engine's locks on it.
-    const int held = platform::descriptorOpenHere(absolute(path));
-    const int fd = held >= 0 ? held : ::open(QFile::encodeName(absolute(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st {};
     unsigned char header[72] = {};
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
-    if (fd != held)
-        ::close(fd);
+    const bool read = platform::readStartOfFile(absolute(path), header, sizeof header);
     // The engine's own mark, then the application id it keeps at offset 68 (big-endian).
     if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
         return false;
@@ -745,16 +740,8 @@ constexpr const char *kSideSuffixes[] = {"-wal", "-shm", "-journal"};
 // descriptor it has.
 bool startsAsSqliteDatabase(const QString &abs)
 {
-    const int held = platform::descriptorOpenHere(abs);
-    const int fd = held >= 0 ? held : ::open(QFile::encodeName(abs).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st {};
     char header[16] = {};
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
-    if (fd != held)
-        ::close(fd);
-    return read && std::memcmp(header, "SQLite format 3", 16) == 0;
+    return platform::readStartOfFile(abs, header, sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0;
 }
 
 // The database whose side file the name is, when that database exists.
@@ -1331,29 +1318,6 @@ void Database::appendProperty(const QString &table, const QString &field, const 
         fail(err::ObjectExists, QStringLiteral("Property '%1' already exists on field '%2'.").arg(property.name, field));
     run(x.db, QStringLiteral("INSERT INTO pxdb_properties VALUES(?, ?, ?, ?, ?, ?, ?)"),
         {tableKey, fieldKey, property.name, nameKey(property.name), int(property.type), value, property.ddl});
-    x.changed();
-}
-
-void Database::setPropertyValue(const QString &table, const QString &field, const QString &name, const QVariant &value)
-{
-    auto &x = impl(d);
-    x.ensureWritable();
-    Property p = property(table, field, name);
-    p.value = value;
-    const auto [tableKey, fieldKey] = fieldKeys(x, table, field);
-    run(x.db, QStringLiteral("UPDATE pxdb_properties SET value = ? WHERE table_key = ? AND field_key = ? AND name_key = ?"),
-        {propertyStorage(p), tableKey, fieldKey, nameKey(name)});
-    x.changed();
-}
-
-void Database::deleteProperty(const QString &table, const QString &field, const QString &name)
-{
-    auto &x = impl(d);
-    x.ensureWritable();
-    property(table, field, name);
-    const auto [tableKey, fieldKey] = fieldKeys(x, table, field);
-    run(x.db, QStringLiteral("DELETE FROM pxdb_properties WHERE table_key = ? AND field_key = ? AND name_key = ?"),
-        {tableKey, fieldKey, nameKey(name)});
     x.changed();
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/files/user_file.h"
 #include "platform/text/collation.h"
 #include <unicode/ucol.h>
 #include <unicode/unorm2.h>
@@ -685,10 +686,9 @@ FileLock::Result FileLock::lockFile(const QString &path, bool exclusive, bool cr
     constexpr useconds_t kBusyPause = 2000;
     int busyTries = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        // O_NONBLOCK: a FIFO under the name must not hold the open.
-        const int fd = createNew
-                           ? ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
-                           : ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        platform::UserFileState state;
+        const int fd = createNew ? ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                                 : platform::openRegularFile(path, state);
         if (fd < 0)
             return Result::Unavailable;
         struct stat held {};

@@ -1,4 +1,5 @@
 #include "platform/files/open_here.h"
+#include "platform/files/user_file.h"
 
 #include <QFile>
 
@@ -44,25 +45,22 @@ bool isInUseByAnyProgram(const QString &path)
     if (isOpenHere(path))
         return true;
     // Not open here, so this descriptor's close drops no lock of ours.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    UserFileState state;
+    const int fd = openRegularFile(path, state);
     if (fd < 0)
         return false;
-    struct stat st {};
-    bool used = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        // An open-file-description query meets every other holder's record lock.
-        struct flock probe {};
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        probe.l_start = 0;
-        probe.l_len = 0;
-        used = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-        if (!used) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                ::flock(fd, LOCK_UN);
-            else
-                used = errno == EWOULDBLOCK;
-        }
+    // An open-file-description query meets every other holder's record lock.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    bool used = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    if (!used) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::flock(fd, LOCK_UN);
+        else
+            used = errno == EWOULDBLOCK;
     }
     ::close(fd);
     return used;

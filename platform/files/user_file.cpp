@@ -10,17 +10,15 @@
 
 namespace platform {
 
-namespace {
-
-// A descriptor in blocking mode on a regular file, or -1 with the state.
-int openRegular(const QString &path, UserFileState &state)
+int openRegularFile(const QString &path, UserFileState &state, Links links)
 {
     if (path.isEmpty()) {
         state = UserFileState::Missing;
         return -1;
     }
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0) {
         state = (errno == ENOENT || errno == ENOTDIR) ? UserFileState::Missing : UserFileState::Unreadable;
         return -1;
@@ -31,8 +29,8 @@ int openRegular(const QString &path, UserFileState &state)
         ::close(fd);
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int mode = ::fcntl(fd, F_GETFL);
+    if (mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
         state = UserFileState::Unreadable;
         ::close(fd);
         return -1;
@@ -41,7 +39,41 @@ int openRegular(const QString &path, UserFileState &state)
     return fd;
 }
 
+namespace {
+
+// A descriptor on the regular file path leads to: the one this process has
+// open already (owned false; never to be closed), else one of its own.
+int regularDescriptor(const QString &path, UserFileState &state, bool &owned)
+{
+    owned = false;
+    if (const int held = descriptorOpenHere(path); held >= 0) {
+        struct stat st {};
+        if (::fstat(held, &st) != 0) {
+            state = UserFileState::Unreadable;
+            return -1;
+        }
+        state = S_ISREG(st.st_mode) ? UserFileState::Regular : UserFileState::NotRegular;
+        return state == UserFileState::Regular ? held : -1;
+    }
+    const int fd = openRegularFile(path, state);
+    owned = fd >= 0;
+    return fd;
+}
+
 } // namespace
+
+bool readStartOfFile(const QString &path, void *buffer, qsizetype size)
+{
+    UserFileState state;
+    bool owned = false;
+    const int fd = regularDescriptor(path, state, owned);
+    if (fd < 0)
+        return false;
+    const bool read = ::pread(fd, buffer, size_t(size), 0) == ssize_t(size);
+    if (owned)
+        ::close(fd);
+    return read;
+}
 
 UserFileState openUserFile(QFile &file, const QString &path)
 {
@@ -51,7 +83,7 @@ UserFileState openUserFile(QFile &file, const QString &path)
     if (isOpenHere(path))
         return UserFileState::Unreadable;
     UserFileState state;
-    const int fd = openRegular(path, state);
+    const int fd = openRegularFile(path, state);
     if (fd < 0)
         return state;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -63,15 +95,10 @@ UserFileState openUserFile(QFile &file, const QString &path)
 
 UserFileState checkUserFile(const QString &path)
 {
-    if (const int held = descriptorOpenHere(path); held >= 0) {
-        struct stat st {};
-        if (::fstat(held, &st) != 0)
-            return UserFileState::Unreadable;
-        return S_ISREG(st.st_mode) ? UserFileState::Regular : UserFileState::NotRegular;
-    }
     UserFileState state;
-    const int fd = openRegular(path, state);
-    if (fd >= 0)
+    bool owned = false;
+    const int fd = regularDescriptor(path, state, owned);
+    if (owned)
         ::close(fd);
     return state;
 }

@@ -183,12 +183,6 @@ void ListView::setColumnAlignment(int column, int alignment)
     viewport()->update();
 }
 
-void ListView::setColumnsMovable(bool movable)
-{
-    header()->setSectionsMovable(movable);
-    header()->setFirstSectionMovable(movable);
-}
-
 // --- Rows ------------------------------------------------------------------
 
 int ListView::rowCount() const { return topLevelItemCount(); }

@@ -59,8 +59,6 @@ public:
     int columnAtPosition(int position) const;
     int columnAlignment(int column) const override;
     void setColumnAlignment(int column, int alignment);
-    // Whether the user may drag columns into another order (default on).
-    void setColumnsMovable(bool movable);
 
     // --- Rows --------------------------------------------------------------
     int rowCount() const override;

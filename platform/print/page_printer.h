@@ -33,7 +33,6 @@ struct Font {
     QString name = QStringLiteral("Arial");
     double size = 10.0; // points
     bool bold = false;
-    bool italic = false;
     bool underline = false;
     bool operator==(const Font &) const = default;
 };
@@ -67,8 +66,6 @@ public:
     void setFontSize(double points);
     bool fontBold() const { return font_.bold; }
     void setFontBold(bool on) { font_.bold = on; }
-    bool fontItalic() const { return font_.italic; }
-    void setFontItalic(bool on) { font_.italic = on; }
     bool fontUnderline() const { return font_.underline; }
     void setFontUnderline(bool on) { font_.underline = on; }
 

@@ -41,7 +41,6 @@ QFont toQFont(const Font &f)
     QFont q(f.name);
     q.setPointSizeF(f.size);
     q.setBold(f.bold);
-    q.setItalic(f.italic);
     q.setUnderline(f.underline);
     q.setKerning(false);
     return q;

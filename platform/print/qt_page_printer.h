@@ -48,7 +48,6 @@ public:
     bool choosePrinter(QWidget *parent, const std::function<void(const QString &file)> &refused = {});
     // The PDF file the last finished document went to; empty for a printer.
     QString lastOutputFile() const { return lastOutput_; }
-    QPrinter &qprinter() { return printer_; }
 
     // The PdfFile setting, trimmed; empty when not set.
     static QString pdfFileSetting();

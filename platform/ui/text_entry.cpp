@@ -156,7 +156,10 @@ bool EnterText(QLineEdit *box, const QString &text, const CharacterRule &rule)
         const int taken = rule ? rule(int(c)) : int(c);
         if (taken == 0)
             return false;
-        box->insert(taken == int(c) ? QString::fromUcs4(&c, 1) : QString(QChar(char16_t(taken))));
+        // The rule answers a code point: a capital beyond the first plane
+        // goes in as its surrogate pair, not cut to sixteen bits.
+        const char32_t put = char32_t(taken);
+        box->insert(QString::fromUcs4(&put, 1));
     }
     return true;
 }

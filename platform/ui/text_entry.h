@@ -13,8 +13,8 @@ class QWidget;
 namespace platform {
 
 // The box's rule for one character typed at its caret: the character to
-// insert (the same or another), or 0 when it is dropped. A rule that tells
-// the user why does so itself.
+// insert (the same or another, a code point of any plane), or 0 when it is
+// dropped. A rule that tells the user why does so itself.
 using CharacterRule = std::function<int(int character)>;
 
 // Puts the text in at the box's caret (over its selection), each character

@@ -10,6 +10,7 @@
 #include "cd_lookup/texts.h"
 #include "platform/registry/registry_store.h"
 #include "shared/taal.h"
+#include "tests/editing/support_record_fixture.h"
 #include "tests/main_window/fixture.h"
 #include "tests/platform_cddb/fake_cddb.h"
 #include "tests/support/test_support.h"
@@ -1071,6 +1072,56 @@ private slots:
         w->TZijde->setFocus();
         QTest::keyClicks(w->TZijde, QStringLiteral("1a23"));
         QCOMPARE(w->TZijde->text(), QStringLiteral("12"));
+    }
+
+    // Text that arrives in one piece, by every way there is, meets the box's
+    // key rule as typing does: capitals beyond the first plane put in whole,
+    // the limits counted in characters.
+    void textEntersThroughTheRules_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("shown");
+        const QString deseret = QString::fromUcs4(U"\U00010428");
+        const QString deseretCapital = QString::fromUcs4(U"\U00010400");
+        QTest::newRow("disc title") << "TTitel" << "two words" << "Two Words";
+        QTest::newRow("disc title beyond the first plane")
+            << "TTitel" << QString::fromUcs4(U"\U00010428ab \U0001E922x") << QString::fromUcs4(U"\U00010400ab \U0001E900x");
+        QTest::newRow("song title beyond the first plane")
+            << "Lied" << QString::fromUcs4(U"\U0001E922dlam \U00010428") << QString::fromUcs4(U"\U0001E900dlam \U00010400");
+        QTest::newRow("song title ends at 40 characters")
+            << "Lied" << deseret.repeated(41) << deseretCapital + deseret.repeated(39);
+        QTest::newRow("performer beyond the first plane")
+            << "Performer" << QString::fromUcs4(U"de \U00010428") << QString::fromUcs4(U"De \U00010400");
+        QTest::newRow("serial number beyond the first plane")
+            << "TSN" << QString::fromUcs4(U"\U00010428\U0001E922-1") << QString::fromUcs4(U"\U00010400\U0001E900-1");
+        QTest::newRow("side: digits") << "TZijde" << "1a" << "1";
+    }
+    void textEntersThroughTheRules()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, entered);
+        QFETCH(QString, shown);
+        auto w = shownWith(cueA_);
+        QVERIFY(w);
+        QLineEdit *target = box == "TTitel"  ? w->TTitel
+                            : box == "Lied"  ? w->Lied(1)
+                            : box == "TSN"   ? w->TSN
+                            : box == "TZijde" ? w->TZijde
+                                              : w->Performer(1);
+        w->CMulti->setChecked(true); // every row its own performer
+        for (const QString &way : recfix::textEntryWays()) {
+            target->clear();
+            target->setFocus();
+            QTRY_VERIFY(target->hasFocus());
+            if (!recfix::enterTextBy(way, target, entered)) {
+                if (QTest::currentTestFailed())
+                    return;
+                continue; // no selection to paste with the middle button here
+            }
+            QCOMPARE(target->text() + " by " + way, shown + " by " + way);
+        }
+        w->lstKiesUitvoerder->hide();
     }
 
     void splitSwapAndOnePerformer()

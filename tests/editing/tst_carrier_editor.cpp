@@ -708,6 +708,13 @@ private slots:
         QTest::newRow("title") << "Titel" << "two words" << "Two Words" << 0;
         QTest::newRow("title ends at the limit") << "Titel" << QString(60, 'x') << "X" + QString(49, 'x') << 0;
         QTest::newRow("title's lines joined by a blank") << "Titel" << "one\r\ntwo" << "One Two" << 0;
+        // Capitals beyond the first plane are put in whole, and the limits count characters.
+        QTest::newRow("title beyond the first plane") << "Titel" << QString::fromUcs4(U"\U00010428ab \U0001E922x")
+                                                      << QString::fromUcs4(U"\U00010400ab \U0001E900x") << 0;
+        QTest::newRow("serial number beyond the first plane") << "SN add" << QString::fromUcs4(U"\U00010428\U0001E922-1")
+                                                              << QString::fromUcs4(U"\U00010400\U0001E900-1") << 0;
+        QTest::newRow("serial number of such letters ends at 30 characters")
+            << "SN add" << QString::fromUcs4(U"\U0001E922").repeated(31) << QString::fromUcs4(U"\U0001E900").repeated(30) << 0;
     }
     void textEntersThroughTheRules()
     {

@@ -289,6 +289,14 @@ private slots:
         QTest::newRow("side: digits") << 2 << "1a" << "1";
         QTest::newRow("number: four digits") << 3 << "12345" << "1234";
         QTest::newRow("title of two lines: joined") << 0 << "pasted one\nSecond line" << "Pasted One Second Line";
+        // Capitals beyond the first plane are put in whole, and the limit counts characters.
+        QTest::newRow("title beyond the first plane")
+            << 0 << QString::fromUcs4(U"\U00010428ab \U0001E922x") << QString::fromUcs4(U"\U00010400ab \U0001E900x");
+        QTest::newRow("performer beyond the first plane")
+            << 1 << QString::fromUcs4(U"\U0001E922dlam") << QString::fromUcs4(U"\U0001E900dlam");
+        const QString deseret = QString::fromUcs4(U"\U00010428");
+        QTest::newRow("title of such letters ends at 40 characters")
+            << 0 << deseret.repeated(41) << QString::fromUcs4(U"\U00010400") + deseret.repeated(39);
     }
     void textEntersThroughTheRules()
     {

@@ -8,6 +8,7 @@
 #include "platform/registry/registry_store.h"
 #include "tests/main_window/fixture.h"
 #include "tests/main_window/start_up_support.h"
+#include "tests/support/process_locale.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <QMoveEvent>
 
 #include <array>
+#include <clocale>
 
 using namespace startfix;
 
@@ -71,6 +73,29 @@ const QString kNone = QStringLiteral("<none>");
 class TestLayoutStore : public QObject {
     Q_OBJECT
 
+    // The desktop's settings are read once a process: the test function runs
+    // again, every row, in a child under Dutch ones (the C library's too,
+    // from a locale built for the test where the system has none).
+    void runAgainUnderADutchDesktop()
+    {
+        const testsupport::ProcessLocale dutch("nl_NL.UTF-8");
+        QVERIFY2(dutch.ok(), "no nl_NL.UTF-8 locale could be built");
+        QProcess self;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("nl_NL.UTF-8"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("nl_NL.UTF-8"));
+        self.setProcessEnvironment(env);
+        self.setProcessChannelMode(QProcess::MergedChannels);
+        const QString function = QString::fromLatin1(QTest::currentTestFunction());
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        self.start(QCoreApplication::applicationFilePath(), {row.isEmpty() ? function : function + QLatin1Char(':') + row});
+        QVERIFY(self.waitForFinished(120000));
+        const QByteArray output = self.readAll();
+        QVERIFY2(self.exitStatus() == QProcess::NormalExit && self.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains(QStringLiteral("PASS   : TestLayoutStore::%1(%2)").arg(function, row).toUtf8()),
+                 output.constData());
+    }
+
 private slots:
     void initTestCase() { initProcess(); }
     void init() { freshState(); }
@@ -111,17 +136,7 @@ private slots:
     void boundsInTheFilesOwnFormUnderADutchDesktop()
     {
         if (QLocale::system().decimalPoint() != QLatin1String(",")) {
-            QProcess self;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("nl_NL.UTF-8"));
-            env.insert(QStringLiteral("LANG"), QStringLiteral("nl_NL.UTF-8"));
-            self.setProcessEnvironment(env);
-            self.setProcessChannelMode(QProcess::MergedChannels);
-            self.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
-            QVERIFY(self.waitForFinished(120000));
-            const QByteArray output = self.readAll();
-            QVERIFY2(self.exitStatus() == QProcess::NormalExit && self.exitCode() == 0, output.constData());
-            QVERIFY2(output.contains("PASS   : TestLayoutStore::boundsInTheFilesOwnFormUnderADutchDesktop()"), output.constData());
+            runAgainUnderADutchDesktop();
             return;
         }
         FakeWindow before;
@@ -133,6 +148,29 @@ private slots:
         FakeWindow after;
         RestoreLayout(after);
         QCOMPARE(after.calls, (QStringList{"show", "left 300.5", "top 450.25", "width 9600.75", "height 7200"}));
+    }
+
+    // Column values stored in the settings file's own form are read back as
+    // written on a comma-decimal desktop too ("1.005" is no thousand and
+    // five), and what such a desktop wrote itself is read there.
+    void columnValuesUnderADutchDesktop_data()
+    {
+        QTest::addColumn<QString>("width"); // stored for column 2 of Plaat
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<int>("expectedWidth");
+        QTest::addColumn<int>("expectedPosition");
+        QTest::newRow("in the file's own form") << "1.005" << "4.005" << 1 << 4;
+        QTest::newRow("the desktop's decimal comma") << "1500,5" << "3,5" << 1501 << 4;
+        QTest::newRow("the desktop's grouping") << "1.500,25" << "4,5" << 1500 << 4;
+    }
+    void columnValuesUnderADutchDesktop()
+    {
+        if (QLocale::system().decimalPoint() != QLatin1String(",")) {
+            runAgainUnderADutchDesktop();
+            return;
+        }
+        QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
+        columnValues();
     }
 
     // A layout that cannot be saved (a full disk) is told, once, naming it;

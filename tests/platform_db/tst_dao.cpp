@@ -1,5 +1,7 @@
 #include "platform/db/dao.h"
 #include "platform/db/dao_internal.h"
+#include "platform/text/stored_number.h"
+#include "tests/support/process_locale.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <clocale>
 #include <functional>
 #include <optional>
 
@@ -1102,6 +1105,61 @@ private slots:
         QCOMPARE(seen, stored);
     }
 
+    // A number handed over as text is read in the form this program writes
+    // (the C form) first, then in the desktop's: on a comma-decimal desktop
+    // "1.005" is one and five thousandths, and so is "1,005". Read by the
+    // helper and by the engine's fields alike, under a real Dutch locale.
+    void numbersGivenAsText_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("number"); // 17 digits; empty: no number
+        const QByteArray dutch("nl_NL.UTF-8");
+        QTest::newRow("Dutch: the file's own form") << dutch << "1.005" << "1.0049999999999999";
+        QTest::newRow("Dutch: the desktop's comma") << dutch << "1,005" << "1.0049999999999999";
+        QTest::newRow("Dutch: 300,5") << dutch << "300,5" << "300.5";
+        QTest::newRow("Dutch: 0.57") << dutch << " 0.57 " << "0.56999999999999995";
+        QTest::newRow("Dutch: -0,57") << dutch << "-0,57" << "-0.56999999999999995";
+        QTest::newRow("Dutch: the desktop's grouping") << dutch << "1.234,5" << "1234.5";
+        QTest::newRow("Dutch: exponent") << dutch << "1e-3" << "0.001";
+        QTest::newRow("Dutch: no number") << dutch << "1,2,3,4" << "";
+        QTest::newRow("C: the file's own form") << QByteArray("C.UTF-8") << "1.005" << "1.0049999999999999";
+        QTest::newRow("C: the desktop's grouping") << QByteArray("C.UTF-8") << "1,005" << "1005";
+        QTest::newRow("C: no number") << QByteArray("C.UTF-8") << "300,5" << "";
+    }
+    void numbersGivenAsText()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, number);
+        const testsupport::ProcessLocale desktop(locale);
+        QVERIFY2(desktop.ok(), locale.constData());
+        if (locale.startsWith("nl"))
+            QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
+        const auto digits = [](double v) { return QString::number(v, 'g', 17); };
+        const std::optional<double> read = platform::ReadStoredNumber(text);
+        QCOMPARE(read ? digits(*read) : QString(), number);
+
+        Database db = ws().createDatabase(newPath("numbers.db"));
+        TableDef t(QStringLiteral("N"));
+        t.appendField(field("Maat", DataType::Double));
+        t.appendField(field("Prijs", DataType::Currency));
+        db.appendTableDef(t);
+        Recordset rs = db.openTable("N");
+        rs.addNew();
+        if (number.isEmpty()) {
+            QCOMPARE(errorOf([&] { rs.setValue("Maat", text); }), int(err::ConversionError));
+            rs.cancelUpdate();
+            return;
+        }
+        rs.setValue("Maat", text);
+        rs.setValue("Prijs", text);
+        rs.update();
+        rs.moveFirst();
+        QCOMPARE(digits(rs.value("Maat").toDouble()), number);
+        QCOMPARE(rs.value("Prijs").toDouble(), currencyFromStorage(currencyToStorage(number.toDouble())));
+    }
+
     void dateHelpers()
     {
         QCOMPARE(toDateValue(QDate(1899, 12, 30)), 0.0);
@@ -1166,6 +1224,53 @@ private slots:
         QVERIFY(Workspace::deleteDatabaseFiles(path));
         QVERIFY(!QFile::exists(path));
         ws().createDatabase(path).close();
+    }
+
+    // A catalogue another program puts under the name after it was looked at, before it is
+    // taken, is never the new one: not written into, its side files left, not deleted when
+    // the new catalogue cannot be made in it.
+    void createNeverTakesACatalogueThatAppearsMeanwhile_data()
+    {
+        QTest::addColumn<QString>("holder"); // the other program's mode while it has it open; empty: closed
+        QTest::newRow("held open by another program") << "shared";
+        QTest::newRow("closed") << "";
+    }
+    void createNeverTakesACatalogueThatAppearsMeanwhile()
+    {
+        QFETCH(QString, holder);
+        const QString path = newPath("appears.klt");
+        const QString elsewhere = newPath("theirs.klt");
+        {
+            Database theirs = makeCatalogue(elsewhere);
+            fillCatalogue(theirs);
+        }
+        const QByteArray theirs = fileHash(elsewhere);
+        std::optional<Holder> other;
+        bool appeared = false;
+        testsupport::plantStep("new database: name looked at", [&] {
+            appeared = QFile::rename(elsewhere, path);
+            if (appeared && !holder.isEmpty())
+                other.emplace(path, holder);
+        });
+        const int error = errorOf([&] { ws().createDatabase(path, QString::fromLatin1(dbLangDutch)); });
+        testsupport::unplantStep();
+        QVERIFY(appeared);
+        if (other)
+            QCOMPARE(other->answer(), QStringLiteral("ready"));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(fileHash(path), theirs);
+        if (other) {
+            // The engine's shared memory of the program that has it open.
+            QVERIFY(QFile::exists(path + QStringLiteral("-shm")));
+            other->stop();
+        }
+        QCOMPARE(error, int(err::DatabaseExists));
+        Database db = ws().openDatabase(path);
+        Recordset cds = db.openRecordset(QStringLiteral("SELECT \"SerieNR\" FROM \"CdInfo\" ORDER BY 1"));
+        QStringList serials;
+        for (; !cds.eof(); cds.moveNext())
+            serials << cds.value(0).toString();
+        QCOMPARE(serials, (QStringList{"CD1", "CD2"}));
     }
 
     // Removing a file that another program has open would lose every write it makes from then on.

@@ -130,15 +130,17 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<UserFileState>("state");
-        QTest::newRow("regular") << "plain.csv" << UserFileState::Regular;
-        QTest::newRow("link to regular") << "link.csv" << UserFileState::Regular;
-        QTest::newRow("missing") << "none.csv" << UserFileState::Missing;
-        QTest::newRow("dangling link") << "dangling.csv" << UserFileState::Missing;
-        QTest::newRow("empty name") << "" << UserFileState::Missing;
-        QTest::newRow("fifo") << "fifo.csv" << UserFileState::NotRegular;
-        QTest::newRow("link to fifo") << "fifo-link.csv" << UserFileState::NotRegular;
-        QTest::newRow("link to /dev/zero") << "zero.csv" << UserFileState::NotRegular;
-        QTest::newRow("folder") << "folder.csv" << UserFileState::NotRegular;
+        QTest::addColumn<UserFileState>("noLinks"); // opened with links refused
+        const auto link = UserFileState::Unreadable;
+        QTest::newRow("regular") << "plain.csv" << UserFileState::Regular << UserFileState::Regular;
+        QTest::newRow("link to regular") << "link.csv" << UserFileState::Regular << link;
+        QTest::newRow("missing") << "none.csv" << UserFileState::Missing << UserFileState::Missing;
+        QTest::newRow("dangling link") << "dangling.csv" << UserFileState::Missing << link;
+        QTest::newRow("empty name") << "" << UserFileState::Missing << UserFileState::Missing;
+        QTest::newRow("fifo") << "fifo.csv" << UserFileState::NotRegular << UserFileState::NotRegular;
+        QTest::newRow("link to fifo") << "fifo-link.csv" << UserFileState::NotRegular << link;
+        QTest::newRow("link to /dev/zero") << "zero.csv" << UserFileState::NotRegular << link;
+        QTest::newRow("folder") << "folder.csv" << UserFileState::NotRegular << UserFileState::NotRegular;
     }
 
     // A FIFO without a writer must not hold the open: the deadline catches a hang.
@@ -146,6 +148,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(UserFileState, state);
+        QFETCH(UserFileState, noLinks);
         const QString target = name.isEmpty() ? QString() : dir_.filePath(name);
         QElapsedTimer clock;
         clock.start();
@@ -157,6 +160,21 @@ private slots:
         if (file.isOpen()) {
             QCOMPARE(file.readAll(), QByteArray("a,b\n"));
             QCOMPARE(file.openMode(), QIODevice::ReadOnly);
+        }
+        char start[5] = {};
+        QCOMPARE(platform::readStartOfFile(target, start, 4), state == UserFileState::Regular);
+        QCOMPARE(platform::readStartOfFile(target, start, 5), false); // longer than the file
+        UserFileState refused = UserFileState::Regular;
+        const int fd = platform::openRegularFile(target, refused, platform::Links::Refuse);
+        QVERIFY(testsupport::notHung(clock, 30000));
+        QCOMPARE(refused, noLinks);
+        QCOMPARE(fd >= 0, noLinks == UserFileState::Regular);
+        if (fd >= 0) {
+            // Reads wait for data as on any file, once it is known to be one.
+            QCOMPARE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            QCOMPARE(::pread(fd, start, 4, 0), ssize_t(4));
+            QCOMPARE(QByteArray(start, 4), QByteArray("a,b\n"));
+            ::close(fd);
         }
     }
 

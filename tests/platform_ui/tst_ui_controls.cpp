@@ -3,6 +3,8 @@
 // box that reports only the user's choice, and text boxes whose every way in
 // meets their key rule.
 
+#include "platform/text/characters.h"
+#include "platform/text/key_rules.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/picker_keys.h"
 #include "platform/ui/text_entry.h"
@@ -305,6 +307,12 @@ private slots:
         QTest::newRow("joined, then the limit") << "" << "ab\ncd" << "AB C" << false;
         QTest::newRow("control character left out") << "" << QString("a") + QChar(0) + "b" + QChar(0x1B) << "AB" << true;
         QTest::newRow("outside the basic plane kept") << "" << QString::fromUcs4(U"a\U0001F3B5") << QString::fromUcs4(U"A\U0001F3B5") << true;
+        // The rule's capital of a letter beyond the first plane is one there too.
+        QTest::newRow("beyond the first plane: Deseret") << "" << QString::fromUcs4(U"\U00010428b") << QString::fromUcs4(U"\U00010400B") << true;
+        QTest::newRow("beyond the first plane: Adlam") << "" << QString::fromUcs4(U"\U0001E922") << QString::fromUcs4(U"\U0001E900") << true;
+        QTest::newRow("limit of four, counted in characters")
+            << QString::fromUcs4(U"\U00010400\U00010400") << QString::fromUcs4(U"\U00010428\U0001E922c")
+            << QString::fromUcs4(U"\U00010400\U00010400\U00010400\U0001E900") << false;
     }
     void enterText()
     {
@@ -314,12 +322,13 @@ private slots:
         QFETCH(bool, whole);
         QLineEdit box;
         box.setText(before);
+        // Capitals as the boxes' rules make them, four characters as the catalogue counts them.
         const platform::CharacterRule rule = [&box](int c) -> int {
             if (c >= '0' && c <= '9')
                 return 0;
-            if (box.text().size() >= 4)
+            if (platform::CharacterCount(box.text()) >= 4)
                 return 0;
-            return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+            return platform::UpperKey(c);
         };
         QCOMPARE(platform::EnterText(&box, text, rule), whole);
         QCOMPARE(box.text(), after);

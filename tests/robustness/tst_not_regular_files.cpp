@@ -3,6 +3,7 @@
 // Each is refused at once with a message, and nothing changes.
 
 #include "exchange/catalogue_import.h"
+#include "exchange/frm_log.h"
 #include "exchange/imports.h"
 #include "linvo/linvo_module.h"
 #include "main_window/frm_klanto.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -160,6 +162,19 @@ private slots:
         qunsetenv("MDB");
         QVERIFY(ended);
         QCOMPARE(answers_.texts(), QStringList{message});
+    }
+
+    // The import log's viewer: what lies in the log's place is not read, nor
+    // waited for; the entries the import kept are shown.
+    void importLog_data() { addKinds(); }
+    void importLog()
+    {
+        QFETCH(QString, kind);
+        mwfix::openLanguageFile();
+        const QString path = makeSpecial(folder_, QStringLiteral("Log.log"), kind);
+        const Watchdog watchdog;
+        FRMLog viewer(path, {QStringLiteral("kept by the import")});
+        QCOMPARE(viewer.Text1->toPlainText(), QStringLiteral("\nkept by the import"));
     }
 
     // The translation editor's import of Linvo.csv.

@@ -18,6 +18,7 @@
 #include "shared/regkeys.h"
 #include "shared/taal.h"
 #include "tests/search/search_fixture.h"
+#include "tests/support/process_locale.h"
 #include "tests/support/test_support.h"
 
 #include <QAction>
@@ -773,6 +774,34 @@ private slots:
         QVERIFY(!open().opensMaximised());
         QCOMPARE(qRound(z().sizeTwips().height() / 15) * 15, 7005);
         QCOMPARE(z().ListView1->columnWidthTwips(2), sideWidth);
+    }
+
+    // Column values are read in the settings file's own form first, then in
+    // the desktop's: on a comma-decimal desktop "1,005" is its one and five
+    // thousandths, as "1.005" is this program's, never a thousand and five.
+    void columnValuesUnderADutchDesktop_data()
+    {
+        QTest::addColumn<QString>("width"); // stored for the seventh column
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<int>("expectedWidth");
+        QTest::addColumn<int>("expectedPosition");
+        QTest::newRow("the file's own form") << "2500.5" << "1.005" << 2500 << 1;
+        QTest::newRow("the desktop's decimal comma") << "2500,5" << "1,005" << 2500 << 1;
+        QTest::newRow("the desktop's grouping") << "2.500,5" << "1,000" << 2500 << 1;
+    }
+    void columnValuesUnderADutchDesktop()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, position);
+        const testsupport::ProcessLocale dutch("nl_NL.UTF-8");
+        QVERIFY2(dutch.ok(), "no nl_NL.UTF-8 locale could be built");
+        z_.reset();
+        clearStored();
+        SetRegValue(HKEY_LOCAL_MACHINE, kKey, "W7", width);
+        SetRegValue(HKEY_LOCAL_MACHINE, kKey, "P7", position);
+        open();
+        QTEST(z().ListView1->columnWidthTwips(6), "expectedWidth");
+        QTEST(z().ListView1->columnPosition(6), "expectedPosition");
     }
 
     // The headers, their alignment and widths are the window's own design,
