@@ -64,8 +64,9 @@ struct SearchResult {
     QVariant koopDatum; // days; Null when none
 };
 
-// Heard now and then while result rows are read: how many of all rows are read.
-using SearchProgress = std::function<void(int done, int total)>;
+// Heard now and then while result rows are read: how many are read so far.
+// How many there are in all is known only when the read has ended.
+using SearchProgress = std::function<void(int done)>;
 
 struct CellFormat;
 
@@ -76,8 +77,10 @@ struct ResultRowData {
     QVariant zijde;
     QVariant nr;
 };
+// Moved as bytes while the list of a large result grows.
+Q_DECLARE_TYPEINFO(ResultRowData, Q_RELOCATABLE_TYPE);
 
-// Runs the statement (dao::Error on a refusal) and turns every row into
+// Runs the statement once (dao::Error on a refusal) and turns every row into
 // cells as it is read, keeping nothing else of it.
 QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &statement, const CellFormat &format,
                                     const SearchProgress &progress = {});

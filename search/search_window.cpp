@@ -187,14 +187,15 @@ struct WaitCursor {
 
 // The wait cursor and the progress bar through a long search. The window
 // repaints now and then; user input waits until the search has ended, so
-// nothing can change the rows or start another search halfway.
+// nothing can change the rows or start another search halfway. While the rows
+// are read their number is not known yet and the bar only shows that work goes
+// on; the list is then filled against the exact number read.
 class BusyWindow {
 public:
     explicit BusyWindow(QProgressBar &bar) : bar_(&bar)
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        bar.setRange(0, 1);
-        bar.setValue(0);
+        bar.setRange(0, 0);
         bar.show();
         clock_.start();
         pump();
@@ -203,13 +204,30 @@ public:
     BusyWindow(const BusyWindow &) = delete;
     BusyWindow &operator=(const BusyWindow &) = delete;
 
-    void step(int done, int total)
+    // Rows read so far.
+    void reading()
     {
-        if (ended_ || !bar_ || clock_.elapsed() - lastPump_ < kPumpMs)
+        if (due())
+            pump();
+    }
+
+    // The fill begins: the bar runs to the number of rows read. It shows that
+    // at once, however quickly the read went.
+    void filling(int total)
+    {
+        if (ended_ || !bar_)
             return;
-        if (bar_->maximum() != total)
-            bar_->setRange(0, total);
-        bar_->setValue(done);
+        bar_->setRange(0, total);
+        bar_->setValue(0);
+        pump();
+    }
+
+    // Rows of the list made so far.
+    void filled(int done)
+    {
+        if (!due())
+            return;
+        bar_->setValue(qMin(done, bar_->maximum()));
         pump();
     }
 
@@ -225,6 +243,8 @@ public:
 
 private:
     static constexpr qint64 kPumpMs = 50;
+
+    bool due() const { return !ended_ && bar_ && clock_.elapsed() - lastPump_ >= kPumpMs; }
 
     void pump()
     {
@@ -653,9 +673,8 @@ void frmZoekSpeciaal::ButtonZoek()
     });
     QList<ResultRowData> rows;
     try {
-        // Reading the rows is the first half of the bar, building the list the second.
         rows = ReadResultRows(OpenCatalogusDB(), *built.statement, CellFormat(yes, no),
-                              [&](int done, int total) { busy.step(done, 2 * total); });
+                              [&](int) { busy.reading(); });
     } catch (const dao::Error &e) {
         busy.end();
         platform::MsgBox(FailureText(e), platform::vbCritical, GetTaalTekst({109}));
@@ -664,8 +683,12 @@ void frmZoekSpeciaal::ButtonZoek()
     const int n = int(rows.size());
     if (!alive)
         return;
+    if (n > 0)
+        busy.filling(n);
+    if (!alive)
+        return;
     QList<QTreeWidgetItem *> items =
-        ResultItems(rows, ListView1->sortKey(), ListView1->sortOrder(), [&](int done) { busy.step(n + done, 2 * n); });
+        ResultItems(rows, ListView1->sortKey(), ListView1->sortOrder(), [&](int done) { busy.filled(done); });
     rows.clear();
     if (!alive) {
         qDeleteAll(items);
