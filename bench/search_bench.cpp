@@ -107,7 +107,7 @@ qint64 searchRun(dao::Database &db, const SearchRows &rows)
     const CellFormat format(QStringLiteral("Ja"), QStringLiteral("Nee"));
     qint64 cells = 0;
     for (const ResultRowData &r : ReadResultRows(db, *built.statement, format))
-        cells += r.cells.size();
+        cells += r.cells().size();
     return cells / 14;
 }
 

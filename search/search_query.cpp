@@ -387,7 +387,7 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
     while (!rs.eof()) {
         readSong(rs, r);
         QStringList cells;
-        cells.reserve(14);
+        cells.reserve(kSongCells);
         shared(r.lied);
         shared(r.uitvoerder);
         cells << r.lied << r.uitvoerder;
@@ -421,8 +421,8 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
                 shared(cell);
             carrier = carriers.insert(joined.carrier, std::move(made));
         }
-        cells += carrier->cells;
-        out.append(ResultRowData{std::move(cells), carrier->cells.at(kSerieCell - kSongCells), r.zijde, r.nr});
+        out.append(ResultRowData{std::move(cells), carrier->cells, carrier->cells.at(kSerieCell - kSongCells), r.zijde,
+                                 r.nr});
         reader.read(out.size());
     }
     return out;
@@ -452,17 +452,24 @@ QStringList ResultCells(const SearchResult &r, const CellFormat &f)
 
 QList<int> ResultOrder(const QList<QStringList> &cells, int column, Qt::SortOrder order)
 {
-    QList<int> out(cells.size());
+    return ResultOrder(
+        cells.size(),
+        [&](int row) -> QStringView {
+            const QStringList &c = cells.at(row);
+            return column >= 0 && column < c.size() ? QStringView(c.at(column)) : QStringView();
+        },
+        order);
+}
+
+QList<int> ResultOrder(qsizetype rows, const std::function<QStringView(int row)> &cell, Qt::SortOrder order)
+{
+    QList<int> out(rows);
     std::iota(out.begin(), out.end(), 0);
     const auto &collator = platform::text::listCollator();
-    const auto cell = [&](int row) -> QStringView {
-        const QStringList &c = cells.at(row);
-        return column >= 0 && column < c.size() ? QStringView(c.at(column)) : QStringView();
-    };
     // Rows that arrive in the column's order already, or in the reverse of it
     // (as the engine gives them through an index), need one look at each
     // neighbour instead of a sort.
-    const qsizetype n = cells.size();
+    const qsizetype n = rows;
     std::vector<char> tiedWithNext(size_t(qMax<qsizetype>(n, 1)), 0);
     bool rising = true;
     bool falling = true;

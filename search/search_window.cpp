@@ -154,7 +154,9 @@ QList<int> plaatRowsOf(platform::ListView *plaat, qint64 zijde, qint64 nr)
 class ResultRow final : public platform::ListRow {
 public:
     explicit ResultRow(const ResultRowData &row)
-        : platform::ListRow(row.cells), serie_(row.serie), zijde_(row.zijde), nr_(row.nr)
+        : platform::ListRow(row.songCells), serie_(row.serie), zijde_(row.zijde.toLongLong()), nr_(row.nr.toLongLong()),
+          songCells_(qint8(row.songCells.size())), zijdeNull_(row.zijde.isNull()), nrNull_(row.nr.isNull()),
+          carrierCells_(row.carrierCells)
     {
     }
 
@@ -163,18 +165,30 @@ public:
         if (column == 0) {
             switch (role) {
             case kResultSerieRole: return serie_;
-            case kResultZijdeRole: return zijde_;
-            case kResultNrRole: return nr_;
+            case kResultZijdeRole: return zijdeNull_ ? QVariant() : QVariant(zijde_);
+            case kResultNrRole: return nrNull_ ? QVariant() : QVariant(nr_);
             default: break;
             }
+        }
+        // The carrier's cells, shared with its other songs' rows, unless a
+        // text was set on the row since.
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= songCells_) {
+            if (QVariant set = QTreeWidgetItem::data(column, role); set.isValid())
+                return set;
+            if (column - songCells_ < carrierCells_.size())
+                return carrierCells_.at(column - songCells_);
         }
         return platform::ListRow::data(column, role);
     }
 
 private:
     QString serie_;
-    QVariant zijde_;
-    QVariant nr_;
+    qint64 zijde_;
+    qint64 nr_;
+    qint8 songCells_;
+    bool zijdeNull_;
+    bool nrNull_;
+    QStringList carrierCells_;
 };
 
 // The wait cursor while the list sorts many rows (the sort runs in one go).
@@ -262,13 +276,9 @@ private:
 QList<QTreeWidgetItem *> ResultItems(const QList<ResultRowData> &rows, int sortColumn, Qt::SortOrder order,
                                      const std::function<void(int done)> &progress)
 {
-    QList<QStringList> cells;
-    cells.reserve(rows.size());
-    for (const ResultRowData &row : rows)
-        cells.append(row.cells);
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
-    for (int i : ResultOrder(cells, sortColumn, order)) {
+    for (int i : ResultOrder(rows.size(), [&](int row) { return rows.at(row).cell(sortColumn); }, order)) {
         items.append(new ResultRow(rows.at(i)));
         if (items.size() % 1024 == 0)
             progress(int(items.size()));

@@ -253,7 +253,7 @@ private slots:
         QFETCH(QStringList, cells);
         for (const ResultRowData &r : search({}))
             if (QStringLiteral("%1/%2/%3").arg(r.serie).arg(r.zijde.toInt()).arg(r.nr.toInt()) == key) {
-                QCOMPARE(r.cells, cells);
+                QCOMPARE(r.cells(), cells);
                 QCOMPARE(r.nr.toInt(), key.section('/', 2).toInt()); // the key itself is whole
                 return;
             }
@@ -295,8 +295,8 @@ private slots:
             const QList<ResultRowData> found = ReadResultRows(db, ordered, CellFormat(kYes, QStringLiteral("Nee")));
             QCOMPARE(found.size(), 4);
             for (const ResultRowData &r : found) {
-                const bool silver = r.cells.first().startsWith(QLatin1String("Silver"));
-                QCOMPARE(r.cells.mid(5), silver ? d4 : a1);
+                const bool silver = r.cells().first().startsWith(QLatin1String("Silver"));
+                QCOMPARE(r.cells().mid(5), silver ? d4 : a1);
                 QCOMPARE(r.serie, silver ? QStringLiteral("D4") : QStringLiteral("A1"));
             }
         }
@@ -368,8 +368,8 @@ private slots:
             db, *built.statement, CellFormat(kYes, QStringLiteral("Nee")), [&](int done) { heard.append(done); });
         QCOMPARE(found.size(), 2500);
         QCOMPARE(heard, (QList<int>{1024, 2048}));
-        QCOMPARE(found.first().cells.first(), QStringLiteral("Bulk 1"));
-        QCOMPARE(found.last().cells.first(), QStringLiteral("Bulk 2500"));
+        QCOMPARE(found.first().cells().first(), QStringLiteral("Bulk 1"));
+        QCOMPARE(found.last().cells().first(), QStringLiteral("Bulk 2500"));
     }
 
     void likePatterns()
