@@ -3,11 +3,13 @@
 // the same file, and prints their ratio and the peak memory of each path, with
 // the resident size it leaves behind and what of that the program still holds.
 //   catalogue_bench FILE...   (a missing small.klt, large.klt or huge.klt is made first)
+//   catalogue_bench --help    the usage; writes nothing
 // CATALOGUE_BENCH_PATHS, CATALOGUE_BENCH_FILES and CATALOGUE_BENCH_TRIM: see
 // wanted(), the exports and resetPeak().
 // Runs headless: QT_QPA_PLATFORM=offscreen unless set otherwise.
 
 #include "bench/catalogue_maker.h"
+#include "bench/command_line.h"
 
 #include "catalogue/catalogue.h"
 #include "catalogue/schema.h"
@@ -963,8 +965,22 @@ void benchCatalogue(const QString &path, const QString &binDir)
 
 } // namespace
 
+const char kUsage[] =
+    "usage: catalogue_bench FILE...   times the heavy paths on each catalogue FILE against plain SQL;\n"
+    "                                 a missing small.klt, large.klt or huge.klt is made first\n"
+    "       catalogue_bench --help    this text\n"
+    "CATALOGUE_BENCH_PATHS=search,csv-import runs only those paths (list, trees, performer, carrier,\n"
+    "search, csv-export, workbook-export, csv-import, workbook-import, catalogue-import, compaction,\n"
+    "linvo); CATALOGUE_BENCH_FILES=DIR keeps the exported files there; CATALOGUE_BENCH_TRIM=1 hands\n"
+    "freed heap back before each path.\n";
+
 int main(int argc, char **argv)
 {
+    const bench::CommandLine line = bench::ReadCommandLine(bench::ArgumentsOf(argc, argv), kUsage);
+    if (line.exitCode)
+        return *line.exitCode;
+    if (line.operands.isEmpty())
+        return bench::Refuse(kUsage);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings the program writes on opening (last file, layout) go to a
@@ -975,11 +991,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QuietAnswers answers;
     platform::setMessageHandler(&answers);
-    const QStringList files = app.arguments().mid(1);
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: catalogue_bench FILE...\n");
-        return 2;
-    }
+    const QStringList &files = line.operands;
     // The program's texts from the language file built beside the bench.
     const QString binDir = QCoreApplication::applicationDirPath();
     qputenv("MDB", QFile::encodeName(binDir));

@@ -1,7 +1,9 @@
 // The import from another catalogue against a raw SQLite copy of the same rows into the same
 // kind of file (an empty catalogue: same schema, collation, checks and relation triggers),
 // both in one transaction. Prints both times and their ratio.
-//   catalogue_import_bench [songs] [folder]   (default 20000 songs, a fresh temporary folder)
+//   catalogue_import_bench [SONGS [FOLDER]]   (default 20000 songs, a fresh temporary folder)
+//   catalogue_import_bench --help             the usage; writes nothing
+#include "bench/command_line.h"
 #include "catalogue/catalogue_state.h"
 #include "catalogue/schema.h"
 #include "exchange/catalogue_import.h"
@@ -154,12 +156,25 @@ double import(const QString &source, const QString &target, int &songsAdded)
 
 } // namespace
 
+const char kUsage[] = "usage: catalogue_import_bench [SONGS [FOLDER]]   SONGS songs (default 20000) imported, the\n"
+                      "                                                 files in FOLDER, default a fresh temporary one\n"
+                      "       catalogue_import_bench --help              this text\n";
+
 int main(int argc, char **argv)
 {
+    const bench::CommandLine line = bench::ReadCommandLine(bench::ArgumentsOf(argc, argv), kUsage);
+    if (line.exitCode)
+        return *line.exitCode;
+    const QStringList &args = line.operands;
+    if (args.size() > 2)
+        return bench::Refuse(kUsage);
+    const std::optional<int> songsAsked = args.isEmpty() ? 20000 : bench::NumberOperand(args.first(), 1, 1 << 24);
+    if (!songsAsked)
+        return bench::Refuse(kUsage);
     QCoreApplication app(argc, argv);
-    const int songs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+    const int songs = *songsAsked;
     QTemporaryDir temp;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    const QString folder = args.size() > 1 ? args.at(1) : temp.path();
     QDir().mkpath(folder);
     setTextSource(std::make_shared<NoTexts>());
 

@@ -1,6 +1,8 @@
 // Runs the same work through the database layer and through raw SQLite prepared statements on
 // an identical file (same schema, collation, checks and pragmas) and prints each ratio.
-//   db_bench [folder [rows]]   (default: a fresh temporary folder, 100,000 rows)
+//   db_bench [FOLDER [ROWS]]   (default: a fresh temporary folder, 100,000 rows)
+//   db_bench --help            the usage; writes nothing
+#include "bench/command_line.h"
 #include "platform/db/dao.h"
 
 #include <QCoreApplication>
@@ -238,18 +240,31 @@ void report(const QString &what, double layer, double raw)
 
 } // namespace
 
+const char kUsage[] = "usage: db_bench [FOLDER [ROWS]]   the files (ROWS songs, at least 20, default 100000) in\n"
+                      "                                  FOLDER, default a fresh temporary one\n"
+                      "       db_bench --help             this text\n";
+
 int main(int argc, char **argv)
 {
+    const bench::CommandLine line = bench::ReadCommandLine(bench::ArgumentsOf(argc, argv), kUsage);
+    if (line.exitCode)
+        return *line.exitCode;
+    const QStringList &args = line.operands;
+    if (args.size() > 2)
+        return bench::Refuse(kUsage);
+    const std::optional<int> rowsAsked = args.size() == 2 ? bench::NumberOperand(args.at(1), 20, 1 << 26) : 100000;
+    if (!rowsAsked)
+        return bench::Refuse(kUsage);
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const QString folder = args.isEmpty() ? temp.path() : args.first();
     QDir().mkpath(folder);
     const QString layerPath = folder + QStringLiteral("/layer.klt");
     const QString rawPath = folder + QStringLiteral("/raw.klt");
     for (const QString &p : {layerPath, rawPath})
         dao::Workspace::deleteDatabaseFiles(p);
 
-    const int rows = argc > 2 ? qMax(20, QString::fromLocal8Bit(argv[2]).toInt()) : 100000;
+    const int rows = *rowsAsked;
     QRandomGenerator random(2024);
     const QList<Song> songs = makeSongs(rows, random, QStringLiteral("CD"));
     const QList<Song> single = makeSongs(rows / 10, random, QStringLiteral("LP"));

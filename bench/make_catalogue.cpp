@@ -3,6 +3,7 @@
 //   make_catalogue [--seed N] FILE CARRIERS SONGS     one catalogue of that size
 //   make_catalogue --help                             this usage; writes nothing
 #include "bench/catalogue_maker.h"
+#include "bench/command_line.h"
 
 #include "platform/db/dao.h"
 #include "shared/taal_file.h"
@@ -22,11 +23,7 @@ const char kUsage[] = "usage: make_catalogue [--seed N] FOLDER             small
                       "       make_catalogue --help                        this text\n";
 
 // A wrong call writes nothing and says how to call.
-int usage()
-{
-    std::fputs(kUsage, stderr);
-    return 2;
-}
+int usage() { return bench::Refuse(kUsage); }
 
 void make(const QString &path, bench::CatalogueSize size, quint64 seed)
 {
@@ -42,24 +39,21 @@ void make(const QString &path, bench::CatalogueSize size, quint64 seed)
 
 int main(int argc, char **argv)
 {
+    const bench::CommandLine line =
+        bench::ReadCommandLine(bench::ArgumentsOf(argc, argv), kUsage, {QStringLiteral("--seed")});
+    if (line.exitCode)
+        return *line.exitCode;
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    const QStringList &args = line.operands;
     quint64 seed = 1;
-    if (args.size() >= 2 && args.first() == QLatin1String("--seed")) {
+    if (line.values.contains(QStringLiteral("--seed"))) {
         bool ok = false;
-        seed = args.at(1).toULongLong(&ok);
+        seed = line.values.value(QStringLiteral("--seed")).toULongLong(&ok);
         if (!ok)
             return usage();
-        args = args.mid(2);
     }
-    // An option not known is no folder or file name: "--hepl" would be made a folder.
-    for (const QString &arg : std::as_const(args))
-        if (arg.startsWith(QLatin1Char('-')))
-            return usage();
+    if (args.size() != 1 && args.size() != 3)
+        return usage();
     // The language file built beside the program.
     qputenv("MDB", QFile::encodeName(QCoreApplication::applicationDirPath()));
     const QString here = QDir::currentPath();

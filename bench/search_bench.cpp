@@ -2,7 +2,9 @@
 // statement with the same parameters run on raw SQLite (same collation and
 // LIKE), and the ratio of the two; "layer" is the database layer's share
 // (the recordset opened and every value read). Not a test.
-//   search_bench [folder [carriers]]   (default: a fresh temporary folder, 5000 carriers)
+//   search_bench [FOLDER [CARRIERS]]   (default: a fresh temporary folder, 5000 carriers)
+//   search_bench --help                the usage; writes nothing
+#include "bench/command_line.h"
 #include "catalogue/schema.h"
 #include "platform/db/dao.h"
 #include "platform/db/dao_internal.h"
@@ -105,7 +107,7 @@ qint64 searchRun(dao::Database &db, const SearchRows &rows)
     const CellFormat format(QStringLiteral("Ja"), QStringLiteral("Nee"));
     qint64 cells = 0;
     for (const ResultRowData &r : ReadResultRows(db, *built.statement, format))
-        cells += r.cells.size();
+        cells += r.cells().size();
     return cells / 14;
 }
 
@@ -146,15 +148,29 @@ struct NoTexts final : TextSource {
 
 } // namespace
 
+const char kUsage[] = "usage: search_bench [FOLDER [CARRIERS]]   the catalogue (20 songs a carrier, default 5000\n"
+                      "                                          carriers) in FOLDER, default a fresh temporary one\n"
+                      "       search_bench --help                 this text\n";
+
 int main(int argc, char **argv)
 {
+    const bench::CommandLine line = bench::ReadCommandLine(bench::ArgumentsOf(argc, argv), kUsage);
+    if (line.exitCode)
+        return *line.exitCode;
+    const QStringList &args = line.operands;
+    if (args.size() > 2)
+        return bench::Refuse(kUsage);
+    if (args.size() == 2) {
+        const std::optional<int> n = bench::NumberOperand(args.at(1), 1, 1 << 20);
+        if (!n)
+            return bench::Refuse(kUsage);
+        carriers = *n;
+    }
     QCoreApplication app(argc, argv);
     setTextSource(std::make_shared<NoTexts>());
     QTemporaryDir temp;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const QString folder = args.isEmpty() ? temp.path() : args.first();
     QDir().mkpath(folder);
-    if (argc > 2)
-        carriers = qMax(1, QString::fromLocal8Bit(argv[2]).toInt());
     const QString path = folder + QStringLiteral("/search.klt");
     // The raw connection reads a copy of its own: a file the program has open
     // is never opened beside its engine.

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -20,7 +21,8 @@ const QString kSelect = QStringLiteral(
     "SELECT \"Klanto\".\"Lied\", \"Klanto\".\"Uitvoerder\", \"Klanto\".\"Zijde\", \"Klanto\".\"NR\", "
     "\"Klanto\".\"Tijd\", \"Types\".\"Omschrijving\", \"CdInfo\".\"Titel\", \"CdInfo\".\"SerieNR\" AS \"SNR\", "
     "\"Types\".\"TypeText\", \"CdInfo\".\"Reeks\", \"CdInfo\".\"Multi\", \"CdInfo\".\"Prijs\", "
-    "\"Plaatsen\".\"PlaatsText\", \"CdInfo\".\"KoopDatum\" "
+    "\"Plaatsen\".\"PlaatsText\", \"CdInfo\".\"KoopDatum\", "
+    "\"CdInfo\".rowid, \"Types\".rowid, \"Plaatsen\".rowid "
     "FROM \"Klanto\" "
     "INNER JOIN \"CdInfo\" ON \"CdInfo\".\"SerieNR\" = \"Klanto\".\"SerieNR\" "
     "INNER JOIN \"Plaatsen\" ON \"Plaatsen\".\"PlaatsNR\" = \"CdInfo\".\"PlaatsNR\" "
@@ -237,51 +239,65 @@ BuiltSearch BuildSearchStatement(const SearchRows &rows, const QString &yesText)
 
 namespace {
 
-void readResult(const dao::Recordset &rs, SearchResult &r)
+QString textOf(const dao::Recordset &rs, int i)
 {
-    const auto text = [&](int i) {
-        const QVariant v = rs.value(i);
-        return v.isNull() ? QString() : v.toString();
-    };
-    r.lied = text(0);
-    r.uitvoerder = text(1);
+    const QVariant v = rs.value(i);
+    return v.isNull() ? QString() : v.toString();
+}
+
+// The song's own values.
+void readSong(const dao::Recordset &rs, SearchResult &r)
+{
+    r.lied = textOf(rs, 0);
+    r.uitvoerder = textOf(rs, 1);
     r.zijde = rs.value(2);
     r.nr = rs.value(3);
     r.tijd = rs.value(4);
-    r.omschrijving = text(5);
-    r.titel = text(6);
-    r.serie = text(7);
-    r.typeText = text(8);
+}
+
+// The values of the song's carrier, its type and place.
+void readCarrier(const dao::Recordset &rs, SearchResult &r)
+{
+    r.omschrijving = textOf(rs, 5);
+    r.titel = textOf(rs, 6);
+    r.serie = textOf(rs, 7);
+    r.typeText = textOf(rs, 8);
     r.reeks = rs.value(9).toBool();
     r.multi = rs.value(10).toBool();
     r.prijs = rs.value(11);
-    r.plaatsText = text(12);
+    r.plaatsText = textOf(rs, 12);
     r.koopDatum = rs.value(13);
+}
+
+// The rows of carrier, type and place a result row was joined from.
+struct JoinedRows {
+    qint64 carrier = 0;
+    qint64 type = 0;
+    qint64 place = 0;
+    bool operator==(const JoinedRows &) const = default;
+};
+
+JoinedRows joinedRowsOf(const dao::Recordset &rs)
+{
+    return {rs.value(14).toLongLong(), rs.value(15).toLongLong(), rs.value(16).toLongLong()};
 }
 
 // Rows are taken from the statement one at a time, so a large result never
 // exists twice (the layer's copy beside what is built from it), and progress
-// is heard while the engine reads. The total for progress costs a count first.
+// is heard while the engine reads. Nothing counts them first: a count runs the
+// whole join once more.
 struct ResultReader {
     ResultReader(dao::Database &db, const SearchStatement &statement, const SearchProgress &progress)
-        : progress(progress)
+        : progress(progress), rs(db.openRecordset(statement.sql, statement.params, dao::RecordsetType::ForwardOnly))
     {
-        if (progress)
-            total = db.openRecordset(QStringLiteral("SELECT count(*) FROM (") + statement.sql + QLatin1Char(')'),
-                                     statement.params)
-                        .value(0)
-                        .toInt();
-        rs = db.openRecordset(statement.sql, statement.params, dao::RecordsetType::ForwardOnly);
     }
     void read(qsizetype done)
     {
         rs.moveNext();
-        // Rows stored between the count and the read go beyond it.
         if (progress && done % 1024 == 0)
-            progress(int(done), std::max(total, int(done)));
+            progress(int(done));
     }
     const SearchProgress &progress;
-    int total = 0;
     dao::Recordset rs;
 };
 
@@ -332,24 +348,13 @@ void appendCarrierCells(QStringList &cells, const SearchResult &r, const CellFor
           << (r.multi ? f.yes : f.no) << PriceText(r.prijs, f.locale) << r.plaatsText << datum;
 }
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    return a.isNull() ? b.isNull() : !b.isNull() && a == b;
-}
-
-// A carrier as one result row had it, and the cells made of it. Its songs
-// come one by one, scattered through the result: the next of them takes these
-// cells when its carrier reads the same, instead of making and sharing them again.
+// The cells made of a carrier, its type and place, for all the songs joined
+// with the same three rows: a carrier's songs come one by one, scattered
+// through the result, and the next of them takes these cells instead of
+// reading, making and sharing them again.
 struct CarrierCells {
-    SearchResult read;
+    JoinedRows rows;
     QStringList cells;
-
-    bool sameAs(const SearchResult &r) const
-    {
-        return r.serie == read.serie && r.titel == read.titel && r.omschrijving == read.omschrijving
-               && r.typeText == read.typeText && r.plaatsText == read.plaatsText && r.reeks == read.reeks
-               && r.multi == read.multi && sameValue(r.prijs, read.prijs) && sameValue(r.koopDatum, read.koopDatum);
-    }
 };
 
 constexpr qsizetype kSerieCell = 7;
@@ -363,7 +368,6 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
     ResultReader reader(db, statement, progress);
     dao::Recordset &rs = reader.rs;
     QList<ResultRowData> out;
-    out.reserve(reader.total);
     SearchResult r;
     // Most cells repeat (a carrier's texts on each of its songs, performers,
     // sides, times): the rows share one copy of each text, which halves what a
@@ -379,11 +383,11 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
             pool.insert(text);
     };
     NumberCells sides, numbers, times;
-    QHash<QString, CarrierCells> carriers;
+    QHash<qint64, CarrierCells> carriers; // by the carrier's row
     while (!rs.eof()) {
-        readResult(rs, r);
+        readSong(rs, r);
         QStringList cells;
-        cells.reserve(14);
+        cells.reserve(kSongCells);
         shared(r.lied);
         shared(r.uitvoerder);
         cells << r.lied << r.uitvoerder;
@@ -406,19 +410,19 @@ QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &st
             const double tijd = r.tijd.toDouble();
             cells << times.cell(std::bit_cast<qint64>(tijd), [&] { return timeCell(tijd, format); });
         }
-        auto carrier = carriers.find(r.serie);
-        if (carrier == carriers.end() || !carrier->sameAs(r)) {
-            CarrierCells made{r, {}};
-            made.read.lied.clear(); // only the carrier's values are compared
-            made.read.uitvoerder.clear();
+        const JoinedRows joined = joinedRowsOf(rs);
+        auto carrier = carriers.find(joined.carrier);
+        if (carrier == carriers.end() || carrier->rows != joined) {
+            readCarrier(rs, r);
+            CarrierCells made{joined, {}};
             made.cells.reserve(14 - kSongCells);
             appendCarrierCells(made.cells, r, format);
             for (QString &cell : made.cells)
                 shared(cell);
-            carrier = carriers.insert(r.serie, std::move(made));
+            carrier = carriers.insert(joined.carrier, std::move(made));
         }
-        cells += carrier->cells;
-        out.append(ResultRowData{std::move(cells), carrier->cells.at(kSerieCell - kSongCells), r.zijde, r.nr});
+        out.append(ResultRowData{std::move(cells), carrier->cells, carrier->cells.at(kSerieCell - kSongCells), r.zijde,
+                                 r.nr});
         reader.read(out.size());
     }
     return out;
@@ -448,13 +452,49 @@ QStringList ResultCells(const SearchResult &r, const CellFormat &f)
 
 QList<int> ResultOrder(const QList<QStringList> &cells, int column, Qt::SortOrder order)
 {
-    QList<int> out(cells.size());
+    return ResultOrder(
+        cells.size(),
+        [&](int row) -> QStringView {
+            const QStringList &c = cells.at(row);
+            return column >= 0 && column < c.size() ? QStringView(c.at(column)) : QStringView();
+        },
+        order);
+}
+
+QList<int> ResultOrder(qsizetype rows, const std::function<QStringView(int row)> &cell, Qt::SortOrder order)
+{
+    QList<int> out(rows);
     std::iota(out.begin(), out.end(), 0);
     const auto &collator = platform::text::listCollator();
-    const auto cell = [&](int row) -> QStringView {
-        const QStringList &c = cells.at(row);
-        return column >= 0 && column < c.size() ? QStringView(c.at(column)) : QStringView();
-    };
+    // Rows that arrive in the column's order already, or in the reverse of it
+    // (as the engine gives them through an index), need one look at each
+    // neighbour instead of a sort.
+    const qsizetype n = rows;
+    std::vector<char> tiedWithNext(size_t(qMax<qsizetype>(n, 1)), 0);
+    bool rising = true;
+    bool falling = true;
+    for (qsizetype i = 0; i + 1 < n && (rising || falling); ++i) {
+        const int c = collator.compare(cell(int(i)), cell(int(i + 1)));
+        rising = rising && c <= 0;
+        falling = falling && c >= 0;
+        tiedWithNext[size_t(i)] = c == 0;
+    }
+    if ((rising && order == Qt::AscendingOrder) || (falling && order == Qt::DescendingOrder))
+        return out;
+    if (rising || falling) {
+        // The runs of equal texts last to first, each run in arrival order.
+        QList<int> reversed;
+        reversed.reserve(n);
+        for (qsizetype end = n; end > 0;) {
+            qsizetype start = end - 1;
+            while (start > 0 && tiedWithNext[size_t(start - 1)])
+                --start;
+            for (qsizetype i = start; i < end; ++i)
+                reversed.append(int(i));
+            end = start;
+        }
+        return reversed;
+    }
     if (order == Qt::AscendingOrder)
         std::stable_sort(out.begin(), out.end(), [&](int a, int b) { return collator.compare(cell(a), cell(b)) < 0; });
     else

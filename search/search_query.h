@@ -64,20 +64,38 @@ struct SearchResult {
     QVariant koopDatum; // days; Null when none
 };
 
-// Heard now and then while result rows are read: how many of all rows are read.
-using SearchProgress = std::function<void(int done, int total)>;
+// Heard now and then while result rows are read: how many are read so far.
+// How many there are in all is known only when the read has ended.
+using SearchProgress = std::function<void(int done)>;
 
 struct CellFormat;
 
 // A result as the result list needs it: its cells and the keys of its song.
+// The cells of its carrier, type and place are shared by all the carrier's
+// songs: a large result holds them once, not on every row.
 struct ResultRowData {
-    QStringList cells;
+    QStringList songCells;    // title, performer, side, number, time
+    QStringList carrierCells; // the nine cells after them
     QString serie;
     QVariant zijde;
     QVariant nr;
-};
 
-// Runs the statement (dao::Error on a refusal) and turns every row into
+    // All fourteen, as the list shows them.
+    QStringList cells() const { return songCells + carrierCells; }
+    QStringView cell(int column) const
+    {
+        const qsizetype songs = songCells.size();
+        if (column >= 0 && column < songs)
+            return songCells.at(column);
+        if (column >= songs && column - songs < carrierCells.size())
+            return carrierCells.at(column - songs);
+        return {};
+    }
+};
+// Moved as bytes while the list of a large result grows.
+Q_DECLARE_TYPEINFO(ResultRowData, Q_RELOCATABLE_TYPE);
+
+// Runs the statement once (dao::Error on a refusal) and turns every row into
 // cells as it is read, keeping nothing else of it.
 QList<ResultRowData> ReadResultRows(dao::Database &db, const SearchStatement &statement, const CellFormat &format,
                                     const SearchProgress &progress = {});
@@ -102,6 +120,8 @@ QStringList ResultCells(const SearchResult &result, const CellFormat &format);
 // one column: as the catalogue compares texts, equal texts in the order given
 // (in either direction), as the list's own sort orders them.
 QList<int> ResultOrder(const QList<QStringList> &cells, int column, Qt::SortOrder order);
+// The same for rows given by the text of their cell in the column.
+QList<int> ResultOrder(qsizetype rows, const std::function<QStringView(int row)> &cell, Qt::SortOrder order);
 
 // The result list's columns: header, alignment (platform::ColumnAlignment)
 // and width in twips. The headers are the window's own, the same in every

@@ -147,7 +147,9 @@ QList<int> plaatRowsOf(platform::ListView *plaat, qint64 zijde, qint64 nr)
 class ResultRow final : public platform::ListRow {
 public:
     explicit ResultRow(const ResultRowData &row)
-        : platform::ListRow(row.cells), serie_(row.serie), zijde_(row.zijde), nr_(row.nr)
+        : platform::ListRow(row.songCells), serie_(row.serie), zijde_(row.zijde.toLongLong()), nr_(row.nr.toLongLong()),
+          songCells_(qint8(row.songCells.size())), zijdeNull_(row.zijde.isNull()), nrNull_(row.nr.isNull()),
+          carrierCells_(row.carrierCells)
     {
     }
 
@@ -156,18 +158,30 @@ public:
         if (column == 0) {
             switch (role) {
             case kResultSerieRole: return serie_;
-            case kResultZijdeRole: return zijde_;
-            case kResultNrRole: return nr_;
+            case kResultZijdeRole: return zijdeNull_ ? QVariant() : QVariant(zijde_);
+            case kResultNrRole: return nrNull_ ? QVariant() : QVariant(nr_);
             default: break;
             }
+        }
+        // The carrier's cells, shared with its other songs' rows, unless a
+        // text was set on the row since.
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= songCells_) {
+            if (QVariant set = QTreeWidgetItem::data(column, role); set.isValid())
+                return set;
+            if (column - songCells_ < carrierCells_.size())
+                return carrierCells_.at(column - songCells_);
         }
         return platform::ListRow::data(column, role);
     }
 
 private:
     QString serie_;
-    QVariant zijde_;
-    QVariant nr_;
+    qint64 zijde_;
+    qint64 nr_;
+    qint8 songCells_;
+    bool zijdeNull_;
+    bool nrNull_;
+    QStringList carrierCells_;
 };
 
 // The wait cursor while the list sorts many rows (the sort runs in one go).
@@ -180,14 +194,15 @@ struct WaitCursor {
 
 // The wait cursor and the progress bar through a long search. The window
 // repaints now and then; user input waits until the search has ended, so
-// nothing can change the rows or start another search halfway.
+// nothing can change the rows or start another search halfway. While the rows
+// are read their number is not known yet and the bar only shows that work goes
+// on; the list is then filled against the exact number read.
 class BusyWindow {
 public:
     explicit BusyWindow(QProgressBar &bar) : bar_(&bar)
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        bar.setRange(0, 1);
-        bar.setValue(0);
+        bar.setRange(0, 0);
         bar.show();
         clock_.start();
         pump();
@@ -196,13 +211,30 @@ public:
     BusyWindow(const BusyWindow &) = delete;
     BusyWindow &operator=(const BusyWindow &) = delete;
 
-    void step(int done, int total)
+    // Rows read so far.
+    void reading()
     {
-        if (ended_ || !bar_ || clock_.elapsed() - lastPump_ < kPumpMs)
+        if (due())
+            pump();
+    }
+
+    // The fill begins: the bar runs to the number of rows read. It shows that
+    // at once, however quickly the read went.
+    void filling(int total)
+    {
+        if (ended_ || !bar_)
             return;
-        if (bar_->maximum() != total)
-            bar_->setRange(0, total);
-        bar_->setValue(done);
+        bar_->setRange(0, total);
+        bar_->setValue(0);
+        pump();
+    }
+
+    // Rows of the list made so far.
+    void filled(int done)
+    {
+        if (!due())
+            return;
+        bar_->setValue(qMin(done, bar_->maximum()));
         pump();
     }
 
@@ -218,6 +250,8 @@ public:
 
 private:
     static constexpr qint64 kPumpMs = 50;
+
+    bool due() const { return !ended_ && bar_ && clock_.elapsed() - lastPump_ >= kPumpMs; }
 
     void pump()
     {
@@ -235,13 +269,9 @@ private:
 QList<QTreeWidgetItem *> ResultItems(const QList<ResultRowData> &rows, int sortColumn, Qt::SortOrder order,
                                      const std::function<void(int done)> &progress)
 {
-    QList<QStringList> cells;
-    cells.reserve(rows.size());
-    for (const ResultRowData &row : rows)
-        cells.append(row.cells);
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
-    for (int i : ResultOrder(cells, sortColumn, order)) {
+    for (int i : ResultOrder(rows.size(), [&](int row) { return rows.at(row).cell(sortColumn); }, order)) {
         items.append(new ResultRow(rows.at(i)));
         if (items.size() % 1024 == 0)
             progress(int(items.size()));
@@ -646,9 +676,8 @@ void frmZoekSpeciaal::ButtonZoek()
     });
     QList<ResultRowData> rows;
     try {
-        // Reading the rows is the first half of the bar, building the list the second.
         rows = ReadResultRows(OpenCatalogusDB(), *built.statement, CellFormat(yes, no),
-                              [&](int done, int total) { busy.step(done, 2 * total); });
+                              [&](int) { busy.reading(); });
     } catch (const dao::Error &e) {
         busy.end();
         platform::MsgBox(FailureText(e), platform::vbCritical, GetTaalTekst({109}));
@@ -657,8 +686,12 @@ void frmZoekSpeciaal::ButtonZoek()
     const int n = int(rows.size());
     if (!alive)
         return;
+    if (n > 0)
+        busy.filling(n);
+    if (!alive)
+        return;
     QList<QTreeWidgetItem *> items =
-        ResultItems(rows, ListView1->sortKey(), ListView1->sortOrder(), [&](int done) { busy.step(n + done, 2 * n); });
+        ResultItems(rows, ListView1->sortKey(), ListView1->sortOrder(), [&](int done) { busy.filled(done); });
     rows.clear();
     if (!alive) {
         qDeleteAll(items);

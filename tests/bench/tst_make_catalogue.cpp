@@ -1,6 +1,8 @@
-// The benchmark catalogues: valid, of the asked size, the same from the same seed.
+// The benchmark catalogues: valid, of the asked size, the same from the same
+// seed; and the command line every bench program reads.
 
 #include "bench/catalogue_maker.h"
+#include "bench/command_line.h"
 #include "catalogue/catalogue.h"
 #include "shared/taal_file.h"
 #include "tests/support/test_support.h"
@@ -98,6 +100,73 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, bench::MakeCatalogue(path, {10, 79}));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, bench::MakeCatalogue(path, {10, 201}));
         QVERIFY(!QFile::exists(path));
+    }
+
+    // --help ends a program with 0 wherever it stands; an option the program
+    // does not know, or one without its value, ends it with 2 before anything
+    // is taken for a name.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("valueOptions");
+        QTest::addColumn<int>("exitCode"); // -1: the program goes on
+        QTest::addColumn<QStringList>("operands");
+        QTest::addColumn<QString>("seed");
+        const QStringList none;
+        const QStringList seed{"--seed"};
+        QTest::newRow("nothing") << none << none << -1 << none << QString();
+        QTest::newRow("names") << QStringList{"a.klt", "b"} << none << -1 << QStringList{"a.klt", "b"} << QString();
+        QTest::newRow("--help") << QStringList{"--help"} << none << 0 << none << QString();
+        QTest::newRow("-h") << QStringList{"-h"} << none << 0 << none << QString();
+        QTest::newRow("--help after a wrong option") << QStringList{"x", "--bogus", "--help"} << none << 0 << none
+                                                     << QString();
+        QTest::newRow("misspelt --help") << QStringList{"--hepl"} << none << 2 << none << QString();
+        QTest::newRow("unknown short option") << QStringList{"folder", "-x"} << none << 2 << none << QString();
+        QTest::newRow("option with its value") << QStringList{"--seed", "7", "f.klt"} << seed << -1
+                                               << QStringList{"f.klt"} << "7";
+        QTest::newRow("option without its value") << QStringList{"--seed"} << seed << 2 << none << QString();
+        QTest::newRow("option of another program") << QStringList{"--seed", "7"} << none << 2 << none << QString();
+        QTest::newRow("-- ends the options") << QStringList{"--", "--help", "-x"} << none << -1
+                                             << QStringList{"--help", "-x"} << QString();
+        QTest::newRow("a lone dash is a name") << QStringList{"-"} << none << -1 << QStringList{"-"} << QString();
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, valueOptions);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, operands);
+        QFETCH(QString, seed);
+        const bench::CommandLine line = bench::ReadCommandLine(arguments, "usage: test\n", valueOptions);
+        QCOMPARE(line.exitCode.value_or(-1), exitCode);
+        if (exitCode < 0) {
+            QCOMPARE(line.operands, operands);
+            QCOMPARE(line.values.value(QStringLiteral("--seed")), seed);
+        }
+    }
+
+    void numberOperand_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("expected"); // -1: refused
+        QTest::newRow("a number") << "2000" << 20 << 2000;
+        QTest::newRow("the least") << "20" << 20 << 20;
+        QTest::newRow("below the least") << "19" << 20 << -1;
+        QTest::newRow("an option") << "--help" << 1 << -1;
+        QTest::newRow("a word") << "many" << 1 << -1;
+        QTest::newRow("digits then more") << "100k" << 1 << -1;
+        QTest::newRow("blanks around") << " 5" << 1 << -1;
+        QTest::newRow("a sign") << "+5" << 1 << -1;
+        QTest::newRow("beyond the most") << "99999999999" << 1 << -1;
+        QTest::newRow("empty") << "" << 0 << -1;
+    }
+    void numberOperand()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, least);
+        QFETCH(int, expected);
+        QCOMPARE(bench::NumberOperand(text, least, 1 << 24).value_or(-1), expected);
     }
 };
 

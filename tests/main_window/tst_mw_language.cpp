@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -385,6 +386,56 @@ private slots:
             QVERIFY2(text.contains(word, Qt::CaseInsensitive), qPrintable(word + " | " + text));
         for (const QString &word : never)
             QVERIFY2(!text.contains(word, Qt::CaseInsensitive), qPrintable(word + " | " + text));
+    }
+
+    // The help page of each language names the menu that holds Repair
+    // catalogue, as the window in that language captions it and no other
+    // menu; and says that F5 and F8 step from the carrier selected on the
+    // carriers page, naming that page by its tab.
+    void helpPagesSayWhereAndWhen_data()
+    {
+        QTest::addColumn<int>("taal");
+        QTest::addColumn<QString>("selected");
+        QTest::addRow("nl") << 0 << "gekozen";
+        QTest::addRow("fr") << 1 << QString::fromUtf8("sélectionné");
+        QTest::addRow("en") << 2 << "selected";
+        QTest::addRow("de") << 3 << QString::fromUtf8("ausgewählt");
+    }
+    void helpPagesSayWhereAndWhen()
+    {
+        QFETCH(int, taal);
+        QFETCH(QString, selected);
+        TaalNr = taal;
+        w().ApplyTaalTeksten();
+        QFile page(qEnvironmentVariable("PLATORIX_SOURCE_DIR") + QStringLiteral("/main_window/help/Klanto_%1.html").arg(taal));
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QString html = QString::fromUtf8(page.readAll());
+        const auto item = [&](const char *id) {
+            const QRegularExpression element(QStringLiteral("<(li|p) id=\"%1\">(.*?)</\\1>").arg(QLatin1String(id)),
+                                             QRegularExpression::DotMatchesEverythingOption);
+            QString text = element.match(html).captured(2);
+            return text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        };
+        const auto plain = [](QString caption) { return caption.remove(QLatin1Char('&')); };
+
+        const QString repair = item("repair");
+        QVERIFY2(repair.contains(plain(w().Repair->text())), qPrintable(repair));
+        const QList<QAction *> menus = w().menuBar()->actions();
+        bool held = false;
+        for (QAction *menuAction : menus) {
+            QMenu *menu = menuAction->menu();
+            if (!menu || plain(menu->title()).isEmpty())
+                continue;
+            const bool holds = menu->actions().contains(w().Repair);
+            held = held || holds;
+            QVERIFY2(repair.contains(plain(menu->title())) == holds, qPrintable(menu->title() + " | " + repair));
+        }
+        QVERIFY(held);
+
+        const QString keys = item("f5-f8");
+        QVERIFY2(keys.startsWith(QStringLiteral("F5/F8")), qPrintable(keys));
+        QVERIFY2(keys.contains(plain(w().Tab->tabText(1))), qPrintable(keys));
+        QVERIFY2(keys.contains(selected, Qt::CaseInsensitive), qPrintable(keys));
     }
 
     void missingTextsLeaveTheLiteralPieces()

@@ -253,32 +253,89 @@ private slots:
         QFETCH(QStringList, cells);
         for (const ResultRowData &r : search({}))
             if (QStringLiteral("%1/%2/%3").arg(r.serie).arg(r.zijde.toInt()).arg(r.nr.toInt()) == key) {
-                QCOMPARE(r.cells, cells);
+                QCOMPARE(r.cells(), cells);
                 QCOMPARE(r.nr.toInt(), key.section('/', 2).toInt()); // the key itself is whole
                 return;
             }
         QFAIL("song not found");
     }
 
+    // A carrier's cells are made once for all its songs: carriers of one type
+    // and place still show their own, whatever order their songs arrive in.
+    void carriersOfOneTypeAndPlace()
+    {
+        dao::Database &db = CatalogusDB;
+        db.beginTrans();
+        const auto undo = qScopeGuard([&] { db.rollback(); });
+        dao::Recordset carriers = db.openTable(QStringLiteral("CdInfo"));
+        carriers.addNew();
+        carriers.setValue(QStringLiteral("SerieNR"), QStringLiteral("D4"));
+        carriers.setValue(QStringLiteral("Titel"), QStringLiteral("Abba Silver"));
+        carriers.setValue(QStringLiteral("TypeNR"), 0); // as A1
+        carriers.setValue(QStringLiteral("PlaatsNR"), 1);
+        carriers.setValue(QStringLiteral("Prijs"), 2.5);
+        carriers.setValue(QStringLiteral("Reeks"), false);
+        carriers.setValue(QStringLiteral("Multi"), true);
+        carriers.update();
+        for (int nr : {1, 2})
+            db.execute(QStringLiteral("INSERT INTO \"Klanto\" (\"Lied\", \"Uitvoerder\", \"Zijde\", \"NR\", \"SerieNR\")"
+                                      " VALUES (?, 'Abba', 1, ?, 'D4')"),
+                       {QStringLiteral("Silver %1").arg(nr), nr});
+        const QString dp = QLocale().decimalPoint();
+        const QChar ds = DateSeparator();
+        const QStringList a1{"Compact disc", "Abba Gold", "A1", "CD", "Ja", "Nee", "0" + dp + "57", "Kast A",
+                             "03" + QString(ds) + "02" + ds + "2001"};
+        const QStringList d4{"Compact disc", "Abba Silver", "D4", "CD", "Nee", "Ja", "2" + dp + "5", "Kast A", ""};
+        // Every order of arrival: by title, performer and carrier, each way round.
+        for (const char *order : {"\"Lied\"", "\"Lied\" DESC", "\"Uitvoerder\", \"SNR\" DESC", "\"SNR\""}) {
+            const BuiltSearch built = BuildSearchStatement(rows({{2, text(OpEqual, "abba")}}), kYes);
+            QVERIFY(built.statement);
+            SearchStatement ordered = *built.statement;
+            ordered.sql += QStringLiteral(" ORDER BY ") + QLatin1String(order);
+            const QList<ResultRowData> found = ReadResultRows(db, ordered, CellFormat(kYes, QStringLiteral("Nee")));
+            QCOMPARE(found.size(), 4);
+            for (const ResultRowData &r : found) {
+                const bool silver = r.cells().first().startsWith(QLatin1String("Silver"));
+                QCOMPARE(r.cells().mid(5), silver ? d4 : a1);
+                QCOMPARE(r.serie, silver ? QStringLiteral("D4") : QStringLiteral("A1"));
+            }
+        }
+    }
+
     // The result list takes its rows already in order, so that order must be
     // the one its own sort gives: the catalogue's comparison (accents count,
-    // case does not), ties in arrival order in both directions.
+    // case does not), ties in arrival order in both directions; also for rows
+    // that arrive in that order already, or in its reverse, as an index gives them.
     void resultOrderAsTheListSorts_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("order");
-        for (int column : {0, 1, 2})
-            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
-                QTest::addRow("column %d %s", column, order == Qt::AscendingOrder ? "up" : "down") << column << int(order);
+        QTest::addColumn<int>("arrival"); // 0 as they come, 1 rising, -1 falling
+        for (int arrival : {0, 1, -1})
+            for (int column : {0, 1, 2})
+                for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+                    QTest::addRow("column %d %s, arriving %s", column, order == Qt::AscendingOrder ? "up" : "down",
+                                  arrival == 0 ? "unsorted" : arrival > 0 ? "rising" : "falling")
+                        << column << int(order) << arrival;
     }
     void resultOrderAsTheListSorts()
     {
         QFETCH(int, column);
         QFETCH(int, order);
-        const QList<QStringList> cells{
+        QFETCH(int, arrival);
+        QList<QStringList> cells{
             {"abba", "Émile", " 2"}, {"ABBA", "Emile", "10"}, {"Été", "emile", " 2"}, {"ete", "Zoë", ""},
             {"Abba", "Émile", " 1"}, {"été", "zoe", "10"},    {"", "Ĳs", " 2"},      {"IJs", "ijs", ""},
         };
+        if (arrival != 0) {
+            // Arriving sorted on the column, each run of equal texts in some order of its own.
+            const QList<int> sorted =
+                ResultOrder(cells, column, arrival > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+            QList<QStringList> arriving;
+            for (int i : sorted)
+                arriving << cells.at(i);
+            cells = arriving;
+        }
         platform::ListView list;
         for (int c = 0; c < 4; ++c)
             list.addColumn(QString::number(c));
@@ -293,8 +350,8 @@ private slots:
         QCOMPARE(ResultOrder(cells, column, Qt::SortOrder(order)), expected);
     }
 
-    // Progress is heard while rows arrive, against the number of rows the
-    // conditions find (counted with their values), not the whole table.
+    // Progress is heard while rows arrive: the rows the conditions find
+    // (with their values), not the whole table, read once and in order.
     void progressWhileRowsArrive()
     {
         dao::Database &db = CatalogusDB;
@@ -306,14 +363,13 @@ private slots:
                        {QStringLiteral("Bulk %1").arg(i), QStringLiteral("Nobody"), i});
         const BuiltSearch built = BuildSearchStatement(rows({{1, text(OpEqual, "bulk*")}}), kYes);
         QVERIFY(built.statement);
-        QList<QPair<int, int>> heard;
-        const QList<ResultRowData> found =
-            ReadResultRows(db, *built.statement, CellFormat(kYes, QStringLiteral("Nee")),
-                           [&](int done, int total) { heard.append({done, total}); });
+        QList<int> heard;
+        const QList<ResultRowData> found = ReadResultRows(
+            db, *built.statement, CellFormat(kYes, QStringLiteral("Nee")), [&](int done) { heard.append(done); });
         QCOMPARE(found.size(), 2500);
-        QCOMPARE(heard, (QList<QPair<int, int>>{{1024, 2500}, {2048, 2500}}));
-        QCOMPARE(found.first().cells.first(), QStringLiteral("Bulk 1"));
-        QCOMPARE(found.last().cells.first(), QStringLiteral("Bulk 2500"));
+        QCOMPARE(heard, (QList<int>{1024, 2048}));
+        QCOMPARE(found.first().cells().first(), QStringLiteral("Bulk 1"));
+        QCOMPARE(found.last().cells().first(), QStringLiteral("Bulk 2500"));
     }
 
     void likePatterns()

@@ -879,11 +879,14 @@ private slots:
     }
 
     // A search shows the wait cursor and the bar while it runs, and lets the
-    // window paint; both are gone when it ends, also when it fails.
+    // window paint; both are gone when it ends, also when it fails. The rows
+    // are read once: while they are read the bar only shows that the search
+    // works, and the list is filled against the exact number of rows read.
     void busyWhileSearching()
     {
         QList<int> cursors;
         QList<bool> bars;
+        QList<int> maxima;
         // Paint events only arrive while the search lets the window repaint.
         struct PaintSpy : QObject {
             std::function<void()> seen;
@@ -897,12 +900,14 @@ private slots:
         spy.seen = [&] {
             cursors << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
             bars << z().Status->isVisible();
+            maxima << z().Status->maximum();
         };
         z().Status->installEventFilter(&spy);
         z().Status->hide();
         z().repaint();
         cursors.clear();
         bars.clear();
+        maxima.clear();
         searchAll();
         z().Status->removeEventFilter(&spy);
         QVERIFY2(!cursors.isEmpty(), "the window never painted during the search");
@@ -910,6 +915,12 @@ private slots:
         QVERIFY(bars.contains(true));
         QVERIFY(!z().Status->isVisible());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // First the read without a known end, then the fill against all 12 rows.
+        QVERIFY2(maxima.size() >= 2, qPrintable(QString::number(maxima.size())));
+        QCOMPARE(maxima.first(), 0);
+        QCOMPARE(maxima.last(), 12);
+        for (int m : std::as_const(maxima))
+            QVERIFY2(m == 0 || m == 12, qPrintable(QString::number(m)));
 
         // A refused statement leaves neither behind.
         OpenCatalogusDB().execute(QStringLiteral("DROP TABLE \"Plaatsen\""));
