@@ -157,6 +157,20 @@ bool enterTextBy(const QString &way, QWidget *widget, const QString &text)
     return true;
 }
 
+QStringList rows(const QString &sql)
+{
+    QStringList out;
+    dao::Recordset r = OpenCatalogusDB().openRecordset(sql);
+    const int columns = r.fieldCount();
+    for (; !r.eof(); r.moveNext()) {
+        QStringList cells;
+        for (int i = 0; i < columns; ++i)
+            cells << (r.value(i).isNull() ? QStringLiteral("NULL") : "'" + r.value(i).toString() + "'");
+        out << cells.join('|');
+    }
+    return out;
+}
+
 QVariant value(const QString &sql, const QVariantList &params)
 {
     dao::Recordset r = OpenCatalogusDB().openRecordset(sql, params);

@@ -45,6 +45,9 @@ bool enterTextBy(const QString &way, QWidget *box, const QString &text);
 // A value of the first row of a query on the open catalogue; invalid when none.
 QVariant value(const QString &sql, const QVariantList &params = {});
 int count(const QString &sql, const QVariantList &params = {});
+// Every row of a query on the open catalogue, its values quoted or NULL,
+// joined by '|': a table as stored, to compare before and after.
+QStringList rows(const QString &sql);
 
 // Answers the next questions of the component library's question dialog by
 // pressing these buttons in turn; what each question said is recorded.

@@ -66,16 +66,7 @@ class TestPlaceEditor : public QObject {
     // Every stored place, each value quoted or NULL.
     static QStringList placeRows()
     {
-        QStringList rows;
-        dao::Recordset r = OpenCatalogusDB().openRecordset(
-            "SELECT \"PlaatsNR\", \"PlaatsText\", \"PlaatsOmschrijving\" FROM \"Plaatsen\" ORDER BY \"PlaatsNR\"");
-        for (; !r.eof(); r.moveNext()) {
-            QStringList cells;
-            for (int i = 0; i < 3; ++i)
-                cells << (r.value(i).isNull() ? QStringLiteral("NULL") : "'" + r.value(i).toString() + "'");
-            rows << cells.join('|');
-        }
-        return rows;
+        return recfix::rows("SELECT \"PlaatsNR\", \"PlaatsText\", \"PlaatsOmschrijving\" FROM \"Plaatsen\" ORDER BY \"PlaatsNR\"");
     }
 
 private slots:

@@ -61,16 +61,7 @@ class TestTypeEditor : public QObject {
     // Every stored type, each value quoted or NULL.
     static QStringList typeRows()
     {
-        QStringList rows;
-        dao::Recordset r = OpenCatalogusDB().openRecordset(
-            "SELECT \"TypeNR\", \"TypeText\", \"Omschrijving\" FROM \"Types\" ORDER BY \"TypeNR\"");
-        for (; !r.eof(); r.moveNext()) {
-            QStringList cells;
-            for (int i = 0; i < 3; ++i)
-                cells << (r.value(i).isNull() ? QStringLiteral("NULL") : "'" + r.value(i).toString() + "'");
-            rows << cells.join('|');
-        }
-        return rows;
+        return recfix::rows("SELECT \"TypeNR\", \"TypeText\", \"Omschrijving\" FROM \"Types\" ORDER BY \"TypeNR\"");
     }
 
     QVariant typeField(const QString &field, int nr)
