@@ -24,9 +24,19 @@ function(platorix_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  platorix_test_code(${name})
   target_link_libraries(${name} PRIVATE test_support Qt6::Test ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLATORIX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;PLATORIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 600)
+endfunction()
+
+# platorix_test_code(TARGET)
+# A test program's own code is compiled without optimisation, in about half
+# the time: the program spends its time in the libraries under test, which
+# keep the build's flags. The test programs' precompiled header is made the
+# same way (cmake/Precompiled.cmake), or GCC would not use it.
+function(platorix_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()

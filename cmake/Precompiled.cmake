@@ -33,6 +33,7 @@ function(platorix_precompiled target kind)
   if(kind STREQUAL "test")
     list(APPEND modules Test)
     set(carrier pch_test)
+    platorix_test_code(${target})
   else()
     set(carrier pch_library)
   endif()
@@ -53,6 +54,7 @@ if(PLATORIX_PCH)
   set_target_properties(pch_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
   target_link_libraries(pch_test PRIVATE Qt6::Widgets Qt6::Network Qt6::PrintSupport Qt6::Test)
   target_precompile_headers(pch_test PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${dir}/test.h>)
+  platorix_test_code(pch_test)
 endif()
 
 # Every static library and every test program of the tree reuses a carrier.
@@ -74,6 +76,13 @@ function(platorix_precompile_tree)
       get_target_property(links ${target} LINK_LIBRARIES)
       if(type STREQUAL "STATIC_LIBRARY")
         platorix_precompiled(${target} library)
+        # Qt's build adds a unit for the moc files of the library's headers;
+        # in most libraries it is empty, and loading the precompiled header
+        # (some 200 MB) would be all its cost. The few that hold moc code
+        # compile in about the same time without it.
+        get_target_property(binary ${target} BINARY_DIR)
+        set_source_files_properties(${binary}/${target}_autogen/mocs_compilation.cpp
+          TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       elseif(type STREQUAL "EXECUTABLE" AND "test_support" IN_LIST links)
         platorix_precompiled(${target} test)
         # A test program includes its own moc file: the one Qt's build adds
