@@ -1,9 +1,9 @@
 # Precompiled headers: the standard and Qt headers that most units include
 # are compiled twice per build, once for the libraries (-fPIC) and once for
-# the test programs (-fPIE), and reused by every library and test. GCC uses a
-# precompiled header only where the flags and the macros its headers test
-# match the ones it was made with, so the carriers and their users see the
-# same Qt modules. Clang refuses a mismatch outright instead of falling back:
+# the test programs (-fPIE, -O0), and reused by every library and test. GCC
+# uses a precompiled header only where the flags and the macros its headers
+# test match the ones it was made with, so the carriers and their users see
+# the same Qt modules. Clang refuses a mismatch outright instead of falling back:
 # the clang builds (fuzzing) go without.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   option(PLATORIX_PCH "Precompile the common headers" ON)
