@@ -24,7 +24,6 @@ function(platorix_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  platorix_test_code(${name})
   target_link_libraries(${name} PRIVATE test_support Qt6::Test ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
@@ -35,8 +34,9 @@ endfunction()
 # platorix_test_code(TARGET)
 # A test program's own code is compiled without optimisation, in about half
 # the time: the program spends its time in the libraries under test, which
-# keep the build's flags. The test programs' precompiled header is made the
-# same way (cmake/Precompiled.cmake), or GCC would not use it.
+# keep the build's flags. Called for every program that links test_support
+# (platorix_precompile_tree) and for the test programs' precompiled header,
+# which must be made the same way or GCC would not use it.
 function(platorix_test_code target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()

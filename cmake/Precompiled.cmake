@@ -33,7 +33,6 @@ function(platorix_precompiled target kind)
   if(kind STREQUAL "test")
     list(APPEND modules Test)
     set(carrier pch_test)
-    platorix_test_code(${target})
   else()
     set(carrier pch_library)
   endif()
@@ -58,10 +57,9 @@ if(PLATORIX_PCH)
 endif()
 
 # Every static library and every test program of the tree reuses a carrier.
+# The walk also finds every test program, those made by platorix_test and the
+# helpers they start, so their code is built alike with or without carriers.
 function(platorix_precompile_tree)
-  if(NOT PLATORIX_PCH)
-    return()
-  endif()
   set(dirs ${PROJECT_SOURCE_DIR})
   while(dirs)
     list(POP_FRONT dirs dir)
@@ -84,6 +82,7 @@ function(platorix_precompile_tree)
         set_source_files_properties(${binary}/${target}_autogen/mocs_compilation.cpp
           TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       elseif(type STREQUAL "EXECUTABLE" AND "test_support" IN_LIST links)
+        platorix_test_code(${target})
         platorix_precompiled(${target} test)
         # A test program includes its own moc file: the one Qt's build adds
         # is empty, and loading the header would be all its cost.
