@@ -22,27 +22,10 @@ function(run)
 endfunction()
 
 # Every program prints its usage when asked and refuses an option it does not
-# know with the usage on stderr; neither writes anything.
-run("${BIN}/${WHAT}" --help)
-if(NOT out MATCHES "usage: ${WHAT}")
-  message(FATAL_ERROR "--help printed no usage: ${out}")
-endif()
-foreach(wrong --bogus -x)
-  execute_process(COMMAND "${BIN}/${WHAT}" ${wrong} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc
-                  OUTPUT_VARIABLE refusedOut ERROR_VARIABLE err)
-  if(NOT rc EQUAL 2 OR NOT err MATCHES "usage: ${WHAT}" OR NOT refusedOut STREQUAL "")
-    message(FATAL_ERROR "${wrong} was not refused with the usage on stderr: ${rc} ${refusedOut} ${err}")
-  endif()
-endforeach()
-file(GLOB written LIST_DIRECTORIES true "${WORK}/*")
-list(REMOVE_ITEM written "${WORK}/home")
-if(written)
-  message(FATAL_ERROR "the usage wrote: ${written}")
-endif()
-file(GLOB written LIST_DIRECTORIES true "${WORK}/home/*")
-if(written)
-  message(FATAL_ERROR "the usage wrote: ${written}")
-endif()
+# know with the usage on stderr; neither writes anything. A bench program
+# called without arguments runs on its defaults: that call is not tried.
+set(CALL_WITHOUT_OPERANDS FALSE)
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/usage_check.cmake")
 
 if(WHAT STREQUAL "make_catalogue")
   run("${BIN}/make_catalogue" --seed 7 small.klt 40 500)

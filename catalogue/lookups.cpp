@@ -21,6 +21,41 @@ QString text(const dao::Recordset &rs, const char *field)
 
 } // namespace
 
+QString NameShown(const QString &stored)
+{
+    const QString trimmed = TrimBlanks(stored);
+    return trimmed.isEmpty() ? stored : trimmed;
+}
+
+bool SameName(const dao::Database &db, const QString &a, const QString &b)
+{
+    return db.sameText(NameShown(a), NameShown(b));
+}
+
+bool SeekName(dao::Recordset &cursor, const dao::Database &db, const QString &nameField, const QString &name)
+{
+    dao::Recordset &rs = cursor;
+    rs.setIndex(nameField);
+    rs.seek(u"=", {name});
+    if (!rs.noMatch())
+        return true;
+    // Asked for with outer blanks: the row stored as the name shows, before
+    // another stored with blanks of its own that merely sorts first.
+    const QString shown = NameShown(name);
+    if (shown != name) {
+        rs.seek(u"=", {shown});
+        if (!rs.noMatch())
+            return true;
+    }
+    // Found under the form a box shows it in, when stored with outer blanks
+    // or asked for with them. The tables are short: read through once.
+    if (rs.recordCount() > 0)
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            if (SameName(db, rs.value(nameField).toString(), name))
+                return true;
+    return false;
+}
+
 QString GetTitelBySerie(const QString &serie)
 {
     return seekEqual(RsCdInfo, "SerieNR", serie) ? text(RsCdInfo, "Titel") : QString();
@@ -40,23 +75,27 @@ QString GetSerieByTitel(const QString &titel)
 
 QString GetPlaatsText(double plaatsNr)
 {
-    return seekEqual(RsPlaatsen, "PlaatsNR", plaatsNr) ? TrimBlanks(text(RsPlaatsen, "PlaatsText"))
+    return seekEqual(RsPlaatsen, "PlaatsNR", plaatsNr) ? NameShown(text(RsPlaatsen, "PlaatsText"))
                                                         : QStringLiteral("?");
 }
 
 QString GetTypeText(double typeNr)
 {
-    return seekEqual(RsTypes, "TypeNR", typeNr) ? TrimBlanks(text(RsTypes, "TypeText")) : QStringLiteral("?");
+    return seekEqual(RsTypes, "TypeNR", typeNr) ? NameShown(text(RsTypes, "TypeText")) : QStringLiteral("?");
 }
 
 qint32 GetPlaatsNr(const QString &plaatsText)
 {
-    return seekEqual(RsPlaatsen, "PlaatsText", plaatsText) ? RsPlaatsen.value(QStringLiteral("PlaatsNR")).toInt()
-                                                           : -1;
+    dao::Recordset &places = OpenCursor(RsPlaatsen);
+    return SeekName(places, OpenCatalogusDB(), QStringLiteral("PlaatsText"), plaatsText)
+               ? places.value(QStringLiteral("PlaatsNR")).toInt()
+               : -1;
 }
 
 QString GetTypeNr(const QString &typeText)
 {
-    return seekEqual(RsTypes, "TypeText", typeText) ? QString::number(RsTypes.value(QStringLiteral("TypeNR")).toInt())
-                                                    : QStringLiteral("?");
+    dao::Recordset &types = OpenCursor(RsTypes);
+    return SeekName(types, OpenCatalogusDB(), QStringLiteral("TypeText"), typeText)
+               ? QString::number(types.value(QStringLiteral("TypeNR")).toInt())
+               : QStringLiteral("?");
 }

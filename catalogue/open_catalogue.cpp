@@ -65,8 +65,15 @@ bool OpenCatalogus()
     // on a failure would leave cursors that belong to another file.
     CloseCatalogus();
 
-    if (!CheckCatalogus(CatalogusFile)) {
-        tellUser({82}, platform::vbCritical, {109});
+    CheckHindrance hindrance = CheckHindrance::None;
+    if (!CheckCatalogus(CatalogusFile, nullptr, &hindrance)) {
+        // Held by another program, or with no room to be read, it may be whole: never told as damaged.
+        if (hindrance == CheckHindrance::InUse)
+            tellUser({2500, 2501}, platform::vbExclamation, {109}, CatalogusFile);
+        else if (hindrance == CheckHindrance::NoRoom)
+            tellUser({kTextRepairDiskFull}, platform::vbExclamation, {109}, CatalogusFile);
+        else
+            tellUser({82}, platform::vbCritical, {109});
         return false;
     }
 

@@ -208,10 +208,7 @@ namespace {
 
 bool nameExists(dao::Recordset &cursor, const char *index, const QString &name)
 {
-    dao::Recordset &rs = OpenCursor(cursor);
-    rs.setIndex(QString::fromLatin1(index));
-    rs.seek(u"=", {name});
-    return !rs.noMatch();
+    return SeekName(OpenCursor(cursor), OpenCatalogusDB(), QString::fromLatin1(index), name);
 }
 
 bool addName(dao::Recordset &cursor, const char *numberIndex, const char *numberField, const char *textField,

@@ -25,6 +25,7 @@
 #include <QPushButton>
 
 #include <optional>
+#include <tuple>
 
 namespace editing {
 
@@ -140,8 +141,8 @@ void showCarrier(FRMKlanto &w, const dao::Recordset &cd)
         types.setIndex(QStringLiteral("TypeNR"));
         types.seek(u"=", {typeNr});
         if (!types.noMatch()) {
-            const QString typeText = textOf(types.value(QStringLiteral("TypeText")));
-            const int entry = w.Soort[0]->findText(typeText, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            // The entry of this type, also where another reads alike.
+            const int entry = w.Soort[0]->findData(types.value(QStringLiteral("TypeNR")).toLongLong());
             if (entry >= 0)
                 w.Soort[0]->setCurrentIndex(entry);
         }
@@ -157,6 +158,8 @@ void showCarrier(FRMKlanto &w, const dao::Recordset &cd)
     const QVariant koop = cd.value(QStringLiteral("KoopDatum"));
     w.DTPKoopDatum->setDate(koop.isNull() ? QDate() : dao::dateOf(koop.toDouble()));
     const QVariant plaatsNr = cd.value(QStringLiteral("PlaatsNR"));
+    // The entry of this place chosen, its name shown as the lookups show it.
+    w.Plaats->setCurrentIndex(plaatsNr.isNull() ? -1 : w.Plaats->findData(plaatsNr.toLongLong()));
     setBoxText(w.Plaats, plaatsNr.isNull() ? QStringLiteral("?") : GetPlaatsText(plaatsNr.toDouble()));
     noteCarrierShown(w);
 }
@@ -253,12 +256,18 @@ void Titels_DblClick(FRMKlanto &w)
     dao::Recordset &cd = OpenCursor(RsCdInfo);
     cd.setIndex(QStringLiteral("SerieNR"));
     cd.seek(u"=", {serie});
-    if (!cd.noMatch()) {
-        showCarrier(w, cd);
-        CdInfoPending = false;
-    } else {
+    if (cd.noMatch()) {
+        // The fields still show the carrier opened before: opened on them,
+        // the editor would write them into a carrier the user did not open.
         LoadedCdInfo.clear();
+        ShownCdInfo.forget();
+        CdInfoPending = false;
+        w.ResetEditors();
+        TellRecordGone(w.Titels->text(row, 0) + QStringLiteral(", ") + serie);
+        return;
     }
+    showCarrier(w, cd);
+    CdInfoPending = false;
     openStoredCarrier(w);
 }
 
@@ -278,12 +287,13 @@ bool SaveCdInfo(FRMKlanto &w)
     // The carrier the editor loaded, when it is the one the serial number names.
     const bool loaded = !add && LoadedFor(LoadedCdInfo, {{QStringLiteral("SerieNR"), typedSerie}});
     const bool editing = !add;
+    // A carrier the editor did not load under this serial number is written
+    // into by no one: the typing is not dropped unseen either.
+    if (!add && !loaded) {
+        refuse(GetTaalTekst({379}), platform::vbCritical);
+        return false;
+    }
     if (!add && !found) {
-        // Nothing to write over: the typing is not dropped unseen.
-        if (!loaded) {
-            refuse(GetTaalTekst({379}), platform::vbCritical);
-            return false;
-        }
         const QString name = textOf(LoadedCdInfo.value(QStringLiteral("Titel"))) + QStringLiteral(", ") + typedSerie;
         switch (AskDeletedMeanwhile(name)) {
         case Meanwhile::Store:
@@ -298,20 +308,14 @@ bool SaveCdInfo(FRMKlanto &w)
             return false;
         }
     }
-    if (found && loaded && ChangedSince(LoadedCdInfo, cd)) {
-        const QString name =
-            textOf(cd.value(QStringLiteral("Titel"))) + QStringLiteral(", ") + textOf(cd.value(QStringLiteral("SerieNR")));
-        switch (AskChangedMeanwhile(name)) {
-        case Meanwhile::Store:
-            break;
-        case Meanwhile::Show:
-            showCarrier(w, cd);
-            openStoredCarrier(w);
-            return false;
-        case Meanwhile::GoOn:
-            return false;
-        }
-    }
+    // A field the user did not change is not written (nor judged): a
+    // carrier the editor loaded keeps what is stored in it now.
+    const bool onlyMine = loaded && found && !add;
+    const auto mine = [onlyMine](const QWidget *field) { return !onlyMine || !ShownCdInfo.asShown(field); };
+    // Stored again after another program deleted it: a field the user left
+    // alone gives what was loaded, also what its box cannot show.
+    const bool storedAgain = loaded && add;
+    const auto asLoaded = [storedAgain](const QWidget *field) { return storedAgain && ShownCdInfo.asShown(field); };
 
     if (add || found) {
         const QString serie = w.SN->text().trimmed();
@@ -330,38 +334,69 @@ bool SaveCdInfo(FRMKlanto &w)
                 return false;
             }
         }
-        const QString typeNr = GetTypeNr(typeText);
-        if (typeNr == QLatin1String("?")) {
-            refuse(GetTaalTekst({305}) + QLatin1Char(' ') + typeText + QLatin1Char(' ') + GetTaalTekst({383}),
-                   platform::vbCritical);
-            return false;
+        // The entry chosen in the list, else the record the typed name finds.
+        QVariant typeNr;
+        if (mine(w.Soort[0]) && !asLoaded(w.Soort[0])) {
+            typeNr = ChosenEntry(w.Soort[0]);
+            if (!typeNr.isValid()) {
+                const QString named = GetTypeNr(typeText);
+                if (named == QLatin1String("?")) {
+                    refuse(GetTaalTekst({305}) + QLatin1Char(' ') + typeText + QLatin1Char(' ') + GetTaalTekst({383}),
+                           platform::vbCritical);
+                    return false;
+                }
+                typeNr = named.toLongLong();
+            }
         }
-        const qint32 plaatsNr = GetPlaatsNr(plaatsText);
-        if (plaatsNr < 0) {
-            refuse(GetTaalTekst({324}) + QLatin1Char(' ') + plaatsText + QLatin1Char(' ') + GetTaalTekst({383}),
-                   platform::vbCritical);
-            return false;
+        QVariant plaatsNr;
+        if (mine(w.Plaats) && !asLoaded(w.Plaats)) {
+            plaatsNr = ChosenEntry(w.Plaats);
+            if (!plaatsNr.isValid()) {
+                const qint32 named = GetPlaatsNr(plaatsText);
+                if (named < 0) {
+                    refuse(GetTaalTekst({324}) + QLatin1Char(' ') + plaatsText + QLatin1Char(' ') + GetTaalTekst({383}),
+                           platform::vbCritical);
+                    return false;
+                }
+                plaatsNr = named;
+            }
         }
 
-        // Every value as stored unless the user changed it (a carrier of
-        // the catalogue the editor loaded).
-        const auto kept = [loaded](const QWidget *field, const char *name, const QVariant &typed) {
-            return ShownCdInfo.value(field, loaded, LoadedCdInfo.value(QString::fromLatin1(name)), typed);
-        };
         const QDate koop = w.DTPKoopDatum->date();
         // A carrier that had no price, its box left empty, still has none.
         const bool noPrice = loaded && LoadedCdInfo.value(QStringLiteral("Prijs")).isNull()
                              && w.Prijs->text().trimmed().isEmpty();
-        const QVariantMap values{
-            {QStringLiteral("Titel"), kept(w.Titel, "Titel", titel)},
-            {QStringLiteral("Multi"), kept(w.Multi, "Multi", w.Multi->checkState() != Qt::Unchecked)},
-            {QStringLiteral("Reeks"), kept(w.Reeks, "Reeks", w.Reeks->checkState() != Qt::Unchecked)},
-            {QStringLiteral("TypeNR"), kept(w.Soort[0], "TypeNR", typeNr.toLongLong())},
-            {QStringLiteral("PlaatsNR"), kept(w.Plaats, "PlaatsNR", plaatsNr)},
-            {QStringLiteral("KoopDatum"),
-             kept(w.DTPKoopDatum, "KoopDatum", koop.isValid() ? QVariant(dao::toDateValue(koop)) : QVariant())},
-            {QStringLiteral("Prijs"), kept(w.Prijs, "Prijs", noPrice ? QVariant() : QVariant(PrijsValue(w.Prijs->text())))},
+        const std::initializer_list<std::tuple<QWidget *, const char *, QVariant>> fields{
+            {w.Titel, "Titel", titel},
+            {w.Multi, "Multi", w.Multi->checkState() != Qt::Unchecked},
+            {w.Reeks, "Reeks", w.Reeks->checkState() != Qt::Unchecked},
+            {w.Soort[0], "TypeNR", typeNr},
+            {w.Plaats, "PlaatsNR", plaatsNr},
+            {w.DTPKoopDatum, "KoopDatum", koop.isValid() ? QVariant(dao::toDateValue(koop)) : QVariant()},
+            {w.Prijs, "Prijs", noPrice ? QVariant() : QVariant(PrijsValue(w.Prijs->text()))},
         };
+        QVariantMap values;
+        for (const auto &[field, column, typed] : fields)
+            if (mine(field))
+                values.insert(QString::fromLatin1(column),
+                              asLoaded(field) ? LoadedCdInfo.value(QString::fromLatin1(column)) : typed);
+
+        // Asked only where another program changed a field the user changed
+        // too, to something else.
+        if (onlyMine && ChangedSince(LoadedCdInfo, cd) && Clash(LoadedCdInfo, cd, values)) {
+            const QString name = textOf(cd.value(QStringLiteral("Titel"))) + QStringLiteral(", ")
+                                 + textOf(cd.value(QStringLiteral("SerieNR")));
+            switch (AskChangedMeanwhile(name)) {
+            case Meanwhile::Store:
+                break;
+            case Meanwhile::Show:
+                showCarrier(w, cd);
+                openStoredCarrier(w);
+                return false;
+            case Meanwhile::GoOn:
+                return false;
+            }
+        }
         const PerformerLine line =
             w.Multi->checkState() == Qt::Unchecked ? askPerformerLine(w, serie) : PerformerLine{};
 

@@ -24,7 +24,39 @@ Meanwhile ask(const QString &name, int what, int yes, int no)
     }
 }
 
+// Two values of one column as the table holds them: numbers by their
+// value whatever their kind, text exactly as stored.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    const auto text = [](const QVariant &v) { return v.typeId() == QMetaType::QString; };
+    if (text(a) || text(b))
+        return text(a) && text(b) && a.toString() == b.toString();
+    // A flag stored as -1 or 1 is set either way.
+    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool)
+        return a.toBool() == b.toBool();
+    bool numberA = false;
+    bool numberB = false;
+    const double x = a.toDouble(&numberA);
+    const double y = b.toDouble(&numberB);
+    if (numberA && numberB)
+        return x == y;
+    return a == b;
+}
+
 } // namespace
+
+bool Clash(const QVariantMap &loaded, const dao::Recordset &cursor, const QVariantMap &mine)
+{
+    const QVariantMap stored = StoredRow(cursor);
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+        const QVariant now = stored.value(it.key());
+        if (!sameValue(now, loaded.value(it.key())) && !sameValue(now, it.value()))
+            return true;
+    }
+    return false;
+}
 
 bool LoadedFor(const QVariantMap &loaded, const QVariantMap &key)
 {

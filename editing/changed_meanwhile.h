@@ -26,6 +26,12 @@ bool LoadedFor(const QVariantMap &loaded, const QVariantMap &key);
 // while the editor loaded none).
 bool ChangedSince(const QVariantMap &loaded, const dao::Recordset &cursor);
 
+// Whether another program changed, since the editor loaded the row, a
+// column the user changed too (mine: column and the user's value), to
+// another value than the user's. Only then is the user asked; a column the
+// user left is not written, and another program's change to it stays.
+bool Clash(const QVariantMap &loaded, const dao::Recordset &cursor, const QVariantMap &mine);
+
 // The question for a record changed or deleted meanwhile; name says which
 // record it is.
 Meanwhile AskChangedMeanwhile(const QString &name);

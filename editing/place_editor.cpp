@@ -4,6 +4,7 @@
 #include "catalogue/next_number.h"
 
 #include "catalogue/catalogue_state.h"
+#include "catalogue/lookups.h"
 #include "editing/carrier_editor.h"
 #include "editing/carrier_rules.h"
 #include "editing/changed_meanwhile.h"
@@ -63,9 +64,7 @@ void Plaats_LostFocus(FRMKlanto &w)
         box->setCurrentText(name);
     }
     dao::Recordset &places = OpenCursor(RsPlaatsen);
-    places.setIndex(QStringLiteral("PlaatsText"));
-    places.seek(u"=", {name});
-    if (!places.noMatch())
+    if (SeekName(places, OpenCatalogusDB(), QStringLiteral("PlaatsText"), name))
         return;
     if (platform::MsgBox(name + QLatin1Char(' ') + GetTaalTekst({104}), platform::vbYesNo) != platform::vbYes) {
         box->setCurrentText(QString());
@@ -106,9 +105,10 @@ bool SavePlaats(FRMKlanto &w)
     const bool loaded = !add && LoadedFor(LoadedPlaats, {{QStringLiteral("PlaatsNR"), qint64(CurPlaatsNR)}});
     std::optional<QString> oldName;
     qint64 oldNr = 0;
+    // Nothing is written into a place the editor did not open.
+    if (!add && !loaded)
+        return true;
     if (!found && !add) {
-        if (!loaded)
-            return true;
         // Deleted by another program since it was opened.
         const QString name = textOf(LoadedPlaats.value(QStringLiteral("PlaatsText")));
         switch (AskDeletedMeanwhile(name)) {
@@ -127,26 +127,16 @@ bool SavePlaats(FRMKlanto &w)
             return false;
         }
     }
-    if (found && loaded && ChangedSince(LoadedPlaats, places)) {
-        switch (AskChangedMeanwhile(textOf(places.value(QStringLiteral("PlaatsText"))))) {
-        case Meanwhile::Store:
-            break;
-        case Meanwhile::Show:
-            LoadedPlaats = StoredRow(places);
-            w.TXTPlaats->setText(textOf(places.value(QStringLiteral("PlaatsText"))));
-            w.TXTomschrPlaats->setText(textOf(places.value(QStringLiteral("PlaatsOmschrijving"))));
-            notePlaceShown(w);
-            w.BeginEditPlaats(false);
-            return false;
-        case Meanwhile::GoOn:
-            return false;
-        }
-    }
     // In add mode every place counts in the name test.
     if (found && !add) {
         oldName = textOf(places.value(QStringLiteral("PlaatsText")));
         oldNr = places.value(QStringLiteral("PlaatsNR")).toLongLong();
     }
+    // The name the lists show for it: the one the editor loaded, whatever
+    // another program renamed it to meanwhile.
+    std::optional<QString> listedName = oldName;
+    if (oldName && loaded)
+        listedName = textOf(LoadedPlaats.value(QStringLiteral("PlaatsText")));
 
     const QString name = platform::LeftCharacters(typed, kNaamSize);
     const QString description = platform::LeftCharacters(w.TXTomschrPlaats->text(), kOmschrijvingSize);
@@ -154,19 +144,50 @@ bool SavePlaats(FRMKlanto &w)
     // description without one stays without); a new place takes what the
     // user sees, and nothing from the description box while it is hidden
     // (the add mode shows the name box alone).
+    // A place the editor opened takes only what the user changed: the rest
+    // stays as stored now, also what another program stored meanwhile.
+    const bool onlyMine = found && loaded && !add;
+    QVariantMap mine;
+    if (onlyMine) {
+        ShownPlaats.changed(mine, w.TXTPlaats, QStringLiteral("PlaatsText"), name);
+        ShownPlaats.changed(mine, w.TXTomschrPlaats, QStringLiteral("PlaatsOmschrijving"), description);
+        // Asked only where another program changed a field the user changed
+        // too, to something else.
+        if (ChangedSince(LoadedPlaats, places) && Clash(LoadedPlaats, places, mine)) {
+            switch (AskChangedMeanwhile(textOf(places.value(QStringLiteral("PlaatsText"))))) {
+            case Meanwhile::Store:
+                break;
+            case Meanwhile::Show:
+                LoadedPlaats = StoredRow(places);
+                w.TXTPlaats->setText(textOf(places.value(QStringLiteral("PlaatsText"))));
+                w.TXTomschrPlaats->setText(textOf(places.value(QStringLiteral("PlaatsOmschrijving"))));
+                notePlaceShown(w);
+                w.BeginEditPlaats(false);
+                return false;
+            case Meanwhile::GoOn:
+                return false;
+            }
+        }
+    }
     const QVariant nameValue =
-        ShownPlaats.value(w.TXTPlaats, loaded, LoadedPlaats.value(QStringLiteral("PlaatsText")), name);
+        onlyMine ? mine.value(QStringLiteral("PlaatsText"), places.value(QStringLiteral("PlaatsText")))
+                 : ShownPlaats.value(w.TXTPlaats, loaded, LoadedPlaats.value(QStringLiteral("PlaatsText")), name);
     const QVariant descriptionValue =
         add && !loaded ? NewRecordValue(w.TXTomschrPlaats, description)
                        : ShownPlaats.value(w.TXTomschrPlaats, loaded,
                                            LoadedPlaats.value(QStringLiteral("PlaatsOmschrijving")), description);
-    // In use as the unique index would judge it, by the catalogue's collation.
+    // In use as the unique index would judge it, by the catalogue's
+    // collation, and as the boxes show names: without outer blanks. A name
+    // kept as stored is judged by the index alone: another place stored
+    // before under the same shown name does not stop an edit of the rest.
     const dao::Database &catalogue = OpenCatalogusDB();
+    const bool nameKept = !add && oldName && nameValue.toString() == *oldName;
     int inUse = 0;
     if (places.recordCount() > 0) {
         places.moveFirst();
         while (!places.eof()) {
-            if (catalogue.sameText(textOf(places.value(QStringLiteral("PlaatsText"))), name)
+            const QString other = textOf(places.value(QStringLiteral("PlaatsText")));
+            if ((nameKept ? catalogue.sameText(other, *oldName) : SameName(catalogue, other, name))
                 && (!oldName || places.value(QStringLiteral("PlaatsNR")).toLongLong() != oldNr))
                 ++inUse;
             places.moveNext();
@@ -195,8 +216,13 @@ bool SavePlaats(FRMKlanto &w)
                 return true;
             places.edit();
         }
-        places.setValue(QStringLiteral("PlaatsText"), nameValue);
-        places.setValue(QStringLiteral("PlaatsOmschrijving"), descriptionValue);
+        if (onlyMine) {
+            for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+                places.setValue(it.key(), it.value());
+        } else {
+            places.setValue(QStringLiteral("PlaatsText"), nameValue);
+            places.setValue(QStringLiteral("PlaatsOmschrijving"), descriptionValue);
+        }
         places.update();
     } catch (const std::exception &e) {
         // Tried once: the same values would fail the same way again. The
@@ -219,22 +245,23 @@ bool SavePlaats(FRMKlanto &w)
 
     const QSignalBlocker quiet(w.Plaats);
     const QString shown = w.Plaats->currentText();
-    if (oldName) {
+    if (listedName) {
         // The row opened last, found again by its name when the list was
         // rebuilt since.
         int row = ControlTag(w.TXTPlaats).toInt() - 1;
-        if (row < 0 || row >= w.Plaatsen->rowCount() || w.Plaatsen->text(row, 0) != *oldName)
-            row = w.Plaatsen->findRow(*oldName, 0, platform::ListView::Match::Whole);
+        if (row < 0 || row >= w.Plaatsen->rowCount() || w.Plaatsen->text(row, 0) != *listedName)
+            row = w.Plaatsen->findRow(*listedName, 0, platform::ListView::Match::Whole);
         if (row >= 0)
             w.Plaatsen->removeRow(row);
-        const int entry = w.Plaats->findText(*oldName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        // The carrier's choice by the entry's record: another may read alike.
+        const int entry = w.Plaats->findData(oldNr);
         if (entry >= 0)
             w.Plaats->removeItem(entry);
     }
     w.Plaatsen->addRow(storedDescription.isNull() ? QStringList{storedName}
                                                   : QStringList{storedName, storedDescription.toString()});
-    w.Plaats->addItem(storedName);
-    w.Plaats->setCurrentText(oldName && shown == *oldName ? storedName : shown);
+    w.Plaats->addItem(storedName, places.value(QStringLiteral("PlaatsNR")).toLongLong());
+    w.Plaats->setCurrentText(listedName && shown == *listedName ? storedName : shown);
     leave();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "editing/song_stepping.h"
 #include "main_window/edit_modes.h"
 #include "main_window/frm_klanto.h"
+#include "main_window/shown_fields.h"
 #include "platform/listview/list_view.h"
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
@@ -75,6 +76,19 @@ QVariant nrToStore(const FRMKlanto &w)
 
 QVariantList newKey(const FRMKlanto &w) { return {CurSerieNR, zijdeToStore(w), nrToStore(w)}; }
 
+// The fields of the song the editor loaded that the user changed, with
+// what each gives the record; a field left alone is not written.
+QVariantMap songChanges(const FRMKlanto &w)
+{
+    QVariantMap mine;
+    ShownLied.changed(mine, w.T1[0], QStringLiteral("Lied"), w.T1[0]->text());
+    ShownLied.changed(mine, w.T1[1], QStringLiteral("Uitvoerder"), w.T1[1]->text());
+    ShownLied.changed(mine, w.T1[2], QStringLiteral("Zijde"), storedZijde(w));
+    ShownLied.changed(mine, w.T1[3], QStringLiteral("NR"), storedNr(w));
+    ShownLied.changed(mine, w.dtpTijd, QStringLiteral("Tijd"), TijdValue(w.dtpTijd));
+    return mine;
+}
+
 } // namespace
 
 int PerformerQuestionText() { return 380; }
@@ -90,11 +104,14 @@ bool SaveLied(FRMKlanto &w)
     const bool oldFound = !songs.noMatch();
     const bool adding = AddMode(w);
 
-    if (!adding && !oldFound) {
+    // Nothing is written into a song the editor did not load: the one it
+    // loaded is gone, or the key names another.
+    if (!adding && (!oldFound || !loadedSongShown())) {
         critical(341);
         return refused(w);
     }
-    if (!adding && loadedSongShown() && editing::ChangedSince(LoadedLied, songs)) {
+    if (!adding && loadedSongShown() && editing::ChangedSince(LoadedLied, songs)
+        && editing::Clash(LoadedLied, songs, songChanges(w))) {
         switch (editing::AskChangedMeanwhile(songs.value(QStringLiteral("Lied")).toString())) {
         case editing::Meanwhile::Store:
             break;
@@ -200,7 +217,7 @@ bool StoreLied(FRMKlanto &w)
     dao::Database &db = OpenCatalogusDB();
     try {
         if (keptAsLoaded(w, 0)) {
-            songs.setValue(QStringLiteral("Lied"), LoadedLied.value(QStringLiteral("Lied")));
+            // Left alone: not written, what is stored now stays.
         } else {
             if (w.T1[0]->text() == QLatin1String("?")) {
                 const SongFieldsFill fill;
@@ -219,15 +236,17 @@ bool StoreLied(FRMKlanto &w)
                                         platform::vbYesNo | platform::vbInformation, QStringLiteral("Klanto"))
                        == platform::vbYes;
         }
-        songs.setValue(QStringLiteral("Uitvoerder"), keptAsLoaded(w, 1) ? LoadedLied.value(QStringLiteral("Uitvoerder"))
-                                                                         : QVariant(w.T1[1]->text()));
-        songs.setValue(QStringLiteral("Zijde"), zijdeToStore(w));
-        songs.setValue(QStringLiteral("NR"), nrToStore(w));
+        if (!keptAsLoaded(w, 1))
+            songs.setValue(QStringLiteral("Uitvoerder"), w.T1[1]->text());
+        if (!keptAsLoaded(w, 2))
+            songs.setValue(QStringLiteral("Zijde"), storedZijde(w));
+        if (!keptAsLoaded(w, 3))
+            songs.setValue(QStringLiteral("NR"), storedNr(w));
         // A time the picker cannot hold (beyond its range, finer than a
         // second, none at all) stays as stored until the user sets one.
         const bool timeKept = loaded && SongTimeAsShown(w);
-        songs.setValue(QStringLiteral("Tijd"),
-                       timeKept ? LoadedLied.value(QStringLiteral("Tijd")) : QVariant(TijdValue(w.dtpTijd)));
+        if (!timeKept)
+            songs.setValue(QStringLiteral("Tijd"), TijdValue(w.dtpTijd));
         // After Yes the song and the carrier's other songs get the performer
         // together: cut short in between, the carrier would be left half
         // changed.

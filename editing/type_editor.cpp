@@ -48,19 +48,25 @@ bool seekCurType(dao::Recordset &types)
 // Replaces the first entry equal to `old` by `stored` at its place, or
 // appends `stored` when no name was replaced; the box's text is kept
 // (the replaced name's text becomes the stored name).
-void patchBox(QComboBox *box, const QString *old, const QString &stored)
+// A box whose entries know their records (nr valid) finds the old entry
+// by its number: another may read alike.
+void patchBox(QComboBox *box, const QString *old, const QString &stored, const QVariant &oldNr = {},
+              const QVariant &nr = {})
 {
     const QSignalBlocker quiet(box);
     const QString shown = box->currentText();
     if (old) {
-        const int at = box->findText(*old, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int at = nr.isValid() ? box->findData(oldNr) : box->findText(*old, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (at < 0)
             return;
+        const bool chosen = box->currentIndex() == at;
         box->removeItem(at);
-        box->insertItem(at, stored);
+        box->insertItem(at, stored, nr);
+        if (chosen)
+            box->setCurrentIndex(at);
         box->setCurrentText(shown == *old ? stored : shown);
     } else {
-        box->addItem(stored);
+        box->addItem(stored, nr);
         box->setCurrentText(shown);
     }
 }
@@ -130,9 +136,7 @@ void Soort_LostFocus(FRMKlanto &w, int index)
         box->setCurrentText(name);
     }
     dao::Recordset &types = OpenCursor(RsTypes);
-    types.setIndex(QStringLiteral("TypeText"));
-    types.seek(u"=", {name});
-    if (!types.noMatch())
+    if (SeekName(types, OpenCatalogusDB(), QStringLiteral("TypeText"), name))
         return;
     if (platform::MsgBox(GetTaalTekst({305, 104}), platform::vbYesNo) != platform::vbYes) {
         box->setCurrentText(QString());
@@ -175,7 +179,17 @@ void Soorten_DblClick(FRMKlanto &w)
     dao::Recordset &types = OpenCursor(RsTypes);
     types.setIndex(QStringLiteral("TypeText"));
     types.seek(u"=", {name});
-    if (!types.noMatch()) {
+    if (types.noMatch()) {
+        // The fields still show the type opened before: opened on them, the
+        // editor would write them into a type the user did not open.
+        LoadedSoort.clear();
+        ShownSoort.forget();
+        SoortPending = false;
+        w.ResetEditors();
+        TellRecordGone(name);
+        return;
+    }
+    {
         const QVariant nr = types.value(QStringLiteral("TypeNR"));
         const QVariant text = types.value(QStringLiteral("TypeText"));
         const QVariant description = types.value(QStringLiteral("Omschrijving"));
@@ -236,9 +250,10 @@ bool SaveSoort(FRMKlanto &w)
     const bool loaded = !add && LoadedFor(LoadedSoort, {{QStringLiteral("TypeNR"), CurTypeNR.trimmed()}});
     std::optional<QString> oldName;
     qint64 oldNr = 0;
+    // Nothing is written into a type the editor did not load.
+    if (!add && !loaded)
+        return true;
     if (!found && !add) {
-        if (!loaded)
-            return true;
         // Deleted by another program since it was loaded.
         const QString name = textOf(LoadedSoort.value(QStringLiteral("TypeText")));
         switch (AskDeletedMeanwhile(name)) {
@@ -257,43 +272,68 @@ bool SaveSoort(FRMKlanto &w)
             return false;
         }
     }
-    if (found && loaded && ChangedSince(LoadedSoort, types)) {
-        switch (AskChangedMeanwhile(textOf(types.value(QStringLiteral("TypeText"))))) {
-        case Meanwhile::Store:
-            break;
-        case Meanwhile::Show:
-            showType(w, types);
-            w.BeginEditSoort(false);
-            return false;
-        case Meanwhile::GoOn:
-            return false;
-        }
-    }
     // In add mode every type counts in the name test, and the new name is
     // appended to the boxes rather than put in place of the one last shown.
     if (found && !add) {
         oldName = textOf(types.value(QStringLiteral("TypeText")));
         oldNr = types.value(QStringLiteral("TypeNR")).toLongLong();
     }
+    // The name the lists show for it: the one the editor loaded, whatever
+    // another program renamed it to meanwhile.
+    std::optional<QString> listedName = oldName;
+    if (oldName && loaded)
+        listedName = textOf(LoadedSoort.value(QStringLiteral("TypeText")));
 
     const QString name = platform::LeftCharacters(typed, kNaamSize);
     const QString description = platform::LeftCharacters(w.Omschrijving->text(), kOmschrijvingSize);
     // A field left as the stored type showed it keeps the stored value (a
     // description without one stays without); a new type takes what the
     // user sees, and nothing from a box hidden from him.
-    const QVariant nameValue = ShownSoort.value(w.Soort[1], loaded, LoadedSoort.value(QStringLiteral("TypeText")), name);
+    const QVariant descriptionTyped = add && !loaded ? NewRecordValue(w.Omschrijving, description) : QVariant(description);
+    // A type the editor loaded takes only what the user changed: the rest
+    // stays as stored now, also what another program stored meanwhile.
+    const bool onlyMine = found && loaded && !add;
+    QVariantMap mine;
+    if (onlyMine) {
+        ShownSoort.changed(mine, w.Soort[1], QStringLiteral("TypeText"), name);
+        ShownSoort.changed(mine, w.Omschrijving, QStringLiteral("Omschrijving"), descriptionTyped);
+        // Asked only where another program changed a field the user changed
+        // too, to something else.
+        if (ChangedSince(LoadedSoort, types) && Clash(LoadedSoort, types, mine)) {
+            switch (AskChangedMeanwhile(textOf(types.value(QStringLiteral("TypeText"))))) {
+            case Meanwhile::Store:
+                break;
+            case Meanwhile::Show:
+                showType(w, types);
+                w.BeginEditSoort(false);
+                return false;
+            case Meanwhile::GoOn:
+                return false;
+            }
+        }
+    }
+    const QVariant nameValue =
+        onlyMine ? mine.value(QStringLiteral("TypeText"), types.value(QStringLiteral("TypeText")))
+                 : ShownSoort.value(w.Soort[1], loaded, LoadedSoort.value(QStringLiteral("TypeText")), name);
+    // Stored again after another program deleted it: a description left
+    // alone is the one loaded (none stays none).
     const QVariant descriptionValue =
-        add && !loaded ? NewRecordValue(w.Omschrijving, description)
-                       : ShownSoort.value(w.Omschrijving, loaded, LoadedSoort.value(QStringLiteral("Omschrijving")),
-                                          description);
-    // In use as the unique index would judge it, by the catalogue's collation.
+        onlyMine ? QVariant()
+                 : ShownSoort.value(w.Omschrijving, loaded, LoadedSoort.value(QStringLiteral("Omschrijving")),
+                                    descriptionTyped);
+    // In use as the unique index would judge it, by the catalogue's
+    // collation, and as the boxes show names: without outer blanks. A name
+    // kept as stored is judged by the index alone: another type stored
+    // before under the same shown name does not stop an edit of the rest.
     const dao::Database &catalogue = OpenCatalogusDB();
+    const bool nameKept = !add && oldName && nameValue.toString() == *oldName;
     int inUse = 0;
     types.setIndex(QStringLiteral("TypeNR"));
     if (types.recordCount() > 0) {
         types.moveFirst();
         while (!types.eof()) {
-            if (catalogue.sameText(textOf(types.value(QStringLiteral("TypeText"))), name)
+            const QString other = textOf(types.value(QStringLiteral("TypeText")));
+            if ((nameKept ? catalogue.sameText(other, *oldName) : SameName(catalogue, other, name))
                 && (!oldName || types.value(QStringLiteral("TypeNR")).toLongLong() != oldNr))
                 ++inUse;
             types.moveNext();
@@ -321,8 +361,13 @@ bool SaveSoort(FRMKlanto &w)
                 return true;
             types.edit();
         }
-        types.setValue(QStringLiteral("TypeText"), nameValue);
-        types.setValue(QStringLiteral("Omschrijving"), descriptionValue);
+        if (onlyMine) {
+            for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+                types.setValue(it.key(), it.value());
+        } else {
+            types.setValue(QStringLiteral("TypeText"), nameValue);
+            types.setValue(QStringLiteral("Omschrijving"), descriptionValue);
+        }
         types.update();
     } catch (const std::exception &e) {
         // Tried once: the same values would fail the same way again. The
@@ -344,19 +389,20 @@ bool SaveSoort(FRMKlanto &w)
         noteTypeShown(w);
     }
 
-    if (oldName) {
+    if (listedName) {
         // The row loaded last, found again by its name when the list was
         // rebuilt since.
         int row = ControlTag(w.Omschrijving).toInt() - 1;
-        if (row < 0 || row >= w.Soorten->rowCount() || w.Soorten->text(row, 0) != *oldName)
-            row = w.Soorten->findRow(*oldName, 0, platform::ListView::Match::Whole);
+        if (row < 0 || row >= w.Soorten->rowCount() || w.Soorten->text(row, 0) != *listedName)
+            row = w.Soorten->findRow(*listedName, 0, platform::ListView::Match::Whole);
         if (row >= 0)
             w.Soorten->removeRow(row);
     }
     w.Soorten->addRow(storedDescription.isNull() ? QStringList{storedName}
                                                  : QStringList{storedName, storedDescription.toString()});
-    patchBox(w.Soort[0], oldName ? &*oldName : nullptr, storedName);
-    patchBox(w.Soort[1], oldName ? &*oldName : nullptr, storedName);
+    patchBox(w.Soort[0], listedName ? &*listedName : nullptr, storedName, oldNr,
+             types.value(QStringLiteral("TypeNR")).toLongLong());
+    patchBox(w.Soort[1], listedName ? &*listedName : nullptr, storedName);
     leave();
     return true;
 }

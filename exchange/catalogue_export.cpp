@@ -1,6 +1,7 @@
 #include "exchange/catalogue_export.h"
 
 #include "catalogue/catalogue_state.h"
+#include "catalogue/lookups.h"
 #include "catalogue/next_number.h"
 #include "catalogue/schema.h"
 #include "exchange/export_target.h"
@@ -82,12 +83,10 @@ bool RefusedByRules(const dao::Error &e)
     }
 }
 
-std::optional<qint32> FindNamed(dao::Recordset &cursor, NameTable table, const QString &name)
+std::optional<qint32> FindNamed(const dao::Database &db, dao::Recordset &cursor, NameTable table, const QString &name)
 {
     const NameColumns c = columnsOf(table);
-    cursor.setIndex(c.nameField);
-    cursor.seek(u"=", {name});
-    if (cursor.noMatch())
+    if (!SeekName(cursor, db, c.nameField, name))
         return std::nullopt;
     return cursor.value(c.numberField).toInt();
 }
@@ -98,10 +97,10 @@ qint32 NextNamedNumber(dao::Recordset &cursor, NameTable table)
     return qint32(NextNumber(cursor, c.numberField, c.numberField));
 }
 
-NamedNumber EnsureNamed(dao::Recordset &cursor, NameTable table, const QString &name, const QVariant &omschrijving,
-                        bool withOmschrijving)
+NamedNumber EnsureNamed(const dao::Database &db, dao::Recordset &cursor, NameTable table, const QString &name,
+                        const QVariant &omschrijving, bool withOmschrijving)
 {
-    if (const std::optional<qint32> found = FindNamed(cursor, table, name))
+    if (const std::optional<qint32> found = FindNamed(db, cursor, table, name))
         return {*found, false};
     const NameColumns c = columnsOf(table);
     const qint32 number = NextNamedNumber(cursor, table);
@@ -181,8 +180,8 @@ bool mergeRow(dao::Database &db, ExportTarget &t, const ExportRegel &row, bool s
     };
 
     std::optional<qint32> plaatsNr, typeNr;
-    step([&] { plaatsNr = EnsureNamed(t.plaatsen, NameTable::Plaatsen, row.PlaatsText).number; });
-    step([&] { typeNr = EnsureNamed(t.types, NameTable::Types, row.TypeText).number; });
+    step([&] { plaatsNr = EnsureNamed(db, t.plaatsen, NameTable::Plaatsen, row.PlaatsText).number; });
+    step([&] { typeNr = EnsureNamed(db, t.types, NameTable::Types, row.TypeText).number; });
 
     const QByteArray key = db.textKey(row.SerieNR);
     bool carrierThere = false;

@@ -26,15 +26,16 @@ struct NamedNumber {
     bool added = false;
 };
 
-// cursor: a table cursor on that table. The number of the row with that
-// name (capitals and small letters alike); nullopt when there is none.
-std::optional<qint32> FindNamed(dao::Recordset &cursor, NameTable table, const QString &name);
+// cursor: a table cursor on that table of db. The number of the row with
+// that name as the catalogue finds type and place names (SeekName: by its
+// collation, outer blanks aside); nullopt when there is none.
+std::optional<qint32> FindNamed(const dao::Database &db, dao::Recordset &cursor, NameTable table, const QString &name);
 // The highest number in the table + 1; 1 in an empty table.
 qint32 NextNamedNumber(dao::Recordset &cursor, NameTable table);
 // The number of the row with that name, adding the row under
 // NextNamedNumber when there is none. The description is written only
 // when withOmschrijving. Refusals throw dao::Error.
-NamedNumber EnsureNamed(dao::Recordset &cursor, NameTable table, const QString &name,
+NamedNumber EnsureNamed(const dao::Database &db, dao::Recordset &cursor, NameTable table, const QString &name,
                         const QVariant &omschrijving = {}, bool withOmschrijving = false);
 
 // Adds one song to db by bound SQL; false when a song with its serial

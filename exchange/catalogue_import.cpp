@@ -6,13 +6,13 @@
 #include "exchange/frm_import.h"
 #include "exchange/imports.h"
 #include "main_window/frm_klanto.h"
-#include "platform/files/open_here.h"
 #include "platform/files/owned_temp_folder.h"
 #include "platform/ui/message_service.h"
 #include "shared/failure_text.h"
 #include "shared/taal.h"
 #include "shared/text_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -191,50 +191,30 @@ std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path)
         return std::nullopt;
     RemoveAbandonedSourceCopies();
     auto folder = std::make_unique<platform::OwnedTempFolder>(QString::fromLatin1(kCopyFolderPrefix));
-    const QString copy = folder->isValid() ? folder->filePath(QStringLiteral("source.klt")) : QString();
-    const QString wal = path + QStringLiteral("-wal");
+    if (!folder->isValid())
+        throw dao::Error(dao::err::DiskError, QStringLiteral("No temporary folder for a copy of '%1'.").arg(path));
+    const QString copy = folder->filePath(QStringLiteral("source.klt"));
 
-    if (!copy.isEmpty() && !QFileInfo::exists(wal)) {
-        // Nobody has the file open: a copy is read, so that not even the
-        // engine's side files appear beside it.
-        if (platform::copyFile(path, copy) && !QFileInfo::exists(wal)) {
-            SourceCatalogue source;
-            if (!openCopy(source, copy))
-                return std::nullopt;
-            source.copyFolder = std::move(folder);
-            return source;
+    // Read as any other reader of the file reads it: through the engine, in one read under
+    // its shared lock, whatever the journal mode and whoever else has it open. What another
+    // program has not committed, even where it went into the file already, is not read; the
+    // copy holds the source of one moment, so its four tables agree and nothing is held up
+    // while the rows are merged. Neither does the check that may repair write into the file.
+    try {
+        dao::Workspace::copyCommitted(path, copy);
+    } catch (const dao::Error &e) {
+        switch (e.number()) {
+        case dao::err::NotOurDatabase:
+        case dao::err::Corrupt:
+        case dao::err::FileNotFound:
+        case dao::err::InvalidPath:
+            return std::nullopt;
+        default:
+            throw;
         }
-        QFile::remove(copy);
     }
-
-    // In use elsewhere: read where it is, shared like any other user.
     SourceCatalogue source;
-    try {
-        source.db = workspace().openDatabase(path, dao::OpenMode::ReadOnly);
-    } catch (const dao::Error &) {
-        return std::nullopt;
-    }
-    if (PassesCheckAsItIs(source.db))
-        return source;
-
-    // The check would write into the file: it repairs a copy instead.
-    if (copy.isEmpty())
-        return std::nullopt;
-    bool copied = false;
-    try {
-        // A read held open keeps writers elsewhere from folding the
-        // journal into the file while it is copied.
-        source.db.beginTrans();
-        source.db.openRecordset(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema")).close();
-        copied = platform::copyFile(path, copy);
-        if (copied && QFileInfo::exists(wal))
-            copied = platform::copyFile(wal, copy + QStringLiteral("-wal"));
-        source.db.rollback();
-    } catch (const dao::Error &) {
-        copied = false;
-    }
-    source.db.close();
-    if (!copied || !openCopy(source, copy))
+    if (!openCopy(source, copy))
         return std::nullopt;
     source.copyFolder = std::move(folder);
     return source;
@@ -269,8 +249,8 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
     // The songs are taken from the source a batch at a time as they are
     // stored: a list of every song would hold the whole table. The source's
     // read stays open until its last song. That holds up no writer: the
-    // source is a copy, or a file in use that keeps a write-ahead log, whose
-    // readers never block writes; and nothing waits for the user meanwhile.
+    // source is a copy of the import's own; and nothing waits for the user
+    // meanwhile.
     // The count only sizes the bar.
     dao::Recordset songRows;
     qsizetype songCount = 0;
@@ -323,7 +303,7 @@ MdbImportCount MergeFromCatalogue(dao::Database &source, const ImportProgress &p
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 const SourcePlace &row = rows.at(i);
                 try {
-                    const NamedNumber n = EnsureNamed(cursor, table, row.name, row.omschrijving, true);
+                    const NamedNumber n = EnsureNamed(db, cursor, table, row.name, row.omschrijving, true);
                     numbers.insert(row.number, n.number);
                     if (n.added)
                         ++added;
@@ -435,7 +415,14 @@ void importMdb(const QString &path)
 {
     if (RefusedAsUserFile(platform::checkUserFile(path), path))
         return;
-    std::optional<SourceCatalogue> source = OpenSourceCatalogue(path);
+    std::optional<SourceCatalogue> source;
+    try {
+        source = OpenSourceCatalogue(path);
+    } catch (const dao::Error &e) {
+        // Busy, full disk: nothing was read, the open catalogue is untouched.
+        platform::MsgBox(FailureText(e) + QLatin1Char('\n') + QDir::toNativeSeparators(path), platform::vbExclamation);
+        return;
+    }
     if (!source) {
         platform::MsgBox(GetTaalTekst({82}));
         return;

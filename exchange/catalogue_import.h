@@ -17,10 +17,11 @@ namespace platform {
 class OwnedTempFolder;
 }
 
-// The other catalogue opened for reading. A file nobody has open is read
-// from a temporary copy; when the file as it stands would need the check's
-// repair (missing indexes or relations, foreign relations), the repair is
-// made on such a copy. The copy goes with this object; one left by a
+// The other catalogue opened for reading: a temporary copy of what is
+// committed in it, made through the engine (see
+// dao::Workspace::copyCommitted); when the file as it stands would need the
+// check's repair (missing indexes or relations, foreign relations), the
+// repair is made on that copy. The copy goes with this object; one left by a
 // program that was killed goes at the next import or start.
 struct SourceCatalogue {
     SourceCatalogue();
@@ -42,9 +43,12 @@ bool PassesCheckAsItIs(dao::Database &db);
 // running left behind.
 void RemoveAbandonedSourceCopies();
 
-// The other catalogue read-only as it is, or a repaired copy of it; nullopt
-// when it is missing, hidden, not a catalogue, or fails the check even
-// after repair. The file itself is never written.
+// A copy of what the other catalogue holds as committed, repaired when it
+// needs it; nullopt when it is missing, hidden, not a catalogue, or fails
+// the check even after repair. dao::Error when it cannot be read now: held
+// by another program (3260, 3356, after the engine's wait) or no room for
+// the copy. The file itself is never written but for the engine's rollback
+// of a journal a writer that died left.
 std::optional<SourceCatalogue> OpenSourceCatalogue(const QString &path);
 
 // What an import did.

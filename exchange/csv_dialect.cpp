@@ -2,12 +2,14 @@
 
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -246,6 +248,96 @@ QStringList SplitCsvRecords(const QString &text)
     return out;
 }
 
+namespace {
+
+// UTF-16 read a piece at a time: a surrogate without its pair becomes
+// kUnreadableCharacter, in whichever piece its pair was looked for; a pair
+// split over two pieces stays one character.
+class WideDecoder {
+public:
+    explicit WideDecoder(QStringConverter::Encoding encoding) : decoder_(encoding) {}
+
+    QString decode(QByteArrayView bytes)
+    {
+        QString text = held_ + QString(decoder_.decode(bytes));
+        held_.clear();
+        // A high surrogate at the end waits for the next piece.
+        if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            held_ = text.back();
+            text.chop(1);
+        }
+        return paired(std::move(text));
+    }
+
+    // The rest at the end of the text.
+    QString finish() { return paired(std::exchange(held_, QString())); }
+
+private:
+    static QString paired(QString text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate())
+                text[i] = QChar(kUnreadableCharacter);
+        }
+        return text;
+    }
+
+    QStringDecoder decoder_;
+    QString held_;
+};
+
+QStringConverter::Encoding wideEncodingOf(QByteArrayView data)
+{
+    return data.startsWith(kUtf16LeBom) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+}
+
+// UTF-16 text (after its mark) as the reader reads it: each line decoded
+// as UTF-8 is, which drops a byte-order mark that begins it (one of a file
+// put after another); lines end as SplitCsvRecords ends them.
+QString wideText(QByteArrayView bytes, QStringConverter::Encoding encoding)
+{
+    WideDecoder wide(encoding);
+    QString text = wide.decode(bytes);
+    text += wide.finish();
+    const QChar lineEnd = text.contains(QLatin1Char('\n')) ? QLatin1Char('\n') : QLatin1Char('\r');
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(lineEnd, start);
+        end = end < 0 ? text.size() : end + 1;
+        const qsizetype from = text.at(start) == QChar(0xFEFF) ? start + 1 : start;
+        out += QStringView(text).sliced(from, end - from);
+        start = end;
+    }
+    return out;
+}
+
+enum class LineCoding { Ascii, Utf8, Windows1252 };
+
+// Appends a line of bytes decoded as the import decodes it: UTF-8 when it
+// is valid UTF-8, Windows-1252 otherwise; says which.
+LineCoding appendLine(QString &out, QByteArrayView line)
+{
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out += QLatin1String(line.data(), line.size());
+        return LineCoding::Ascii;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(line);
+    if (utf8.hasError()) {
+        out += DecodeWindows1252(line);
+        return LineCoding::Windows1252;
+    }
+    out += decoded;
+    return LineCoding::Utf8;
+}
+
+} // namespace
+
 // The lines of a device, each decoded on its own (UTF-8, else
 // Windows-1252), read a block at a time and never held beyond the bound.
 // A UTF-16 file is turned into UTF-8 as it is read, so that its lines are
@@ -257,9 +349,14 @@ struct CsvRecordReader::State {
     qsizetype pos = 0;
     qint64 number = 0;
     bool first = true;
-    std::optional<QStringDecoder> wide; // a UTF-16 file
+    std::optional<WideDecoder> wide; // a UTF-16 file
     QStringConverter::Encoding wideEncoding = QStringConverter::Utf16LE;
     RecordAssembler records;
+    // What the lines read show of the file's form.
+    CsvFileForm form;
+    bool utf8Mark = false;
+    bool utf8Lines = false;
+    bool windows1252Lines = false;
 
     State(QIODevice &device, qsizetype max)
         : source(device), maxBytes(max), records([this](SourceLine &line) { return nextLine(line); }, max)
@@ -273,8 +370,13 @@ struct CsvRecordReader::State {
         buffer.remove(0, pos);
         pos = 0;
         const QByteArray block = source.read(kBlock);
-        if (block.isEmpty())
-            return false;
+        if (block.isEmpty()) {
+            // A high surrogate that ended the file had no pair.
+            const QByteArray rest = wide ? wide->finish().toUtf8() : QByteArray();
+            buffer += rest;
+            return !rest.isEmpty();
+        }
+        form.empty = false;
         if (wide)
             buffer += QString(wide->decode(block)).toUtf8();
         else
@@ -286,12 +388,13 @@ struct CsvRecordReader::State {
     void takeMark()
     {
         if (buffer.startsWith(kUtf8Bom)) {
+            utf8Mark = true;
             pos = 3;
             return;
         }
         if (!buffer.startsWith(kUtf16LeBom) && !buffer.startsWith(kUtf16BeBom))
             return;
-        wideEncoding = buffer.startsWith(kUtf16LeBom) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        wideEncoding = wideEncodingOf(buffer);
         wide.emplace(wideEncoding);
         buffer = QString(wide->decode(QByteArrayView(buffer).sliced(2))).toUtf8();
         pos = 0;
@@ -316,6 +419,7 @@ struct CsvRecordReader::State {
         if (source.isSequential())
             return false;
         const qint64 at = source.pos();
+        // Only line feeds are looked for: pairs do not matter here.
         std::optional<QStringDecoder> ahead;
         if (wide)
             ahead.emplace(wideEncoding);
@@ -385,8 +489,31 @@ struct CsvRecordReader::State {
         // Of a line too long, only its start is shown in the log.
         if (line.tooLong)
             bytes.truncate(1024);
-        AppendExchangeLine(line.text, bytes);
+        const LineCoding coding = appendLine(line.text, bytes);
+        // A byte-order mark alone after the last line end (a file put after
+        // another, empty) is no line: its decoding drops it, and the whole
+        // text has nothing there.
+        if (line.end.isEmpty() && line.text.isEmpty() && !line.tooLong)
+            return false;
+        if (coding == LineCoding::Utf8)
+            utf8Lines = true;
+        else if (coding == LineCoding::Windows1252)
+            windows1252Lines = true;
+        if (form.lineEnd.isEmpty())
+            form.lineEnd = line.end;
+        form.lastLineOpen = line.end.isEmpty();
         return true;
+    }
+
+    CsvFileForm fileForm() const
+    {
+        CsvFileForm out = form;
+        if (wide)
+            out.encoding = wideEncoding == QStringConverter::Utf16LE ? CsvFileForm::Encoding::Utf16LE
+                                                                      : CsvFileForm::Encoding::Utf16BE;
+        else if (!utf8Mark && windows1252Lines && !utf8Lines)
+            out.encoding = CsvFileForm::Encoding::Windows1252;
+        return out;
     }
 };
 
@@ -398,6 +525,8 @@ CsvRecordReader::CsvRecordReader(QIODevice &source, qsizetype maxBytes)
 CsvRecordReader::~CsvRecordReader() = default;
 
 bool CsvRecordReader::next(CsvRecord &record) { return state_->records.next(record); }
+
+CsvFileForm CsvRecordReader::form() const { return state_->fileForm(); }
 
 CsvFields SplitCsvFields(const QString &record)
 {
@@ -532,27 +661,116 @@ QChar ForeignSeparator(const QStringList &firstRecords)
     return {};
 }
 
-QString DecodeWindows1252(QByteArrayView bytes)
+QChar ForeignSeparatorAhead(CsvRecordReader &reader, QList<CsvRecord> &ahead)
 {
-    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out;
-    out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        out += (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
+    QStringList sample;
+    for (CsvRecord record; ahead.size() < kSeparatorSample && reader.next(record);) {
+        if (record.kind == CsvRecord::Row && !record.text.trimmed().isEmpty())
+            sample << record.text;
+        ahead << record;
+    }
+    return ForeignSeparator(sample);
+}
+
+namespace {
+
+// The signs of bytes 0x80 to 0x9F in Windows-1252 as the import reads them;
+// the five bytes Windows-1252 leaves free stand for the control of their number.
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The inverse of DecodeWindows1252; nothing for a sign it has no byte for.
+std::optional<QByteArray> encodeWindows1252(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out += char(u);
+            continue;
+        }
+        const char16_t *at = std::find(std::begin(kWindows1252High), std::end(kWindows1252High), u);
+        if (at == std::end(kWindows1252High))
+            return std::nullopt;
+        out += char(0x80 + (at - std::begin(kWindows1252High)));
     }
     return out;
 }
 
-void AppendExchangeLine(QString &out, QByteArrayView line)
+// The text the import reads from bytes of a file of the form given: a
+// UTF-16 file's as a whole, any other's line by line (every CR and LF taken
+// as a line's end, which is the strictest of the import's ways).
+QString readBack(QByteArrayView bytes, const CsvFileForm &form)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(line);
-    out += utf8.hasError() ? DecodeWindows1252(line) : decoded;
+    if (form.encoding == CsvFileForm::Encoding::Utf16LE || form.encoding == CsvFileForm::Encoding::Utf16BE) {
+        return wideText(bytes, form.encoding == CsvFileForm::Encoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                                : QStringConverter::Utf16BE);
+    }
+    QString out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes.at(i) != '\r' && bytes.at(i) != '\n')
+            continue;
+        appendLine(out, bytes.sliced(start, i - start));
+        if (i < bytes.size())
+            out += QLatin1Char(bytes.at(i));
+        start = i + 1;
+    }
+    return out;
 }
+
+} // namespace
+
+std::optional<QByteArray> ExchangeLineBytes(const QString &line, const CsvFileForm &form)
+{
+    const QString end = form.lineEnd.isEmpty() ? QStringLiteral("\r\n") : form.lineEnd;
+    if (line.contains(QChar(kUnreadableCharacter)))
+        return std::nullopt;
+    QString text = line;
+    // A line feed would make the file's lone CRs characters of its lines:
+    // a line break within a quoted field is written as the file's own. The
+    // import stores every line break of a field alike.
+    if (end == QLatin1String("\r")) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+        text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    }
+    text += end;
+    std::optional<QByteArray> bytes;
+    switch (form.encoding) {
+    case CsvFileForm::Encoding::Utf8:
+        bytes = text.toUtf8();
+        break;
+    case CsvFileForm::Encoding::Windows1252:
+        bytes = encodeWindows1252(text);
+        break;
+    case CsvFileForm::Encoding::Utf16LE:
+    case CsvFileForm::Encoding::Utf16BE: {
+        QStringEncoder encoder(form.encoding == CsvFileForm::Encoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                               : QStringConverter::Utf16BE);
+        bytes = encoder.encode(text);
+        break;
+    }
+    }
+    if (!bytes || readBack(*bytes, form) != text)
+        return std::nullopt;
+    return bytes;
+}
+
+QString DecodeWindows1252(QByteArrayView bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        out += (b >= 0x80 && b < 0xA0) ? QChar(kWindows1252High[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+void AppendExchangeLine(QString &out, QByteArrayView line) { appendLine(out, line); }
 
 QString DecodeExchangeText(const QByteArray &bytes)
 {
@@ -560,16 +778,18 @@ QString DecodeExchangeText(const QByteArray &bytes)
     // whole file.
     QByteArrayView data(bytes);
     if (data.startsWith(kUtf16LeBom) || data.startsWith(kUtf16BeBom)) {
-        QStringDecoder wide(data.startsWith(kUtf16LeBom) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return wide.decode(data.sliced(2));
+        return wideText(data.sliced(2), wideEncodingOf(data));
     }
     if (data.startsWith(kUtf8Bom))
         data = data.sliced(3);
     QString out;
     out.reserve(data.size());
+    // Lines as the reader finds them: a CR alone ends them only in a text
+    // without any LF.
+    const char lineEnd = data.contains('\n') ? '\n' : '\r';
     qsizetype start = 0;
     while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
+        qsizetype end = data.indexOf(lineEnd, start);
         end = end < 0 ? data.size() : end + 1;
         AppendExchangeLine(out, data.sliced(start, end - start));
         start = end;

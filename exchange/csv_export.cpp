@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 
 #include <optional>
 
@@ -53,9 +52,32 @@ struct Appender {
     }
 };
 
+// The file's form as the import reads it, read on the descriptor held (a
+// second one, closed, would drop the process's record locks on the file);
+// nothing when it cannot be read. A file the import refuses whole sets
+// refusal.
+std::optional<CsvFileForm> readForm(int fd, CsvRefusal &refusal)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    CsvRecordReader reader(file);
+    QList<CsvRecord> ahead;
+    if (const QChar separator = ForeignSeparatorAhead(reader, ahead); !separator.isNull()) {
+        refusal.kind = CsvRefusal::Separator;
+        refusal.separator = separator;
+        return std::nullopt;
+    }
+    for (CsvRecord record; reader.next(record);) {
+    }
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return reader.form();
+}
+
 } // namespace
 
-ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source, bool songsPage)
+ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source, bool songsPage, CsvRefusal *refusal)
 {
     if (!TargetMayBeWritten(fileName))
         return ExportOutcome::Failed;
@@ -84,63 +106,64 @@ ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source
         return ExportOutcome::Failed;
     }
     out.size = st.st_size;
-    out.buffer.reserve(kBufferBytes + 4096);
-    // A file that begins with a UTF-16 mark is read as UTF-16 whole: its new
-    // lines are written so, or the import would read them as other signs.
-    // Any other file is read line by line, UTF-8 where a line is.
-    std::optional<QStringConverter::Encoding> wide;
-    if (out.size >= 2) {
-        char mark[2] = {};
-        if (::pread(fd, mark, 2, 0) != 2) {
-            out.target.close();
-            return ExportOutcome::Failed;
-        }
-        const QByteArrayView head(mark, 2);
-        if (head == QByteArrayView(kUtf16LeBom))
-            wide = QStringConverter::Utf16LE;
-        else if (head == QByteArrayView(kUtf16BeBom))
-            wide = QStringConverter::Utf16BE;
-    }
+    // The new lines are written as the import reads the file: the judge of
+    // its separator, line end and encoding is the import's own reader.
+    CsvRefusal refused;
+    const std::optional<CsvFileForm> form = readForm(fd, refused);
+    const bool wide = form && (form->encoding == CsvFileForm::Encoding::Utf16LE
+                               || form->encoding == CsvFileForm::Encoding::Utf16BE);
     // Half a character at the end of a UTF-16 file: whatever followed would
     // be read a byte out of step.
-    if (wide && out.size % 2 != 0) {
-        out.target.close();
+    if (!form || (wide && out.size % 2 != 0)) {
+        out.undo();
+        if (refusal)
+            *refusal = refused;
         return ExportOutcome::Failed;
     }
-    QStringEncoder encoder(wide.value_or(QStringConverter::Utf8));
-    const auto encoded = [&](const QString &text) -> QByteArray { return wide ? encoder.encode(text) : text.toUtf8(); };
-    if (out.size == 0) {
-        out.buffer += kUtf8Bom;
-    } else {
-        char last[2] = {};
-        const qsizetype width = wide ? 2 : 1;
-        if (::pread(fd, last, size_t(width), out.size - width) != width) {
-            out.target.close();
-            return ExportOutcome::Failed;
-        }
-        if (QByteArrayView(last, width) != encoded(QStringLiteral("\n")))
-            out.buffer += encoded(QStringLiteral("\r\n"));
-    }
+    // Written with the first line only: no rows, no change.
+    QByteArray lead;
+    if (form->empty)
+        lead = kUtf8Bom;
+    else if (form->lastLineOpen)
+        lead = ExchangeLineBytes(QString(), *form).value_or(QByteArray());
+    out.buffer.reserve(kBufferBytes + 4096);
     const ExchangeForms forms;
+    qint64 row = 0;
     try {
-        source([&](const ExportRegel &row) {
-            out.put(encoded(CsvLine(forms.fields(row), songsPage) + QStringLiteral("\r\n")));
+        source([&](const ExportRegel &regel) {
+            ++row;
+            const QString line = CsvLine(forms.fields(regel), songsPage);
+            const std::optional<QByteArray> bytes = ExchangeLineBytes(line, *form);
+            if (!bytes) {
+                refused.kind = line.contains(QChar(kUnreadableCharacter)) ? CsvRefusal::Unreadable
+                                                                          : CsvRefusal::Character;
+                refused.row = row;
+                refused.line = line;
+                return false;
+            }
+            if (row == 1)
+                out.put(lead);
+            out.put(*bytes);
             return !out.failed;
         });
     } catch (...) {
         out.undo();
         throw;
     }
-    out.flush();
-    if (out.failed) {
+    if (refused.kind == CsvRefusal::None)
+        out.flush();
+    if (out.failed || refused.kind != CsvRefusal::None) {
         out.undo();
+        if (refusal)
+            *refusal = refused;
         return ExportOutcome::Failed;
     }
     out.target.close();
     return ExportOutcome::Written;
 }
 
-ExportOutcome AppendCsvLines(const QString &fileName, const QList<ExportRegel> &rows, bool songsPage)
+ExportOutcome AppendCsvLines(const QString &fileName, const QList<ExportRegel> &rows, bool songsPage,
+                             CsvRefusal *refusal)
 {
     return AppendCsvLines(
         fileName,
@@ -149,7 +172,24 @@ ExportOutcome AppendCsvLines(const QString &fileName, const QList<ExportRegel> &
                 if (!take(row))
                     return;
         },
-        songsPage);
+        songsPage, refusal);
+}
+
+QString CsvRefusalText(const CsvRefusal &refusal)
+{
+    switch (refusal.kind) {
+    case CsvRefusal::None:
+        break;
+    case CsvRefusal::Separator:
+        return GetTaalTekst({kTextNotExported, kTextSeparatedBy, ForeignSeparatorText(refusal.separator), kTextNotByCommas});
+    case CsvRefusal::Character:
+    case CsvRefusal::Unreadable:
+        return (refusal.kind == CsvRefusal::Unreadable
+                    ? GetTaalTekst({kTextNotExported, kTextUnreadableCharacterIn, kTextRow})
+                    : GetTaalTekst({kTextNotExported, kTextCharacterDoesNotFit, kTextFilesEncoding, kTextRow}))
+               + QLatin1Char(' ') + QString::number(refusal.row) + QLatin1Char(':') + QLatin1Char('\n') + refusal.line;
+    }
+    return QString();
 }
 
 bool ExportCsv(const QString &fileName)
@@ -161,14 +201,17 @@ bool ExportCsv(const QString &fileName)
     if (page == ExportPage::Other)
         return true;
     ExportOutcome outcome = ExportOutcome::Failed;
+    CsvRefusal refusal;
     {
         const ExportBusy busy;
         outcome = AppendCsvLines(
             fileName, [&](const std::function<bool(const ExportRegel &)> &take) { ForEachSelectedRow(*window, take); },
-            page == ExportPage::Songs);
+            page == ExportPage::Songs, &refusal);
     }
     if (outcome == ExportOutcome::Busy)
         platform::MsgBox(FileInUseText(fileName));
+    else if (outcome != ExportOutcome::Written && refusal.kind != CsvRefusal::None)
+        platform::MsgBox(CsvRefusalText(refusal) + QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
     else if (outcome != ExportOutcome::Written)
         platform::MsgBox(GetTaalTekst({833}) + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
     return outcome == ExportOutcome::Written;

@@ -1,5 +1,7 @@
 #include "exchange/exchange_row.h"
 
+#include "exchange/song_time.h"
+
 #include "catalogue/field_sizes.h"
 #include "platform/text/characters.h"
 
@@ -167,7 +169,8 @@ std::optional<double> ParseTijd(const QString &text)
         return std::nullopt;
     // To the nearest second, as times are shown, but never into the next day.
     const qint64 total = qMin<qint64>(h * 3600 + *minutes * 60 + seconds + std::llround(fraction), kLastSecondOfDay);
-    return double(total) / 86400.0;
+    const double value = double(total) / 86400.0;
+    return IsSongTime(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 namespace {
@@ -283,6 +286,56 @@ std::optional<double> ParseDatum(const QString &text)
     if (!d.isValid() || year < 100)
         return std::nullopt;
     return dao::toDateValue(d);
+}
+
+DateOrderShown ShownDateOrder(const QString &text)
+{
+    if (!regionalOrder().startsWith(QLatin1Char('M')))
+        return DateOrderShown::None;
+    const QChar separator = DateSeparator();
+    const QStringList pieces = text.trimmed().split(separator);
+    if (pieces.size() != 3 || pieces.at(2).trimmed().size() != 4)
+        return DateOrderShown::None;
+    const QList<int> parts = wholeParts(text, separator);
+    if (parts.size() != 3 || parts.at(2) < 100)
+        return DateOrderShown::None;
+    const bool dayFirst = QDate(parts.at(2), parts.at(1), parts.at(0)).isValid();
+    const bool monthFirst = QDate(parts.at(2), parts.at(0), parts.at(1)).isValid();
+    if (dayFirst && monthFirst)
+        return parts.at(0) == parts.at(1) ? DateOrderShown::None : DateOrderShown::Either;
+    if (dayFirst)
+        return DateOrderShown::DayFirst;
+    return monthFirst ? DateOrderShown::MonthFirst : DateOrderShown::None;
+}
+
+std::optional<double> ParseDatum(const QString &text, DateOrder order)
+{
+    const DateOrderShown shown = ShownDateOrder(text);
+    if (shown != DateOrderShown::MonthFirst && (shown != DateOrderShown::Either || order != DateOrder::MonthFirst))
+        return ParseDatum(text); // day first, as the program's own form
+    const QList<int> parts = wholeParts(text, DateSeparator());
+    return dao::toDateValue(QDate(parts.at(2), parts.at(0), parts.at(1)));
+}
+
+bool FileDateOrder::asked() { return regionalOrder().startsWith(QLatin1Char('M')); }
+
+void FileDateOrder::see(const QString &text)
+{
+    const DateOrderShown shown = ShownDateOrder(text);
+    dayFirst_ = dayFirst_ || shown == DateOrderShown::DayFirst;
+    monthFirst_ = monthFirst_ || shown == DateOrderShown::MonthFirst;
+}
+
+std::optional<double> FileDateOrder::read(const QString &text) const
+{
+    return ParseDatum(text, monthFirst_ && !dayFirst_ ? DateOrder::MonthFirst : DateOrder::DayFirst);
+}
+
+FileDateOrder::Tell FileDateOrder::tell(const QString &text) const
+{
+    if (dayFirst_ != monthFirst_ || ShownDateOrder(text) != DateOrderShown::Either)
+        return Tell::Nothing;
+    return dayFirst_ ? Tell::Each : Tell::Once;
 }
 
 qint64 NumericValue(const QString &text)

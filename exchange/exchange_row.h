@@ -58,6 +58,45 @@ double WholeSecondTime(double value);
 // "1930-01-02", with an optional time, which is not kept); none otherwise.
 std::optional<double> ParseDatum(const QString &text);
 
+// The order of day and month that a slash date with a four-digit year
+// shows on a desktop that puts the month first ("06/15/1998" there): day
+// first when only that order gives a date (its first number over 12), month
+// first when only that order does, either when both give one and not the
+// same. None for any other text, and on any other desktop.
+enum class DateOrderShown { None, DayFirst, MonthFirst, Either };
+DateOrderShown ShownDateOrder(const QString &text);
+
+enum class DateOrder { DayFirst, MonthFirst };
+// A date as ParseDatum reads it, except a slash date with a four-digit year
+// on a month-first desktop, which is read in the order it shows, or, when
+// it fits both, in the order given.
+std::optional<double> ParseDatum(const QString &text, DateOrder order);
+
+// The order of a file's dates, told by the file itself: shown each of its
+// dates first, it reads them in the order they show. A file that shows
+// only one order has every date read in it; one that shows neither, or
+// both, has a date that fits both orders read day first, the program's own
+// form. On a desktop that is not month-first the order is never asked.
+class FileDateOrder {
+public:
+    // Whether the desktop puts the month first: only there a date's order
+    // is the file's to tell.
+    static bool asked();
+    void see(const QString &text);
+    // Both orders shown: no further date changes how any is read.
+    bool settled() const { return dayFirst_ && monthFirst_; }
+    std::optional<double> read(const QString &text) const;
+    // What the log says of a date read that fits both orders: nothing where
+    // the file shows its order, once for the file where it shows none, each
+    // time where it shows both.
+    enum class Tell { Nothing, Once, Each };
+    Tell tell(const QString &text) const;
+
+private:
+    bool dayFirst_ = false;
+    bool monthFirst_ = false;
+};
+
 // The number the text begins with, blanks inside skipped, an optional sign
 // first; 0 when it begins with no digit. Values beyond 32 bits saturate.
 qint64 NumericValue(const QString &text);

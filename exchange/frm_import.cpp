@@ -7,10 +7,14 @@
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
 
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -18,6 +22,35 @@
 namespace {
 
 FRMImport *current = nullptr;
+
+// The folder list's entries: the folder each stands for, and how deep it is
+// drawn (the root 0, each folder one deeper than the folder that holds it).
+constexpr int kFolderRole = Qt::UserRole;
+constexpr int kDepthRole = Qt::UserRole + 1;
+
+// Draws each folder of the list indented by its depth, as a folder list
+// shows the way from the root to the folder it lists.
+class FolderIndent : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.adjust(indentOf(index, option), 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indentOf(index, option), 0);
+    }
+
+private:
+    static int indentOf(const QModelIndex &index, const QStyleOptionViewItem &option)
+    {
+        return index.data(kDepthRole).toInt() * option.fontMetrics.height();
+    }
+};
 
 struct BusyCursor {
     BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -79,9 +112,12 @@ FRMImport::FRMImport(QWidget *parent) : QDialog(parent)
         if (volume.isValid() && volume.isReady())
             Drive1->addItem(QDir::toNativeSeparators(volume.rootPath()), volume.rootPath());
 
-    connect(Dir1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        platform::guarded([&] { setPath(QDir(path_).absoluteFilePath(item->data(Qt::UserRole).toString())); },
-                          QStringLiteral("FRMImport.Dir1_Change"));
+    Dir1->setItemDelegate(new FolderIndent(Dir1));
+    Dir1->installEventFilter(this);
+    // A double-click, or Enter on the folder highlighted, goes there: up to
+    // any folder on the way from the root, or down into one listed below.
+    connect(Dir1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        platform::guarded([&] { setPath(item->data(kFolderRole).toString()); }, QStringLiteral("FRMImport.Dir1_Change"));
     });
     connect(Drive1, &QComboBox::activated, this,
             [this](int) { platform::guarded([&] { Drive1_Change(); }, QStringLiteral("FRMImport.Drive1_Change")); });
@@ -100,6 +136,21 @@ FRMImport::~FRMImport()
 {
     if (current == this)
         current = nullptr;
+}
+
+bool FRMImport::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on a folder opens that folder and nothing else: the list view
+    // would pass the key on to the window, whose OK would import.
+    if (watched == Dir1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (QListWidgetItem *item = Dir1->currentItem())
+                emit Dir1->itemActivated(item);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FRMImport::setPath(const QString &folder)
@@ -129,14 +180,33 @@ void FRMImport::fill()
     Dir1->clear();
     File1->clear();
     const QDir dir(path_);
-    if (!dir.isRoot()) {
-        auto *up = new QListWidgetItem(QStringLiteral(".."), Dir1);
-        up->setData(Qt::UserRole, QStringLiteral(".."));
+    // The way from the root to the folder shown, each folder an open one,
+    // then the folders it holds, one deeper.
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    QStringList way;
+    for (QDir up(path_);; ) {
+        way.prepend(up.absolutePath());
+        if (up.isRoot() || !up.cdUp())
+            break;
+    }
+    QListWidgetItem *shown = nullptr;
+    for (qsizetype depth = 0; depth < way.size(); ++depth) {
+        const QString &folder = way.at(depth);
+        const QString name = depth == 0 ? QDir::toNativeSeparators(folder) : QFileInfo(folder).fileName();
+        shown = new QListWidgetItem(open, name, Dir1);
+        shown->setData(kFolderRole, folder);
+        shown->setData(kDepthRole, int(depth));
+        shown->setToolTip(QDir::toNativeSeparators(folder));
     }
     for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-        auto *item = new QListWidgetItem(name, Dir1);
-        item->setData(Qt::UserRole, name);
+        auto *item = new QListWidgetItem(closed, name, Dir1);
+        item->setData(kFolderRole, dir.absoluteFilePath(name));
+        item->setData(kDepthRole, int(way.size()));
+        item->setToolTip(QDir::toNativeSeparators(dir.absoluteFilePath(name)));
     }
+    Dir1->setCurrentItem(shown);
+    Dir1->scrollToItem(shown);
     QDir files(path_);
     files.setNameFilters(ImportFilePatterns());
     files.setFilter(QDir::Files);

@@ -39,6 +39,9 @@ public:
     // The chooser while one is open (the imports close it when they end).
     static FRMImport *openChooser();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void fill();
     QString path_;

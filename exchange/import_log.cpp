@@ -1,6 +1,7 @@
 #include "exchange/import_log.h"
 
 #include "exchange/exchange_row.h"
+#include "platform/db/dao_types.h"
 #include "shared/taal.h"
 
 #include <QDir>
@@ -63,6 +64,13 @@ QString UnreadableEntry(qint64 line, int caption, const QString &found, const QS
 {
     return GetTaalTekst({2154}) + NumberForm(line) + GetTaalTekst({caption}) + QStringLiteral(": ") + found
            + QStringLiteral(" \u2192 ") + (stored.isEmpty() ? GetTaalTekst({2155}) : stored);
+}
+
+QString DateOrderEntry(int text, qint64 line, const QString &found, double stored)
+{
+    // Year first: the stored date cannot be read in either order.
+    return GetTaalTekst({text, kTextReadDayFirst}) + NumberForm(line) + GetTaalTekst({50}) + QStringLiteral(": ") + found
+           + QStringLiteral(" \u2192 ") + dao::dateOf(stored).toString(Qt::ISODate);
 }
 
 QString ShownEntry(const QString &entry)

@@ -30,6 +30,15 @@ QString LineEntry(int text, qint64 line, const QString &found);
 // (empty: nothing, the field left empty).
 QString UnreadableEntry(qint64 line, int caption, const QString &found, const QString &stored);
 
+// A purchase date read day first that fits month first too, on a
+// month-first desktop: text 2580 (the file shows no order; told once) or
+// 2581 (it shows both; told each time), "read day first", the line, the
+// text found and the date stored, year first.
+inline constexpr int kTextDatesFitBothOrders = 2580;
+inline constexpr int kTextDateFitsBothOrders = 2581;
+inline constexpr int kTextReadDayFirst = 2582;
+QString DateOrderEntry(int text, qint64 line, const QString &found, double stored);
+
 // No line of the log is longer: a whole line of a hostile file would be
 // unreadable, and a burden to every reader of the log.
 inline constexpr qsizetype kMaxLogLine = 300;

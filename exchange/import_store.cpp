@@ -43,9 +43,7 @@ qint32 EnsurePlace(const QString &name)
 std::optional<qint32> TypeNumber(const QString &name)
 {
     dao::Recordset &types = OpenCursor(RsTypes);
-    types.setIndex(QStringLiteral("TypeText"));
-    types.seek(u"=", {name});
-    if (types.noMatch())
+    if (!SeekName(types, OpenCatalogusDB(), QStringLiteral("TypeText"), name))
         return std::nullopt;
     return types.value(QStringLiteral("TypeNR")).toInt();
 }

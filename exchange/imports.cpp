@@ -439,12 +439,13 @@ constexpr int kTextBareLineBreak = 2241;
 // required field.
 constexpr int kTextFieldMissingOnLine = 2320;
 
-// "Not imported: fields are separated by", "semicolons," or "tabs,", "not
-// by commas:", followed by the file's name on a line of its own.
+// "Not imported: fields are separated by", then ForeignSeparatorText and
+// kTextNotByCommas, followed by the file's name on a line of its own.
 constexpr int kTextOtherSeparator = 2420;
-constexpr int kTextSemicolons = 2421;
-constexpr int kTextTabs = 2422;
-constexpr int kTextNotByCommas = 2423;
+
+// "Rejected (unreadable character), line": a record holding U+FFFD, the
+// mark of a character lost in reading or before.
+constexpr int kTextUnreadableCharacter = 2606;
 
 // "No exchange rows on the first sheet:", followed by the sheet's name.
 constexpr int kTextNoExchangeRows = 2242;
@@ -491,25 +492,32 @@ void importCsv(const QString &path)
         file.close();
         source = &whole;
     }
+    // On a month-first desktop the file's own dates tell their order: all
+    // of them are looked at before the first is read.
+    FileDateOrder dates;
+    if (FileDateOrder::asked()) {
+        CsvRecordReader scan(*source);
+        for (CsvRecord record; !dates.settled() && scan.next(record);) {
+            if (record.kind != CsvRecord::Row)
+                continue;
+            const CsvFields split = SplitCsvFields(record.text);
+            if (IsExchangeRecord(split))
+                dates.see(OneLineText(split.fields.at(9)));
+        }
+        if (!source->seek(0)) {
+            tellUnreadable(path);
+            return;
+        }
+    }
     CsvRecordReader reader(*source);
     // The first records tell a file whose fields another separator parts:
     // every line of it would be refused, each for a field missing, so it
     // is refused whole, with the reason, before anything is stored.
     QList<CsvRecord> ahead;
-    {
-        QStringList sample;
-        for (CsvRecord record; ahead.size() < kSeparatorSample && reader.next(record);) {
-            if (record.kind == CsvRecord::Row && !record.text.trimmed().isEmpty())
-                sample << record.text;
-            ahead << record;
-        }
-        if (const QChar separator = ForeignSeparator(sample); !separator.isNull()) {
-            platform::MsgBox(GetTaalTekst({kTextOtherSeparator,
-                                           separator == QLatin1Char(';') ? kTextSemicolons : kTextTabs,
-                                           kTextNotByCommas})
-                             + QLatin1Char('\n') + QDir::toNativeSeparators(path));
-            return;
-        }
+    if (const QChar separator = ForeignSeparatorAhead(reader, ahead); !separator.isNull()) {
+        platform::MsgBox(GetTaalTekst({kTextOtherSeparator, ForeignSeparatorText(separator), kTextNotByCommas})
+                         + QLatin1Char('\n') + QDir::toNativeSeparators(path));
+        return;
     }
     const auto nextRecord = [&](CsvRecord &record) {
         if (ahead.isEmpty())
@@ -540,6 +548,8 @@ void importCsv(const QString &path)
         return;
     }
     QString previousType, previousSerie;
+    // A file whose dates show no order has the first date read that fits both told.
+    bool orderTold = false;
     const dao::Database &catalogue = OpenCatalogusDB();
     const QString rejected = GetTaalTekst({77});
     const QString invalid = GetTaalTekst({835});
@@ -582,6 +592,10 @@ void importCsv(const QString &path)
             entries << LineEntry(2153, csv.line, record);
             return;
         }
+        if (record.contains(QChar(kUnreadableCharacter))) {
+            entries << LineEntry(kTextUnreadableCharacter, csv.line, record);
+            return;
+        }
         QStringList f = split.fields;
         // A quoted field may run over lines; the fields it fills show one.
         for (QString &field : f)
@@ -606,7 +620,7 @@ void importCsv(const QString &path)
         row.Tijd = tijd.value_or(0.0);
         row.TypeText = f[7];
         row.PlaatsText = f[8];
-        row.KoopDatum = ParseDatum(f[9]);
+        row.KoopDatum = dates.read(f[9]);
         if (!fits(row, zijde, nr)) {
             entries << invalid + record;
             return;
@@ -642,8 +656,15 @@ void importCsv(const QString &path)
                 } else {
                     const qint32 plaatsNr = EnsurePlace(row.PlaatsText);
                     AddCarrier(row, TypeNumber(row.TypeText).value_or(0), plaatsNr);
-                    if (!row.KoopDatum && !f[9].trimmed().isEmpty())
+                    if (!row.KoopDatum && !f[9].trimmed().isEmpty()) {
                         entries << UnreadableEntry(csv.line, 50, f[9], QString());
+                    } else if (const FileDateOrder::Tell tell = dates.tell(f[9]);
+                               tell == FileDateOrder::Tell::Each || (tell == FileDateOrder::Tell::Once && !orderTold)) {
+                        orderTold = true;
+                        entries << DateOrderEntry(tell == FileDateOrder::Tell::Once ? kTextDatesFitBothOrders
+                                                                                    : kTextDateFitsBothOrders,
+                                                  csv.line, f[9], *row.KoopDatum);
+                    }
                 }
             } catch (const std::exception &e) {
                 // Its songs cannot be stored either; each is logged below.
@@ -669,9 +690,10 @@ void importCsv(const QString &path)
     const StoreResult result = StoreInBatches(
         {loadBatch, importRecord, [&](qsizetype index) { return records.at(index).text; },
          [&]() -> std::function<void()> {
-             return [&, type = previousType, serie = previousSerie] {
+             return [&, type = previousType, serie = previousSerie, told = orderTold] {
                  previousType = type;
                  previousSerie = serie;
+                 orderTold = told;
              };
          }},
         log);

@@ -40,8 +40,6 @@ struct SheetContent {
     void set(int row, int column, const SheetCell &cell);
     // The last row holding a cell; -1 when none.
     int lastRow() const;
-    // The last column holding a cell; -1 when none.
-    int lastColumn() const;
 };
 
 // The cells of columns A to J of one row, by column.
@@ -233,6 +231,29 @@ struct XlsxSheetPlace {
 // Nullopt when the workbook part or its relationships cannot be read whole,
 // or their lists are beyond the bounds above.
 std::optional<XlsxSheetPlace> FindXlsxSheet(const ZipArchive &zip);
+
+// The cell formats of an .xlsx workbook's styles part as the import reads
+// them: the one count the export numbers the formats it adds by. The number
+// formats are those of the root's numFmts list, by id; the cell formats
+// those of the root's first cellXfs list, its own xf children in their
+// order (a cell's "s" is an index among them): a list inside an extension,
+// or an xf inside an xf, is no cell format. The first kMaxCellFormats are
+// kept, the rest only counted: a cell naming one reads as unformatted.
+inline constexpr int kMaxCellFormats = 1048576;
+struct XlsxCellFormats {
+    struct Xf {
+        int numFmt = 0;
+        bool plain = true; // no font, fill, border, parent style or element of its own
+    };
+    std::map<int, QString> codes;
+    std::vector<Xf> xfs;
+    qint64 count = 0;
+};
+
+// Nullopt when the part is not well formed, or its number formats are
+// beyond the side lists' bounds. Reads the part to its end.
+class QIODevice;
+std::optional<XlsxCellFormats> ReadXlsxCellFormats(QIODevice &part);
 
 // Writes the cells as a one-sheet .xlsx file (never in constant-memory
 // mode): column G as "HH:MM:SS", column J as "dd/mm/yyyy", columns A to J

@@ -283,16 +283,23 @@ WorkbookAppend AppendToWorkbook(const QString &fileName, const QStringList &head
     if (lastRow + 1 < limit) {
         QByteArray bytes;
         {
-            QFile file(target);
-            if (!file.open(QIODevice::ReadOnly)) {
+            QFile file;
+            if (platform::openUserFile(file, target) != platform::UserFileState::Regular) {
                 done.refusal = 832;
                 return done;
             }
             bytes = file.readAll();
         }
-        workbook = XlsxAppend::open(bytes);
+        XlsxAppend::Refusal why = XlsxAppend::Refusal::Unreadable;
+        workbook = XlsxAppend::open(bytes, &why);
         if (!workbook) {
-            done.refusal = 832;
+            // The import reads it: the export says why it does not add to it.
+            switch (why) {
+            case XlsxAppend::Refusal::Unreadable: done.refusal = 832; break;
+            case XlsxAppend::Refusal::Layout: done.refusal = kTextWorkbookLayout; break;
+            case XlsxAppend::Refusal::Utf16: done.refusal = kTextWorkbookUtf16; break;
+            case XlsxAppend::Refusal::CellFormats: done.refusal = kTextWorkbookCellFormats; break;
+            }
             return done;
         }
         if (workbook->sheetProtected()) {

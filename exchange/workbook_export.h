@@ -22,6 +22,12 @@ inline constexpr int kTextWorkbookExtrasEnd = 2255;
 // "Workbook has more than one sheet:", followed by the file: the export
 // adds only to a workbook of one sheet (chart sheets aside).
 inline constexpr int kTextWorkbookSheets = 2440;
+// A workbook the import reads that the export cannot add to, followed by the
+// file's name: laid out where the export cannot add rows, stored in UTF-16,
+// the new cells' formats past the last one the import reads.
+inline constexpr int kTextWorkbookLayout = 2620;
+inline constexpr int kTextWorkbookUtf16 = 2621;
+inline constexpr int kTextWorkbookCellFormats = 2622;
 
 struct WorkbookAppend {
     ExportOutcome outcome = ExportOutcome::Failed;

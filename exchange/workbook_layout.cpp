@@ -1,5 +1,7 @@
 #include "exchange/workbook_layout.h"
 
+#include "exchange/song_time.h"
+
 #include "shared/text_util.h"
 
 #include <cmath>
@@ -21,6 +23,13 @@ void setText(SheetContent &sheet, int row, int col, const QString &text)
 bool isText(const SheetCell &c) { return c.kind == SheetCell::Text; }
 bool isNumber(const SheetCell &c) { return c.kind == SheetCell::Number; }
 bool isEmptyOrDate(const SheetCell &c) { return c.kind == SheetCell::Empty || c.kind == SheetCell::DateTime; }
+// A song's time is a time of day whatever format shows it: a date with its
+// time (25:00:00 shown as 31/12/1899 01:00:00, or any other date) would be
+// stored as that many days, which the lists show as another time.
+bool isEmptyOrSongTime(const SheetCell &c)
+{
+    return c.kind == SheetCell::Empty || (c.kind == SheetCell::DateTime && IsSongTime(c.number));
+}
 
 // A text cell's text, or a number's digits (a serial number typed as a number).
 QString serieText(const SheetCell &c)
@@ -76,7 +85,7 @@ bool ExchangeRowAppender::add(const ExportRegel &r)
     setText(sheet, next, 4, r.Titel);
     setText(sheet, next, 5, r.SerieNR);
     if (r.Tijd)
-        sheet.set(next, 6, SheetCell::ofDateTime(*r.Tijd, timeFormat));
+        sheet.set(next, 6, SheetCell::ofDateTime(TimeOfDay(*r.Tijd), timeFormat));
     setText(sheet, next, 7, r.TypeText);
     setText(sheet, next, 8, r.PlaatsText);
     if (r.KoopDatum)
@@ -144,7 +153,7 @@ int FailingColumn(const RowCells &cells)
                              isNumber(c(3)),
                              isText(c(4)),
                              isText(c(5)) || isNumber(c(5)),
-                             isEmptyOrDate(c(6)),
+                             isEmptyOrSongTime(c(6)),
                              isText(c(7)),
                              isText(c(8)),
                              isEmptyOrDate(c(9))};

@@ -1,5 +1,7 @@
 #include "exchange/workbook_reading.h"
 
+#include "exchange/song_time.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -74,7 +76,10 @@ QString odsCellText(QXmlStreamReader &xml)
                 }
             } else if (textElement && xml.name() == QLatin1String("s")) {
                 const int count = qBound(1, xml.attributes().value(kOdsText, QLatin1String("c")).toInt(), int(kMaxCellText));
-                add(QString(count, QLatin1Char(' ')));
+                // Made only when they fit: a cell of millions of such runs
+                // costs their reading, not their blanks.
+                if (used + text.size() + count <= kMaxCellText)
+                    text += QString(count, QLatin1Char(' '));
                 collapsed = false;
                 xml.skipCurrentElement();
             } else if (textElement && (xml.name() == QLatin1String("tab") || xml.name() == QLatin1String("line-break"))) {
@@ -148,14 +153,18 @@ SheetCell odsCell(QXmlStreamReader &xml, const QXmlStreamAttributes &attrs)
         c.number = attrs.value(kOdsOffice, QLatin1String("value")).toDouble(&ok);
         c.kind = ok ? SheetCell::Number : SheetCell::Empty;
     } else if (type == QLatin1String("date")) {
+        // A date whose value names none (gnumeric writes one it cannot show
+        // as an empty value) is refused, not read as an empty cell.
         if (const auto days = isoDate(attrs.value(kOdsOffice, QLatin1String("date-value"))))
             c = SheetCell::ofDateTime(*days, QString::fromLatin1(kDateFormat));
+        else
+            c = SheetCell{SheetCell::Error, {}, 0, {}};
     } else if (type == QLatin1String("time")) {
-        // A duration that is no time of day (a day or more, below zero) is
-        // refused, not stored as some other time.
-        if (const auto days = isoDuration(attrs.value(kOdsOffice, QLatin1String("time-value")).toString()))
-            c = *days >= 0 && *days < 1 ? SheetCell::ofDateTime(*days, QString::fromLatin1(kTimeFormat))
-                                        : SheetCell{SheetCell::Error, {}, 0, {}};
+        // A duration that is no song's time (a day or more, below zero), or
+        // none at all, is refused, not stored as some other time or none.
+        const auto days = isoDuration(attrs.value(kOdsOffice, QLatin1String("time-value")).toString());
+        c = days && IsSongTime(*days) ? SheetCell::ofDateTime(*days, QString::fromLatin1(kTimeFormat))
+                                      : SheetCell{SheetCell::Error, {}, 0, {}};
     } else if (type == QLatin1String("boolean")) {
         c.kind = SheetCell::Boolean;
         c.number = attrs.value(kOdsOffice, QLatin1String("boolean-value")) == QLatin1String("true") ? 1 : 0;

@@ -26,14 +26,6 @@ void SheetContent::set(int row, int column, const SheetCell &c)
 
 int SheetContent::lastRow() const { return cells.empty() ? -1 : cells.rbegin()->first.first; }
 
-int SheetContent::lastColumn() const
-{
-    int last = -1;
-    for (const auto &[at, c] : cells)
-        last = qMax(last, at.second);
-    return last;
-}
-
 // ---- Rows held packed ----------------------------------------------------------------
 // A cell is its column byte, its kind byte and its value: a whole number as
 // a variable-length integer, another number as its 8 bytes, a text as its

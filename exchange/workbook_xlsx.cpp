@@ -1,11 +1,14 @@
 #include "exchange/workbook_reading.h"
 
+#include "exchange/song_time.h"
+
 #include <QDir>
 #include <QHash>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -259,35 +262,14 @@ private:
         const auto part = optionalPart(name.toUtf8());
         if (!part || !*part)
             return bool(part);
-        QXmlStreamReader xml(part->get());
-        SideListBounds bounds;
-        bool inCellXfs = false;
-        // Formats inside a conditional format's dxf are no cell's format,
-        // and may share an id with one.
-        bool inNumFmts = false;
-        while (!xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
-                inCellXfs = false;
-            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("numFmts"))
-                inNumFmts = false;
-            if (token != QXmlStreamReader::StartElement)
-                continue;
-            const auto attrs = xml.attributes();
-            if (xml.name() == QLatin1String("numFmts")) {
-                inNumFmts = true;
-            } else if (inNumFmts && xml.name() == QLatin1String("numFmt")) {
-                const QStringView code = attrs.value(QLatin1String("formatCode"));
-                if (!bounds.add({code.size()}))
-                    return false;
-                formats_[attrs.value(QLatin1String("numFmtId")).toInt()] = code.toString();
-            } else if (xml.name() == QLatin1String("cellXfs")) {
-                inCellXfs = true;
-            } else if (inCellXfs && xml.name() == QLatin1String("xf") && xfFormat_.size() < size_t(kMaxRows)) {
-                xfFormat_.push_back(attrs.value(QLatin1String("numFmtId")).toInt());
-            }
-        }
-        return !xml.hasError() && ZipArchive::readToEnd(**part);
+        std::optional<XlsxCellFormats> styles = ReadXlsxCellFormats(**part);
+        if (!styles || !ZipArchive::readToEnd(**part))
+            return false;
+        formats_ = std::move(styles->codes);
+        xfFormat_.reserve(styles->xfs.size());
+        for (const XlsxCellFormats::Xf &xf : styles->xfs)
+            xfFormat_.push_back(xf.numFmt);
+        return true;
     }
 
     bool readStrings(const QString &name)
@@ -301,9 +283,14 @@ private:
             if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
                 continue;
             const QByteArray text = runText(xml).toUtf8();
+            // Counted by what is held: the block grows by half at a time,
+            // and the ends come in small blocks of their own, never copied.
+            const qsizetype need = strings_.size() + text.size();
+            if (need > strings_.capacity())
+                strings_.reserve(qMax(need, qMin<qsizetype>(kMaxSharedTextBytes, strings_.capacity() + strings_.capacity() / 2 + 4096)));
             strings_.append(text);
-            ends_.push_back(quint64(strings_.size()));
-            if (qint64(strings_.size()) + qint64(ends_.size()) * 8 > kMaxSharedTextBytes) {
+            ends_.push_back(quint32(strings_.size()));
+            if (qint64(strings_.capacity()) + qint64(ends_.size()) * qint64(sizeof(quint32)) > kMaxSharedTextBytes) {
                 tooMuchText = true;
                 return false;
             }
@@ -315,7 +302,7 @@ private:
     {
         if (index >= ends_.size())
             return {};
-        const quint64 from = index == 0 ? 0 : ends_[index - 1];
+        const quint32 from = index == 0 ? 0 : ends_[index - 1];
         return QString::fromUtf8(strings_.constData() + from, qsizetype(ends_[index] - from));
     }
 
@@ -398,8 +385,11 @@ private:
         } else if (type == QLatin1String("e")) {
             c.kind = SheetCell::Error;
         } else if (type == QLatin1String("d")) {
+            // A date cell whose value names no date is refused, not read as empty.
             if (const auto days = isoDate(QStringView(value).trimmed()))
                 c = SheetCell::ofDateTime(*days, QString::fromLatin1(kDateFormat));
+            else
+                c.kind = SheetCell::Error;
         } else {
             bool number = false;
             const double v = value.trimmed().toDouble(&number);
@@ -416,6 +406,10 @@ private:
                 if (f.dateTime) {
                     c.kind = SheetCell::DateTime;
                     c.number = f.showsDate ? DaysFromSerial(v, date1904_) : v;
+                    // A time alone that is no song's time (a duration of a
+                    // day or more, or below zero) is refused, as in .ods.
+                    if (!f.showsDate && !IsSongTime(v))
+                        return SheetCell{SheetCell::Error, {}, 0, {}};
                 }
                 c.numberFormat = f.code;
             }
@@ -431,7 +425,7 @@ private:
     std::vector<int> xfFormat_;
     std::vector<Format> formatCache_;
     QByteArray strings_;         // the shared texts one after another, UTF-8
-    std::vector<quint64> ends_;  // where each ends
+    std::deque<quint32> ends_;   // where each ends (the texts stay below kMaxSharedTextBytes)
 };
 
 
@@ -463,6 +457,63 @@ std::optional<SheetFacts> BookReader::read(CellFilter &out)
 }
 
 } // namespace workbook_reading
+
+std::optional<XlsxCellFormats> ReadXlsxCellFormats(QIODevice &part)
+{
+    XlsxCellFormats out;
+    QXmlStreamReader xml(&part);
+    SideListBounds bounds;
+    int depth = 0;
+    // Where the reading stands: the root's number formats or its first
+    // list of cell formats (formats inside a conditional format's dxf are
+    // no cell's format, and may share an id with one), and whether the
+    // last cell format of the list was kept.
+    enum { Elsewhere, InNumFmts, InCellXfs } in = Elsewhere;
+    bool cellXfsSeen = false;
+    bool xfKept = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (--depth == 1)
+                in = Elsewhere;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const QStringView name = xml.name();
+        if (depth == 2 && name == QLatin1String("numFmts")) {
+            in = InNumFmts;
+        } else if (depth == 2 && name == QLatin1String("cellXfs") && !cellXfsSeen) {
+            cellXfsSeen = true;
+            in = InCellXfs;
+        } else if (depth == 3 && in == InNumFmts && name == QLatin1String("numFmt")) {
+            const auto attrs = xml.attributes();
+            const QStringView code = attrs.value(QLatin1String("formatCode"));
+            if (!bounds.add({code.size()}))
+                return std::nullopt;
+            out.codes[attrs.value(QLatin1String("numFmtId")).toInt()] = code.toString();
+        } else if (depth == 3 && in == InCellXfs && name == QLatin1String("xf")) {
+            ++out.count;
+            xfKept = out.xfs.size() < size_t(kMaxCellFormats);
+            if (xfKept) {
+                const auto attrs = xml.attributes();
+                const auto zero = [&](QLatin1String key) {
+                    const QStringView v = attrs.value(key);
+                    return v.isEmpty() || v == QLatin1String("0");
+                };
+                out.xfs.push_back({attrs.value(QLatin1String("numFmtId")).toInt(),
+                                   zero(QLatin1String("fontId")) && zero(QLatin1String("fillId"))
+                                       && zero(QLatin1String("borderId")) && zero(QLatin1String("xfId"))});
+            }
+        } else if (depth == 4 && in == InCellXfs && xfKept) {
+            out.xfs.back().plain = false; // an alignment or protection of its own
+        }
+    }
+    if (xml.hasError())
+        return std::nullopt;
+    return out;
+}
 
 std::optional<XlsxSheetPlace> FindXlsxSheet(const ZipArchive &zip)
 {

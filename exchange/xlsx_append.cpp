@@ -1,11 +1,13 @@
 #include "exchange/xlsx_append.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -128,17 +130,6 @@ QByteArray attribute(const QByteArray &x, const Tag &t, QByteArrayView name, boo
     return at ? x.mid(at->first, at->second - at->first) : QByteArray();
 }
 
-QString unescaped(const QByteArray &value)
-{
-    QString s = QString::fromUtf8(value);
-    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    s.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return s;
-}
-
 struct Edit {
     qsizetype begin;
     qsizetype end;
@@ -180,28 +171,42 @@ struct CellAt {
     QByteArray style;
 };
 
+// The columns the header takes in row 1: cells of row 1 are kept as
+// records only there, the rest of the row as the bytes it is.
+constexpr int kHeaderColumns = 10;
+
 struct SheetScan {
     std::optional<std::pair<qsizetype, qsizetype>> dimension; // its ref's value
     Tag sheetData;
     qsizetype sheetDataClose = -1; // where </sheetData> begins; -1 when <sheetData/>
-    int lastRow = 0;               // 1-based; 0 when the sheet lists no row
-    std::vector<std::pair<int, qsizetype>> rows; // each listed row's number (1-based) and where it begins
+    int lastRow = 0;               // 1-based; 0 when the sheet lists no row the import reads
+    // Each listed row's number (1-based) and where it begins, up to the
+    // last row a sheet has: rows listed below it are read as none.
+    std::vector<std::pair<int, qsizetype>> rows;
     int mergesEnd = 0;             // 1-based: the last row of every merged block
     bool sheetProtected = false;
     // Row 1 when the sheet lists it (with only formatting: its values
-    // would have made it the header), and its cells.
+    // would have made it the header), its cells in the header's columns,
+    // and where the rest of it begins (its first other child, or its end
+    // tag).
     std::optional<Tag> firstRow;
-    qsizetype firstRowEnd = 0;
     std::vector<CellAt> firstRowCells;
+    qsizetype firstRowRest = -1;
 };
 
 // The sheet as the import's reader reads it: its data the root's child
 // (one only), its rows the data's children, their cells theirs; the root's
 // end is the sheet's end, whatever follows. Merged blocks anywhere count
 // (rows added inside one would be hidden under it), as does the first
-// sheet protection anywhere.
-std::optional<SheetScan> scanSheet(const QByteArray &x)
+// sheet protection anywhere. What it keeps does not grow with the cells of
+// a row: a row 1 of millions of cells costs their reading.
+std::optional<SheetScan> scanSheet(const QByteArray &x, XlsxAppend::Refusal &why)
 {
+    using Refusal = XlsxAppend::Refusal;
+    const auto refused = [&](Refusal r) {
+        why = r;
+        return std::nullopt;
+    };
     SheetScan s;
     qsizetype pos = 0;
     Tag t;
@@ -215,11 +220,12 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
     int rowNumber = 0;
     int col = -1;
     bool inFirst = false;
+    bool recording = false; // a cell of row 1 in the header's columns, open
     CellAt cell{};
     while (!ended && nextTag(x, pos, t)) {
         if (t.closing) {
             if (open.empty() || open.back() != t.name)
-                return std::nullopt;
+                return refused(Refusal::Unreadable);
             open.pop_back();
             const size_t depth = open.size(); // of the element it closes
             if (depth == 0) {
@@ -228,11 +234,13 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
                 s.sheetDataClose = t.begin;
                 inData = false;
             } else if (depth == 2 && inData && inFirst) {
-                s.firstRowEnd = t.end;
+                if (s.firstRowRest < 0)
+                    s.firstRowRest = t.begin;
                 inFirst = false;
-            } else if (depth == 3 && inData && inFirst && t.name == "c") {
+            } else if (depth == 3 && recording) {
                 cell.end = t.end;
                 s.firstRowCells.push_back(cell);
+                recording = false;
             }
             continue;
         }
@@ -242,7 +250,7 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
             for (const QByteArray &end : ends) {
                 const auto at = cellAt(end);
                 if (!at || ends.size() > 2)
-                    return std::nullopt;
+                    return refused(Refusal::Layout);
                 s.mergesEnd = qMax(s.mergesEnd, at->second + 1);
             }
         } else if (t.name == "sheetProtection" && !protectionSeen) {
@@ -252,7 +260,7 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
         }
         if (depth == 1 && t.name == "sheetData") {
             if (dataSeen)
-                return std::nullopt; // a sheet has one
+                return refused(Refusal::Unreadable); // a sheet has one
             dataSeen = true;
             s.sheetData = t;
             inData = !t.empty;
@@ -260,33 +268,50 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
             s.dimension = attributeAt(x, t, "ref");
         } else if (depth == 2 && inData) {
             if (t.name != "row")
-                return std::nullopt;
+                return refused(Refusal::Layout);
             bool numbered = false;
             const int r = attribute(x, t, "r", &numbered).toInt();
+            const int previous = rowNumber;
             rowNumber = numbered ? r : rowNumber + 1;
-            if (rowNumber < 1 || rowNumber > 1048576 || rowNumber <= s.lastRow)
-                return std::nullopt;
-            s.lastRow = rowNumber;
-            s.rows.emplace_back(rowNumber, t.begin);
+            if (rowNumber < 1 || rowNumber <= previous)
+                return refused(Refusal::Layout);
             col = -1;
-            inFirst = rowNumber == 1;
-            if (inFirst) {
-                s.firstRow = t;
-                s.firstRowEnd = t.end;
-                if (t.empty)
-                    inFirst = false;
+            inFirst = false;
+            if (rowNumber <= 1048576) {
+                s.lastRow = rowNumber;
+                s.rows.emplace_back(rowNumber, t.begin);
+                if (rowNumber == 1) {
+                    s.firstRow = t;
+                    inFirst = !t.empty;
+                }
             }
-        } else if (depth == 3 && inData && t.name == "c") {
-            bool named = false;
-            const QByteArray ref = attribute(x, t, "r", &named);
-            const auto at = named ? cellAt(ref) : std::nullopt;
-            if (named && !at)
-                return std::nullopt;
-            col = at ? at->first : col + 1;
+        } else if (depth == 3 && inData) {
+            const bool isCell = t.name == "c";
+            if (isCell) {
+                bool named = false;
+                const QByteArray ref = attribute(x, t, "r", &named);
+                const auto at = named ? cellAt(ref) : std::nullopt;
+                if (named && !at)
+                    return refused(Refusal::Layout);
+                const int was = col;
+                col = at ? at->first : col + 1;
+                // Cells in their columns' order, as every writer lists them:
+                // the header's cells go in before the rest of the row.
+                if (inFirst && col <= was)
+                    return refused(Refusal::Layout);
+            }
             if (inFirst) {
-                cell = CellAt{col, t.begin, t.end, attribute(x, t, "s")};
-                if (t.empty)
-                    s.firstRowCells.push_back(cell);
+                if (isCell && col < kHeaderColumns && s.firstRowRest < 0) {
+                    cell = CellAt{col, t.begin, t.end, attribute(x, t, "s")};
+                    if (t.empty)
+                        s.firstRowCells.push_back(cell);
+                    else
+                        recording = true;
+                } else if (isCell && col < kHeaderColumns) {
+                    return refused(Refusal::Layout);
+                } else if (s.firstRowRest < 0) {
+                    s.firstRowRest = t.begin;
+                }
             }
         }
         if (!t.empty)
@@ -294,8 +319,10 @@ std::optional<SheetScan> scanSheet(const QByteArray &x)
         else if (depth == 0)
             ended = true;
     }
-    if (!ended || !dataSeen)
-        return std::nullopt;
+    if (!ended)
+        return refused(Refusal::Unreadable);
+    if (!dataSeen)
+        return refused(Refusal::Layout);
     return s;
 }
 
@@ -305,6 +332,14 @@ size_t listedFrom(const std::vector<std::pair<int, qsizetype>> &rows, int row)
     return size_t(std::lower_bound(rows.begin(), rows.end(), row,
                                    [](const std::pair<int, qsizetype> &r, int n) { return r.first < n; })
                   - rows.begin());
+}
+
+// Whether the part is in UTF-16 (its byte order mark, or the "<" of its
+// declaration in two bytes), which the byte scan here does not read.
+bool utf16(const QByteArray &x)
+{
+    return x.startsWith("\xFF\xFE") || x.startsWith("\xFE\xFF")
+           || (x.size() >= 2 && ((x[0] == '<' && x[1] == '\0') || (x[0] == '\0' && x[1] == '<')));
 }
 
 // Whether the part's bytes are UTF-8, as its XML declaration names them or,
@@ -364,89 +399,138 @@ QByteArray numberText(double v)
     return QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-// The import takes a cell format for as many as the largest sheet has rows.
-constexpr int kMaxXfsLooked = 1048576;
-
 struct Styles {
     int time = -1;
     int date = -1;
     std::vector<Edit> edits; // none when the styles have both
 };
 
+// The part with the edits made (none overlapping another), read as it is
+// made: the styles are not held twice to be read again.
+class EditedPart final : public QIODevice {
+public:
+    EditedPart(const QByteArray &x, std::vector<Edit> edits)
+    {
+        std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.begin < b.begin; });
+        qsizetype at = 0;
+        for (const Edit &e : edits) {
+            pieces_.push_back(QByteArrayView(x).sliced(at, e.begin - at));
+            withs_.push_back(e.with);
+            at = e.end;
+        }
+        pieces_.push_back(QByteArrayView(x).sliced(at));
+        views_.reserve(pieces_.size() + withs_.size());
+        for (size_t i = 0; i < pieces_.size(); ++i) {
+            views_.push_back(pieces_[i]);
+            if (i < withs_.size())
+                views_.push_back(QByteArrayView(withs_[i]));
+        }
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        qint64 done = 0;
+        while (done < max && view_ < views_.size()) {
+            const QByteArrayView v = views_[view_];
+            const qint64 n = qMin<qint64>(max - done, v.size() - at_);
+            std::memcpy(data + done, v.data() + at_, size_t(n));
+            done += n;
+            at_ += n;
+            if (at_ == v.size()) {
+                ++view_;
+                at_ = 0;
+            }
+        }
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::vector<QByteArrayView> pieces_;
+    std::vector<QByteArray> withs_;
+    std::vector<QByteArrayView> views_;
+    size_t view_ = 0;
+    qsizetype at_ = 0;
+};
+
+std::optional<XlsxCellFormats> cellFormats(const QByteArray &x)
+{
+    QBuffer buffer;
+    buffer.setData(x);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return ReadXlsxCellFormats(buffer);
+}
+
+// Whether the cell format numbered so shows a time (or a date) to the
+// import's reader.
+bool shows(const XlsxCellFormats &formats, int xf, bool date)
+{
+    if (xf < 0 || size_t(xf) >= formats.xfs.size())
+        return false;
+    const int id = formats.xfs[size_t(xf)].numFmt;
+    const auto it = formats.codes.find(id);
+    const QString code = it == formats.codes.end() ? QString() : it->second;
+    return IsDateTimeFormat(code, id) && FormatShowsDate(code, id) == date;
+}
+
 // The cell formats of a time and a date as a new workbook has them: those
 // of the styles when they have them plain (no font, fill or border of their
-// own), else added. The number formats are kept within the bounds the
-// import reads them in; the cell formats are looked at as far as the
-// import takes them, and all counted.
-std::optional<Styles> withFormats(const QByteArray &x)
+// own), else added at the end of the list. Which index a cell format has
+// is what the import's reader counts (ReadXlsxCellFormats); the added ones
+// are numbered by that count, and the edited part is read again as the
+// import reads it: a cell format that would read otherwise, or come past
+// the last one it keeps, refuses the workbook.
+std::optional<Styles> withFormats(const QByteArray &x, XlsxAppend::Refusal &why)
 {
-    struct Format {
-        int id;
-        QString code;
-    };
-    struct Xf {
-        int numFmt;
-        bool plain;
-    };
+    why = XlsxAppend::Refusal::Unreadable;
+    const std::optional<XlsxCellFormats> read = cellFormats(x);
+    if (!read)
+        return std::nullopt;
+    why = XlsxAppend::Refusal::Layout;
+    // Where the lists stand: the root's first numFmts and first cellXfs,
+    // as the reader takes them.
     std::optional<Tag> root, numFmts, cellXfs;
     qsizetype numFmtsClose = -1, cellXfsClose = -1;
-    std::vector<Format> formats;
-    SideListBounds formatBounds;
-    std::vector<Xf> xfs;
-    int xfCount = 0;
-    const auto addXf = [&](const Xf &seen) {
-        if (xfs.size() < size_t(kMaxXfsLooked))
-            xfs.push_back(seen);
-        ++xfCount;
-    };
-    qsizetype pos = 0;
-    Tag t;
-    int depth = 0;
-    std::optional<Xf> xf;
-    while (nextTag(x, pos, t) && !(cellXfs && cellXfsClose >= 0)) {
-        if (t.closing) {
-            --depth;
-            if (depth == 1 && t.name == "numFmts")
-                numFmtsClose = t.begin;
-            else if (depth == 1 && t.name == "cellXfs")
-                cellXfsClose = t.begin;
-            else if (depth == 2 && xf && t.name == "xf") {
-                addXf(*xf);
-                xf.reset();
+    qint64 numFmtEntries = 0;
+    {
+        qsizetype pos = 0;
+        Tag t;
+        int depth = 0;
+        while (nextTag(x, pos, t) && !(cellXfs && cellXfsClose >= 0)) {
+            if (t.closing) {
+                --depth;
+                if (depth == 1 && t.name == "numFmts" && numFmtsClose < 0)
+                    numFmtsClose = t.begin;
+                else if (depth == 1 && t.name == "cellXfs" && cellXfs && cellXfsClose < 0)
+                    cellXfsClose = t.begin;
+                continue;
             }
-            continue;
+            if (depth == 0)
+                root = t;
+            else if (depth == 2 && numFmts && numFmtsClose < 0 && t.name == "numFmt")
+                ++numFmtEntries;
+            else if (depth == 1 && t.name == "numFmts" && !numFmts)
+                numFmts = t;
+            else if (depth == 1 && t.name == "cellXfs" && !cellXfs)
+                cellXfs = t;
+            if (!t.empty)
+                ++depth;
+            else if (depth == 1 && t.name == "cellXfs" && cellXfs && cellXfs->begin == t.begin)
+                cellXfsClose = t.begin;
         }
-        if (depth == 0)
-            root = t;
-        else if (depth == 1 && t.name == "numFmts")
-            numFmts = t;
-        else if (depth == 1 && t.name == "cellXfs")
-            cellXfs = t;
-        else if (depth == 2 && numFmts && numFmtsClose < 0 && t.name == "numFmt") {
-            QString code = unescaped(attribute(x, t, "formatCode"));
-            if (!formatBounds.add({code.size()}))
-                return std::nullopt;
-            formats.push_back({attribute(x, t, "numFmtId").toInt(), std::move(code)});
-        } else if (depth == 2 && cellXfs && t.name == "xf") {
-            const auto zero = [&](QByteArrayView name) { const QByteArray v = attribute(x, t, name); return v.isEmpty() || v == "0"; };
-            bool numbered = false;
-            const int id = attribute(x, t, "numFmtId", &numbered).toInt();
-            Xf seen{numbered ? id : 0, zero("fontId") && zero("fillId") && zero("borderId") && zero("xfId")};
-            if (t.empty)
-                addXf(seen);
-            else
-                xf = Xf{seen.numFmt, false}; // alignment or protection of its own
-        }
-        if (!t.empty)
-            ++depth;
-        if (depth == 1 && t.empty && t.name == "cellXfs")
-            cellXfsClose = t.begin;
     }
-    if (!root || !cellXfs || (!cellXfs->empty && cellXfsClose < 0))
+    if (!root || !cellXfs || (!cellXfs->empty && cellXfsClose < 0) || (numFmts && !numFmts->empty && numFmtsClose < 0))
         return std::nullopt;
 
     Styles s;
     QByteArray newFormats, newXfs;
+    std::map<int, QString> codes = read->codes;
+    std::vector<XlsxCellFormats::Xf> xfs = read->xfs;
+    qint64 xfCount = read->count;
     // Above every id in use anywhere: a conditional format's own formats
     // (dxfs) and cell formats pointing to an id the part does not define
     // would show the new cells' formats, or the old cells the new ones.
@@ -459,48 +543,55 @@ std::optional<Styles> withFormats(const QByteArray &x)
                 nextId = qMax(nextId, qBound(0, attribute(x, any, "numFmtId").toInt(), 0xffff));
     }
     const QByteArray p = root->prefix;
+    bool pastLast = false;
     const auto need = [&](const char *code) {
         int id = -1;
-        for (const Format &f : formats)
-            if (f.code == QLatin1String(code))
-                id = f.id;
+        for (const auto &[n, c] : codes)
+            if (id < 0 && c == QLatin1String(code))
+                id = n;
         if (id < 0) {
             id = ++nextId;
-            formats.push_back({id, QString::fromLatin1(code)});
+            codes[id] = QString::fromLatin1(code);
             newFormats += "<" + p + "numFmt numFmtId=\"" + QByteArray::number(id) + "\" formatCode=\"" + code + "\"/>";
         }
         for (size_t i = 0; i < xfs.size(); ++i)
             if (xfs[i].plain && xfs[i].numFmt == id)
                 return int(i);
+        if (xfCount >= kMaxCellFormats || size_t(xfCount) != xfs.size()) {
+            pastLast = true;
+            return -1;
+        }
         newXfs += "<" + p + "xf numFmtId=\"" + QByteArray::number(id)
                   + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
-        if (xfs.size() == size_t(xfCount))
-            xfs.push_back({id, true});
-        return xfCount++;
+        xfs.push_back({id, true});
+        return int(xfCount++);
     };
     s.time = need(kTimeFormat);
     s.date = need(kDateFormat);
+    if (pastLast) {
+        why = XlsxAppend::Refusal::CellFormats;
+        return std::nullopt;
+    }
     if (newFormats.isEmpty() && newXfs.isEmpty())
-        return s;
+        return shows(*read, s.time, false) && shows(*read, s.date, true) ? std::optional<Styles>(s) : std::nullopt;
 
     std::vector<Edit> edits;
-    const auto counted = [&](const Tag &open, qsizetype children) {
+    const auto counted = [&](const Tag &open, qint64 children) {
         if (const auto at = attributeAt(x, open, "count"))
             edits.push_back({at->first, at->second, QByteArray::number(children)});
     };
     if (!newFormats.isEmpty()) {
+        const qint64 listed = numFmtEntries + (qint64(codes.size()) - qint64(read->codes.size()));
         if (!numFmts) {
             edits.push_back({root->end, root->end,
-                             "<" + p + "numFmts count=\"" + QByteArray::number(qsizetype(formats.size())) + "\">"
-                                 + newFormats + "</" + p + "numFmts>"});
+                             "<" + p + "numFmts count=\"" + QByteArray::number(listed) + "\">" + newFormats + "</" + p
+                                 + "numFmts>"});
         } else if (numFmts->empty) {
             edits.push_back({numFmts->begin, numFmts->end,
-                             "<" + p + "numFmts count=\"" + QByteArray::number(qsizetype(formats.size())) + "\">"
-                                 + newFormats + "</" + p + "numFmts>"});
+                             "<" + p + "numFmts count=\"" + QByteArray::number(listed) + "\">" + newFormats + "</" + p
+                                 + "numFmts>"});
         } else {
-            if (numFmtsClose < 0)
-                return std::nullopt;
-            counted(*numFmts, qsizetype(formats.size()));
+            counted(*numFmts, listed);
             edits.push_back({numFmtsClose, numFmtsClose, newFormats});
         }
     }
@@ -514,6 +605,18 @@ std::optional<Styles> withFormats(const QByteArray &x)
             edits.push_back({cellXfsClose, cellXfsClose, newXfs});
         }
     }
+    // The edited part as the import will read it: the new cells' formats
+    // where they were numbered, every old one as it was.
+    EditedPart part(x, edits);
+    const std::optional<XlsxCellFormats> after = ReadXlsxCellFormats(part);
+    if (!after || !shows(*after, s.time, false) || !shows(*after, s.date, true) || after->count != xfCount)
+        return std::nullopt;
+    for (size_t i = 0; i < read->xfs.size(); ++i)
+        if (after->xfs[i].numFmt != read->xfs[i].numFmt)
+            return std::nullopt;
+    for (const auto &[id, code] : read->codes)
+        if (after->codes.count(id) == 0 || after->codes.at(id) != code)
+            return std::nullopt;
     s.edits = std::move(edits);
     return s;
 }
@@ -564,16 +667,25 @@ ZipArchive::PartWriter editedPart(const ZipArchive &zip, const ZipArchive::Entry
 
 } // namespace
 
-std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
+std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive, Refusal *why)
 {
+    Refusal refusal = Refusal::Unreadable;
+    const auto refused = [&](Refusal r) {
+        if (why)
+            *why = r;
+        return std::nullopt;
+    };
     std::optional<ZipArchive> zip = ZipArchive::ofBytes(archive);
     if (!zip)
-        return std::nullopt;
+        return refused(Refusal::Unreadable);
     // The sheet the import reads, found as the import finds it.
     const std::optional<XlsxSheetPlace> place = FindXlsxSheet(*zip);
-    // (A sheet that is its own styles would take the one edit or the other.)
-    if (!place || place->sheetPart.isEmpty() || place->sheetPart == place->stylesPart)
-        return std::nullopt;
+    if (!place)
+        return refused(Refusal::Unreadable);
+    // A workbook naming no sheet part reads as an empty sheet; a sheet
+    // that is its own styles would take the one edit or the other.
+    if (place->sheetPart.isEmpty() || place->sheetPart == place->stylesPart)
+        return refused(Refusal::Layout);
     XlsxAppend out;
     out.sheetName_ = place->sheetPart.toUtf8();
     out.stylesName_ = place->stylesPart.toUtf8();
@@ -583,7 +695,7 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
     // (The sheet and the styles are read whole below.)
     for (const ZipArchive::Entry &e : zip->entries())
         if (e.name != out.sheetName_ && e.name != out.stylesName_ && !zip->unpacksWhole(e))
-            return std::nullopt;
+            return refused(Refusal::Unreadable);
     // Read within the bounds the import reads XML in, one at a time.
     const auto part = [&](const QByteArray &name) -> std::optional<QByteArray> {
         const ZipArchive::Entry *e = zip->entry(name);
@@ -594,9 +706,13 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
     auto plan = std::make_shared<Plan>();
     {
         const std::optional<QByteArray> sheet = part(out.sheetName_);
-        std::optional<SheetScan> scan = sheet ? scanSheet(*sheet) : std::nullopt;
+        if (!sheet)
+            return refused(Refusal::Unreadable);
+        if (utf16(*sheet))
+            return refused(Refusal::Utf16);
+        std::optional<SheetScan> scan = scanSheet(*sheet, refusal);
         if (!scan)
-            return std::nullopt;
+            return refused(refusal);
         plan->scan = std::move(*scan);
         const SheetScan &s = plan->scan;
         if (s.firstRow) {
@@ -620,9 +736,13 @@ std::optional<XlsxAppend> XlsxAppend::open(const QByteArray &archive)
     }
     {
         const std::optional<QByteArray> styles = part(out.stylesName_);
-        std::optional<Styles> formats = styles ? withFormats(*styles) : std::nullopt;
+        if (!styles)
+            return refused(zip->entry(out.stylesName_) ? Refusal::Unreadable : Refusal::Layout);
+        if (utf16(*styles))
+            return refused(Refusal::Utf16);
+        std::optional<Styles> formats = withFormats(*styles, refusal);
         if (!formats)
-            return std::nullopt;
+            return refused(refusal);
         plan->styles = std::move(*formats);
     }
     out.plan_ = std::move(plan);
@@ -732,6 +852,8 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
         for (const auto &[at, c] : added.cells) {
             if (at.first != 0)
                 break;
+            if (at.second >= kHeaderColumns)
+                return {}; // the rest of the row is kept as it stands
             QByteArray style;
             for (const CellAt &old : scan->firstRowCells)
                 if (old.col == at.second)
@@ -739,11 +861,14 @@ QByteArray XlsxAppend::withRows(const SheetContent &added, bool withHeader) cons
             cells[at.second] = cellXml(0, at.second, c, style);
             note(0, at.second);
         }
+        // Its cells in the header's columns, then the rest of it as it was.
         QByteArray merged = plan_->firstRowStart;
         for (const auto &[col, xml] : cells)
             merged += xml;
-        merged += "</" + row.prefix + "row>";
-        edits.push_back({row.begin, scan->firstRowEnd, merged});
+        if (row.empty)
+            edits.push_back({row.begin, row.end, merged + "</" + row.prefix + "row>"});
+        else
+            edits.push_back({row.begin, scan->firstRowRest, merged});
     }
 
     // The new rows go before the first listed row below them (one the limit

@@ -19,13 +19,28 @@
 
 class XlsxAppend {
 public:
-    // Nullopt when the archive or its sheet cannot be edited so (a
-    // damaged or 64-bit archive, any part that does not unpack whole, no
-    // sheet or styles part, a sheet whose rows cannot be found, a part
-    // beyond kMaxPartBytes or one an XML part may not be, see
-    // ZipArchive::openXml, lists beyond the bounds the import reads them
-    // in).
-    static std::optional<XlsxAppend> open(const QByteArray &archive);
+    // Why a workbook is not edited.
+    enum class Refusal {
+        // A damaged or 64-bit archive, any part that does not unpack whole,
+        // no sheet or styles part, a part beyond kMaxPartBytes or one an
+        // XML part may not be (see ZipArchive::openXml), lists beyond the
+        // bounds the import reads them in.
+        Unreadable,
+        // Read by the import, but laid out where the edit cannot add to it:
+        // the sheet's data not the root's child (or no sheet part named),
+        // rows out of order, row 1's cells out of order, no list of cell
+        // formats, a merged block or a cell named beyond any sheet.
+        Layout,
+        // Its sheet or styles in UTF-16, which the edit does not write.
+        Utf16,
+        // The cell formats the new cells need would come past the last one
+        // the import keeps (kMaxCellFormats).
+        CellFormats,
+    };
+
+    // Nullopt when the archive or its sheet cannot be edited so; why, when
+    // asked.
+    static std::optional<XlsxAppend> open(const QByteArray &archive, Refusal *why = nullptr);
 
     // The most a part the export edits may unpack to: it is held whole
     // once, while it is looked through, one part at a time; the edit

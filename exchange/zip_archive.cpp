@@ -1,5 +1,7 @@
 #include "exchange/zip_archive.h"
 
+#include "platform/files/user_file.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QScopeGuard>
@@ -58,7 +60,9 @@ QByteArray readAt(QIODevice &source, qint64 at, qint64 n)
 // and the namespaces it declares, and a few kilobytes packed can open
 // millions, or a few hundred declaring a megabyte each. No writer nests
 // more than a few dozen deep, or opens elements of more than a few
-// kilobytes of markup around a cell, nor declares a document type in a
+// kilobytes of markup around a cell, nor writes a tag of more than a few
+// dozen attributes (a reader checks each against every one before it), nor
+// declares a document type in a
 // package's part (whose declarations can hide markup from a scanner that
 // does not read them, or swell to any size as entities). Comments,
 // character data and processing instructions are passed over as a reader
@@ -142,6 +146,7 @@ private:
                 quote_ = 0;
                 last_ = c;
                 tag_ = 2;
+                attributes_ = 0;
             }
             break;
         case State::Bang:
@@ -178,7 +183,10 @@ private:
                 if (c == quote_)
                     quote_ = 0;
             } else if (c == '"' || c == '\'') {
+                // Every attribute has one quoted value.
                 quote_ = c;
+                if (++attributes_ > ZipArchive::kMaxXmlAttributes)
+                    failed_ = true;
             } else if (c == '>') {
                 state_ = State::Text;
                 if (last_ != '/') {
@@ -223,6 +231,7 @@ private:
 
     State state_ = State::Text;
     qint64 tag_ = 0;             // the start tag being read, so far
+    int attributes_ = 0;         // its attributes, so far
     std::vector<qint64> open_;   // the start tags of the elements open, their lengths
     qint64 openMarkup_ = 0;      // all of them
     quint32 quote_ = 0;
@@ -434,8 +443,9 @@ std::optional<Packed> packInto(QByteArray &out, const ZipArchive::PartWriter &wr
 
 std::optional<ZipArchive> ZipArchive::ofFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Whatever was looked at before, a FIFO put in its place since is not waited on.
+    QFile file;
+    if (platform::openUserFile(file, path) != platform::UserFileState::Regular)
         return std::nullopt;
     std::optional<ZipArchive> archive = of(file);
     if (archive)

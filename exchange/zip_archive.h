@@ -71,8 +71,9 @@ public:
     std::unique_ptr<QIODevice> open(QByteArrayView name) const;
     // An XML part opened so: a run of more than kMaxXmlRun bytes without
     // markup, elements nested more than kMaxXmlDepth deep or whose start
-    // tags, open together, take more than kMaxXmlOpenMarkup bytes, or a
-    // document type declaration end its reading as an error. An XML reader
+    // tags, open together, take more than kMaxXmlOpenMarkup bytes, a start
+    // tag of more than kMaxXmlAttributes attributes, or a document type
+    // declaration end its reading as an error. An XML reader
     // holds such a run (a text, blanks, an attribute, a comment) whole, and
     // every element open around the one it reads with the namespaces it
     // declares; a few kilobytes packed may claim a gigabyte of either. A
@@ -86,6 +87,10 @@ public:
     // around a cell (a few kilobytes of namespaces, a cell's attributes).
     static constexpr int kMaxXmlDepth = 256;
     static constexpr qint64 kMaxXmlOpenMarkup = qint64(4) << 20;
+    // Far above what any writer puts in a tag (a document's root declares
+    // some forty namespaces). A reader checks each attribute of a tag
+    // against those before it: a tag of 100,000 takes seconds.
+    static constexpr int kMaxXmlAttributes = 256;
     // Reads what is left of a part open() or openXml() gave and tells
     // whether all of it came out: its size as the directory claims, its
     // packed data ending there, its checksum matching. A part whose reading

@@ -2,7 +2,8 @@
 // records, fields and the forms of side, number, time and date; and a record
 // written again must read back as the same fields (one holding a line break
 // as one record only when it is an exchange row); the reader of a file a
-// block at a time gives the same records.
+// block at a time gives the same records; a line an export writes in the
+// form the reader found reads back as that line.
 
 #include "exchange/csv_dialect.h"
 #include "exchange/exchange_row.h"
@@ -74,5 +75,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         streamed << record.text;
     if (streamed != records)
         fail("the file read a block at a time gives other records");
+    // Each record as an export writes it into this file, read after a line
+    // of the same form (not at the file's start, where a mark is looked
+    // for): the line itself.
+    const CsvFileForm form = reader.form();
+    const bool wide = form.encoding == CsvFileForm::Encoding::Utf16LE || form.encoding == CsvFileForm::Encoding::Utf16BE;
+    for (const QString &record : records) {
+        const QString line = CsvLine(SplitCsvFields(record).fields, false);
+        if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
+            continue;
+        const std::optional<QByteArray> written = ExchangeLineBytes(line, form);
+        if (!written)
+            continue;
+        QByteArray alone = wide ? QByteArray(form.encoding == CsvFileForm::Encoding::Utf16LE ? kUtf16LeBom : kUtf16BeBom)
+                                : QByteArray();
+        alone += ExchangeLineBytes(QStringLiteral("x"), form).value_or(QByteArray()) + *written;
+        QBuffer again(&alone);
+        again.open(QIODevice::ReadOnly);
+        CsvRecordReader lineReader(again, std::numeric_limits<qsizetype>::max());
+        QStringList read;
+        for (CsvRecord r; lineReader.next(r);)
+            read << r.text;
+        if (read != QStringList({QStringLiteral("x"), line}))
+            fail("a line written in the file's form reads back otherwise");
+    }
     return 0;
 }

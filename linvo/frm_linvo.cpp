@@ -23,6 +23,12 @@ namespace {
 const QString kTitleText = QString::fromLatin1(kTitle);
 const QString kHeaderNotDeleted = QStringLiteral("Nummer 0 bevat de namen van de talen en wordt niet gewist.");
 const QString kHeaderNotMoved = QStringLiteral("Nummer 0 bevat de namen van de talen en krijgt geen ander nummer.");
+const QString kChangedMeanwhile = QStringLiteral("Nummer %1\nDoor een ander programma gewijzigd.\n\n"
+                                                 "Ja: uw versie opslaan.\nNee: de opgeslagen versie tonen.\n"
+                                                 "Annuleren: verder bewerken.");
+const QString kDeletedMeanwhile = QStringLiteral("Nummer %1\nDoor een ander programma gewist.\n\n"
+                                                 "Ja: opnieuw opslaan.\nNee: uw wijzigingen laten vallen.\n"
+                                                 "Annuleren: verder bewerken.");
 
 // Where the window's parts stand, in twips.
 constexpr int kInnerWidth = 9180;
@@ -228,6 +234,7 @@ void FRMLinvo::ShowRecord()
 {
     CurVolgNR = ClampNumber(NumberOfText(Volgnummer->text()));
     const std::optional<Texts> texts = ReadTexts(CurVolgNR);
+    shown_ = texts;
     if (!texts) {
         for (QLineEdit *box : T)
             box->clear();
@@ -243,11 +250,36 @@ void FRMLinvo::ShowRecord()
         T[k]->setEnabled(!L[k]->text().isEmpty() || CurVolgNR == 0);
 }
 
-void FRMLinvo::SaveRecord()
+bool FRMLinvo::SaveRecord()
 {
     if (!RecordPending)
-        return;
-    switch (WriteTexts(CurVolgNR, boxTexts())) {
+        return true;
+    const Texts typed = boxTexts();
+    SavePlan plan = PlanSave(shown_, typed, ReadTexts(CurVolgNR));
+    if (plan.clash) {
+        const QString question = (plan.deleted ? kDeletedMeanwhile : kChangedMeanwhile).arg(CurVolgNR);
+        switch (platform::MsgBox(question, platform::vbYesNoCancel | platform::vbExclamation, kTitleText)) {
+        case platform::vbYes:
+            // A record gone is stored again as the boxes show it.
+            if (plan.deleted)
+                plan.texts = typed;
+            break;
+        case platform::vbNo:
+            if (plan.deleted) {
+                RecordPending = false;
+                return true;
+            }
+            Volgnummer->setText(QString::number(CurVolgNR));
+            ShowRecord();
+            return false;
+        default:
+            return false;
+        }
+    }
+    // Nothing of the user's to write over what another program stored.
+    if (plan.meanwhile && !plan.anyMine())
+        return true;
+    switch (WriteTexts(CurVolgNR, plan.texts, plan.mine)) {
     case SaveOutcome::Written:
         VulOverzicht();
         break;
@@ -258,6 +290,7 @@ void FRMLinvo::SaveRecord()
     case SaveOutcome::NoRecord:
         break;
     }
+    return true;
 }
 
 void FRMLinvo::VulOverzicht()
@@ -274,8 +307,8 @@ void FRMLinvo::BrowseRecordByPageKey(int keyCode, int shiftMask)
 {
     if (keyCode != 33 && keyCode != 34)
         return;
-    if (RecordPending)
-        SaveRecord();
+    if (RecordPending && !SaveRecord())
+        return;
     const std::optional<qint32> next = PagedNumber(NumberOfText(Volgnummer->text()), keyCode, shiftMask);
     Volgnummer->setText(QString::number(*next));
     ShowRecord();
@@ -305,8 +338,8 @@ bool FRMLinvo::numberBoxKey(QKeyEvent *key)
     }
     if (isEnter(key)) {
         command([this] {
-            SaveRecord();
-            ShowRecord();
+            if (SaveRecord())
+                ShowRecord();
         });
         return true;
     }
@@ -375,8 +408,8 @@ bool FRMLinvo::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusOut:
         if (watched == Volgnummer && !closed_ && movesWithinWindow(static_cast<QFocusEvent *>(event)->reason()))
             command([this] {
-                SaveRecord();
-                ShowRecord();
+                if (SaveRecord())
+                    ShowRecord();
             });
         break;
     default:
@@ -402,7 +435,12 @@ void FRMLinvo::showEvent(QShowEvent *event)
 void FRMLinvo::closeEvent(QCloseEvent *event)
 {
     if (!closed_ && LinvoDB.isOpen()) {
-        command([this] { SaveRecord(); });
+        bool saved = true;
+        command([this, &saved] { saved = SaveRecord(); });
+        if (!saved) {
+            event->ignore();
+            return;
+        }
         CloseLinvoDatabase();
     }
     closed_ = true;
@@ -419,7 +457,8 @@ void FRMLinvo::List1_DblClick()
     const qint32 number = NumberOfRow(selected.first()->text());
     if (!ReadTexts(number))
         return; // removed since the list was built
-    SaveRecord();
+    if (!SaveRecord())
+        return;
     Volgnummer->setText(QString::number(number));
     ShowRecord();
 }
@@ -471,12 +510,13 @@ void FRMLinvo::WisIngave_Click()
         != platform::vbOK)
         return;
     // Deleting another number than the one shown must not drop its typing.
-    if (number != CurVolgNR)
-        SaveRecord();
+    if (number != CurVolgNR && !SaveRecord())
+        return;
     for (QLineEdit *box : T)
         box->clear();
     DeleteNumber(number);
     RecordPending = false;
+    shown_.reset();
     // The emptied boxes now stand for the deleted number; left on the other
     // one, typing there next would overwrite all of its texts with it.
     CurVolgNR = number;
@@ -497,8 +537,10 @@ void FRMLinvo::NieuwNummer_Click()
         platform::MsgBox(QStringLiteral("Dit Linvonummer is te groot!"), platform::vbCritical, kTitleText);
         return;
     }
-    SaveRecord();
-    if (!MoveToNumber(CurVolgNR, qint32(number), boxTexts())) {
+    if (!SaveRecord())
+        return;
+    // The record as stored now: another program's texts came in with the save.
+    if (!MoveToNumber(CurVolgNR, qint32(number), ReadTexts(CurVolgNR).value_or(boxTexts()))) {
         platform::MsgBox(QStringLiteral("Dit Linvonummer is in gebruik\nprobeer opnieuw met een ander!"),
                          platform::vbCritical, kTitleText);
         return;
@@ -509,7 +551,8 @@ void FRMLinvo::NieuwNummer_Click()
 
 void FRMLinvo::InVoegenCSV_Click()
 {
-    SaveRecord(); // the import shows the number again; typing is kept first
+    if (!SaveRecord()) // the import shows the number again; typing is kept first
+        return;
     const std::optional<ImportCount> count = ImportLinvoCsv(QString::fromLatin1(kCsvFileName));
     if (!count)
         platform::MsgBox(QString::fromLatin1(kCsvFileName) + QStringLiteral(" niet gevonden of niet leesbaar"),
@@ -534,7 +577,8 @@ void FRMLinvo::Zoeken_Click(int index)
         ZoekTekst = answer->toUpper();
     }
     const qint32 start = ClampNumber(NumberOfText(Volgnummer->text()));
-    SaveRecord();
+    if (!SaveRecord())
+        return;
     ShowRecord();
     const std::optional<qint32> found = FindText(start, ZoekTekst);
     if (!found) {
@@ -554,8 +598,8 @@ void FRMLinvo::Zoeken_Click(int index)
 
 void FRMLinvo::Nietvertaald_Click()
 {
-    if (RecordPending)
-        SaveRecord();
+    if (RecordPending && !SaveRecord())
+        return;
     const std::optional<qint32> next = FindNextUntranslated(NumberOfText(Volgnummer->text()), TaalAantal);
     if (!next) {
         platform::MsgBox(QStringLiteral("Alles vertaald"));
@@ -567,8 +611,8 @@ void FRMLinvo::Nietvertaald_Click()
 
 void FRMLinvo::VolgendeVrij_Click()
 {
-    if (RecordPending)
-        SaveRecord();
+    if (RecordPending && !SaveRecord())
+        return;
     const qint64 next = FindNextFree(NumberOfText(Volgnummer->text()));
     if (next > kMaxNumber) {
         platform::MsgBox(QStringLiteral("Geen vrij nummer meer"), platform::vbInformation, kTitleText);
@@ -580,8 +624,14 @@ void FRMLinvo::VolgendeVrij_Click()
 
 void FRMLinvo::LijstAfdrukken_Click()
 {
+    // Typing kept on the number (the user stays) is not shown over after the print.
+    bool saved = true;
     LijstDrukken dialog(
-        this, [this] { SaveRecord(); }, [this] { ShowRecord(); });
+        this, [this, &saved] { saved = SaveRecord(); },
+        [this, &saved] {
+            if (saved)
+                ShowRecord();
+        });
     dialog.exec();
 }
 

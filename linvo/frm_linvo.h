@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -28,8 +29,11 @@ public:
 
     // Shows the number that the number box holds.
     void ShowRecord();
-    // Writes the language boxes under the shown number when an edit is pending.
-    void SaveRecord();
+    // Writes the language boxes under the shown number when an edit is
+    // pending. False when the user chose to stay on the number (the record
+    // changed meanwhile and the stored one is shown, or editing goes on):
+    // the caller then moves nowhere.
+    bool SaveRecord();
     void VulOverzicht();
     // PageUp (33) and PageDown (34) with the shift mask (Shift 1, Ctrl 2, Alt 4).
     void BrowseRecordByPageKey(int keyCode, int shiftMask);
@@ -47,6 +51,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The texts the boxes were filled with by the last show (nullopt: the
+    // number had no record then).
+    std::optional<LinvoModule::Texts> shown_;
+
     void buildControls();
     void buildMenus();
     // Runs a command; an unexpected database failure ends the editor.

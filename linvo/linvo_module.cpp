@@ -7,6 +7,7 @@
 #include "shared/text_util.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -238,7 +239,7 @@ std::optional<Texts> ReadTexts(qint32 number)
     return texts;
 }
 
-SaveOutcome WriteTexts(qint32 number, const Texts &texts)
+SaveOutcome WriteTexts(qint32 number, const Texts &texts, const std::optional<Marks> &only)
 {
     const bool exists = seekNumber(number);
     QString joined;
@@ -262,11 +263,39 @@ SaveOutcome WriteTexts(qint32 number, const Texts &texts)
         else
             RsLinvo.addNew();
         RsLinvo.setValue(kVolgNR, number);
-        writeTexts(texts);
+        if (exists && only) {
+            for (int k = 0; k < kLanguageCount; ++k)
+                if ((*only)[k])
+                    RsLinvo.setValue(LangField(k), CleanText(texts[k]));
+        } else {
+            writeTexts(texts);
+        }
         RsLinvo.update();
     }
     seekNumber(number);
     return outcome;
+}
+
+bool SavePlan::anyMine() const { return std::find(mine.begin(), mine.end(), true) != mine.end(); }
+
+SavePlan PlanSave(const std::optional<Texts> &shown, const Texts &typed, const std::optional<Texts> &stored)
+{
+    const Texts before = shown.value_or(Texts{});
+    const Texts now = stored.value_or(Texts{});
+    SavePlan plan;
+    plan.meanwhile = shown != stored;
+    plan.deleted = shown && !stored;
+    for (int k = 0; k < kLanguageCount; ++k) {
+        plan.mine[k] = CleanText(typed[k]) != CleanText(before[k]);
+        const bool theirs = CleanText(now[k]) != CleanText(before[k]);
+        plan.texts[k] = plan.mine[k] ? typed[k] : now[k];
+        if (plan.mine[k] && theirs && CleanText(typed[k]) != CleanText(now[k]))
+            plan.clash = true;
+    }
+    // Typing into a record that is gone brings it back: the user says so.
+    if (plan.deleted && plan.anyMine())
+        plan.clash = true;
+    return plan;
 }
 
 QStringList OverviewRows()

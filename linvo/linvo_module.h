@@ -80,8 +80,26 @@ enum class SaveOutcome {
     NoRecord,   // all texts blank and there was no record
     HeaderKept, // all texts blank on number 0: the language names stay
 };
-// Writes the texts under the number by the save rules.
-SaveOutcome WriteTexts(qint32 number, const Texts &texts);
+using Marks = std::array<bool, kLanguageCount>;
+// Writes the texts under the number by the save rules. With `only`, an
+// existing record takes just the marked texts; the others stay as stored.
+SaveOutcome WriteTexts(qint32 number, const Texts &texts, const std::optional<Marks> &only = std::nullopt);
+
+// The language file is opened shared: another program may change the
+// record shown while the user types. A save writes the texts the user
+// changed and keeps what another program stored in the others.
+struct SavePlan {
+    Marks mine{};               // texts the user changed since the show
+    Texts texts;                // the record after the save: the user's text where mine, else the stored one
+    bool meanwhile = false;     // the stored record is no longer the one shown (changed, added or deleted)
+    bool deleted = false;       // it was shown and is gone
+    bool clash = false;         // a text both changed, to different texts; or changes to a deleted record
+    bool anyMine() const;
+};
+// shown: the texts the boxes were filled with (nullopt: no record then);
+// typed: the boxes now; stored: the record now (nullopt: none). Texts are
+// compared as they would be stored.
+SavePlan PlanSave(const std::optional<Texts> &shown, const Texts &typed, const std::optional<Texts> &stored);
 
 // The rows of the overview list, in number order; Null texts in the table
 // become zero-length texts on the way.

@@ -157,6 +157,10 @@ void FRMKlanto::fillGroup(platform::TreeView *tree, QTreeWidgetItem *group)
     // which sort before every letter and digit. Each name still passes
     // AlphabetGroup, so the stretch need only hold every name of the group.
     // The rest group reads every name.
+    // Both trees start a stretch at the letter itself (>=), the performer
+    // tree too: each name belongs to exactly one group, so a performer named
+    // just "A" or "0", passed over there, would stand under no group at all
+    // and its songs could never be listed on the performer page.
     struct Range {
         QString from, to; // to empty: no upper end
     };

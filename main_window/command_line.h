@@ -10,10 +10,13 @@
 QString JoinedCommandLine(const QStringList &arguments);
 
 // A repair run is asked for by "repair:" in lower case at the very start;
-// "Repair:" is a catalogue name like any other. The catalogue is the rest,
-// trimmed; when it begins with a double quote, that and the last character
-// go. nullopt when the command line asks for no repair; an empty text when
-// it asks for one without naming a catalogue.
+// "Repair:" is a catalogue name like any other. The catalogue is the rest
+// after the blanks that follow the prefix, as given (a blank at its end is
+// part of the file's name); when it begins with a double quote that a
+// closing quote answers, blanks after the closing quote and both quotes go,
+// and what stood between them is the name (a quote never closed leaves the
+// name as given). nullopt when the command line asks for no repair; an
+// empty text when it asks for one without naming a catalogue.
 std::optional<QString> RepairTarget(const QString &commandLine);
 
 struct CommandLineCatalogue {
@@ -22,5 +25,6 @@ struct CommandLineCatalogue {
 };
 
 // The catalogue named by a command line that is no repair run: a name in
-// double quotes loses them; any other double quote makes the name unusable.
+// double quotes loses them (what stands between them is the name, as
+// given); any other double quote makes the name unusable.
 CommandLineCatalogue CatalogueOnCommandLine(const QString &commandLine);

@@ -1,6 +1,7 @@
 #include "main_window/desktop_shortcut.h"
 
 #include "main_window/file_association.h"
+#include "platform/files/user_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,8 @@ QByteArray readUserDirs()
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    QFile file(config + QStringLiteral("/user-dirs.dirs"));
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openUserFile(file, config + QStringLiteral("/user-dirs.dirs")) != platform::UserFileState::Regular)
         return {};
     return file.read(kUserDirsMaxBytes);
 }

@@ -1,5 +1,6 @@
 #include "main_window/file_association.h"
 
+#include "platform/files/user_file.h"
 #include "shared/regkeys.h"
 
 #include <QCoreApplication>
@@ -14,11 +15,19 @@ namespace {
 
 constexpr int kToolWaitMs = 15000;
 
+// What lies in the file's place is replaced only when it is a regular file
+// (or a link to one) or nothing: a FIFO, a device or a link to one is no file
+// of ours to put a file in the place of.
 bool writeFile(const QString &path, const QString &text)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) && !existing.isFile())
+        return false;
     QSaveFile file(path);
+    // Never written in place (which would wait on a FIFO put there since the look above).
+    file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(text.toUtf8());
@@ -27,8 +36,8 @@ bool writeFile(const QString &path, const QString &text)
 
 bool holds(const QString &path, const QString &text)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == text.toUtf8();
+    QFile file;
+    return platform::openUserFile(file, path) == platform::UserFileState::Regular && file.readAll() == text.toUtf8();
 }
 
 // A refresh tool that is missing, or fails, leaves the files in place: the
@@ -140,13 +149,17 @@ QString DesktopEntryText(const QString &programFile)
 
 bool RegisterFileType(const FileTypeTarget &target)
 {
-    bool all = true;
-    all &= writeFile(target.mimePackageFile(), MimePackageText());
-    all &= writeFile(target.desktopEntryFile(), DesktopEntryText(target.programFile));
+    const bool package = writeFile(target.mimePackageFile(), MimePackageText());
+    const bool entry = writeFile(target.desktopEntryFile(), DesktopEntryText(target.programFile));
+    bool all = package && entry;
     for (const AssociationValue &v : FileTypeValues(target.programFile))
         all &= SetRegValue(HKEY_CLASSES_ROOT, v.key, QString(), v.value);
-    runTool("update-mime-database", target.dataHome + QStringLiteral("/mime"));
-    runTool("update-desktop-database", target.dataHome + QStringLiteral("/applications"));
+    // A tool reads every file of its folder: one that is no regular file
+    // (kept where the file was not written) would hold it until its wait ends.
+    if (package)
+        runTool("update-mime-database", target.dataHome + QStringLiteral("/mime"));
+    if (entry)
+        runTool("update-desktop-database", target.dataHome + QStringLiteral("/applications"));
     return all;
 }
 

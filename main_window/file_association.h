@@ -43,8 +43,10 @@ QString DesktopEntryText(const QString &programFile);
 
 // Writes the package, the desktop entry and the five values, every one
 // attempted whatever became of the others, and refreshes the MIME and
-// desktop databases when their tools are installed. True when everything
-// was written.
+// desktop databases when their tools are installed and their file was
+// written. A file whose place holds something other than a regular file (a
+// FIFO, a device, a link to one) is neither read nor replaced. True when
+// everything was written.
 bool RegisterFileType(const FileTypeTarget &target = FileTypeTarget::current());
 
 // True when the five values hold what the registration writes for this

@@ -68,11 +68,19 @@ void FRMKlanto::Plaat_DblClick()
         dao::Recordset &songs = OpenCursor(RsKlanto);
         songs.setIndex(QStringLiteral("Serie_Zijde_NR"));
         songs.seek(u"=", {serie, LeadingNumber(CurZijde), LeadingNumber(CurNR)});
-        if (!songs.noMatch()) {
-            BrowseLied(0);
-            BeginEditLied(false);
+        if (songs.noMatch()) {
+            // The fields still show the song opened before: opened on them,
+            // the editor would hold a song the user did not open.
+            LoadedLied.clear();
+            ShownLied.forget();
             LiedPending = false;
+            ResetEditors();
+            TellRecordGone(item->text(0));
+            return;
         }
+        BrowseLied(0);
+        BeginEditLied(false);
+        LiedPending = false;
     }
     for (int i = 0; i <= 4; ++i)
         L[i]->show();
@@ -94,7 +102,17 @@ void FRMKlanto::Plaatsen_DblClick()
         dao::Recordset &places = OpenCursor(RsPlaatsen);
         places.setIndex(QStringLiteral("PlaatsText"));
         places.seek(u"=", {name});
-        if (!places.noMatch()) {
+        if (places.noMatch()) {
+            // The boxes still show the place opened before: opened on them,
+            // the editor would write them into a place the user did not open.
+            LoadedPlaats.clear();
+            ShownPlaats.forget();
+            PlaatsPending = false;
+            ResetEditors();
+            TellRecordGone(name);
+            return;
+        }
+        {
             CurPlaatsNR = places.value(QStringLiteral("PlaatsNR")).toDouble();
             LoadedPlaats = StoredRow(places);
             TXTPlaats->setText(places.value(QStringLiteral("PlaatsText")).toString());

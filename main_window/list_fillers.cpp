@@ -325,7 +325,8 @@ void FRMKlanto::VulSoorten()
             const QVariant description = types.value(QStringLiteral("Omschrijving"));
             Soorten->addRow(description.isNull() ? QStringList{name} : QStringList{name, description.toString()});
             Soort[1]->addItem(name);
-            Soort[0]->addItem(name);
+            // The carrier's choice knows each entry's record: names may read alike.
+            Soort[0]->addItem(name, types.value(QStringLiteral("TypeNR")).toLongLong());
             types.moveNext();
         }
     }
@@ -345,7 +346,7 @@ void FRMKlanto::VulPlaatsen()
             const QString name = textOf(places.value(QStringLiteral("PlaatsText")));
             const QVariant description = places.value(QStringLiteral("PlaatsOmschrijving"));
             Plaatsen->addRow(description.isNull() ? QStringList{name} : QStringList{name, description.toString()});
-            Plaats->addItem(name);
+            Plaats->addItem(name, places.value(QStringLiteral("PlaatsNR")).toLongLong());
             places.moveNext();
         }
     }

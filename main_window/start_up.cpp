@@ -153,6 +153,8 @@ void KlantoStart::Form_Load()
     // the desktop's); the window's own texts take it up at the language step below.
     UseStoredTaal();
     ApplyQtLanguage();
+    // A settings file met as no regular file on the way here is told now that texts can be.
+    TellRefusedSettingsFiles();
     ignoringFailure([] { CreateShortcut(); });
 
     if (!commandLineHandled_ && !commandLine_.isEmpty())
@@ -184,14 +186,42 @@ void KlantoStart::Form_Load()
 
     window_.setSongTimeLimits();
     if (IsDataFileFound(CatalogusFile)) {
-        if (!CheckCatalogus(CatalogusFile)) {
+        CheckHindrance hindrance = CheckHindrance::None;
+        if (!CheckCatalogus(CatalogusFile, nullptr, &hindrance)) {
+            // The catalogue of an earlier run (a reload) is not another program's use.
+            CloseCatalogus();
+            // Held by another program, or with no room to be read, it may be whole: nothing is
+            // copied or repaired.
+            if (hindrance == CheckHindrance::InUse || dao::Workspace::isInUse(CatalogusFile)) {
+                platform::MsgBox(t({2500, 2501, 2502}) + QStringLiteral("\n\n") + CatalogusFile,
+                                 platform::vbOKOnly | platform::vbExclamation);
+                unloadAndEnd(1);
+            }
+            if (hindrance == CheckHindrance::NoRoom) {
+                platform::MsgBox(t({kTextRepairDiskFull}) + QStringLiteral("\n\n") + CatalogusFile,
+                                 platform::vbOKOnly | platform::vbExclamation);
+                unloadAndEnd(1);
+            }
             // A compaction leaves out rows it cannot read: the user keeps the file as it was.
             // A file that is no catalogue cannot be compacted, and is left as it is.
             QString aside;
             if (dao::Workspace::isDatabaseFile(CatalogusFile)) {
-                aside = KeepDamagedCopy(CatalogusFile);
+                // Nothing is kept aside for a repair that would be refused, and it is told why.
+                if (!RepairMayGoAhead(CatalogusFile)) {
+                    platform::MsgBox(t({351}), platform::vbOKOnly);
+                    unloadAndEnd(1);
+                }
+                bool noRoom = false;
+                bool inUse = false;
+                aside = KeepDamagedCopy(CatalogusFile, &noRoom, &inUse);
+                if (aside.isEmpty() && inUse) {
+                    platform::MsgBox(t({2500, 2501, 2502}) + QStringLiteral("\n\n") + CatalogusFile,
+                                     platform::vbOKOnly | platform::vbExclamation);
+                    unloadAndEnd(1);
+                }
                 if (aside.isEmpty()) {
-                    platform::MsgBox(t({82, 2160}) + QLatin1Char(' ') + CatalogusFile, platform::vbOKOnly);
+                    platform::MsgBox(t({82, noRoom ? kTextRepairDiskFull : 2160}) + QLatin1Char(' ') + CatalogusFile,
+                                     platform::vbOKOnly);
                     unloadAndEnd(1);
                 }
             }
@@ -364,12 +394,19 @@ bool KlantoStart::isOpenCatalogue(const QString &path) const
 
 void KlantoStart::LastFiles_Click(const QString &caption)
 {
-    if (CheckCatalogus(caption)) {
+    CheckHindrance hindrance = CheckHindrance::None;
+    if (CheckCatalogus(caption, nullptr, &hindrance)) {
         // A refused edit stays in its editor; the switch waits for it.
         if (!savePendingEdits())
             return;
         CatalogusFile = caption;
         reload(Reload::ReportAndEnd);
+    } else if (hindrance == CheckHindrance::InUse || (!isOpenCatalogue(caption) && dao::Workspace::isInUse(caption))) {
+        // Held by another program, it is not gone: the entry stays.
+        platform::MsgBox(t({2500, 2501}) + QStringLiteral("\n\n") + caption, platform::vbOKOnly | platform::vbExclamation);
+    } else if (hindrance == CheckHindrance::NoRoom) {
+        // Nor is a catalogue that a full disk or a file-size limit keeps from being read.
+        platform::MsgBox(t({kTextRepairDiskFull}) + QStringLiteral("\n\n") + caption, platform::vbOKOnly | platform::vbExclamation);
     } else {
         DropRecentFile(window_.recentFilesMenu(), caption);
     }

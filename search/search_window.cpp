@@ -576,12 +576,6 @@ QWidget *frmZoekSpeciaal::valueInput(int row, int which) const
     return which == 1 ? DTP1[row] : DTP2[row];
 }
 
-bool frmZoekSpeciaal::isMarked(int row, int which) const
-{
-    const QWidget *w = valueInput(row, which);
-    return w && w->property("marked").toBool();
-}
-
 void frmZoekSpeciaal::setMarked(QWidget *input, bool marked)
 {
     if (!input || input->property("marked").toBool() == marked)

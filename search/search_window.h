@@ -73,8 +73,6 @@ public:
     // ---- Row state ---------------------------------------------------------
     SearchRows rowState() const;
     void setRowValues(const SearchRows &rows);
-    // Whether an input carries the red mark of the condition check.
-    bool isMarked(int row, int which) const;
     QWidget *valueInput(int row, int which) const;
 
     // ---- Handlers (run by the events; public so that tests can) -------------

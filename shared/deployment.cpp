@@ -1,5 +1,6 @@
 #include "shared/deployment.h"
 
+#include "platform/files/user_file.h"
 #include "platform/registry/registry_store.h"
 #include "shared/data_folder.h"
 
@@ -19,8 +20,13 @@ QString shippedOverride;
 QHash<QString, QString> readIni(const QString &path)
 {
     QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    // A FIFO in its place would hold every start for good; such a file is
+    // taken for absent and told once.
+    const platform::UserFileState state = platform::openUserFile(file, path);
+    if (state == platform::UserFileState::NotRegular)
+        platform::registry::noteRefusedFile(path);
+    if (state != platform::UserFileState::Regular)
         return values;
     QString section;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));

@@ -4,6 +4,7 @@
 #include "platform/ui/message_service.h"
 #include "shared/taal.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
@@ -59,6 +60,13 @@ void tellNotKept(int what)
     platform::MsgBox(text, platform::vbOKOnly | platform::vbExclamation);
 }
 
+// A store's file that is no regular file is never written: that is told once, by itself.
+bool refusedFile(Root root)
+{
+    const QFileInfo file(Store::forEnvironment().fileOf(root));
+    return (file.exists() || file.isSymLink()) && !file.isFile();
+}
+
 // The kinds of value written inside this thread's open batches, told when their write fails.
 struct OpenBatches {
     int depth = 0;
@@ -88,7 +96,10 @@ bool SetRegValue(std::uint32_t root, const QString &keyPath, const QString &name
     const int what = whatIsLost(root, keyPath, name);
     if (!store.createKey(*r, keyPath)
         || !store.setValue(*r, keyPath, textValue(name, value.isEmpty() ? QStringLiteral(" ") : value))) {
-        tellNotKept(what);
+        if (refusedFile(*r))
+            TellRefusedSettingsFiles();
+        else
+            tellNotKept(what);
         return false;
     }
     if (openBatches.depth > 0 && what != 0)
@@ -148,7 +159,26 @@ RegBatch::~RegBatch()
     QList<int> written(openBatches.written.cbegin(), openBatches.written.cend());
     openBatches.written.clear();
     std::sort(written.begin(), written.end());
-    if (!batch_->commit())
-        for (int what : written)
-            tellNotKept(what);
+    if (batch_->commit())
+        return;
+    if (refusedFile(Root::LocalMachine)) {
+        TellRefusedSettingsFiles();
+        return;
+    }
+    for (int what : written)
+        tellNotKept(what);
+}
+
+void TellRefusedSettingsFiles()
+{
+    QString text, consequence;
+    try {
+        text = GetTaalTekst({kTextSettingsFileNotRegular});
+        consequence = GetTaalTekst({kTextSettingsFileNotRegular + 1});
+    } catch (const std::exception &) {
+        return; // no language file yet: told once it is there
+    }
+    for (const QString &file : platform::registry::takeRefusedFiles())
+        platform::MsgBox(text + QLatin1Char(' ') + file + QLatin1Char('\n') + consequence,
+                         platform::vbOKOnly | platform::vbExclamation);
 }

@@ -29,6 +29,15 @@ void DeleteRegValue(std::uint32_t root, const QString &keyPath, const QString &n
 // subkeys stays. True when the key was deleted.
 bool DeleteRegKey(std::uint32_t root, const QString &keyPath);
 
+// "Not a regular settings file:", the path, and on a line of its own (the
+// next text) "Not read and not saved."
+inline constexpr int kTextSettingsFileNotRegular = 2520;
+
+// Tells each settings file met as no regular file (a FIFO, a device, a link to
+// one), once in a process: it is taken for absent and never written. Nothing
+// while no language file is open; those files are told at the next call.
+void TellRefusedSettingsFiles();
+
 // Gathers the values this thread writes in its scope and writes them to the settings
 // file once, when it ends; reads in the scope see them at once. For saves of many values.
 class RegBatch {

@@ -6,16 +6,21 @@
 
 #include "exchange/workbook.h"
 #include "exchange/xls_reader/xls_cells.h"
+#include "platform/process/command_line.h"
 #include "platform/process/file_size_limit.h"
 #include "platform/process/reader_program.h"
 
 #include <QFile>
 
 #include <cstdio>
-#include <cstring>
 #include <malloc.h>
 
 namespace {
+
+const char kUsage[] = "usage: platorix-xls-reader FILE              writes the cells of the first worksheet of the\n"
+                      "                                             legacy workbook FILE (.xls)\n"
+                      "       platorix-xls-reader --workbook FILE   the same for an .xlsx or .ods workbook\n"
+                      "       platorix-xls-reader --help            this text\n";
 
 bool writeOut(QByteArrayView piece)
 {
@@ -35,8 +40,22 @@ int main(int argc, char **argv)
     ::mallopt(M_TOP_PAD, 16 << 20);
     // The program waiting for this one ends it when it hears nothing for long.
     SetInProcessReadingProgress(platform::reportReaderProgress);
-    if (argc == 3 && std::strcmp(argv[1], "--workbook") == 0) {
-        const QString path = QFile::decodeName(argv[2]);
+    const platform::CommandLine line =
+        platform::ReadCommandLine(platform::ArgumentsOf(argc, argv), kUsage, {}, {QStringLiteral("--workbook")});
+    if (line.exitCode)
+        return *line.exitCode;
+    if (line.operands.size() != 1)
+        return platform::Refuse(kUsage);
+    const QString path = line.operands.first();
+    // The file's name as given, byte for byte: a name the locale cannot
+    // decode still names its file.
+    QByteArray name = QFile::encodeName(path);
+    for (int i = argc - 1; i > 0; --i)
+        if (QFile::decodeName(argv[i]) == path) {
+            name = argv[i];
+            break;
+        }
+    if (line.flags.contains(QStringLiteral("--workbook"))) {
         // A legacy file here would start this program again.
         const WorkbookFormat format = DetectWorkbookFormat(path);
         if (format != WorkbookFormat::Xlsx && format != WorkbookFormat::Ods)
@@ -45,7 +64,5 @@ int main(int argc, char **argv)
         const bool read = StreamWorkbookInProcess(path, writeOut);
         return read && std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (argc != 2)
-        return 2;
-    return xlscells::WriteXlsCells(QByteArray(argv[1]), writeOut, platform::reportReaderProgress) && std::fflush(stdout) == 0 ? 0 : 1;
+    return xlscells::WriteXlsCells(name, writeOut, platform::reportReaderProgress) && std::fflush(stdout) == 0 ? 0 : 1;
 }

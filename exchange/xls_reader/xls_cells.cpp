@@ -1,5 +1,6 @@
 #include "exchange/xls_reader/xls_cells.h"
 
+#include "exchange/song_time.h"
 #include "exchange/workbook.h"
 #include "exchange/xls_reader/compound_file.h"
 
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <deque>
 #include <map>
 #include <cstring>
 #include <memory>
@@ -84,7 +86,7 @@ double rkValue(uint32_t rk)
 class Records {
 public:
     explicit Records(const CompoundStream &s, void (*tick)()) : s_(s), tick_(tick) {}
-    uint16_t type = 0;
+    uint16_t type = 0; // 0 once a record could not be read whole
     QByteArray data;
 
     void seek(qint64 at) { at_ = at; }
@@ -94,13 +96,15 @@ public:
         if (tick_)
             tick_();
         char head[4];
+        type = 0;
         if (!s_.read(at_, head, 4))
             return false;
-        type = uint16_t(uchar(head[0]) | uchar(head[1]) << 8);
         const qint64 length = uchar(head[2]) | uchar(head[3]) << 8;
         data.resize(length);
+        // A record running past the stream's end is a stream cut short.
         if (!s_.read(at_ + 4, data.data(), length))
             return false;
+        type = uint16_t(uchar(head[0]) | uchar(head[1]) << 8);
         at_ += 4 + length;
         return true;
     }
@@ -319,7 +323,7 @@ public:
     }
     QByteArrayView text(quint64 index) const
     {
-        const quint64 from = index == 0 ? 0 : ends_[index - 1];
+        const quint32 from = index == 0 ? 0 : ends_[index - 1];
         return QByteArrayView(texts_.constData() + from, qsizetype(ends_[index] - from));
     }
 
@@ -361,9 +365,15 @@ private:
 
     bool addText(const QString &text)
     {
-        texts_.append(text.toUtf8());
-        ends_.push_back(quint64(texts_.size()));
-        if (qint64(texts_.size()) + qint64(ends_.size()) * 8 > kMaxTextBytes) {
+        // Counted by what is held: the block grows by half at a time, and
+        // the ends come in small blocks of their own, never copied.
+        const QByteArray utf8 = text.toUtf8();
+        const qsizetype need = texts_.size() + utf8.size();
+        if (need > texts_.capacity())
+            texts_.reserve(qMax(need, qMin<qsizetype>(kMaxTextBytes, texts_.capacity() + texts_.capacity() / 2 + 4096)));
+        texts_.append(utf8);
+        ends_.push_back(quint32(texts_.size()));
+        if (qint64(texts_.capacity()) + qint64(ends_.size()) * qint64(sizeof(quint32)) > kMaxTextBytes) {
             tooMuchText_ = true;
             return false;
         }
@@ -538,8 +548,10 @@ private:
             put(row, column, Number, bitsOf(v));
         else if (s.date) // a date, perhaps with its time
             put(row, column, s.time ? DateTime : Date, bitsOf(days(v)));
-        else // a time of day: the same in either date system
+        else if (IsSongTime(v)) // a time of day: the same in either date system
             put(row, column, DateTime, bitsOf(v));
+        else // a duration of a day or more, or below zero: no song's time, as in .ods
+            put(row, column, Error, 0);
     }
 
     // A date's serial of the workbook's date system as days since 1899-12-30.
@@ -672,7 +684,9 @@ private:
                 break;
             }
         }
-        return !tooMuchText_;
+        // The sheet ends in its EOF: a stream that ends before it is cut
+        // short, as a part of a .xlsx that does not unpack whole.
+        return !tooMuchText_ && records_.type == kEof;
     }
 
     Records records_;
@@ -688,7 +702,7 @@ private:
     QByteArray sheetName_;
     // Every text, the shared ones first, as one block of UTF-8 and where each ends.
     QByteArray texts_;
-    std::vector<quint64> ends_;
+    std::deque<quint32> ends_; // the texts stay below kMaxTextBytes
     quint64 sstCount_ = 0;
     bool tooMuchText_ = false;
     std::optional<std::pair<uint32_t, uint32_t>> pendingText_;

@@ -1,6 +1,7 @@
 // platorix-regsvr: registers or unregisters a component library file in the
 // settings store, or shows what the file says about itself.
 #include "platform/com/registration.h"
+#include "platform/process/command_line.h"
 #include "platform/process/file_size_limit.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,12 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: platorix-regsvr [-u] [-s] LIBRARY\n"
-                         "       platorix-regsvr --info LIBRARY\n"
-                         "  -u  unregister instead of register\n"
-                         "  -s  silent: report nothing, only the exit status\n");
-    return 2;
-}
+const char kUsage[] = "usage: platorix-regsvr [-u] [-s] LIBRARY\n"
+                      "       platorix-regsvr --info LIBRARY\n"
+                      "       platorix-regsvr --help\n"
+                      "  -u      unregister instead of register\n"
+                      "  -s      silent: report nothing, only the exit status\n"
+                      "  --info  show the file's version and type library\n";
 
 } // namespace
 
@@ -25,25 +24,21 @@ int main(int argc, char **argv)
 {
     platform::takeFileSizeLimitAsFullDisk();
     QCoreApplication app(argc, argv);
-    bool unregister = false;
-    bool silent = false;
-    bool info = false;
-    QString file;
-    const QStringList args = app.arguments().mid(1);
-    for (const QString &a : args) {
-        if (a == QLatin1String("-u") || a == QLatin1String("/u"))
-            unregister = true;
-        else if (a == QLatin1String("-s") || a == QLatin1String("/s"))
-            silent = true;
-        else if (a == QLatin1String("--info"))
-            info = true;
-        else if (a.startsWith(QLatin1Char('-')) || !file.isEmpty())
-            return usage();
-        else
-            file = a;
-    }
-    if (file.isEmpty())
-        return usage();
+    // regsvr32's own spellings of the options are taken too.
+    QStringList args = app.arguments().mid(1);
+    for (QString &a : args)
+        if (a == QLatin1String("/u") || a == QLatin1String("/s"))
+            a[0] = QLatin1Char('-');
+    const platform::CommandLine line =
+        platform::ReadCommandLine(args, kUsage, {}, {QStringLiteral("-u"), QStringLiteral("-s"), QStringLiteral("--info")});
+    if (line.exitCode)
+        return *line.exitCode;
+    if (line.operands.size() != 1)
+        return platform::Refuse(kUsage);
+    const QString file = line.operands.first();
+    const bool unregister = line.flags.contains(QStringLiteral("-u"));
+    const bool silent = line.flags.contains(QStringLiteral("-s"));
+    const bool info = line.flags.contains(QStringLiteral("--info"));
 
     using namespace platform::com;
     QString error;

@@ -149,12 +149,6 @@ std::optional<ClassRegistration> classRegistration(const CLSID &clsid)
     return r;
 }
 
-std::optional<CLSID> clsidFromProgId(const QString &progId)
-{
-    const Store s = Store::forEnvironment();
-    return GUID::fromString(defaultText(s, progId + QStringLiteral("\\CLSID")));
-}
-
 QString moduleFileOf(const void *address)
 {
     Dl_info info{};

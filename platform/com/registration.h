@@ -32,7 +32,6 @@ struct ClassRegistration {
     QString typeLibrary;
 };
 std::optional<ClassRegistration> classRegistration(const CLSID &clsid);
-std::optional<CLSID> clsidFromProgId(const QString &progId);
 
 // The file of the loaded binary that contains `address` (a library finding
 // its own file); empty when unknown.

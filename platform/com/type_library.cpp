@@ -1,4 +1,5 @@
 #include "platform/com/type_library.h"
+#include "platform/files/user_file.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -184,14 +185,6 @@ const InterfaceInfo *TypeLibraryInfo::interfaceById(const IID &iid) const
     return nullptr;
 }
 
-const ClassInfo *TypeLibraryInfo::classById(const CLSID &clsid) const
-{
-    for (const ClassInfo &c : classes)
-        if (c.clsid == clsid)
-            return &c;
-    return nullptr;
-}
-
 std::optional<QJsonObject> parseResources(const char *text, QString *error)
 {
     QJsonParseError perr{};
@@ -205,9 +198,10 @@ std::optional<QJsonObject> parseResources(const char *text, QString *error)
 
 std::optional<QJsonObject> readResources(const QString &libraryFile, QString *error)
 {
-    QFile file(libraryFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("cannot open %1: %2").arg(libraryFile, file.errorString()));
+    // The path comes from the settings: a FIFO or device there is not waited on.
+    QFile file;
+    if (platform::openUserFile(file, libraryFile) != platform::UserFileState::Regular) {
+        fail(error, QStringLiteral("cannot open %1: not a readable regular file").arg(libraryFile));
         return std::nullopt;
     }
     const qint64 size = file.size();

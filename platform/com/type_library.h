@@ -68,7 +68,6 @@ struct TypeLibraryInfo {
     QJsonObject toJson() const;
 
     const InterfaceInfo *interfaceById(const IID &iid) const;
-    const ClassInfo *classById(const CLSID &clsid) const;
     // "Library.Class"
     QString progId(const ClassInfo &cls) const { return name + QLatin1Char('.') + cls.name; }
 };

@@ -1,4 +1,5 @@
 #include "platform/db/dao_internal.h"
+#include "platform/files/open_here.h"
 #include "platform/files/owned_removal.h"
 #include "platform/steps/write_steps.h"
 #include "platform/text/collation.h"
@@ -19,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -764,56 +766,6 @@ void writeBack(detail::DatabaseImpl &held, const QString &copyAbs, const QString
     }
 }
 
-// A copy of an earlier compaction that ended before it was put in place: its name is the stem
-// alone or the stem, a dot and letters and digits, and nobody holds its lock. A copy that is
-// still being written is locked by its run.
-bool isCompactionCopyName(const QString &name, const QString &stem)
-{
-    if (name == stem)
-        return true;
-    if (!name.startsWith(stem + QLatin1Char('.')) || name.size() == stem.size() + 1)
-        return false;
-    for (QChar c : QStringView(name).mid(stem.size() + 1))
-        if (!(c.isLetterOrNumber() && c.unicode() < 128))
-            return false;
-    return true;
-}
-
-// Copies left by compactions that died. The folder may be shared: only this
-// user's files go, each removed as the file checked, never through a link.
-void removeLeftoverCopies(const QDir &folder, const QString &stem)
-{
-    const int dir = ::open(QFile::encodeName(folder.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return;
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!isCompactionCopyName(name, stem))
-            continue;
-        const QByteArray entry = QFile::encodeName(name);
-        const int fd = platform::openOwned(dir, entry.constData(), false);
-        if (fd < 0)
-            continue;
-        FileLock lock;
-        // The lock is taken by name: it must be on the file just checked.
-        struct stat checked {}, locked {};
-        if (lock.acquire(folder.absoluteFilePath(name), true) == FileLock::Result::Locked && ::fstat(fd, &checked) == 0
-            && ::fstat(lock.descriptor(), &locked) == 0 && checked.st_dev == locked.st_dev
-            && checked.st_ino == locked.st_ino && platform::removeIfSame(dir, entry.constData(), fd, false)) {
-            for (const char *suffix : {"-wal", "-shm", "-journal"}) {
-                const QByteArray side = entry + suffix;
-                const int sideFd = platform::openOwned(dir, side.constData(), false);
-                if (sideFd >= 0) {
-                    platform::removeIfSame(dir, side.constData(), sideFd, false);
-                    ::close(sideFd);
-                }
-            }
-        }
-        ::close(fd);
-    }
-    ::close(dir);
-}
-
 QString randomSuffix()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -823,9 +775,171 @@ QString randomSuffix()
     return out;
 }
 
+// A compaction works in a folder of its own beside the catalogue, "<stem>.<ten letters and
+// digits>", made here for no one else (mode 0700). In it, before anything else, a mark that names
+// the folder; then the copy, named after the stem, with the engine's side files. What a run
+// leaves behind (it was killed) is known by the mark and nothing else: a name alone may be the
+// user's. The mark is locked while its run lives.
+constexpr char kMarkName[] = "compaction-mark";
+constexpr const char *kCopySideSuffixes[] = {"-wal", "-shm", "-journal"};
+
+QByteArray markFor(const QString &folderName)
+{
+    return "Platorix compaction folder " + QFile::encodeName(folderName) + '\n';
+}
+
+bool isOwnFolderName(const QString &name, const QString &stem)
+{
+    if (name.size() != stem.size() + 11 || !name.startsWith(stem + QLatin1Char('.')))
+        return false;
+    for (QChar c : QStringView(name).mid(stem.size() + 1))
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    return true;
+}
+
+// Removes from the open folder dir the copy, its side files and then the mark, each only when it
+// is this user's regular file, never through a link; then the folder itself (in parent) when
+// nothing else is left in it.
+void removeOwnFolder(int parent, const QByteArray &name, int dir, const QByteArray &copy)
+{
+    QList<QByteArray> names{copy};
+    for (const char *suffix : kCopySideSuffixes)
+        names << copy + suffix;
+    names << QByteArray(kMarkName);
+    for (const QByteArray &entry : std::as_const(names)) {
+        const int fd = platform::openOwned(dir, entry.constData(), false);
+        if (fd < 0)
+            continue;
+        platform::removeIfSame(dir, entry.constData(), fd, false);
+        ::close(fd);
+    }
+    platform::removeIfSame(parent, name.constData(), dir, true);
+}
+
+// Folders of compactions that died. The catalogue's folder may be shared, and names alike may be
+// anyone's: only this user's own folder, for no one else, whose mark names it and is not locked
+// by a run still under way, is taken away, and of it only what a compaction makes there.
+void removeLeftoverFolders(const QDir &folder, const QString &stem)
+{
+    const int parent = ::open(QFile::encodeName(folder.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    const QStringList names = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!isOwnFolderName(name, stem))
+            continue;
+        const QByteArray entry = QFile::encodeName(name);
+        const int dir = platform::openOwned(parent, entry.constData(), true);
+        if (dir < 0)
+            continue;
+        struct stat st {};
+        const int mark = ::fstat(dir, &st) == 0 && (st.st_mode & 077) == 0 ? platform::openOwned(dir, kMarkName, false) : -1;
+        if (mark >= 0) {
+            const QByteArray expected = markFor(name);
+            QByteArray text(expected.size() + 1, '\0');
+            const ssize_t n = ::pread(mark, text.data(), size_t(text.size()), 0);
+            if (n == ssize_t(expected.size()) && text.left(n) == expected && ::flock(mark, LOCK_EX | LOCK_NB) == 0)
+                removeOwnFolder(parent, entry, dir, QFile::encodeName(stem));
+            ::close(mark);
+        }
+        ::close(dir);
+    }
+    ::close(parent);
+}
+
+// The folder of one compaction, taken away with what the compaction made in it when it goes.
+class OwnFolder {
+public:
+    OwnFolder(const QDir &parent, const QString &stem) : stem_(QFile::encodeName(stem))
+    {
+        parent_ = ::open(QFile::encodeName(parent.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent_ < 0) {
+            error_ = errno;
+            return;
+        }
+        for (int attempt = 0; attempt < 20 && mark_ < 0; ++attempt) {
+            const QString name = stem + QLatin1Char('.') + randomSuffix();
+            const QByteArray entry = QFile::encodeName(name);
+            if (::mkdirat(parent_, entry.constData(), 0700) != 0) {
+                error_ = errno;
+                if (error_ == EEXIST)
+                    continue;
+                return;
+            }
+            dir_ = ::openat(parent_, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dir_ < 0) {
+                error_ = errno;
+                ::unlinkat(parent_, entry.constData(), AT_REMOVEDIR);
+                return;
+            }
+            name_ = entry;
+            path_ = parent.absoluteFilePath(name);
+            // Locked before it is written: a run that finds it meanwhile sees a mark that is not whole yet.
+            const QByteArray text = markFor(name);
+            errno = 0;
+            const int mark = ::openat(dir_, kMarkName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (mark < 0 || ::flock(mark, LOCK_EX | LOCK_NB) != 0 || ::write(mark, text.constData(), size_t(text.size())) != text.size()) {
+                error_ = errno ? errno : ENOSPC; // a short write: no room for the rest
+                if (mark >= 0)
+                    ::close(mark);
+                ::unlinkat(dir_, kMarkName, 0);
+                ::close(dir_);
+                dir_ = -1;
+                ::unlinkat(parent_, entry.constData(), AT_REMOVEDIR);
+                return;
+            }
+            mark_ = mark;
+        }
+    }
+    ~OwnFolder()
+    {
+        if (mark_ >= 0) {
+            // Made here and for no one else: what is in it is this run's.
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                ::unlinkat(dir_, (stem_ + suffix).constData(), 0);
+            ::unlinkat(dir_, kMarkName, 0);
+            platform::removeIfSame(parent_, name_.constData(), dir_, true);
+            ::close(mark_);
+        }
+        if (dir_ >= 0)
+            ::close(dir_);
+        if (parent_ >= 0)
+            ::close(parent_);
+    }
+    OwnFolder(const OwnFolder &) = delete;
+    OwnFolder &operator=(const OwnFolder &) = delete;
+
+    bool made() const { return mark_ >= 0; }
+    // What the system said when it could not be made.
+    int error() const { return error_; }
+    // The copy's path in it.
+    QString copyPath() const { return path_ + QLatin1Char('/') + QFile::decodeName(stem_); }
+
+private:
+    QByteArray stem_;
+    QByteArray name_;
+    QString path_;
+    int parent_ = -1;
+    int dir_ = -1;
+    int mark_ = -1;
+    int error_ = 0;
+};
+
 } // namespace
 
-void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
+namespace {
+
+// What a compaction of path goes by, once nothing refuses it.
+struct Compactable {
+    QString real;  // the file a link leads to
+    QDir folder;   // its folder
+    QString stem;  // the file name of the compaction file
+};
+
+// Refuses, before anything is made or written, what cannot be compacted; lock then holds the
+// file's exclusive use.
+Compactable refuseOrLock(const QString &path, const QString &tempPath, FileLock &lock)
 {
     const QString abs = absolute(path);
     const QFileInfo info(abs);
@@ -847,7 +961,6 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
     if (::faccessat(AT_FDCWD, QFile::encodeName(real).constData(), W_OK, AT_EACCESS) != 0
         && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
         fail(err::ReadOnly, QStringLiteral("'%1' cannot be written.").arg(path));
-    FileLock lock;
     lockExclusively(lock, path, real);
     // The engine finds the journal or log of the writing back by the name it was given. A program
     // using the file under another of its names (a hard link) never sees them: a compaction cut
@@ -856,42 +969,98 @@ void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
     struct stat locked {};
     if (::fstat(lock.descriptor(), &locked) == 0 && locked.st_nlink > 1)
         fail(err::OtherNames, QStringLiteral("'%1' has other names (hard links); it is not compacted.").arg(path));
+    return {real, folder, stem};
+}
 
-    removeLeftoverCopies(folder, stem);
-    // A name of its own, made here, so that two compactions in one folder never meet.
-    FileLock copyLock;
-    QString copy;
-    int notMade = 0;
-    for (int attempt = 0; attempt < 20 && !copyLock.held(); ++attempt) {
-        copy = folder.absoluteFilePath(stem + QLatin1Char('.') + randomSuffix());
-        errno = 0;
-        const FileLock::Result made = copyLock.create(copy);
-        notMade = errno;
-        if (made == FileLock::Result::Unavailable && !QFileInfo::exists(copy))
-            break;
-    }
-    if (!copyLock.held()) {
-        // Even an empty file takes room of the disk, or of the user's quota of files.
-        if (isWantOfRoom(notMade))
-            fail(err::DiskFull, QStringLiteral("Not enough space on disk for a compaction file beside '%1'.").arg(path));
-        fail(err::DiskError, QStringLiteral("Cannot make a compaction file beside '%1'.").arg(path));
-    }
+} // namespace
 
+namespace internal {
+
+SideFiles::SideFiles(const QString &database) : database_(database)
+{
+    wal_ = QFileInfo::exists(database + QStringLiteral("-wal"));
+    shm_ = QFileInfo::exists(database + QStringLiteral("-shm"));
+}
+
+namespace {
+
+void removeOwnedEntry(int dir, const QByteArray &entry, bool onlyEmpty)
+{
+    const int fd = platform::openOwned(dir, entry.constData(), false);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (!onlyEmpty || (::fstat(fd, &st) == 0 && st.st_size == 0))
+        platform::removeIfSame(dir, entry.constData(), fd, false);
+    ::close(fd);
+}
+
+} // namespace
+
+void SideFiles::removeThoseMadeSince() const
+{
+    const QFileInfo info(database_);
+    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QString wal = database_ + QStringLiteral("-wal");
+    const QString shm = database_ + QStringLiteral("-shm");
+    // In use while any program has the log's shared memory, or the log, open and locked.
+    if (!platform::isInUseByAnyProgram(shm) && !platform::isInUseByAnyProgram(wal)) {
+        if (!wal_)
+            removeOwnedEntry(dir, name + "-wal", true);
+        if (!shm_ && !QFileInfo::exists(wal))
+            removeOwnedEntry(dir, name + "-shm", false);
+    }
+    ::close(dir);
+}
+
+} // namespace internal
+
+void Workspace::checkCompactable(const QString &path, const QString &tempPath)
+{
+    FileLock lock;
+    refuseOrLock(path, tempPath, lock);
+}
+
+void Workspace::compactAndReplace(const QString &path, const QString &tempPath)
+{
+    FileLock lock;
+    const auto [real, folder, stem] = refuseOrLock(path, tempPath, lock);
+
+    removeLeftoverFolders(folder, stem);
+    const SideFiles before(real);
+    outOfRoom = false;
     try {
+        // A folder of its own, made here, so that two compactions in one folder never meet. The
+        // copy goes with it, whatever happens here.
+        OwnFolder own(folder, stem);
+        if (!own.made()) {
+            // Even an empty folder takes room of the disk, or of the user's quota of files.
+            if (isWantOfRoom(own.error()))
+                fail(err::DiskFull, QStringLiteral("Not enough space on disk for a compaction file beside '%1'.").arg(path));
+            fail(err::DiskError, QStringLiteral("Cannot make a compaction file beside '%1'.").arg(path));
+        }
+        const QString copy = own.copyPath();
         // Held until the copy is written back: the connection goes before lock, whose
         // descriptor of the file may then be closed.
         auto held = holdForReplacement(path, real);
         compactLocked(*held, copy);
         platform::steps::reach("compaction: copy made");
         writeBack(*held, copy, path);
+    } catch (const Error &e) {
+        // The connection is closed by now.
+        before.removeThoseMadeSince();
+        // A want of room, wherever met (the engine's shared memory of the log grows before the
+        // copy is made), is told as such, not as a damaged file.
+        if (e.number() != err::DiskFull && outOfRoom)
+            fail(err::DiskFull, QStringLiteral("Not enough space on disk for the compaction of '%1'.").arg(path));
+        throw;
     } catch (...) {
-        // A file that is no database fails before the copy is written: its empty name goes too.
-        QFile::remove(copy);
-        removeSideFiles(copy);
+        before.removeThoseMadeSince();
         throw;
     }
-    QFile::remove(copy);
-    removeSideFiles(copy);
     platform::steps::reach("compaction: copy removed");
 }
 

@@ -191,9 +191,8 @@ public:
 
     // Compacts path in place, holding exclusive use from start to end: a compacted copy with
     // everything in it (rows in insertion order, schema, metadata, properties, relations,
-    // triggers) is made in the file's folder under a name of its own (the file name of tempPath,
-    // a dot and random letters, created exclusively, so compactions running at once never
-    // meet), proven whole, then written back into the file itself through the engine, as one
+    // triggers) is made in a folder of its own (below), so compactions running at once never
+    // meet, proven whole, then written back into the file itself through the engine, as one
     // transaction under its exclusive lock. The file keeps its identity (inode, mode, owner), so
     // a program that has it open goes on with the one file. A symbolic link is followed. Any
     // failure leaves path as it was and removes the copy; a process killed at any point leaves
@@ -202,9 +201,45 @@ public:
     // (3051), a file this user may not write (3027), a file in use (3356), and a file with
     // other names, hard links (3052): the engine's journal is known by one name only. A write
     // that fails for want of room (a full disk or quota, a file-size limit) is told as 3026.
-    // Copies named after tempPath (the name itself or with such a suffix) that no running
-    // compaction holds are leftovers of a run that ended early and are removed first.
+    // The copy is made in a folder of the compaction's own beside the file, "<file name of
+    // tempPath>.<ten letters and digits>", which holds a mark naming it, written before the copy
+    // and locked while the run lives; the folder goes with the copy. Such folders of this user
+    // whose mark is whole and unlocked are leftovers of a run that ended early: what a compaction
+    // makes in them is removed first, and the folder when nothing else is in it. Nothing else is
+    // removed, whatever its name.
     void compactAndReplace(const QString &path, const QString &tempPath);
+    // Throws what compactAndReplace() would refuse before it makes or writes anything (3024,
+    // 3044, 3051, 3027, 3356 for exclusive use held by another user of this layer, 3052); makes
+    // and writes nothing itself. The engine's own locks of other programs are not asked here.
+    static void checkCompactable(const QString &path, const QString &tempPath);
+
+    // Writes into the new file target (refused with 3204 when it exists) a copy of what is
+    // committed in path, read through the engine in one read transaction under its shared
+    // lock, whatever the journal mode: a write transaction another program has open is not in
+    // it, even where its pages went into the file already, and no commit lands halfway. A
+    // journal left by a writer that died is rolled back by the engine first, as at any first
+    // read. The copy is a file of its own in rollback-journal mode; a file in write-ahead-log
+    // mode without its log (nobody has it open) is copied as its bytes, and so it stays, when
+    // it did not change and no log appeared meanwhile: that leaves no side file beside it and
+    // needs no write access to its folder. While another program
+    // writes into the file the copy waits as every connection does, then fails with 3260; 3356
+    // while the file is held exclusively; 3343 for a file not of this layer; 3026 for want of
+    // room. On any failure no target is left.
+    static void copyCommitted(const QString &path, const QString &target);
+
+    // Copies the file at path as its bytes stand, damaged or not, into the new file target (made
+    // exclusively, with the file's permissions, synced), and with it the write-ahead log beside it
+    // into "<target>-wal" when it has one with anything in it. Nothing of the file is read as a
+    // database: the bytes come through a connection of the engine's own under its shared lock,
+    // and in write-ahead-log mode also under the log's write and checkpoint locks, so no commit
+    // and no checkpoint lands while they are read and the two copies agree. Side files the engine
+    // needs for its locks that were not there before go again when nobody else has the file
+    // open. While another program writes into the file (or holds the log's locks) it waits as
+    // every connection does, then fails with 3218; 3356 while the file is held exclusively; 3024
+    // for a missing file, 3044 for one that is no regular file; 3026 for want of room (a full
+    // disk or quota, a file-size limit); 3204 when target exists; 3000 with the system's text for
+    // anything else. On any failure no copy is left.
+    static void copyAsItStands(const QString &path, const QString &target);
 
     // Called, when set, in every compaction once the copy is written and before it is checked
     // and used, with the copy's path; lets a test hold a compaction there.
@@ -275,7 +310,6 @@ public:
     // 3078 table missing, 3284 name in use on that table, 3265 a key field missing, 3264 no
     // fields, 3022 existing rows break uniqueness (nothing is created then).
     void appendIndex(const QString &table, const Index &index);
-    void deleteIndex(const QString &table, const QString &index); // 3078 table, 3265 index missing
     bool hasIndex(const QString &table, const QString &index) const;
 
     // --- relations

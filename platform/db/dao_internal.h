@@ -268,4 +268,21 @@ void closeQuietly(sqlite3 *db);
 std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const QString &abs, bool readOnly,
                                                      const char *vfs = nullptr);
 
+// The side files of the engine's log beside a database, as they were before a connection of ours
+// opened it. A connection that failed (a compaction's, or an opening's for want of room) may
+// leave the ones it made (the shared memory of the log, an empty log): they go, each only when it
+// is a regular file of this user that no program uses. A log that holds anything stays: it may
+// hold another program's commits. A rollback journal is never touched: a hot one is what
+// restores the file. Call it once the connection is closed.
+class SideFiles {
+public:
+    explicit SideFiles(const QString &database);
+    void removeThoseMadeSince() const;
+
+private:
+    QString database_;
+    bool wal_ = false;
+    bool shm_ = false;
+};
+
 } // namespace dao::internal

@@ -353,11 +353,6 @@ QTime timeOf(double value)
     return QTime(0, 0).addSecs(seconds);
 }
 
-QDateTime dateTimeOf(double value)
-{
-    return QDateTime(dateOf(value), timeOf(value));
-}
-
 qint64 currencyToStorage(double amount)
 {
     const double scaled = std::nearbyint(amount * double(currencyScale));

@@ -135,7 +135,6 @@ double toDateValue(const QDate &date, const QTime &time);
 double toDateValue(const QDateTime &dateTime); // the local date and time as written, no zone shift
 QDate dateOf(double value);                    // the day part
 QTime timeOf(double value);                    // the time part, rounded to the second
-QDateTime dateTimeOf(double value);            // both, in local time
 
 // Currency: amount <-> stored INTEGER (amount * 10,000, rounded half to even).
 constexpr qint64 currencyScale = 10000;

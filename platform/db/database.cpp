@@ -13,7 +13,9 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -291,9 +293,24 @@ std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const 
         return rc;
     };
 
+    const SideFiles sideFiles(abs);
     bool immutable = false;
     int rc = attempt(abs.toUtf8(), readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-    if (readOnly && rc != SQLITE_OK && (rc & 0xff) != SQLITE_NOTADB && (rc & 0xff) != SQLITE_BUSY) {
+    if (readOnly && rc == SQLITE_READONLY_ROLLBACK) {
+        // A journal left by a writer that died holds the file's committed content: only a
+        // connection that may write puts it back, which the engine does at its first read.
+        sqlite3 *restorer = nullptr;
+        if (sqlite3_open_v2(abs.toUtf8().constData(), &restorer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, vfs)
+            == SQLITE_OK) {
+            sqlite3_busy_timeout(restorer, 3000);
+            sqlite3_exec(restorer, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        }
+        closeQuietly(restorer);
+        rc = attempt(abs.toUtf8(), SQLITE_OPEN_READONLY);
+    }
+    // Never where the file has a journal to be rolled back: the pages in it are not committed.
+    if (readOnly && rc != SQLITE_OK && rc != SQLITE_READONLY_ROLLBACK && (rc & 0xff) != SQLITE_NOTADB
+        && (rc & 0xff) != SQLITE_BUSY) {
         // A WAL file in a folder we cannot write: nobody can be writing it either, so read it as is.
         const QByteArray uri = QUrl::fromLocalFile(abs).toString(QUrl::FullyEncoded).toUtf8() + "?immutable=1";
         const int again = attempt(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
@@ -308,6 +325,9 @@ std::shared_ptr<detail::DatabaseImpl> openConnection(const QString &path, const 
                             : sqliteError(impl->db, rc, QString());
         closeQuietly(impl->db);
         impl->db = nullptr;
+        // No room for the log's shared memory: what the failed connection made of it goes.
+        if (e.number() == err::DiskFull)
+            sideFiles.removeThoseMadeSince();
         throw e;
     }
     try {
@@ -714,6 +734,386 @@ Database Workspace::openDatabase(const QString &path, OpenMode mode)
     return Database(impl);
 }
 
+namespace {
+
+// A file in write-ahead-log mode has its log beside it for as long as any connection has it
+// open; without a log, everything committed is in the file itself. Such a file is copied as
+// its bytes, so that not even the engine's side files appear beside a file nobody has open
+// (nor are they needed in a folder this user cannot write).
+bool inWalModeWithoutLog(const QString &abs)
+{
+    unsigned char header[20] = {};
+    struct stat st {};
+    return platform::readStartOfFile(abs, header, sizeof header) && header[18] == 2 && header[19] == 2
+           && ::lstat(QFile::encodeName(abs + QStringLiteral("-wal")).constData(), &st) != 0 && errno == ENOENT;
+}
+
+bool sameState(const struct stat &a, const struct stat &b)
+{
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+           && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+           && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The bytes of the file into the new file target; true only when no log appeared beside it and
+// the file did not change while it was read: no connection opened it meanwhile. Else nothing
+// is left and the engine makes the copy. Thrown for want of room.
+bool copyUnchangedFile(const QString &abs, const QString &target)
+{
+    platform::UserFileState state;
+    const int from = platform::openRegularFile(abs, state);
+    if (from < 0)
+        return false;
+    const QByteArray targetName = QFile::encodeName(target);
+    const int to = ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    struct stat before {}, after {};
+    bool ok = to >= 0 && ::fstat(from, &before) == 0;
+    int failure = 0;
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(to, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                failure = errno;
+            ok = w > 0;
+            done += std::max<ssize_t>(w, 0);
+        }
+    }
+    ok = ok && ::fstat(from, &after) == 0 && sameState(before, after) && inWalModeWithoutLog(abs);
+    ::close(from);
+    if (to >= 0 && ::close(to) != 0 && ok) {
+        failure = errno;
+        ok = false;
+    }
+    if (!ok && to >= 0)
+        ::unlink(targetName.constData());
+    if (failure == ENOSPC || failure == EDQUOT || failure == EFBIG)
+        fail(err::DiskFull, QStringLiteral("Not enough space on disk for a copy of '%1'.").arg(abs));
+    return ok;
+}
+
+} // namespace
+
+void Workspace::copyCommitted(const QString &path, const QString &target)
+{
+    const QString abs = absolute(path);
+    const QString targetAbs = absolute(target);
+    const QFileInfo info(abs);
+    if (!info.exists() || info.isDir())
+        fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (!info.isFile())
+        fail(err::InvalidPath, QStringLiteral("'%1' is not a regular file.").arg(path));
+    const bool openHere = platform::isOpenHere(abs);
+    if (openHere && !FileLock::heldHere(abs))
+        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is in use by this program; it cannot be opened as a database.").arg(path));
+    if (QFileInfo::exists(targetAbs) || QFileInfo(targetAbs).isSymLink())
+        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
+    // A compaction elsewhere holds the file exclusively from start to end.
+    FileLock lock;
+    if (lock.acquire(abs, false) == FileLock::Result::Busy)
+        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is held exclusively by another user.").arg(path));
+    if (!openHere && inWalModeWithoutLog(abs) && copyUnchangedFile(abs, targetAbs))
+        return;
+
+    sqlite3 *source = nullptr;
+    sqlite3 *copy = nullptr;
+    bool made = false;
+    const auto closeBoth = [&] {
+        if (source)
+            sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+        closeQuietly(copy);
+        closeQuietly(source);
+        copy = source = nullptr;
+    };
+    // The first read of a transaction takes the engine's shared lock, waiting as long as any
+    // connection of this layer waits while another program writes into the file; it is held
+    // until the copy is whole, so no commit lands halfway and nothing uncommitted is read.
+    const auto beginRead = [&](int flags) {
+        closeBoth();
+        int rc = sqlite3_open_v2(abs.toUtf8().constData(), &source, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                                 nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        sqlite3_busy_timeout(source, 3000);
+        // Another program's log stays as it is: this connection only reads.
+        sqlite3_db_config(source, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        rc = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK ? rc : sqlite3_extended_errcode(source);
+    };
+    try {
+        int rc = beginRead(SQLITE_OPEN_READONLY);
+        // A journal left by a writer that died holds the file's committed content: the engine
+        // puts it back at the first read of a connection that may write.
+        if (rc == SQLITE_READONLY_ROLLBACK)
+            rc = beginRead(SQLITE_OPEN_READWRITE);
+        if (rc != SQLITE_OK)
+            throwSqlite(source, rc, QString());
+        if (query1(source, QStringLiteral("PRAGMA application_id")).toInt() != kApplicationId)
+            fail(err::NotOurDatabase, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+
+        rc = sqlite3_open_v2(targetAbs.toUtf8().constData(), &copy,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+        made = true;
+        if (rc != SQLITE_OK)
+            throwSqlite(copy, rc, QString());
+        sqlite3_backup *backup = sqlite3_backup_init(copy, "main", source, "main");
+        if (!backup)
+            throwSqlite(copy, sqlite3_errcode(copy), QString());
+        rc = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        if (rc == SQLITE_DONE)
+            rc = finished;
+        if (rc != SQLITE_OK)
+            throwSqlite(copy, rc, QString());
+        // The copy keeps no log of its own: it is one file, readable from any folder.
+        exec(copy, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    } catch (...) {
+        closeBoth();
+        if (made) {
+            QFile::remove(targetAbs);
+            removeSideFiles(targetAbs);
+        }
+        throw;
+    }
+    closeBoth();
+}
+
+namespace {
+
+// Writes what read gives, from offset 0 up to size, into the new file target made exclusively with
+// mode, synced. The system's error of the failing step when it fails, and no target is left.
+int writeCopy(const QByteArray &target, mode_t mode, sqlite3_int64 size,
+              const std::function<int(char *, int, sqlite3_int64)> &read)
+{
+    const int to = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (to < 0)
+        return errno;
+    int failure = 0;
+    char buffer[1 << 16];
+    for (sqlite3_int64 offset = 0; offset < size && !failure;) {
+        const int n = int(std::min<sqlite3_int64>(sizeof buffer, size - offset));
+        if (read(buffer, n, offset) != SQLITE_OK) {
+            failure = EIO;
+            break;
+        }
+        for (int done = 0; done < n && !failure;) {
+            const ssize_t w = ::write(to, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                failure = w < 0 ? errno : ENOSPC;
+            else
+                done += int(w);
+        }
+        offset += n;
+    }
+    if (!failure && (::fchmod(to, mode & 07777) != 0 || ::fsync(to) != 0))
+        failure = errno;
+    if (::close(to) != 0 && !failure)
+        failure = errno;
+    if (failure)
+        ::unlink(target.constData());
+    return failure;
+}
+
+bool pastDeadline(const std::chrono::steady_clock::time_point &deadline)
+{
+    if (std::chrono::steady_clock::now() >= deadline)
+        return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return false;
+}
+
+// The write-ahead log's locks in the engine's shared memory: writing into the log, checkpointing.
+constexpr int kWalWriteLock = 0;
+constexpr int kWalCheckpointLock = 1;
+
+} // namespace
+
+void Workspace::copyAsItStands(const QString &path, const QString &target)
+{
+    const QString abs = absolute(path);
+    const QString targetAbs = absolute(target);
+    const QFileInfo info(abs);
+    if (!info.exists() || info.isDir())
+        fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (!info.isFile())
+        fail(err::InvalidPath, QStringLiteral("'%1' is not a regular file.").arg(path));
+    if (platform::isOpenHere(abs) && !FileLock::heldHere(abs))
+        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is in use by this program; it cannot be opened as a database.").arg(path));
+    if (QFileInfo::exists(targetAbs) || QFileInfo(targetAbs).isSymLink())
+        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
+    // A compaction elsewhere holds the file exclusively from start to end.
+    FileLock held;
+    if (held.acquire(abs, false) == FileLock::Result::Busy)
+        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is held exclusively by another user.").arg(path));
+
+    // The engine's own connection, never used as one: its descriptor and its locks (which closing
+    // another descriptor of the file beside it would drop) are all this borrows. Opening reads
+    // nothing of what the file holds, and nothing is written through it; it may write only so
+    // that its descriptor can take the exclusive lock that shows nobody else has the file open
+    // (the engine opens a file it may not write read-only).
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(abs.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
+    sqlite3_file *file = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    if (rc != SQLITE_OK || !file || !file->pMethods || file->pMethods->iVersion < 2) {
+        const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        closeQuietly(db);
+        fail(err::Generic, QStringLiteral("Cannot read '%1': %2").arg(path, why));
+    }
+    const sqlite3_io_methods &io = *file->pMethods;
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    const QByteArray walName = QFile::encodeName(abs + QStringLiteral("-wal")) + QByteArray(2, '\0');
+    const QByteArray shmName = QFile::encodeName(abs + QStringLiteral("-shm"));
+    const QByteArray targetName = QFile::encodeName(targetAbs);
+    const QByteArray targetWal = QFile::encodeName(targetAbs + QStringLiteral("-wal"));
+
+    bool locked = false;
+    bool shmMapped = false;
+    bool shmMade = false;
+    int walLocks = 0; // of kWalWriteLock and kWalCheckpointLock, the bits held
+    sqlite3_file *log = nullptr;
+    bool madeCopy = false;
+    bool madeLog = false;
+    const auto release = [&] {
+        if (log) {
+            if (log->pMethods)
+                log->pMethods->xClose(log);
+            sqlite3_free(log);
+            log = nullptr;
+        }
+        for (int l : {kWalWriteLock, kWalCheckpointLock})
+            if (walLocks & (1 << l))
+                io.xShmLock(file, l, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+        walLocks = 0;
+        if (shmMapped) {
+            // Shared memory this made goes again, as the engine's last connection takes its own
+            // away: only while the file is held exclusively, so nobody else is using it.
+            const bool alone = shmMade && io.xLock(file, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK;
+            io.xShmUnmap(file, alone ? 1 : 0);
+            shmMapped = false;
+        }
+        if (locked)
+            io.xUnlock(file, SQLITE_LOCK_NONE);
+        locked = false;
+        closeQuietly(db);
+        db = nullptr;
+    };
+    try {
+        // As long as any connection of this layer waits while another program writes.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+        const auto busy = [&] {
+            fail(err::CurrentlyLocked, QStringLiteral("'%1' is being written by another program.").arg(path));
+        };
+        for (;;) {
+            rc = io.xLock(file, SQLITE_LOCK_SHARED);
+            if (rc == SQLITE_OK)
+                break;
+            if ((rc & 0xff) != SQLITE_BUSY)
+                throwSqlite(db, rc, QString());
+            if (pastDeadline(deadline))
+                busy();
+        }
+        locked = true;
+        sqlite3_int64 size = 0;
+        if ((rc = io.xFileSize(file, &size)) != SQLITE_OK)
+            throwSqlite(db, rc, QString());
+        // The engine takes a file with a log beside it, or marked so, as in write-ahead-log mode.
+        unsigned char header[20] = {};
+        if (size >= sqlite3_int64(sizeof header) && (rc = io.xRead(file, header, sizeof header, 0)) != SQLITE_OK)
+            throwSqlite(db, rc, QString());
+        int walExists = 0;
+        if ((rc = vfs->xAccess(vfs, walName.constData(), SQLITE_ACCESS_EXISTS, &walExists)) != SQLITE_OK)
+            throwSqlite(db, rc, QString());
+        if (header[18] == 2 || walExists) {
+            // A commit goes into the log and a checkpoint from it into the file: holding the log's
+            // write and checkpoint locks, as a writer and a checkpointer do, keeps both as they
+            // are while they are read. A writer that holds its lock already is waited for.
+            struct stat st {};
+            shmMade = ::lstat(shmName.constData(), &st) != 0 && errno == ENOENT;
+            volatile void *region = nullptr;
+            rc = io.xShmMap(file, 0, 32768, 0, &region);
+            shmMapped = true;
+            if (rc != SQLITE_OK)
+                throwSqlite(db, rc, QString());
+            for (;;) {
+                if (io.xShmLock(file, kWalCheckpointLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK) {
+                    walLocks |= 1 << kWalCheckpointLock;
+                    if (io.xShmLock(file, kWalWriteLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK) {
+                        walLocks |= 1 << kWalWriteLock;
+                        break;
+                    }
+                    // A checkpoint that waits for the write lock must not wait on this.
+                    io.xShmLock(file, kWalCheckpointLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+                    walLocks = 0;
+                }
+                if (pastDeadline(deadline))
+                    busy();
+            }
+            if ((rc = vfs->xAccess(vfs, walName.constData(), SQLITE_ACCESS_EXISTS, &walExists)) != SQLITE_OK)
+                throwSqlite(db, rc, QString());
+            if (walExists) {
+                // Opened as the engine opens a log: it never locks one.
+                log = static_cast<sqlite3_file *>(sqlite3_malloc(vfs->szOsFile));
+                if (!log)
+                    fail(err::Generic, QStringLiteral("Out of memory."));
+                std::memset(log, 0, size_t(vfs->szOsFile));
+                int flags = 0;
+                rc = vfs->xOpen(vfs, walName.constData(), log, SQLITE_OPEN_READONLY | SQLITE_OPEN_WAL, &flags);
+                if (rc != SQLITE_OK)
+                    throwSqlite(db, rc, QString());
+            }
+        }
+        platform::steps::reach("copy as it stands: under lock");
+
+        const auto failWith = [&](int error) {
+            if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+                fail(err::DiskFull, QStringLiteral("Not enough space on disk for a copy of '%1'.").arg(path));
+            if (error == EEXIST)
+                fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
+            fail(err::Generic, QStringLiteral("Cannot copy '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        };
+        // The copy is open to whom the file is.
+        struct stat st {};
+        if (::stat(QFile::encodeName(abs).constData(), &st) != 0)
+            failWith(errno);
+        int error = writeCopy(targetName, st.st_mode, size, [&](char *to, int n, sqlite3_int64 at) { return io.xRead(file, to, n, at); });
+        if (error)
+            failWith(error);
+        madeCopy = true;
+        sqlite3_int64 logSize = 0;
+        if (log && (rc = log->pMethods->xFileSize(log, &logSize)) != SQLITE_OK)
+            throwSqlite(db, rc, QString());
+        if (logSize > 0) {
+            error = writeCopy(targetWal, st.st_mode, logSize,
+                              [&](char *to, int n, sqlite3_int64 at) { return log->pMethods->xRead(log, to, n, at); });
+            if (error)
+                failWith(error);
+            madeLog = true;
+        }
+    } catch (...) {
+        if (madeLog)
+            ::unlink(targetWal.constData());
+        if (madeCopy)
+            ::unlink(targetName.constData());
+        release();
+        throw;
+    }
+    release();
+}
+
 bool Workspace::isSameFile(const QString &a, const QString &b)
 {
     return FileLock::sameFile(a, b);
@@ -1035,23 +1435,6 @@ void Database::appendIndex(const QString &table, const Index &index)
     run(x.db, QStringLiteral("INSERT INTO pxdb_indexes VALUES(?, ?, ?, ?, ?, ?, ?)"),
         {nameKey(info->name), index.name, nameKey(index.name), stored.join(kListSeparator), unique, index.primary,
          sqlName});
-    x.forgetSchema();
-    change.commit();
-}
-
-void Database::deleteIndex(const QString &table, const QString &index)
-{
-    auto &x = impl(d);
-    x.ensureWritable();
-    auto info = x.requireTable(table, err::TableNotFound);
-    const QVariant sqlName = query1(x.db, QStringLiteral("SELECT sql_name FROM pxdb_indexes WHERE table_key = ? AND name_key = ?"),
-                                    {nameKey(info->name), nameKey(index)});
-    if (!sqlName.isValid())
-        fail(err::ItemNotFound, QStringLiteral("Item not found in this collection: index '%1'.").arg(index));
-    Change change(x);
-    exec(x.db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(sqlName.toString())));
-    run(x.db, QStringLiteral("DELETE FROM pxdb_indexes WHERE table_key = ? AND name_key = ?"),
-        {nameKey(info->name), nameKey(index)});
     x.forgetSchema();
     change.commit();
 }

@@ -237,8 +237,14 @@ Error sqliteError(sqlite3 *db, int rc, const QString &context)
         return Error(err::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only (%1).").arg(message));
     case SQLITE_FULL:
         return Error(err::DiskFull, QStringLiteral("Not enough space on disk (%1).").arg(message));
-    case SQLITE_IOERR:
+    case SQLITE_IOERR: {
+        // A write, or the growth of the log's shared memory, refused for want of room: the disk
+        // or the user's quota full, or the file-size limit of the process met.
+        const int system = db ? sqlite3_system_errno(db) : 0;
+        if (system == ENOSPC || system == EDQUOT || system == EFBIG)
+            return Error(err::DiskFull, QStringLiteral("Not enough space on disk (%1).").arg(message));
         return Error(err::DiskError, QStringLiteral("Disk or network error (%1).").arg(message));
+    }
     case SQLITE_NOTADB:
         return Error(err::NotOurDatabase, QStringLiteral("Unrecognized database format."));
     case SQLITE_CORRUPT:

@@ -162,13 +162,6 @@ void ListView::setColumnPosition(int column, int position)
     header()->moveSection(header()->visualIndex(column), to);
 }
 
-int ListView::columnAtPosition(int position) const
-{
-    if (position < 1 || position > columnCount())
-        return -1;
-    return header()->logicalIndex(position - 1);
-}
-
 int ListView::columnAlignment(int column) const
 {
     return column >= 0 && column < alignment_.size() ? alignment_.at(column) : AlignLeft;

@@ -55,8 +55,6 @@ public:
     int columnPosition(int column) const override;
     // Moves the column to the 1-based display position; the others shift.
     void setColumnPosition(int column, int position);
-    // The column shown at a 1-based display position; -1 when none.
-    int columnAtPosition(int position) const;
     int columnAlignment(int column) const override;
     void setColumnAlignment(int column, int alignment);
 

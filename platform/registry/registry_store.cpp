@@ -1,5 +1,6 @@
 #include "platform/registry/registry_store.h"
 
+#include "platform/files/user_file.h"
 #include "platform/steps/write_steps.h"
 
 #include <QDateTime>
@@ -107,6 +108,7 @@ Value valueFromJson(const QJsonObject &o)
 struct Loaded {
     Model model;
     bool damaged = false; // present but unreadable, or holding entries of the wrong shape
+    bool notRegular = false; // a FIFO, device, folder or a link to one: read as absent, never written
 };
 
 // The entries of a well-formed file; anything of the wrong shape marks the file damaged, so
@@ -254,7 +256,14 @@ Loaded load(const QString &file, quint64 *generation = nullptr)
         return it->content;
     }
 
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // A FIFO would hold the read for good, a device never ends: such a file
+    // is taken for absent, told once, and never replaced by a write.
+    UserFileState state;
+    const int fd = openRegularFile(file, state);
+    if (state == UserFileState::NotRegular) {
+        noteRefusedFile(file);
+        return Loaded{{}, false, true};
+    }
     if (fd < 0)
         return Loaded{{}, true};
     QFile f;
@@ -392,9 +401,16 @@ QByteArray withoutSecrets(QByteArray bytes)
 // A copy of the file as it is, its secrets left out, under a new name; synced.
 bool keepAside(const QString &file, const QString &aside)
 {
-    QFile original(file);
-    if (!original.open(QIODevice::ReadOnly))
+    // The store keeps a descriptor of the file it read, and takes no record
+    // lock on it: one of our own closes harmlessly.
+    UserFileState state;
+    const int from = openRegularFile(file, state);
+    QFile original;
+    if (from < 0 || !original.open(from, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (from >= 0)
+            ::close(from);
         return false;
+    }
     const QByteArray bytes = withoutSecrets(original.readAll());
     if (original.error() != QFileDevice::NoError)
         return false;
@@ -442,9 +458,15 @@ bool save(const QString &file, const Model &model, bool damaged)
     }
 
     const QByteArray tmp = QFile::encodeName(file + QStringLiteral(".tmp"));
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // What lies in the new file's place is written only when it is a file: a FIFO there would
+    // hold the open for good, a link would lead the write elsewhere.
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return false;
+    if (struct stat made {}; ::fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     steps::reach("settings: new file opened");
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     steps::reach("settings: new file written");
@@ -491,7 +513,8 @@ public:
     explicit WriteLock(const QString &file)
     {
         const QByteArray name = QFile::encodeName(file + QStringLiteral(".lock"));
-        fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Never waits on a FIFO in its place.
+        fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
         if (fd_ >= 0) {
             int rc;
             do {
@@ -534,6 +557,8 @@ bool writeChanges(const QString &directory, const QString &file, const QList<Cha
     if (!lock.held())
         return false;
     Loaded l = load(file);
+    if (l.notRegular)
+        return false;
     bool ok = true;
     bool modified = false;
     for (const Change &change : changes) {
@@ -883,6 +908,39 @@ void setSecretValueNames(const QStringList &names)
 {
     std::lock_guard guard(secretNames().mutex);
     secretNames().names = names;
+}
+
+namespace {
+
+struct RefusedFiles {
+    std::mutex mutex;
+    QStringList met;  // in the order met
+    qsizetype taken = 0;
+};
+
+RefusedFiles &refusedFiles()
+{
+    static auto *files = new RefusedFiles;
+    return *files;
+}
+
+} // namespace
+
+void noteRefusedFile(const QString &file)
+{
+    RefusedFiles &r = refusedFiles();
+    std::lock_guard guard(r.mutex);
+    if (!r.met.contains(file))
+        r.met << file;
+}
+
+QStringList takeRefusedFiles()
+{
+    RefusedFiles &r = refusedFiles();
+    std::lock_guard guard(r.mutex);
+    const QStringList fresh = r.met.mid(r.taken);
+    r.taken = r.met.size();
+    return fresh;
 }
 
 } // namespace platform::registry

@@ -9,7 +9,8 @@
 // it changed, and writes a changed copy with an atomic rename, so several
 // processes can use one store at once; writing what is there already writes
 // nothing. A file that cannot be read, or holds entries of the wrong shape, is
-// kept aside as "<file>.damaged-<time>" before it is written again. A Batch
+// kept aside as "<file>.damaged-<time>" before it is written again; one that
+// is no regular file is read as empty and never written. A Batch
 // gathers many changes into one such write.
 
 #include <QByteArray>
@@ -117,6 +118,13 @@ private:
 // Values of these names, in any key and matched without regard to case,
 // hold secrets: a damaged file kept aside is kept with their texts left out.
 void setSecretValueNames(const QStringList &names);
+
+// Settings files met as something other than a regular file (a FIFO, a device, a folder, a
+// link to one): each is taken for absent, and a store's file of that kind is never written
+// or replaced. noteRefusedFile() records one (the store does for its own files);
+// takeRefusedFiles() gives those met since it was last asked, each once in a process.
+void noteRefusedFile(const QString &file);
+QStringList takeRefusedFiles();
 
 // Helpers to make values.
 Value textValue(const QString &name, const QString &text, std::uint32_t type = REG_SZ);

@@ -1,4 +1,5 @@
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/support/missing_index.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +57,7 @@ const QMap<QString, Setup> &setups()
 {
     static const QMap<QString, Setup> s = {
         {"complete", [](dao::Database &) {}},
-        {"no Serie_Zijde_NR", [](dao::Database &db) { db.deleteIndex("Klanto", "Serie_Zijde_NR"); }},
+        {"no Serie_Zijde_NR", [](dao::Database &db) { testsupport::removeIndex(db, "Klanto", "Serie_Zijde_NR"); }},
         {"no Rel_CD2Plaats", [](dao::Database &db) { db.deleteRelation("Rel_CD2Plaats"); }},
         {"no relations",
          [](dao::Database &db) {
@@ -77,7 +78,7 @@ const QMap<QString, Setup> &setups()
         {"duplicate SerieNR",
          [](dao::Database &db) {
              db.deleteRelation("Rel_CD2Song");
-             db.deleteIndex("CdInfo", "SerieNR");
+             testsupport::removeIndex(db, "CdInfo", "SerieNR");
              addType(db, 0, "CD");
              addPlace(db, 0, "?");
              addCarrier(db, "A-1", "Alpha");

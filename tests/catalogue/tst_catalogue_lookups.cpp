@@ -64,6 +64,17 @@ private slots:
         QTest::newRow("type number, other case") << "GetTypeNr" << "cassette" << "1" << "TypeText";
         QTest::newRow("default type number") << "GetTypeNr" << "cd" << "0" << "TypeText";
         QTest::newRow("missing type name") << "GetTypeNr" << "DVD" << "?" << "TypeText";
+        // A name stored with outer blanks is found again under the form shown.
+        QTest::newRow("place number of the name shown") << "GetPlaatsNr" << "Zolder" << "2" << "PlaatsText";
+        QTest::newRow("place number of the name shown, other case") << "GetPlaatsNr" << "ZOLDER" << "2" << "PlaatsText";
+        QTest::newRow("place number of the name as stored") << "GetPlaatsNr" << "  Zolder " << "2" << "PlaatsText";
+        QTest::newRow("place number, name typed with blanks") << "GetPlaatsNr" << " kast  " << "1" << "PlaatsText";
+        QTest::newRow("type number of the name shown") << "GetTypeNr" << "lp" << "2" << "TypeText";
+        QTest::newRow("type number, name typed with blanks") << "GetTypeNr" << "Cassette " << "1" << "TypeText";
+        QTest::newRow("place of blanks only shown as stored") << "GetPlaatsText" << "3" << "   " << "PlaatsNR";
+        QTest::newRow("place of blanks only found again") << "GetPlaatsNr" << "   " << "3" << "PlaatsText";
+        QTest::newRow("fewer blanks are another name") << "GetPlaatsNr" << " " << "-1" << "PlaatsText";
+        QTest::newRow("blanks inside count") << "GetPlaatsNr" << "Zol der" << "-1" << "PlaatsText";
     }
     void lookups()
     {
@@ -82,6 +93,7 @@ private slots:
             addType(db, 2, QStringLiteral(" LP  "));
             addPlace(db, 1, QStringLiteral("Kast"));
             addPlace(db, 2, QStringLiteral("  Zolder "));
+            addPlace(db, 3, QStringLiteral("   "));
             addCarrier(db, QStringLiteral("Z-9"), QStringLiteral("Same"));
             addCarrier(db, QStringLiteral("AB-1"), QStringLiteral("Alpha"), 1, 1);
             addCarrier(db, QStringLiteral("AB-2"), QStringLiteral("SAME"));
@@ -108,6 +120,27 @@ private slots:
         QCOMPARE(got, expected);
         if (!index.isEmpty())
             QCOMPARE(cursor->index(), index);
+    }
+
+    // A catalogue may hold one name twice, once with outer blanks: each
+    // stored form finds its own row, the form shown the row stored so, and
+    // any other form with blanks the row stored as shown, not the first in
+    // name order.
+    void namesStoredTwice()
+    {
+        openWith([](dao::Database &db) {
+            addPlace(db, 1, QStringLiteral(" Zolder "));
+            addPlace(db, 2, QStringLiteral("Zolder"));
+            addType(db, 1, QStringLiteral("LP "));
+            addType(db, 2, QStringLiteral("lp"));
+        });
+        QCOMPARE(GetPlaatsNr(QStringLiteral(" Zolder ")), 1);
+        QCOMPARE(GetPlaatsNr(QStringLiteral("zolder")), 2);
+        QCOMPARE(GetTypeNr(QStringLiteral("LP ")), QStringLiteral("1"));
+        QCOMPARE(GetTypeNr(QStringLiteral("LP")), QStringLiteral("2"));
+        QCOMPARE(GetPlaatsNr(QStringLiteral("Zolder ")), 2);
+        QCOMPARE(GetPlaatsNr(QStringLiteral("  zolder")), 2);
+        QCOMPARE(GetTypeNr(QStringLiteral(" lp")), QStringLiteral("2"));
     }
 
     void isMulti_data()

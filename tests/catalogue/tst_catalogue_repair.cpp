@@ -2,11 +2,14 @@
 
 #include "platform/files/owned_removal.h"
 #include "platform/steps/write_steps.h"
+#include "tests/support/recorded_syncs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QProcess>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -336,6 +339,20 @@ void notePoint(const char *point)
     pointsReached() << QString::fromLatin1(point);
 }
 
+// Run at a point when reached: what a test does meanwhile.
+std::function<void(const QString &point)> &atPoint()
+{
+    static std::function<void(const QString &)> action;
+    return action;
+}
+
+void actAtPoint(const char *point)
+{
+    notePoint(point);
+    if (atPoint())
+        atPoint()(QString::fromLatin1(point));
+}
+
 } // namespace
 
 class TestCatalogueRepair : public QObject {
@@ -358,23 +375,15 @@ private slots:
     void keepsEverything_data()
     {
         QTest::addColumn<bool>("repairOnly");
-        QTest::addColumn<bool>("leftover"); // a compaction file left by an earlier failure
-        QTest::newRow("reopened") << false << false;
-        QTest::newRow("repair run, not reopened") << true << false;
-        QTest::newRow("earlier leftover removed") << false << true;
+        QTest::newRow("reopened") << false;
+        QTest::newRow("repair run, not reopened") << true;
     }
     void keepsEverything()
     {
         QFETCH(bool, repairOnly);
-        QFETCH(bool, leftover);
         filledCatalogue(folder_);
         const QStringList before = contentsOf(QStringLiteral("A.klt"));
         const QStringList filesBefore = filesIn(folder_);
-        if (leftover) {
-            QFile f(QStringLiteral("Klanto.~$~"));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("half a compaction");
-        }
         CatalogusFile = QStringLiteral("A.klt");
         QVERIFY(OpenCatalogus());
         RepairOnly = repairOnly;
@@ -472,6 +481,40 @@ private slots:
         QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
     }
 
+    // The menu's repair of a catalogue another program holds exclusively (a
+    // rollback journal, so nobody may read it meanwhile): refused, and the
+    // reopening that follows says the catalogue is in use, never that it is
+    // damaged. Nothing is written or left beside it.
+    void reopenedWhileHeldExclusively()
+    {
+        const QString path = filledCatalogue(folder_);
+        {
+            dao::Database db = openDb(path);
+            db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.close();
+        }
+        const QByteArray hash = hashOf(path);
+        Helper other(DB_HOLDER, {path, QStringLiteral("sql")});
+        QCOMPARE(other.line(), QByteArray("ready"));
+        other.say("BEGIN EXCLUSIVE");
+        QCOMPARE(other.line(), QByteArray("ok"));
+
+        CatalogusFile = path;
+        RepairOnly = false;
+        {
+            Answers answers;
+            QVERIFY(!RepairCatalogus());
+            QCOMPARE(answers.texts(), QStringList({Texts::of(218), told({2500, 2501}, path)}));
+        }
+        QVERIFY(!IsCatalogusOpen());
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+        other.say("ROLLBACK");
+        QCOMPARE(other.line(), QByteArray("ok"));
+        other.say("stop");
+        QCOMPARE(other.finish(), 0);
+        QCOMPARE(hashOf(path), hash);
+    }
+
     // Another SQLite program that opened the catalogue a moment before the
     // repair but has read nothing holds no lock, so the repair goes ahead.
     // Its descriptor and the side files it opens by name must still lead to
@@ -541,8 +584,10 @@ private slots:
     // larger than the copy.
     void cannotWriteResult_data()
     {
-        QTest::addColumn<QString>("limit"); // "half": half the catalogue; "copy": just over its copy
+        QTest::addColumn<QString>("limit"); // "half": half the catalogue; "copy": just over its copy; or bytes
         QTest::addColumn<bool>("rollback"); // the catalogue keeps a rollback journal, not a log
+        // Met while the engine's shared memory of the log grows (32 KiB), before the copy.
+        QTest::newRow("no room for the shared memory") << "20000" << false;
         QTest::newRow("no room for the copy") << "half" << false;
         QTest::newRow("room for the copy, not for the log") << "copy" << false;
         QTest::newRow("room for the copy, not for the journal") << "copy" << true;
@@ -578,7 +623,9 @@ private slots:
         platform::steps::setHook(notePoint);
         bool compacted = true;
         {
-            const testsupport::FileSizeLimit limited(rlim_t(limit == QLatin1String("half") ? size / 2 : copySize + 1));
+            const testsupport::FileSizeLimit limited(rlim_t(limit == QLatin1String("half")   ? size / 2
+                                                            : limit == QLatin1String("copy") ? copySize + 1
+                                                                                             : limit.toLongLong()));
             compacted = RepairCatalogus();
         }
         platform::steps::setHook(nullptr);
@@ -587,9 +634,10 @@ private slots:
         QCOMPARE(pointsReached().contains(QStringLiteral("compaction: copy made")), limit == QLatin1String("copy"));
         // The disk is full, the catalogue is not damaged: the user is told so.
         QCOMPARE(answers.texts(), QStringList{Texts::of(2202)});
+        // Looked at before anything opens the catalogue again: an opening would clear the log's side files.
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
         QCOMPARE(hashOf(path), hash);
         QCOMPARE(contentsOf(path), before);
-        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
     }
 
     // A full disk: room for the copy but not for the writing back's log or
@@ -986,12 +1034,27 @@ private slots:
     }
 
     // The copy of a repair that was killed is removed by the next repair; the
-    // copy of a repair still under way is not.
+    // copy of a repair still under way is not. Of the killed repair's folder
+    // only what a repair makes there goes: a file the user put in it stays,
+    // and so does the folder; a folder of another user's stays whole.
+    void leftoverOfKilledRepair_data()
+    {
+        QTest::addColumn<QString>("leftover"); // "own", "with a file of the user's", "another user's"
+        QTest::newRow("own") << "own";
+        QTest::newRow("with a file of the user's") << "with a file of the user's";
+        QTest::newRow("another user's") << "another user's";
+    }
     void leftoverOfKilledRepair()
     {
+        QFETCH(QString, leftover);
         const QString big = catalogueOf(folder_, QStringLiteral("big.klt"), QStringLiteral("B"), 10);
         const QString mid = catalogueOf(folder_, QStringLiteral("mid.klt"), QStringLiteral("M"), 10);
         const QByteArray midBefore = contentHash(contentsOf(mid));
+        // Under way before the killed one: it never meets the killed one's folder.
+        Helper running(CATALOGUE_REPAIRER, {mid, QStringLiteral("pause")});
+        const QByteArray paused = running.line();
+        QVERIFY2(paused.startsWith("paused "), paused.constData());
+        const QString runningCopy = QString::fromUtf8(paused.mid(7));
         QString killedCopy;
         {
             Helper killed(CATALOGUE_REPAIRER, {big, QStringLiteral("pause")});
@@ -1001,24 +1064,42 @@ private slots:
             killed.kill();
         }
         QVERIFY(QFileInfo::exists(killedCopy));
-
-        Helper running(CATALOGUE_REPAIRER, {mid, QStringLiteral("pause")});
-        const QByteArray paused = running.line();
-        QVERIFY2(paused.startsWith("paused "), paused.constData());
-        const QString runningCopy = QString::fromUtf8(paused.mid(7));
+        const QString killedFolder = QFileInfo(killedCopy).absolutePath();
+        QCOMPARE(QFileInfo(killedFolder).absolutePath(), folder_);
+        const QStringList inKilledFolder = filesIn(killedFolder);
+        const QString usersFile = killedFolder + QStringLiteral("/notes.txt");
+        if (leftover == QLatin1String("with a file of the user's")) {
+            QFile f(usersFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the user's own");
+        }
 
         CatalogusFile = big;
         RepairOnly = true;
+        if (leftover == QLatin1String("another user's"))
+            platform::setCleanupOwnerForTests(::geteuid() + 1);
         Answers answers;
-        QVERIFY(RepairCatalogus());
-        QVERIFY(!QFileInfo::exists(killedCopy));
+        const bool repaired = RepairCatalogus();
+        platform::setCleanupOwnerForTests(uid_t(-1));
+        QVERIFY(repaired);
         QVERIFY(QFileInfo::exists(runningCopy));
+        QStringList expected{QStringLiteral("big.klt"), QStringLiteral("mid.klt")};
+        if (leftover == QLatin1String("own")) {
+            QVERIFY(!QFileInfo::exists(killedFolder));
+        } else if (leftover == QLatin1String("another user's")) {
+            QCOMPARE(filesIn(killedFolder), inKilledFolder);
+            expected << QFileInfo(killedFolder).fileName();
+        } else {
+            QCOMPARE(filesIn(killedFolder), QStringList{QStringLiteral("notes.txt")});
+            expected << QFileInfo(killedFolder).fileName();
+        }
 
         running.say("go on");
         QCOMPARE(running.line(), QByteArray("repaired"));
         QCOMPARE(running.finish(), 0);
         QCOMPARE(contentHash(contentsOf(mid)), midBefore);
-        QCOMPARE(filesIn(folder_), QStringList({QStringLiteral("big.klt"), QStringLiteral("mid.klt")}));
+        expected.sort();
+        QCOMPARE(filesIn(folder_), expected);
     }
 
     // Copies named like a compaction's in a shared folder: another user's
@@ -1128,17 +1209,16 @@ private slots:
 
     // Names of kept-aside copies that sort after the copy being kept, planted
     // beside an older copy of the user's own: the copy just kept always stays,
-    // and only this user's own regular files are counted and go.
+    // and none of them goes, the user's own regular files included: only a
+    // copy the program can show it kept is ever taken away.
     void keptCopiesPrunedOnlyOfTheUsersOwn_data()
     {
         QTest::addColumn<QString>("planted"); // "link", "other user" or "own"
         QTest::addColumn<QStringList>("gone");
-        const QString older = QStringLiteral("A.klt.damaged-20000101000000000");
-        const QString later = QStringLiteral("A.klt.damaged-9999999999999999%1");
         QTest::newRow("links to the user's files") << "link" << QStringList();
         QTest::newRow("another user's files") << "other user" << QStringList();
-        // The user's own, of times still to come: the newest two of them and the copy just made stay.
-        QTest::newRow("the user's own") << "own" << QStringList{older, older + "-wal", later.arg(7)};
+        // The user's own, of times past and still to come: nothing shows the program made them.
+        QTest::newRow("the user's own") << "own" << QStringList();
     }
     void keptCopiesPrunedOnlyOfTheUsersOwn()
     {
@@ -1186,6 +1266,213 @@ private slots:
                      QCryptographicHash::hash("music", QCryptographicHash::Sha256));
     }
 
+    // Of the copies the program kept of one catalogue, the last three stay and
+    // the older go with their logs; a copy it kept that is no longer the file
+    // it made (changed since, or put back by a copy of itself that kept its
+    // time) is the user's now, and stays.
+    void ownCopiesPrunedToTheLastThree_data()
+    {
+        QTest::addColumn<QString>("first"); // what became of the first copy: "kept", "changed" or "replaced"
+        QTest::addColumn<QList<int>>("staying"); // of the five copies made, oldest first
+        QTest::newRow("as kept") << "kept" << QList<int>{2, 3, 4};
+        QTest::newRow("the first changed since") << "changed" << QList<int>{0, 2, 3, 4};
+        QTest::newRow("the first put back by a copy of itself") << "replaced" << QList<int>{0, 2, 3, 4};
+    }
+    void ownCopiesPrunedToTheLastThree()
+    {
+        QFETCH(QString, first);
+        QFETCH(QList<int>, staying);
+        const QString path = filledCatalogue(folder_);
+        {
+            QFile log(path + QStringLiteral("-wal"));
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            log.write("changes committed, not yet written back");
+        }
+        QStringList made;
+        for (int n = 0; n < 5; ++n) {
+            // Each copy's name has the millisecond it was made in.
+            const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+            while (QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")) == stamp)
+                QThread::msleep(1);
+            const QString kept = KeepDamagedCopy(path);
+            QVERIFY(!kept.isEmpty());
+            made << kept;
+            if (n > 0)
+                continue;
+            if (first == QLatin1String("changed")) {
+                QFile f(kept);
+                QVERIFY(f.open(QIODevice::Append));
+                f.write("the user's note");
+            } else if (first == QLatin1String("replaced")) {
+                const QByteArray name = QFile::encodeName(kept);
+                struct stat st {};
+                QCOMPARE(::stat(name.constData(), &st), 0);
+                QVERIFY(QFile::copy(kept, kept + QStringLiteral(".tmp")));
+                QCOMPARE(::rename(QFile::encodeName(kept + QStringLiteral(".tmp")).constData(), name.constData()), 0);
+                const struct timespec times[2] = {st.st_atim, st.st_mtim};
+                QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+            }
+        }
+        QStringList expected{QStringLiteral("A.klt"), QStringLiteral("A.klt-wal")};
+        for (int n : staying)
+            expected << QFileInfo(made.at(n)).fileName() << QFileInfo(made.at(n)).fileName() + QStringLiteral("-wal");
+        expected.sort();
+        QStringList after = filesIn(folder_);
+        after.sort();
+        QCOMPARE(after, expected);
+        QCOMPARE(hashOf(made.last()), hashOf(path));
+    }
+
+    // The copy of a damaged catalogue reached through a link is made beside
+    // the file itself, with the log that holds its committed changes, and
+    // both are on the disk, whole, before the folder's entries and before
+    // the repair goes on.
+    void keptCopyThroughALink_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("the file itself") << false;
+        QTest::newRow("a link to it") << true;
+    }
+    void keptCopyThroughALink()
+    {
+        QFETCH(bool, linked);
+        QVERIFY(QDir(folder_).mkdir(QStringLiteral("data")));
+        const QString real = catalogueOf(folder_ + QStringLiteral("/data"), QStringLiteral("c.klt"), QStringLiteral("C"), 3);
+        const QByteArray log("changes committed, not yet written back");
+        {
+            QFile f(real + QStringLiteral("-wal"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(log);
+        }
+        QString named = real;
+        if (linked) {
+            named = folder_ + QStringLiteral("/link.klt");
+            QCOMPARE(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(named).constData()), 0);
+        }
+        syncrecord::start();
+        const QString kept = KeepDamagedCopy(named);
+        const QStringList calls = syncrecord::stop();
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(real).canonicalPath());
+        QCOMPARE(hashOf(kept), hashOf(real));
+        QCOMPARE(hashOf(kept + QStringLiteral("-wal")), hashOf(real + QStringLiteral("-wal")));
+        const QStringList wanted{syncrecord::syncOf(kept, QFileInfo(real).size()),
+                                 syncrecord::syncOf(kept + QStringLiteral("-wal"), log.size()),
+                                 syncrecord::syncOf(QFileInfo(real).canonicalPath(), -1)};
+        QCOMPARE(calls, wanted);
+    }
+
+    // The copy of a damaged catalogue is read under the engine's locks while
+    // another SQLite program has the file open: what that program committed
+    // (into the file, or into the log that is copied with it) is in the copy,
+    // its write transaction still open is not, and a commit it tries while
+    // the copy is read waits until the copy is whole, then goes through.
+    void keptCopyWhileAnotherProgramWrites_data()
+    {
+        QTest::addColumn<bool>("rollback"); // a rollback journal, else the write-ahead log
+        QTest::addColumn<QStringList>("before"); // run by the other program before the copy
+        QTest::addColumn<QString>("meanwhile");  // tried while the copy is read: it must wait
+        QTest::addColumn<QByteArray>("answer");  // what it gets then
+        QTest::addColumn<QStringList>("after");  // and after it
+        QTest::addColumn<double>("copied");      // the first carrier's price in the copy
+        const QString first = QStringLiteral("UPDATE CdInfo SET Prijs = 5700 WHERE rowid = 1");
+        const QString second = QStringLiteral("UPDATE CdInfo SET Prijs = 10050 WHERE rowid = 2");
+        QTest::newRow("log: committed, then a write meanwhile")
+            << false << QStringList{first} << second << QByteArray("error 5") << QStringList{second} << 0.57;
+        // The checkpoint is refused as busy at once (its first number).
+        QTest::newRow("log: a checkpoint meanwhile")
+            << false << QStringList{first} << QStringLiteral("PRAGMA wal_checkpoint(RESTART)") << QByteArray("ok 1 -1 -1")
+            << QStringList{second} << 0.57;
+        QTest::newRow("journal: a write transaction open, its commit meanwhile")
+            << true << QStringList{"BEGIN IMMEDIATE", first} << QStringLiteral("COMMIT") << QByteArray("error 5")
+            << QStringList{"COMMIT", second}
+            << 12.34;
+    }
+    void keptCopyWhileAnotherProgramWrites()
+    {
+        QFETCH(bool, rollback);
+        QFETCH(QStringList, before);
+        QFETCH(QString, meanwhile);
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, after);
+        QFETCH(double, copied);
+        const QString path = filledCatalogue(folder_);
+        if (rollback) {
+            dao::Database db = openDb(path);
+            db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.close();
+        }
+        Helper other(DB_HOLDER, {path, QStringLiteral("sql")});
+        QCOMPARE(other.line(), QByteArray("ready"));
+        auto ask = [&](const QString &sql) {
+            other.say(sql.toUtf8());
+            return other.line();
+        };
+        for (const QString &sql : before)
+            QCOMPARE(ask(sql), QByteArray("ok"));
+
+        QByteArray answeredMeanwhile = "(not asked)";
+        pointsReached().clear();
+        atPoint() = [&](const QString &) { answeredMeanwhile = ask(meanwhile); };
+        platform::steps::setHook(actAtPoint);
+        const QString kept = KeepDamagedCopy(path);
+        platform::steps::setHook(nullptr);
+        atPoint() = nullptr;
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(pointsReached(), QStringList{QStringLiteral("copy as it stands: under lock")});
+        // A write waited for as long as the other program waits, then was told busy.
+        QCOMPARE(answeredMeanwhile, answer);
+        for (const QString &sql : after)
+            QCOMPARE(ask(sql), QByteArray("ok"));
+        QCOMPARE(ask(QStringLiteral("SELECT Prijs FROM CdInfo WHERE rowid <= 2 ORDER BY rowid")), QByteArray("ok 5700 10050"));
+        other.say("stop");
+        QCOMPARE(other.finish(), 0);
+
+        QCOMPARE(QFileInfo::exists(kept + QStringLiteral("-wal")), !rollback);
+        dao::Database db = openDb(kept);
+        dao::Recordset rs = db.openTable(QStringLiteral("CdInfo"));
+        QCOMPARE(rs.value(QStringLiteral("Prijs")).toDouble(), copied);
+        rs.moveNext();
+        QCOMPARE(rs.value(QStringLiteral("Prijs")).toDouble(), 0.0);
+        QCOMPARE(rs.recordCount(), 40);
+        db.close();
+    }
+
+    // Another program in the middle of a write whose pages went into the file
+    // already (a rollback journal): no copy is read of a file half written;
+    // after waiting as a connection waits, the copy is given up as in use,
+    // with nothing of it left, and the other program commits as it meant to.
+    void noCopyOfAFileHalfWritten()
+    {
+        const QString path = filledCatalogue(folder_);
+        {
+            dao::Database db = openDb(path);
+            db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.close();
+        }
+        Helper other(DB_HOLDER, {path, QStringLiteral("sql")});
+        QCOMPARE(other.line(), QByteArray("ready"));
+        auto ask = [&](const QString &sql) {
+            other.say(sql.toUtf8());
+            return other.line();
+        };
+        for (const char *sql : {"PRAGMA cache_size=2", "BEGIN", "UPDATE Klanto SET Tijd = 1234"})
+            QCOMPARE(ask(QString::fromLatin1(sql)), QByteArray("ok"));
+        const QStringList before = filesIn(folder_);
+        QVERIFY(before.contains(QStringLiteral("A.klt-journal")));
+
+        bool noRoom = true;
+        bool inUse = false;
+        QCOMPARE(KeepDamagedCopy(path, &noRoom, &inUse), QString());
+        QVERIFY(inUse);
+        QVERIFY(!noRoom);
+        QCOMPARE(filesIn(folder_), before);
+        QCOMPARE(ask(QStringLiteral("COMMIT")), QByteArray("ok"));
+        other.say("stop");
+        QCOMPARE(other.finish(), 0);
+        QCOMPARE(filesIn(folder_), QStringList{QStringLiteral("A.klt")});
+    }
+
     // The repair of a file that is not there names it and says so.
     void missingCatalogue_data()
     {
@@ -1208,43 +1495,47 @@ private slots:
         QCOMPARE(filesIn(folder_), QStringList());
     }
 
-    // Only the names of the repair's own copies are leftovers: the stem
-    // alone, or a dot and letters and digits after it. A file of the user's
-    // named alike otherwise stays, whatever follows the stem.
+    // A repair removes only what it can show it made, never a file of the
+    // user's by the look of its name: complete catalogues of the user's named
+    // like the repair's copies, or a folder of the user's named like the
+    // repair's own, stay as they were.
     void ownFilesNamedLikeTheCopies_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("removed");
-        QTest::newRow("a copy left by a repair") << "Klanto.~$~.abc123" << true;
+        QTest::addColumn<bool>("folder"); // a folder of that name holding the user's catalogue as "Klanto.~$~"
+        QTest::newRow("the stem itself") << "Klanto.~$~" << false;
+        QTest::newRow("the stem, a dot and a word") << "Klanto.~$~.old" << false;
+        QTest::newRow("the stem, a dot and a digit") << "Klanto.~$~.1" << false;
+        QTest::newRow("the stem, a dot and ten letters and digits") << "Klanto.~$~.abcde12345" << false;
         QTest::newRow("the stem and a mark of the user's") << "Klanto.~$~_old" << false;
         QTest::newRow("letters straight after the stem") << "Klanto.~$~old" << false;
         QTest::newRow("a dot and more than letters") << "Klanto.~$~.old~" << false;
         QTest::newRow("a dot alone") << "Klanto.~$~." << false;
+        QTest::newRow("a folder named like the repair's own") << "Klanto.~$~.abcde12345" << true;
     }
     void ownFilesNamedLikeTheCopies()
     {
         QFETCH(QString, name);
-        QFETCH(bool, removed);
+        QFETCH(bool, folder);
         const QString path = catalogueOf(folder_, QStringLiteral("c.klt"), QStringLiteral("C"), 3);
-        {
-            QFile f(folder_ + QLatin1Char('/') + name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("the user's own");
-        }
+        // The user's own catalogue under that name, as complete as the one repaired.
+        const QString users = folder_ + QLatin1Char('/') + name + (folder ? QStringLiteral("/Klanto.~$~") : QString());
+        if (folder)
+            QVERIFY(QDir(folder_).mkdir(name));
+        QVERIFY(QFile::copy(path, users));
+        const QByteArray hash = hashOf(users);
+        const QStringList before = contentsOf(users);
         CatalogusFile = path;
         RepairOnly = true;
         Answers answers;
         QVERIFY(RepairCatalogus());
-        QStringList expected{QStringLiteral("c.klt")};
-        if (!removed)
-            expected << name;
+        QStringList expected{QStringLiteral("c.klt"), name};
         expected.sort();
         QCOMPARE(filesIn(folder_), expected);
-        if (!removed) {
-            QFile kept(folder_ + QLatin1Char('/') + name);
-            QVERIFY(kept.open(QIODevice::ReadOnly));
-            QCOMPARE(kept.readAll(), QByteArray("the user's own"));
-        }
+        if (folder)
+            QCOMPARE(filesIn(folder_ + QLatin1Char('/') + name), QStringList{QStringLiteral("Klanto.~$~")});
+        QCOMPARE(hashOf(users), hash);
+        QCOMPARE(contentsOf(users), before);
     }
 };
 

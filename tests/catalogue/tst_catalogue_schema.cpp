@@ -1,4 +1,5 @@
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/support/missing_index.h"
 
 #include <QFile>
 
@@ -127,7 +128,7 @@ private slots:
         db.deleteRelation(QStringLiteral("Rel_CD2Song"));
         for (const dao::TableDef &t : db.tableDefs())
             for (const dao::Index &i : t.indexes)
-                db.deleteIndex(t.name, i.name);
+                testsupport::removeIndex(db, t.name, i.name);
         addType(db, 0, QStringLiteral("CD"));
         addPlace(db, 0, QStringLiteral("?"));
         addCarrier(db, QStringLiteral("A-1"), QStringLiteral("Alpha"));

@@ -373,8 +373,8 @@ private slots:
     }
 
     void nameInUseAsTheIndexJudges_data() { mwfix::namesInUseData(); }
-    // The window's test for a name in use is the unique index's own, as the
-    // editors' is: a name it finds is never added again, one it does not is.
+    // The window's test for a name in use is the editors': a name it finds
+    // is never added again, one it does not is.
     void nameInUseAsTheIndexJudges()
     {
         QFETCH(QString, existing);

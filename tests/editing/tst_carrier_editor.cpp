@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimeEdit>
 
 using mwfix::Carrier;
@@ -856,11 +857,13 @@ private slots:
         QTest::addColumn<bool>("saved");
         QTest::addColumn<QString>("stored"); // title|price afterwards ("" when none)
         QTest::addColumn<QString>("shown");  // title|price in the editor
-        QTest::newRow("changed, yes: mine") << false << int(platform::vbYes) << true << "Alpha Two|12.5"
+        // The other program changed the title too, and the price: the user's
+        // title goes over the other's, the price the user left stays the other's.
+        QTest::newRow("changed, yes: mine") << false << int(platform::vbYes) << true << "Alpha Two|20"
                                             << "Alpha Two|12.5";
-        QTest::newRow("changed, no: the stored one") << false << int(platform::vbNo) << false << "Alpha|20"
-                                                     << "Alpha|20.";
-        QTest::newRow("changed, cancel") << false << int(platform::vbCancel) << false << "Alpha|20"
+        QTest::newRow("changed, no: the stored one") << false << int(platform::vbNo) << false << "Alpha Prime|20"
+                                                     << "Alpha Prime|20.";
+        QTest::newRow("changed, cancel") << false << int(platform::vbCancel) << false << "Alpha Prime|20"
                                          << "Alpha Two|12.5";
         QTest::newRow("deleted, yes: stored again") << true << int(platform::vbYes) << true << "Alpha Two|12.5"
                                                     << "Alpha Two|12.5";
@@ -887,6 +890,7 @@ private slots:
                 cd.deleteRecord();
             } else {
                 cd.edit();
+                cd.setValue("Titel", "Alpha Prime");
                 cd.setValue("Prijs", 20.0);
                 cd.update();
             }
@@ -909,6 +913,117 @@ private slots:
             QVERIFY(editing::SaveCdInfo(w()));
             QCOMPARE(answers_.messages().size(), 0);
         }
+    }
+
+    // Stored again after another program deleted it, a carrier keeps what
+    // the user left alone as it was loaded, also what its boxes cannot show
+    // (a price of 1.005, a purchase date beyond the picker's years).
+    void deletedStoredAgainKeepsWhatTheUserLeft()
+    {
+        openOn([](mwfix::Catalogue &c) {
+            threeTypes(c);
+            c.carrier(recfix::carrier("D-1", "Delta", 1, 2, 1.005, 2958000.0));
+        });
+        load("D-1");
+        const QString loaded = carrierRows().filter(QRegularExpression("^D-1\\|")).value(0);
+        QVERIFY(!loaded.isEmpty());
+        w().Titel->setText("Delta Two");
+        {
+            dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+            other.execute(QStringLiteral("DELETE FROM \"CdInfo\" WHERE \"SerieNR\" = 'D-1'"));
+            other.close();
+        }
+        answers_.answer(platform::vbYes);
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(answers_.messages().size(), 1);
+        QString expected = loaded;
+        expected.replace("|Delta|", "|Delta Two|");
+        QCOMPARE(carrierRows().filter(QRegularExpression("^D-1\\|")).value(0), expected);
+    }
+
+    // What another program stored meanwhile in a field the user left alone
+    // stays: only the user's changes are written, and the user is asked only
+    // where both changed the same field to different values.
+    void othersChangesKept_data()
+    {
+        QTest::addColumn<QVariantMap>("theirs"); // the other program's change
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("stored"); // title|price|series|type|place afterwards
+        QTest::newRow("price and series, title mine")
+            << QVariantMap{{"Prijs", 9.999}, {"Reeks", true}} << false << "Alpha Two|9.999|1|1|1";
+        QTest::newRow("type and place, title mine")
+            << QVariantMap{{"TypeNR", 2}, {"PlaatsNR", 2}} << false << "Alpha Two|12.5|0|2|2";
+        QTest::newRow("title to the same as mine")
+            << QVariantMap{{"Titel", "Alpha Two"}, {"Prijs", 0.57}} << false << "Alpha Two|0.57|0|1|1";
+        QTest::newRow("title to another, yes")
+            << QVariantMap{{"Titel", "Alpha Prime"}, {"Prijs", 1.005}} << true << "Alpha Two|1.005|0|1|1";
+    }
+    void othersChangesKept()
+    {
+        QFETCH(QVariantMap, theirs);
+        QFETCH(bool, asked);
+        QFETCH(QString, stored);
+        openOn(threeTypes);
+        load("A-1");
+        w().Titel->setText("Alpha Two");
+        {
+            dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+            dao::Recordset cd = other.openTable("CdInfo");
+            cd.setIndex("SerieNR");
+            cd.seek(u"=", {"A-1"});
+            cd.edit();
+            for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+                cd.setValue(it.key(), it.value());
+            cd.update();
+            cd.close();
+            other.close();
+        }
+        answers_.answer(platform::vbYes);
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(answers_.messages().size(), asked ? 1 : 0);
+        QStringList row;
+        for (const char *column : {"Titel", "Prijs", "Reeks", "TypeNR", "PlaatsNR"}) {
+            const QVariant v = recfix::value(
+                QStringLiteral("SELECT \"%1\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'A-1'").arg(column));
+            row << (QByteArray(column) == "Reeks" ? QString::number(int(v.toBool())) : v.toString());
+        }
+        QCOMPARE(row.join('|'), stored);
+        QVERIFY(!CdInfoPending);
+    }
+
+    // A choice list's entries may read alike (names stored with outer
+    // blanks show without): choosing another entry is a change of the field
+    // and stores that entry's record.
+    void choiceOfEntriesShownAlike()
+    {
+        openOn([](mwfix::Catalogue &c) {
+            c.type(0, "CD").place(0, "?").place(3, "Zolder").place(9, " Zolder ");
+            c.carrier(recfix::carrier("Z-1", "Boven", 0, 9, 2.5, QVariant()));
+        });
+        load("Z-1");
+        QCOMPARE(w().Plaats->currentText(), QString("Zolder"));
+        int other = -1;
+        for (int i = 0; i < w().Plaats->count(); ++i)
+            if (w().Plaats->itemText(i) == QLatin1String("Zolder"))
+                other = i;
+        QVERIFY(other >= 0);
+        // As the drop-down list chooses: the entry, reported as activated.
+        w().Plaats->setCurrentIndex(other);
+        emit w().Plaats->activated(other);
+        QVERIFY(CdInfoPending);
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(recfix::value("SELECT \"PlaatsNR\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'Z-1'").toInt(), 3);
+        // And back to the entry with the blanks, which reads alike as well.
+        load("Z-1");
+        int blanks = -1;
+        for (int i = 0; i < w().Plaats->count(); ++i)
+            if (w().Plaats->itemText(i) == QLatin1String(" Zolder "))
+                blanks = i;
+        QVERIFY(blanks >= 0);
+        w().Plaats->setCurrentIndex(blanks);
+        emit w().Plaats->activated(blanks);
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(recfix::value("SELECT \"PlaatsNR\" FROM \"CdInfo\" WHERE \"SerieNR\" = 'Z-1'").toInt(), 9);
     }
 
     // Saving a carrier loaded without a price or date, its boxes left empty,
@@ -1093,16 +1208,42 @@ private slots:
         QCOMPARE(answers_.texts(), QStringList{});
     }
 
-    // A carrier that cannot be found to write over is told, the editor left
-    // open: here a row of the list whose carrier was gone before it was opened.
+    // A row of the list whose carrier another program deleted after the
+    // list was filled: the double-click tells the carrier is gone and opens
+    // nothing. A save of whatever the fields hold then writes nothing, into
+    // the carrier their serial number names or any other, and is told; the
+    // typing stays in the editor.
+    void carrierNotFoundIsTold_data()
+    {
+        QTest::addColumn<QString>("serie"); // in the serial number box at the save
+        QTest::addColumn<bool>("escaped");  // Esc before the double-click
+        QTest::newRow("the gone one") << "A-1" << false;
+        QTest::newRow("another, one open before") << "B-1" << false;
+        QTest::newRow("another, after Esc") << "B-1" << true;
+    }
     void carrierNotFoundIsTold()
     {
+        QFETCH(QString, serie);
+        QFETCH(bool, escaped);
         openOn(threeTypes);
+        load("B-1");
+        if (escaped)
+            w().EscapeKey();
         OpenCatalogusDB().execute("DELETE FROM \"CdInfo\" WHERE \"SerieNR\" = 'A-1'");
+        const QStringList before = carrierRows();
         load("A-1");
-        w().SN->setText("A-1");
+        const QStringList told = answers_.texts();
+        answers_.clear();
+        const bool opened = !w().Titel->isHidden();
+        w().SN->setText(serie);
         w().Titel->setText("Alpha Two");
-        QVERIFY(!editing::SaveCdInfo(w()));
+        const bool saved = editing::SaveCdInfo(w());
+        QCOMPARE(carrierRows(), before);
+        QVERIFY(!saved);
+        QVERIFY(!opened);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith("Alpha, A-1\n") && told.first().contains(GetTaalTekst({2540})),
+                 qPrintable(told.first()));
         QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({379})});
         QVERIFY(CdInfoPending);
         QVERIFY(!w().Titel->isHidden());

@@ -6,6 +6,7 @@
 #include "editing/add_mode.h"
 #include "editing/carrier_editor.h"
 #include "editing/place_editor.h"
+#include "editing/type_editor.h"
 #include "main_window/edit_modes.h"
 #include "platform/listview/list_view.h"
 #include "platform/tabs/page_control.h"
@@ -175,10 +176,83 @@ private slots:
         QCOMPARE(answers_.messages().size(), 0);
     }
 
+    // A place or type stored with outer blanks (the place editor stores a
+    // name as typed) is the name the boxes show without them: a carrier of
+    // it is saved, and the name typed as shown is known.
+    void namesWithOuterBlanks()
+    {
+        openOn([](mwfix::Catalogue &c) {
+            c.type(0, "CD").type(3, " LP ").place(0, "?").place(5, " Zolder ");
+            c.carrier(recfix::carrier("A-1", "Eerste", 3, 5, QVariant(), QVariant()));
+            c.carrier(recfix::carrier("A-2", "Tweede", 0, 0, QVariant(), QVariant()));
+        });
+        const QString carriers = "SELECT \"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\" FROM \"CdInfo\" ORDER BY 1";
+        w().Tab->setCurrentPage(1);
+        recfix::selectRow(w().Titels, recfix::rowOf(w().Titels, "Eerste"));
+        editing::Titels_DblClick(w());
+        QCOMPARE(w().Plaats->currentText(), QString("Zolder"));
+        w().Titel->setText("Eerste!");
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(answers_.texts(), QStringList{});
+        QCOMPARE(recfix::rows(carriers), (QStringList{"'A-1'|'Eerste!'|'3'|'5'", "'A-2'|'Tweede'|'0'|'0'"}));
+
+        // Another carrier given them by their names as shown.
+        recfix::selectRow(w().Titels, recfix::rowOf(w().Titels, "Tweede"));
+        editing::Titels_DblClick(w());
+        w().Plaats->setCurrentText("zolder");
+        editing::Plaats_LostFocus(w());
+        w().Soort[0]->setCurrentText("lp");
+        editing::Soort_LostFocus(w(), 0);
+        QCOMPARE(answers_.texts(), QStringList{});
+        QVERIFY(editing::SaveCdInfo(w()));
+        QCOMPARE(answers_.texts(), QStringList{});
+        QCOMPARE(recfix::rows(carriers), (QStringList{"'A-1'|'Eerste!'|'3'|'5'", "'A-2'|'Tweede'|'3'|'5'"}));
+        QCOMPARE(recfix::rows("SELECT \"PlaatsText\" FROM \"Plaatsen\" ORDER BY \"PlaatsNR\""),
+                 (QStringList{"'?'", "' Zolder '"}));
+        QCOMPARE(recfix::rows("SELECT \"TypeText\" FROM \"Types\" ORDER BY \"TypeNR\""),
+                 (QStringList{"'CD'", "' LP '"}));
+    }
+
+    // Two places of one shown name (stored so before names lost their
+    // outer blanks, or brought in from another catalogue): the one with
+    // the blanks keeps its name when only its description is edited, and
+    // is renamed to anything but the other's name.
+    void sharedShownNameKeptOnEdit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("description only") << " Zolder " << "Boven" << true;
+        QTest::newRow("renamed elsewhere") << "Vliering" << "met blanks" << true;
+        QTest::newRow("renamed to the other") << "zolder" << "met blanks" << false;
+    }
+    void sharedShownNameKeptOnEdit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, description);
+        QFETCH(bool, stored);
+        openOn([](mwfix::Catalogue &c) {
+            threePlaces(c);
+            c.place(9, " Zolder ", "met blanks");
+        });
+        const QStringList before = placeRows();
+        load(" Zolder ");
+        QCOMPARE(w().TXTPlaats->text(), QString(" Zolder "));
+        w().TXTPlaats->setText(typed);
+        w().TXTomschrPlaats->setText(description);
+        QCOMPARE(editing::SavePlaats(w()), stored);
+        QCOMPARE(answers_.texts(), stored ? QStringList{} : QStringList{"Deze naam bestaat al."});
+        QStringList expected = before;
+        if (stored)
+            expected.replace(expected.indexOf("'9'|' Zolder '|'met blanks'"),
+                             QStringLiteral("'9'|'%1'|'%2'").arg(typed, description));
+        QCOMPARE(placeRows(), expected);
+    }
+
     void nameInUseAsTheIndexJudges_data() { mwfix::namesInUseData(); }
-    // A new place's name is in use exactly where the catalogue's unique index
-    // would refuse it: told as a name in use, never as a failed write, and a
-    // name the index takes is stored.
+    // A new place's name is in use where the catalogue's unique index would
+    // refuse it or the name shown is another place's: told as a name in use,
+    // never as a failed write, and any other name is stored.
     void nameInUseAsTheIndexJudges()
     {
         QFETCH(QString, existing);
@@ -363,6 +437,47 @@ private slots:
         QCOMPARE(e->text(), "nnb" + QString(10, 'n'));
     }
 
+    // A row whose place another program deleted or renamed after the list was filled,
+    // double-clicked while another place is open or after Esc: the
+    // double-click tells the place is gone and opens nothing, and what the
+    // boxes hold then is no place's: saved, nothing is written.
+    void goneRowOpensNothing_data()
+    {
+        QTest::addColumn<bool>("escaped");
+        QTest::addColumn<bool>("renamed"); // else deleted
+        QTest::newRow("another place open") << false << false;
+        QTest::newRow("after Esc") << true << false;
+        QTest::newRow("renamed, another place open") << false << true;
+    }
+    void goneRowOpensNothing()
+    {
+        QFETCH(bool, escaped);
+        QFETCH(bool, renamed);
+        openOn([](mwfix::Catalogue &c) {
+            threePlaces(c);
+            c.place(7, "Kelder", "Onder");
+        });
+        load("Kast A");
+        if (escaped)
+            w().EscapeKey();
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.execute(renamed ? QStringLiteral("UPDATE \"Plaatsen\" SET \"PlaatsText\" = 'Kelder Oud' WHERE \"PlaatsNR\" = 7")
+                              : QStringLiteral("DELETE FROM \"Plaatsen\" WHERE \"PlaatsNR\" = 7"));
+        other.close();
+        const QStringList before = placeRows();
+        load("Kelder");
+        const QStringList told = answers_.texts();
+        const bool opened = !w().TXTPlaats->isHidden();
+        w().TXTPlaats->setText("Kelder Twee");
+        w().TXTomschrPlaats->setText("Typed for Kelder");
+        editing::SavePlaats(w());
+        QCOMPARE(placeRows(), before);
+        QVERIFY(!opened);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith("Kelder\n") && told.first().contains(GetTaalTekst({2540})),
+                 qPrintable(told.first()));
+    }
+
     // A place another program changed or deleted since it was opened is not
     // written over unseen.
     void changedByAnotherProgram_data()
@@ -408,6 +523,41 @@ private slots:
             QCOMPARE(entries(w().Plaats), (QStringList{"?", "Zolder", "Kelder"}));
         }
         QCOMPARE(PlaatsPending, answer == platform::vbCancel || (!deleted && answer == platform::vbNo));
+    }
+
+    // Another program's change to a field the user left alone stays; the
+    // user is asked only where both changed the same field differently.
+    void othersChangesKept_data()
+    {
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("stored"); // name|description afterwards
+        QTest::newRow("renamed, description mine") << "\"PlaatsText\" = 'Kast C'" << false << "Kast C|Gang";
+        QTest::newRow("description to another, yes") << "\"PlaatsOmschrijving\" = 'Hal'" << true << "Kast A|Gang";
+    }
+    void othersChangesKept()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(bool, asked);
+        QFETCH(QString, stored);
+        openOn(threePlaces);
+        load("Kast A");
+        w().TXTomschrPlaats->setText("Gang");
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.execute("UPDATE \"Plaatsen\" SET " + theirs + " WHERE \"PlaatsNR\" = 1");
+        other.close();
+        answers_.answer(platform::vbYes);
+        QVERIFY(editing::SavePlaats(w()));
+        QCOMPARE(answers_.messages().size(), asked ? 1 : 0);
+        QCOMPARE(recfix::value("SELECT \"PlaatsText\" || '|' || \"PlaatsOmschrijving\" FROM \"Plaatsen\""
+                               " WHERE \"PlaatsNR\" = 1")
+                     .toString(),
+                 stored);
+        QVERIFY(!PlaatsPending);
+        // The lists show the place once, by the name it is stored under.
+        const QStringList names{"?", "Zolder", stored.section('|', 0, 0)};
+        QCOMPARE(recfix::column(w().Plaatsen, 0), names);
+        QCOMPARE(entries(w().Plaats), names);
     }
 };
 

@@ -382,14 +382,16 @@ private slots:
         QTest::addColumn<bool>("saved");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("boxesAfter");
-        QTest::newRow("yes: mine") << int(platform::vbYes) << true << "1-2 Beta Two / Perf A"
+        // The other program changed the title too, and the performer: the
+        // user's title goes over the other's, the performer stays the other's.
+        QTest::newRow("yes: mine") << int(platform::vbYes) << true << "1-2 Beta Two / Perf Z"
                                    << QStringList{"Beta Two", "Perf A", "1", "2"};
-        QTest::newRow("no: the stored one") << int(platform::vbNo) << false << "1-2 Beta / Perf Z"
-                                            << QStringList{"Beta", "Perf Z", "1", "2"};
-        QTest::newRow("cancel: go on editing") << int(platform::vbCancel) << false << "1-2 Beta / Perf Z"
+        QTest::newRow("no: the stored one") << int(platform::vbNo) << false << "1-2 Beta Prime / Perf Z"
+                                            << QStringList{"Beta Prime", "Perf Z", "1", "2"};
+        QTest::newRow("cancel: go on editing") << int(platform::vbCancel) << false << "1-2 Beta Prime / Perf Z"
                                                << QStringList{"Beta Two", "Perf A", "1", "2"};
         // The songs name their carrier in other letters than the carrier does.
-        QTest::newRow("serial number in other case, yes") << int(platform::vbYes) << true << "1-2 Beta Two / Perf A"
+        QTest::newRow("serial number in other case, yes") << int(platform::vbYes) << true << "1-2 Beta Two / Perf Z"
                                                           << QStringList{"Beta Two", "Perf A", "1", "2"};
     }
     void changedByAnotherProgram()
@@ -412,7 +414,7 @@ private slots:
         BrowseLied(w(), 0);
         w().T1[0]->setText(QStringLiteral("Beta Two"));
         dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
-        other.execute(QStringLiteral("UPDATE \"Klanto\" SET \"Uitvoerder\" = 'Perf Z'"
+        other.execute(QStringLiteral("UPDATE \"Klanto\" SET \"Uitvoerder\" = 'Perf Z', \"Lied\" = 'Beta Prime'"
                                      " WHERE \"SerieNR\" = 'C1' AND \"Zijde\" = 1 AND \"NR\" = 2"));
         other.close();
         answers_.answer(answer);
@@ -436,6 +438,42 @@ private slots:
             QCOMPARE(answers_.messages().size(), 0);
             QCOMPARE(songfix::songsOf(QStringLiteral("C1")).at(1), QStringLiteral("1-2 Beta Three / Perf Z"));
         }
+    }
+
+    // Another program's change to a field the user left alone stays; the
+    // user is asked only where both changed the same field differently.
+    void othersChangesKept_data()
+    {
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("performer, title mine") << "\"Uitvoerder\" = 'Perf Z'" << false << "1-2 Beta Two / Perf Z";
+        QTest::newRow("title to mine") << "\"Lied\" = 'Beta Two'" << false << "1-2 Beta Two / Perf A";
+        QTest::newRow("title to another, yes") << "\"Lied\" = 'Beta Prime', \"Uitvoerder\" = 'Perf Z'" << true
+                                               << "1-2 Beta Two / Perf Z";
+    }
+    void othersChangesKept()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(bool, asked);
+        QFETCH(QString, stored);
+        f_->showCarrier(QStringLiteral("C1"));
+        CurSerieNR = QStringLiteral("C1");
+        CurZijde = QStringLiteral("1");
+        CurNR = QStringLiteral("2");
+        BrowseLied(w(), 0);
+        w().T1[0]->setText(QStringLiteral("Beta Two"));
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.execute("UPDATE \"Klanto\" SET " + theirs + ", \"Tijd\" = 0.25"
+                      " WHERE \"SerieNR\" = 'C1' AND \"Zijde\" = 1 AND \"NR\" = 2");
+        other.close();
+        answers_.answer(platform::vbYes);
+        QVERIFY(SaveLied(w()));
+        QCOMPARE(answers_.messages().size(), asked ? 1 : 0);
+        QCOMPARE(songfix::songsOf(QStringLiteral("C1")).at(1), stored);
+        // The time the other program stored stays too.
+        QCOMPARE(recfix::value("SELECT \"Tijd\" FROM \"Klanto\" WHERE \"SerieNR\" = 'C1' AND \"NR\" = 2").toDouble(),
+                 0.25);
     }
 
     // A song saved without a time given keeps having none; a time set to

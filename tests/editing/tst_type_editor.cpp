@@ -183,10 +183,46 @@ private slots:
         QCOMPARE(answers_.messages().size(), 0);
     }
 
+    // Two types of one shown name (stored so before names lost their outer
+    // blanks, or brought in from another catalogue): the one with the
+    // blanks keeps its name when only its description is edited, and is
+    // renamed to anything but the other's name.
+    void sharedShownNameKeptOnEdit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("description only") << " LP " << "Vinyl" << true;
+        QTest::newRow("renamed elsewhere") << "EP" << "blanks" << true;
+        QTest::newRow("renamed to the other") << "lp" << "blanks" << false;
+    }
+    void sharedShownNameKeptOnEdit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, description);
+        QFETCH(bool, stored);
+        openOn([](mwfix::Catalogue &c) {
+            twoTypes(c);
+            c.type(8, " LP ", "blanks");
+        });
+        const QStringList before = typeRows();
+        load(" LP ");
+        QCOMPARE(w().Soort[1]->currentText(), QString(" LP "));
+        w().Soort[1]->setCurrentText(typed);
+        w().Omschrijving->setText(description);
+        QCOMPARE(editing::SaveSoort(w()), stored);
+        QCOMPARE(answers_.texts(), stored ? QStringList{} : QStringList{"Deze naam bestaat al."});
+        QStringList expected = before;
+        if (stored)
+            expected.replace(expected.indexOf("'8'|' LP '|'blanks'"),
+                             QStringLiteral("'8'|'%1'|'%2'").arg(typed, description));
+        QCOMPARE(typeRows(), expected);
+    }
+
     void nameInUseAsTheIndexJudges_data() { mwfix::namesInUseData(); }
-    // A new type's name is in use exactly where the catalogue's unique index
-    // would refuse it: told as a name in use, never as a failed write, and a
-    // name the index takes is stored.
+    // A new type's name is in use where the catalogue's unique index would
+    // refuse it or the name shown is another type's: told as a name in use,
+    // never as a failed write, and any other name is stored.
     void nameInUseAsTheIndexJudges()
     {
         QFETCH(QString, existing);
@@ -442,6 +478,46 @@ private slots:
         QCOMPARE(answers_.messages().size(), 0);
     }
 
+    // A row whose type another program deleted or renamed after the list was filled,
+    // double-clicked while another type is open or after Esc: the
+    // double-click tells the type is gone and opens nothing, and what the
+    // boxes hold then is no type's: saved, nothing is written.
+    void goneRowOpensNothing_data()
+    {
+        QTest::addColumn<bool>("escaped");
+        QTest::addColumn<bool>("renamed"); // else deleted
+        QTest::newRow("another type open") << false << false;
+        QTest::newRow("after Esc") << true << false;
+        QTest::newRow("renamed, another type open") << false << true;
+    }
+    void goneRowOpensNothing()
+    {
+        QFETCH(bool, escaped);
+        QFETCH(bool, renamed);
+        openOn([](mwfix::Catalogue &c) {
+            twoTypes(c);
+            c.type(7, "MC", "Musicassette");
+        });
+        load("CD");
+        if (escaped)
+            w().EscapeKey();
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.execute(renamed ? QStringLiteral("UPDATE \"Types\" SET \"TypeText\" = 'Tape' WHERE \"TypeNR\" = 7")
+                              : QStringLiteral("DELETE FROM \"Types\" WHERE \"TypeNR\" = 7"));
+        other.close();
+        const QStringList before = typeRows();
+        load("MC");
+        const QStringList told = answers_.texts();
+        const bool opened = !w().Omschrijving->isHidden();
+        w().Soort[1]->setCurrentText("Tape");
+        w().Omschrijving->setText("Typed for MC");
+        editing::SaveSoort(w());
+        QCOMPARE(typeRows(), before);
+        QVERIFY(!opened);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith("MC\n") && told.first().contains(GetTaalTekst({2540})), qPrintable(told.first()));
+    }
+
     // A type another program changed or deleted since it was loaded is not
     // written over unseen.
     void changedByAnotherProgram_data()
@@ -493,6 +569,65 @@ private slots:
             QCOMPARE(recfix::column(w().Soorten, 0), (QStringList{"CD", "LP", "Tape"}));
         }
         QCOMPARE(SoortPending, answer == platform::vbCancel || (!deleted && answer == platform::vbNo));
+    }
+
+    // Stored again after another program deleted it, a type keeps the
+    // description the user left alone as it was loaded: none stays none.
+    void deletedStoredAgainKeepsWhatTheUserLeft()
+    {
+        openOn([](mwfix::Catalogue &c) {
+            twoTypes(c);
+            c.type(7, "MC", QVariant());
+        });
+        load("MC");
+        w().Soort[1]->setCurrentText("Tape");
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.execute(QStringLiteral("DELETE FROM \"Types\" WHERE \"TypeNR\" = 7"));
+        other.close();
+        answers_.answer(platform::vbYes);
+        QVERIFY(editing::SaveSoort(w()));
+        QCOMPARE(answers_.messages().size(), 1);
+        QCOMPARE(typeRows().last(), QString("'6'|'Tape'|NULL"));
+    }
+
+    // Another program's change to a field the user left alone stays; the
+    // user is asked only where both changed the same field differently.
+    void othersChangesKept_data()
+    {
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("stored"); // name|description afterwards
+        QTest::newRow("renamed, description mine") << "\"TypeText\" = 'MK'" << false << "MK|Cassettebandje";
+        QTest::newRow("description to mine") << "\"Omschrijving\" = 'Cassettebandje'" << false
+                                             << "MC|Cassettebandje";
+        QTest::newRow("description to another, yes") << "\"TypeText\" = 'MK', \"Omschrijving\" = 'Band'" << true
+                                                      << "MK|Cassettebandje";
+    }
+    void othersChangesKept()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(bool, asked);
+        QFETCH(QString, stored);
+        openOn([](mwfix::Catalogue &c) {
+            twoTypes(c);
+            c.type(7, "MC", "Musicassette");
+        });
+        load("MC");
+        w().Omschrijving->setText("Cassettebandje");
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        other.execute("UPDATE \"Types\" SET " + theirs + " WHERE \"TypeNR\" = 7");
+        other.close();
+        answers_.answer(platform::vbYes);
+        QVERIFY(editing::SaveSoort(w()));
+        QCOMPARE(answers_.messages().size(), asked ? 1 : 0);
+        QCOMPARE(recfix::value("SELECT \"TypeText\" || '|' || \"Omschrijving\" FROM \"Types\" WHERE \"TypeNR\" = 7")
+                     .toString(),
+                 stored);
+        QVERIFY(!SoortPending);
+        // The lists show the type once, by the name it is stored under.
+        const QStringList names{"CD", "LP", stored.section('|', 0, 0)};
+        QCOMPARE(recfix::column(w().Soorten, 0), names);
+        QCOMPARE(entries(w().Soort[0]), names);
     }
 
     // The type editor's name box: 15 characters less the selection.

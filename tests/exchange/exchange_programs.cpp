@@ -3,9 +3,10 @@
 //   exchange_programs export <folder>
 //     a fixture catalogue's carriers exported to <folder>/export.csv and
 //     <folder>/export.xlsx, and its rows to <folder>/expected.txt
-//   exchange_programs export-into <file>
-//     the same carriers exported into an existing file; prints what the
-//     program said and whether the file changed (exit 1 when it did)
+//   exchange_programs export-into [--carriers <serial>,...] <file>
+//     the same carriers (or those named) exported into an existing file;
+//     prints what the program said and whether the file changed (exit 1
+//     when it did)
 //   exchange_programs import [--locale <name>] [--held <ms>] <file> [<expected.txt>]
 //     <file> imported into an empty catalogue, its log loaded by the viewer;
 //     with --held another program holds the catalogue's write lock for the
@@ -150,11 +151,13 @@ int exportSample(const QString &folder)
 // The fixture catalogue's carriers exported into an existing file, as a
 // user adds to a file chosen before: prints what the program said and
 // whether the file changed (exit 1 when it did).
-int exportInto(const QString &file, testsupport::ScriptedAnswerer &answers)
+int exportInto(const QString &file, const QStringList &carriers, testsupport::ScriptedAnswerer &answers)
 {
     FRMKlanto w;
     mwfix::Catalogue source(QStringLiteral("Source"));
     showSample(w, source);
+    if (!carriers.isEmpty())
+        selectCarriers(w, carriers);
     const QByteArray before = readAll(file);
     answers.clear();
     SetExportFileChooser([file] { return file; });
@@ -254,6 +257,11 @@ int main(int argc, char **argv)
         heldMs = args.at(at + 1).toInt();
         args.remove(at, 2);
     }
+    QStringList carriers;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--carriers")); at >= 0 && at + 1 < args.size()) {
+        carriers = args.at(at + 1).split(QLatin1Char(','));
+        args.remove(at, 2);
+    }
     if (args.size() == 3 && args.at(0) == QLatin1String("hold"))
         return holdCatalogue(args.at(1), args.at(2).toInt());
     testsupport::ScriptedAnswerer answers; // message boxes answered, never shown
@@ -261,11 +269,11 @@ int main(int argc, char **argv)
     if (args.size() == 2 && args.at(0) == QLatin1String("export"))
         return exportSample(QDir(args.at(1)).absolutePath());
     if (args.size() == 2 && args.at(0) == QLatin1String("export-into"))
-        return exportInto(QFileInfo(args.at(1)).absoluteFilePath(), answers);
+        return exportInto(QFileInfo(args.at(1)).absoluteFilePath(), carriers, answers);
     if ((args.size() == 2 || args.size() == 3) && args.at(0) == QLatin1String("import"))
         return importFile(QFileInfo(args.at(1)).absoluteFilePath(),
                           args.size() == 3 ? QFileInfo(args.at(2)).absoluteFilePath() : QString(), heldMs, answers);
-    std::fprintf(stderr, "usage: exchange_programs export <folder> | export-into <file> | import [--locale <name>] [--held <ms>] <file> "
+    std::fprintf(stderr, "usage: exchange_programs export <folder> | export-into [--carriers <serial>,...] <file> | import [--locale <name>] [--held <ms>] <file> "
                          "[<expected.txt>]\n");
     return 2;
 }

@@ -3,13 +3,26 @@
 // compound document, quick to make at any size a test needs (up to about
 // 7 MB: the allocation table's sectors all in the header).
 
+#include "exchange/workbook.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <cstring>
+#include <optional>
 
 namespace legacybook {
+
+// The last column a sheet as read holds a cell in; -1 when none. The reader
+// keeps the columns past J of a row as one cell in column K.
+inline int lastColumnOf(const SheetContent &sheet)
+{
+    int last = -1;
+    for (const auto &[at, cell] : sheet.cells)
+        last = at.second > last ? at.second : last;
+    return last;
+}
 
 inline void putU16(QByteArray &out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
 inline void putU32(QByteArray &out, quint32 v)
@@ -36,12 +49,17 @@ public:
         putU16(d, 0);
         record(sheet_, 0x0200, d);
     }
-    void number(quint32 row, quint32 column, double v)
+    // The cell formats a number may take: General, or the built-in elapsed
+    // time "[h]:mm:ss" (format 46), as spreadsheets save a duration.
+    static constexpr quint32 kGeneral = 15;
+    static constexpr quint32 kElapsedTime = 16;
+
+    void number(quint32 row, quint32 column, double v, quint32 cellFormat = kGeneral)
     {
         QByteArray d;
         putU16(d, row);
         putU16(d, column);
-        putU16(d, 15); // the cell format: General
+        putU16(d, cellFormat);
         quint64 bits;
         std::memcpy(&bits, &v, sizeof bits);
         putU32(d, quint32(bits));
@@ -68,6 +86,9 @@ public:
     }
     // A chart sheet in front of the worksheet.
     void chartSheetFirst() { chartSheetFirst_ = true; }
+    // The sheet ends in these bytes instead of its EOF record, and the
+    // stream with them.
+    void sheetEndsWith(const QByteArray &bytes) { sheetEnd_ = bytes; }
 
     static QByteArray bofOf(quint32 kind)
     {
@@ -110,6 +131,12 @@ public:
             xf.append(QByteArray(14, '\0'));
             record(globals, 0x00E0, xf);
         }
+        QByteArray elapsed;
+        putU16(elapsed, 0);
+        putU16(elapsed, 46);
+        putU16(elapsed, 0x0001);
+        elapsed.append(QByteArray(14, '\0'));
+        record(globals, 0x00E0, elapsed);
         qsizetype chartOffsetAt = -1;
         if (chartSheetFirst_) {
             chartOffsetAt = globals.size() + 4;
@@ -150,7 +177,10 @@ public:
         sheetBof[2] = 0x10; // a worksheet
         record(stream, 0x0809, sheetBof);
         stream += sheet_;
-        record(stream, 0x000A, {});
+        if (sheetEnd_)
+            stream += *sheetEnd_;
+        else
+            record(stream, 0x000A, {});
         // Streams below 4096 bytes would live in the mini stream.
         if (stream.size() < 4096)
             stream.append(QByteArray(4096 - stream.size(), '\0'));
@@ -268,6 +298,7 @@ private:
     QByteArray sheet_;
     QList<QString> shared_;
     bool chartSheetFirst_ = false;
+    std::optional<QByteArray> sheetEnd_;
 };
 
 } // namespace legacybook

@@ -163,5 +163,41 @@ for file in lo/annotated.xlsx gnumeric/annotated.xlsx layout/annotated.xlsx layo
     "$tool" export-into "$work/annotated/$file" || failed=1
 done
 
+# Exporting into LibreOffice's CSV saves: one of semicolons or tabs is
+# refused as the import refuses it, the file as it was; into one of LF or
+# of CR alone the lines go in those line ends, and the import refuses none
+# of them and stores what it stores from LibreOffice's lines alone (the
+# new lines are the same songs); one in Windows-1252 cannot hold EDGE-2's
+# emoji: refused, the row named, the file as it was.
+csv_as() { # LibreOffice's CSV options, name
+    mkdir -p "$work/csv-$2"
+    lo --infilter="$csv_in" --convert-to "csv:Text - txt - csv (StarCalc):$1" --outdir "$work/csv-$2" "$work/export.csv"
+    mv "$work/csv-$2/export.csv" "$work/into-$2.csv"
+}
+csv_as 59,34,76,1 semicolons
+csv_as 9,34,76,1 tabs
+csv_as 44,34,76,1 lf
+csv_as 44,34,1,1 windows-1252
+tr '\n' '\r' < "$work/into-lf.csv" > "$work/into-cr.csv"
+for name in semicolons tabs windows-1252; do
+    echo "== export into LibreOffice's CSV: $name"
+    "$tool" export-into "$work/into-$name.csv" || failed=1
+done
+for name in lf cr; do
+    echo "== export into LibreOffice's CSV: $name"
+    cp "$work/into-$name.csv" "$work/into-$name.alone.csv"
+    if "$tool" export-into "$work/into-$name.csv"; then
+        failed=1
+    fi
+    differences() { "$tool" import --locale nl_NL.UTF-8 "$1" "$work/expected.txt" | tee "$1.log" | grep -E '^  (missing|extra):'; }
+    alone=$(differences "$work/into-$name.alone.csv")
+    if [ "$(differences "$work/into-$name.csv")" != "$alone" ] || grep -q '^  log: Geweigerd' "$work/into-$name.csv.log"; then
+        echo "  the import reads the file otherwise with the export in it"
+        failed=1
+    else
+        echo "  the import refuses none of its lines and stores what LibreOffice's lines alone give"
+    fi
+done
+
 [ "$failed" = 0 ] && echo "every file gave back every exported field" || echo "SOME FILES DIFFER"
 exit "$failed"

@@ -241,6 +241,22 @@ private slots:
         QCOMPARE(carriersOf(t.path()), (QStringList{"CD-001|Abbey Road|5|8", "LP-010|Greatest Hits|6|2"}));
     }
 
+    // A target's name stored with outer blanks is the name shown without them.
+    void namesWithOuterBlanksMatchTheTarget()
+    {
+        showSample();
+        mwfix::Catalogue t(QStringLiteral("Target"), folder_);
+        t.place(2, QStringLiteral(" zolder "));
+        t.type(5, QStringLiteral("cd "), QStringLiteral("own"));
+        selectCarriers(w(), {QStringLiteral("CD-001"), QStringLiteral("LP-010")});
+        ExportMdb(t.path());
+
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QCOMPARE(placesOf(t.path()), (QStringList{"2| zolder |-", "3|Kast A|-"}));
+        QCOMPARE(typesOf(t.path()), (QStringList{"5|cd |own", "6|LP|-"}));
+        QCOMPARE(carriersOf(t.path()), (QStringList{"CD-001|Abbey Road|5|3", "LP-010|Greatest Hits|6|2"}));
+    }
+
     void carrierPresent_data()
     {
         QTest::addColumn<QString>("targetTitle");

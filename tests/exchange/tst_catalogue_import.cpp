@@ -9,6 +9,7 @@
 #include "shared/taal.h"
 #include "tests/exchange/catalogue_merge_support.h"
 #include "tests/main_window/fixture.h"
+#include "tests/support/missing_index.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -161,6 +162,24 @@ private slots:
                  (QStringList{"S one|Q "}));
     }
 
+    // A name stored with outer blanks in either catalogue is the name shown
+    // without them: it maps to the open catalogue's place or type.
+    void namesWithOuterBlanksMapByTheNameShown()
+    {
+        showOpen();
+        source_ = std::make_unique<mwfix::Catalogue>(QStringLiteral("Source"), folder_);
+        sourcePath_ = source_->path();
+        source_->place(3, QStringLiteral(" kast  ")).place(8, QStringLiteral("Zolder"));
+        source_->type(7, QStringLiteral(" lp"));
+        source_->carrier({QStringLiteral("S-1"), QStringLiteral("Sierra"), 7, 3, QVariant(), QVariant(), false, false,
+                          {{1, 1, QStringLiteral("S one"), QStringLiteral("Q"), QVariant()}}});
+        closeSource();
+        ImportMdb(sourcePath_);
+        QCOMPARE(placesOf(open_->path()), (QStringList{"0|?|-", "4|Kast|mine", "5|Zolder|-"}));
+        QCOMPARE(typesOf(open_->path()), (QStringList{"0|CD|-", "2|LP|-"}));
+        QCOMPARE(carriersOf(open_->path()), (QStringList{"A-1|Alpha|0|4", "S-1|Sierra|2|4"}));
+    }
+
     // Nor does it take the open catalogue's record locks away: no descriptor
     // of the import's own is opened on it (and closed again).
     void importingTheOpenFileAddsNothing()
@@ -231,7 +250,7 @@ private slots:
         closeSource();
         withConnection(sourcePath_, [&](dao::Database &db) {
             if (state.endsWith(QLatin1String("no index")))
-                db.deleteIndex(QStringLiteral("Klanto"), QStringLiteral("Serie_Zijde_NR"));
+                testsupport::removeIndex(db, QStringLiteral("Klanto"), QStringLiteral("Serie_Zijde_NR"));
             if (state == QLatin1String("no relation"))
                 db.deleteRelation(QStringLiteral("Rel_CD2Plaats"));
             if (state == QLatin1String("foreign relation")) {

@@ -8,6 +8,7 @@
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/support/test_support.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QStringEncoder>
 
@@ -50,6 +51,22 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// The records the import reads from the bytes, each a row; empty when one
+// is not.
+QStringList rowsRead(QByteArray bytes, bool *allRows)
+{
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    CsvRecordReader reader(source);
+    QStringList out;
+    *allRows = true;
+    for (CsvRecord record; reader.next(record);) {
+        *allRows = *allRows && record.kind == CsvRecord::Row;
+        out << record.text;
+    }
+    return out;
+}
+
 } // namespace
 
 class TestCsvAppend : public QObject {
@@ -84,6 +101,131 @@ private slots:
         const QByteArray expected = before + lead + linesOf(rows, songsPage);
         QVERIFY(expected.size() > 3 * (1 << 20));
         QCOMPARE(exchangetest::readAll(path), expected);
+    }
+
+    // An export into a file another program saved (LibreOffice: semicolons
+    // or tabs, lines ended by LF or by CR alone, Windows-1252) writes what
+    // the import reads back as it reads the lines before them: the file's
+    // own line end and encoding, or nothing at all. A file the import
+    // refuses whole, and a row the file's form cannot hold, leave the file
+    // as it was; so does an export of no rows.
+    void writesInTheFilesOwnForm_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("rowKind");
+        QTest::addColumn<QByteArray>("lineEnd"); // of the new lines; empty when the file is to stay as it was
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QString>("locale"); // empty: the Dutch ones pinned
+        const QByteArray lo = "Come Together;The Beatles;1;1;Abbey Road;CD-001;00:04:19;CD;Kast A;01-09-1969\n";
+        const QByteArray row = "Come Together,The Beatles, 1 , 1 ,Abbey Road,CD-001,00:04:19,CD,Kast A,01-09-1969";
+        const QByteArray edith = "\xC9" "dith Piaf,Non,1,2,Hymne,LP-7,00:03:05,LP,Kast B,";
+        const QByteArray utf8 = "UTF-8", cp1252 = "windows-1252", wide = "UTF-16LE";
+        QTest::newRow("semicolons") << lo.repeated(3) << "plain" << QByteArray() << utf8 << QString();
+        QTest::newRow("tabs") << QByteArray(lo).replace(';', '\t').repeated(3) << "plain" << QByteArray() << utf8 << QString();
+        QTest::newRow("CR alone") << (row + "\r").repeated(12) << "plain" << QByteArray("\r") << utf8 << QString();
+        QTest::newRow("CR alone, last line open") << (row + "\r" + row) << "plain" << QByteArray("\r") << utf8 << QString();
+        QTest::newRow("CR alone, a title with a line feed") << (row + "\r").repeated(2) << "line feed" << QByteArray("\r") << utf8 << QString();
+        QTest::newRow("CR alone, a title with a CR") << (row + "\r").repeated(2) << "carriage return" << QByteArray("\r") << utf8 << QString();
+        QTest::newRow("LF") << (row + "\n").repeated(2) << "plain" << QByteArray("\n") << utf8 << QString();
+        QTest::newRow("LF, last line open") << (row + "\n" + row) << "plain" << QByteArray("\n") << utf8 << QString();
+        QTest::newRow("CR LF, marked") << QByteArray(kUtf8Bom) + row + "\r\n" << "plain" << QByteArray("\r\n") << utf8 << QString();
+        QTest::newRow("Windows-1252") << (row + "\n" + edith + "\n") << "plain" << QByteArray("\n") << cp1252 << QString();
+        QTest::newRow("Windows-1252, CR LF, last line open") << (edith + "\r\n" + row) << "plain" << QByteArray("\r\n") << cp1252 << QString();
+        QTest::newRow("Windows-1252, a sign it cannot hold") << (edith + "\n") << "chinese" << QByteArray() << cp1252 << QString();
+        QTest::newRow("Windows-1252, bytes the import reads as UTF-8") << (edith + "\n") << "mojibake" << QByteArray() << cp1252 << QString();
+        // A file of both encodings, or marked UTF-8, is read line by line
+        // either way: the program's own encoding.
+        QTest::newRow("UTF-8 mark, an old Windows-1252 line")
+            << QByteArray(kUtf8Bom) + edith + "\r\n" << "chinese" << QByteArray("\r\n") << utf8 << QString();
+        QTest::newRow("Windows-1252 and UTF-8 lines")
+            << (edith + "\n" + "Caf\xC3\xA9,P,1,1,T,S,,CD,K,\n") << "chinese" << QByteArray("\n") << utf8 << QString();
+        QTest::newRow("UTF-8 without a mark") << QByteArray("Caf\xC3\xA9,P,1,1,T,S,,CD,K,\n") << "chinese" << QByteArray("\n") << utf8 << QString();
+        QTest::newRow("UTF-16, LF")
+            << QByteArray(kUtf16LeBom) + QStringEncoder(QStringEncoder::Utf16LE).encode(QString::fromLatin1(row + "\n"))
+            << "chinese" << QByteArray("\n") << wide << QString();
+        QTest::newRow("a sign the import cannot read") << QByteArray(kUtf8Bom) + row + "\r\n" << "lost" << QByteArray() << utf8 << QString();
+        QTest::newRow("nothing, last line open") << (row + "\r\n" + row) << "none" << QByteArray() << utf8 << QString();
+        QTest::newRow("nothing, an empty file") << QByteArray("") << "none" << QByteArray() << utf8 << QString();
+        QTest::newRow("an empty file") << QByteArray("") << "plain" << QByteArray("\r\n") << utf8 << QString();
+        // Times and dates in other regional forms, a decimal comma beside them.
+        QTest::newRow("Windows-1252, German settings")
+            << (row + "\n" + edith + "\n") << "plain" << QByteArray("\n") << cp1252 << QStringLiteral("de_DE.UTF-8");
+        QTest::newRow("CR alone, US settings") << (row + "\r").repeated(2) << "plain" << QByteArray("\r") << utf8
+                                               << QStringLiteral("en_US.UTF-8");
+    }
+
+    void writesInTheFilesOwnForm()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, rowKind);
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QString, locale);
+        if (!locale.isEmpty())
+            EXCHANGE_UNDER_LOCALE(locale);
+        QList<ExportRegel> rows = manyRows(3);
+        if (rowKind == QLatin1String("none"))
+            rows.clear();
+        else if (rowKind == QLatin1String("chinese"))
+            rows[1].Lied = QStringLiteral("中文 \u00C9dith");
+        else if (rowKind == QLatin1String("mojibake")) {
+            // C3 A9 in Windows-1252, and nothing else beyond ASCII: UTF-8 for é.
+            rows[1].Lied = QStringLiteral("\u00C3\u00A9dith");
+            rows[1].Uitvoerder = QStringLiteral("Piaf");
+        }
+        else if (rowKind == QLatin1String("line feed"))
+            rows[1].Lied = QStringLiteral("Twee\nregels");
+        else if (rowKind == QLatin1String("carriage return"))
+            rows[1].Lied = QStringLiteral("Twee\rregels");
+        else if (rowKind == QLatin1String("lost"))
+            rows[1].Lied = QStringLiteral("Verloren \uFFFD teken");
+        const QString path = folder_ + QStringLiteral("/out.csv");
+        writeFile(path, before);
+        bool allRows = false;
+        const QStringList old = rowsRead(before, &allRows);
+
+        CsvRefusal refusal;
+        const ExportOutcome outcome = AppendCsvLines(path, rows, false, &refusal);
+        const QByteArray after = exchangetest::readAll(path);
+        if (lineEnd.isEmpty()) {
+            QCOMPARE(after, before);
+            if (!rows.isEmpty()) {
+                QCOMPARE(outcome, ExportOutcome::Failed);
+                // The row is named: every row of another form is the second.
+                QVERIFY(refusal.kind != CsvRefusal::None);
+                if (refusal.kind != CsvRefusal::Separator) {
+                    QCOMPARE(refusal.row, 2);
+                    QCOMPARE(refusal.line, CsvLine(ExchangeForms().fields(rows.at(1)), false));
+                }
+            }
+            return;
+        }
+        QCOMPARE(outcome, ExportOutcome::Written);
+        QStringEncoder encoder(encoding.constData());
+        QVERIFY(encoder.isValid());
+        const ExchangeForms forms;
+        QByteArray expected = before;
+        if (before.isEmpty())
+            expected += kUtf8Bom;
+        else {
+            // A last line without its line end gets one first.
+            const QByteArray end = encoder.encode(QString::fromLatin1(lineEnd));
+            if (!before.endsWith(end))
+                expected += end;
+        }
+        QStringList lines = old;
+        for (const ExportRegel &r : rows) {
+            QString line = CsvLine(forms.fields(r), false);
+            // Where lines end with CR alone, so does a line break in a field.
+            if (lineEnd == "\r")
+                line.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+            expected += encoder.encode(line + QString::fromLatin1(lineEnd));
+            lines << line;
+        }
+        QCOMPARE(after, expected);
+        // The import reads the old lines and the new ones alike, each a row.
+        QCOMPARE(rowsRead(after, &allRows), lines);
+        QVERIFY(allRows);
     }
 
     // A UTF-16 file (byte-order mark first) gets its new lines in its own

@@ -56,6 +56,7 @@ private slots:
             {"leading quote", QStringLiteral("\"Heroes\" live")},
             {"only quotes", QStringLiteral("\"\"")},
             {"edge blanks", QStringLiteral("  Intro ")},
+            {"trailing blank", QStringLiteral("Live ")},
             // Other white space at an edge: the reader trims what is not quoted.
             {"edge no-break space", QStringLiteral("\u00A0Intro\u00A0")},
             {"edge vertical tab", QStringLiteral("\vIntro")},
@@ -94,6 +95,7 @@ private slots:
         QCOMPARE(first(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
         QCOMPARE(first(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
         QCOMPARE(first(QStringLiteral(" a")), QStringLiteral("\" a\""));
+        QCOMPARE(first(QStringLiteral("a ")), QStringLiteral("\"a \""));
         // Side and number keep their blanks and stay unquoted.
         QCOMPARE(CsvLine(tenWith(QStringLiteral("x")), false),
                  QStringLiteral("x,P, 1 , 2 ,x,S1,,CD,K,"));
@@ -206,6 +208,8 @@ private slots:
         QTest::newRow("a quote never closed, long file after it")
             << QByteArray("\"open,1\r\n") + (fill + "\r\n").repeated(3) + "\"\"\r\nend";
         QTest::newRow("CR alone over a block's end") << (fill + "\r").repeated(4) + "\n";
+        // Lines ended by CR alone are decoded each on its own, as any line.
+        QTest::newRow("CR alone, old and new encodings by line") << QByteArray("\xC3\xA9,1\r\xE9,2\r\xC3\xA9,3");
         QTest::newRow("CR alone throughout, over blocks") << (fill + "\r").repeated(4) + "a,1\r";
         QTest::newRow("a CR alone in the first line, the first LF a block later")
             << QByteArray("a\rb,1\r") + fill + "\n" + "c,2\r\n";
@@ -215,6 +219,15 @@ private slots:
         // a quoted line break fall across a block's end.
         const QString wide = QStringLiteral("\u010A\u0A0D,1\r\n") + QString(32765, QLatin1Char('x'))
                              + QStringLiteral("\U0001F3B8\r\n\"a\nb\",P,1,2,T,S,,CD,K,\r\nlone\rCR\r\nend");
+        // A file put after another: its byte-order mark begins a line, and
+        // is dropped there as any line's decoding drops it.
+        QTest::newRow("UTF-16, a mark beginning a later line")
+            << QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(QStringLiteral("a,1\r\n\uFEFFb,2\r\nc\uFEFF,3\rd"));
+        QTest::newRow("UTF-16, CR alone, a mark beginning a later line")
+            << QByteArray("\xFE\xFF") + QStringEncoder(QStringEncoder::Utf16BE).encode(QStringLiteral("\uFEFFa,1\r\uFEFFb,2\r"));
+        QTest::newRow("a mark alone after the last line end") << QByteArray("\xEF\xBB\xBF" "a,1\r\nb,2\n\xEF\xBB\xBF");
+        QTest::newRow("UTF-16, a mark alone after the last line end")
+            << QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(QStringLiteral("a,1\r\n\uFEFF"));
         // A surrogate without its pair, at the end an odd byte.
         QTest::newRow("UTF-16 LE, unpaired surrogates")
             << QByteArray("\xFF\xFE" "a\0\x3C\xD8,\0\xB8\xDF\r\0\n\0\x3C\xD8") + "b";
@@ -246,6 +259,51 @@ private slots:
         // No text is a wider encoding read byte by byte.
         for (const QString &r : std::as_const(got))
             QVERIFY2(!r.contains(QChar(0)), qPrintable(r.left(40)));
+    }
+
+    // A UTF-16 surrogate without its pair is no character: every reader
+    // reads it as U+FFFD, the sign of a character that cannot be read,
+    // which the import refuses; a pair split over the reader's blocks
+    // stays one character.
+    void unpairedSurrogates_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const auto le = [](const QString &t) { return QByteArray(kUtf16LeBom) + QStringEncoder(QStringEncoder::Utf16LE).encode(t); };
+        const auto be = [](const QString &t) { return QByteArray(kUtf16BeBom) + QStringEncoder(QStringEncoder::Utf16BE).encode(t); };
+        const QString lone = QStringLiteral("\uFFFD");
+        // One text unit at a time: QString takes a surrogate alone.
+        const auto unit = [](char16_t u) { return QString(QChar(u)); };
+        QTest::newRow("a high one before a comma")
+            << le(QStringLiteral("a") + unit(0xD83C) + QStringLiteral(",P,1,1,T,S,,CD,K,\r\n"))
+            << QStringLiteral("a") + lone + QStringLiteral(",P,1,1,T,S,,CD,K,\r\n");
+        QTest::newRow("a low one first") << be(unit(0xDFB8) + QStringLiteral("b\n")) << lone + QStringLiteral("b\n");
+        QTest::newRow("a high one at the end") << le(QStringLiteral("c\r\nd") + unit(0xD83C)) << QStringLiteral("c\r\nd") + lone;
+        QTest::newRow("two high ones, then a pair")
+            << le(unit(0xD83C) + unit(0xD83C) + QStringLiteral("\U0001F3B8\n")) << lone + lone + QStringLiteral("\U0001F3B8\n");
+        // The first block holds the mark and 32767 units: the pair's high
+        // unit is its last.
+        const QString split = QString(32766, QLatin1Char('x')) + QStringLiteral("\U0001F3B8,P,1,1,T,S,,CD,K,\r\nz\r\n");
+        QTest::newRow("a pair over the first block's end, LE") << le(split) << split;
+        QTest::newRow("a pair over the first block's end, BE") << be(split) << split;
+        const QString later = QString(32766 + 32768, QLatin1Char('y')) + QStringLiteral("\U0001F3B8\n");
+        QTest::newRow("a pair over the second block's end") << le(later) << later;
+        const QString loneAtEnd = QString(32766, QLatin1Char('x')) + unit(0xD83C);
+        QTest::newRow("a high one ending the first block and the file") << le(loneAtEnd) << loneAtEnd.chopped(1) + lone;
+    }
+
+    void unpairedSurrogates()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeExchangeText(bytes), text);
+        QBuffer source(&bytes);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        CsvRecordReader reader(source, 1024 * 1024);
+        QStringList got;
+        for (CsvRecord record; reader.next(record);)
+            got << record.text;
+        QCOMPARE(got, SplitCsvRecords(text));
     }
 
     // Records carry their first line's number; a line beyond the bound is
@@ -350,7 +408,10 @@ private slots:
         QTest::newRow("full time") << "00:03:05" << "00:03:05" << "";
         QTest::newRow("two parts are hours and minutes") << "3:45" << "03:45:00" << "";
         QTest::newRow("not a time") << "3.45" << "" << "";
+        // One rule of what a song's time is: below a day, never below zero.
         QTest::newRow("hour too big") << "24:00:00" << "" << "";
+        QTest::newRow("a day and an hour") << "25:00:00" << "" << "";
+        QTest::newRow("below zero") << "-00:10:00" << "" << "";
         QTest::newRow("date") << "05-03-1998" << "" << "05-03-1998";
         QTest::newRow("two-digit year") << "5-3-98" << "" << "05-03-1998";
         // Day first, as every day-first setting writes it: "/" (English),
@@ -454,6 +515,48 @@ private slots:
         const std::optional<double> datum = ParseDatum(text);
         QCOMPARE(tijd ? dao::timeOf(*tijd).toString(QStringLiteral("HH:mm:ss")) : QString(), time);
         QCOMPARE(datum ? dao::dateOf(*datum).toString(Qt::ISODate) : QString(), date);
+    }
+
+    // What a slash date with a four-digit year shows of its order, and how
+    // it reads in a file read month first: only on a month-first desktop,
+    // only dates that are dates in the order they show.
+    void dateOrderShown_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("monthFirst"); // ISO, read in a month-first file; empty when none
+        const QString us = QStringLiteral("en_US.UTF-8");
+        const int none = int(DateOrderShown::None), day = int(DateOrderShown::DayFirst),
+                  month = int(DateOrderShown::MonthFirst), either = int(DateOrderShown::Either);
+        QTest::newRow("US, month first") << us << "06/15/1998" << month << "1998-06-15";
+        QTest::newRow("US, day first") << us << "15/06/1998" << day << "1998-06-15";
+        QTest::newRow("US, either") << us << "06/05/1998" << either << "1998-06-05";
+        QTest::newRow("US, one-digit parts") << us << "6/5/1998" << either << "1998-06-05";
+        QTest::newRow("US, the same day either way") << us << "07/07/1998" << none << "1998-07-07";
+        QTest::newRow("US, a day in no order") << us << "02/30/2003" << none << "";
+        QTest::newRow("US, 29 February month first") << us << "02/29/2004" << month << "2004-02-29";
+        QTest::newRow("US, two-digit year, the desktop's own") << us << "06/05/98" << none << "1998-06-05";
+        QTest::newRow("US, year first") << us << "1998/06/05" << none << "1998-06-05";
+        QTest::newRow("US, dashes") << us << "06-15-1998" << none << "";
+        QTest::newRow("US, a year below 100") << us << "06/15/0098" << none << "";
+        QTest::newRow("German, slashes") << QStringLiteral("de_DE.UTF-8") << "06/05/1998" << none << "1998-05-06";
+    }
+
+    void dateOrderShown()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(int, shown);
+        QFETCH(QString, monthFirst);
+        EXCHANGE_UNDER_LOCALE(locale);
+        QCOMPARE(int(ShownDateOrder(text)), shown);
+        const std::optional<double> read = ParseDatum(text, DateOrder::MonthFirst);
+        QCOMPARE(read ? dao::dateOf(*read).toString(Qt::ISODate) : QString(), monthFirst);
+        // Read day first, a date that shows its order reads in it all the same.
+        const std::optional<double> dayFirst = ParseDatum(text, DateOrder::DayFirst);
+        if (shown == int(DateOrderShown::MonthFirst) || shown == int(DateOrderShown::DayFirst))
+            QCOMPARE(dayFirst, read);
     }
 
     // A time of day is shown and written to the nearest second, but never

@@ -3,6 +3,7 @@
 
 #include "tests/exchange/exchange_fixture.h"
 
+#include "exchange/csv_dialect.h"
 #include "exchange/csv_export.h"
 #include "exchange/import_log.h"
 #include "exchange/install_exchange.h"
@@ -195,6 +196,80 @@ private slots:
         QCOMPARE(got, stored);
     }
 
+    // On a month-first desktop a slash date with a four-digit year is read
+    // in the order the file shows: a first number over 12 shows day first,
+    // a second over 12 month first. A file that shows neither is read day
+    // first, the program's own form, with one log line naming the first
+    // such date read; one that shows both is read date by date, each that
+    // fits both logged. A day-first desktop reads as it always did. The log
+    // rows: text (2580 once for the file, 2581 each date, 2154 unreadable),
+    // line, text found, date stored (empty: none).
+    void csvDatesInTheFilesOwnOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("dates"); // field 10 of one line each
+        QTest::addColumn<QStringList>("stored"); // serial and purchase date of each carrier
+        QTest::addColumn<QStringList>("log");
+        const QString us = QStringLiteral("en_US.UTF-8");
+        // As LibreOffice saves a column formatted MM/DD/YYYY under US settings.
+        QTest::newRow("US, a date shows month first")
+            << us << QStringList{"06/05/1998", "06/15/1998", "12/01/2005"}
+            << QStringList{"S-1 1998-06-05", "S-2 1998-06-15", "S-3 2005-12-01"} << QStringList();
+        QTest::newRow("US, the date showing the order comes last")
+            << us << QStringList{"05/03/1998", "05/03/1998", "12/31/2005"}
+            << QStringList{"S-1 1998-05-03", "S-2 1998-05-03", "S-3 2005-12-31"} << QStringList();
+        QTest::newRow("US, a date shows day first")
+            << us << QStringList{"05/03/1998", "15/06/1998"} << QStringList{"S-1 1998-03-05", "S-2 1998-06-15"}
+            << QStringList();
+        // The same day either way, or a two-digit year (the desktop's own
+        // short date): no order shown, none to tell.
+        QTest::newRow("US, no date shows its order")
+            << us << QStringList{"07/07/1998", "05/03/1998", "04/02/2001", "06/15/98"}
+            << QStringList{"S-1 1998-07-07", "S-2 1998-03-05", "S-3 2001-02-04", "S-4 1998-06-15"}
+            << QStringList{"2580|2|05/03/1998|1998-03-05"};
+        QTest::newRow("US, both orders shown")
+            << us << QStringList{"15/06/1998", "06/15/1998", "05/03/1998", "07/07/1998", "02/01/2003", "02/30/2003"}
+            << QStringList{"S-1 1998-06-15", "S-2 1998-06-15", "S-3 1998-03-05", "S-4 1998-07-07", "S-5 2003-01-02",
+                           "S-6 -"}
+            << QStringList{"2581|3|05/03/1998|1998-03-05", "2581|5|02/01/2003|2003-01-02", "2154|6|02/30/2003|"};
+        QTest::newRow("Dutch, day first as always")
+            << QStringLiteral("nl_NL.UTF-8") << QStringList{"06/05/1998", "06/15/1998", "05-03-1998"}
+            << QStringList{"S-1 1998-05-06", "S-2 -", "S-3 1998-03-05"} << QStringList{"2154|2|06/15/1998|"};
+    }
+
+    void csvDatesInTheFilesOwnOrder()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, dates);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, log);
+        EXCHANGE_UNDER_LOCALE(locale);
+        openTarget();
+        // One carrier a line.
+        QByteArray lines;
+        for (int i = 0; i < dates.size(); ++i)
+            lines += QStringLiteral("Song,Perf,1,1,Title,S-%1,00:03:05,CD,Kast A,%2\r\n").arg(i + 1).arg(dates.at(i)).toUtf8();
+        const QString file = folder_ + QStringLiteral("/dates.csv");
+        writeFile(file, lines);
+        ImportCsv(file);
+        QStringList expected;
+        for (const QString &entry : log) {
+            const QStringList p = entry.split(QLatin1Char('|'));
+            const int text = p.at(0).toInt();
+            expected << (text == 2154 ? GetTaalTekst({text}) : GetTaalTekst({text, 2582})) + NumberForm(p.at(1).toInt())
+                            + GetTaalTekst({50}) + QStringLiteral(": ") + p.at(2) + QStringLiteral(" \u2192 ")
+                            + (p.at(3).isEmpty() ? GetTaalTekst({2155}) : p.at(3));
+        }
+        QCOMPARE(shownEntries_, expected);
+        QStringList got;
+        for (dao::Recordset rs = OpenCatalogusDB().openRecordset(
+                 QStringLiteral("SELECT \"SerieNR\", \"KoopDatum\" FROM \"CdInfo\" ORDER BY \"SerieNR\""));
+             !rs.eof(); rs.moveNext())
+            got << rs.value(0).toString() + QLatin1Char(' ')
+                       + (rs.value(1).isNull() ? QStringLiteral("-") : dao::dateOf(rs.value(1).toDouble()).toString(Qt::ISODate));
+        QCOMPARE(got, stored);
+    }
+
     // A file saved with semicolons (LibreOffice's CSV under settings whose
     // list separator is one) would have every line refused for a field
     // missing: it is refused whole with the reason, nothing stored, no log.
@@ -223,6 +298,38 @@ private slots:
         QVERIFY(!QFile::exists(QDir::current().absoluteFilePath(QStringLiteral("Log.log"))));
         QCOMPARE(catalogueRows(), QStringList());
         QCOMPARE(readAll(file), lines);
+    }
+
+    // A character that cannot be read (a UTF-16 surrogate without its pair,
+    // or U+FFFD that marks one lost before) is not stored as another: its
+    // line is refused and logged, the file's other lines stored.
+    void csvUnreadableCharacterIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString good = QStringLiteral("Goed,P,1,1,Titel,OK-1,00:03:05,CD,Kast,\r\n");
+        const auto line = [](char16_t unit) {
+            return QStringLiteral("Lied ") + QChar(unit) + QStringLiteral(",P,1,1,Titel,BAD-1,00:03:05,CD,Kast,\r\n");
+        };
+        QTest::newRow("UTF-16 LE, a high surrogate alone")
+            << QByteArray(kUtf16LeBom) + QStringEncoder(QStringEncoder::Utf16LE).encode(line(0xD83C) + good);
+        QTest::newRow("UTF-16 BE, a low surrogate alone")
+            << QByteArray(kUtf16BeBom) + QStringEncoder(QStringEncoder::Utf16BE).encode(line(0xDFB8) + good);
+        QTest::newRow("UTF-8, a sign of one lost before") << (line(0xFFFD) + good).toUtf8();
+    }
+
+    void csvUnreadableCharacterIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        openTarget();
+        const QString file = folder_ + QStringLiteral("/unreadable.csv");
+        writeFile(file, bytes);
+        ImportCsv(file);
+        QCOMPARE(shownEntries_.size(), 1);
+        QVERIFY2(shownEntries_.first().startsWith(GetTaalTekst({2606})), qPrintable(shownEntries_.first()));
+        QVERIFY(shownEntries_.first().contains(QStringLiteral("Lied \uFFFD,P")));
+        const QStringList rows = catalogueRows();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.first().startsWith(QStringLiteral("Goed|P|")), qPrintable(rows.first()));
     }
 
     void songsPageLineImportsLikeCarriersPageLine()

@@ -166,6 +166,75 @@ private slots:
         QCOMPARE(chooser.PB->value(), 0);
     }
 
+    // The folder list shows where the user is, as a folder list does: the
+    // way from the root down to the folder listed (that one current), then
+    // the folders it holds; a double-click or Enter goes down into one or
+    // up to any folder on the way.
+    void chooserFolderListShowsTheWay()
+    {
+        QVERIFY(QDir(folder_).mkpath(QStringLiteral("Muziek/Oud")));
+        QVERIFY(QDir(folder_).mkpath(QStringLiteral("Boeken")));
+        writeFile(folder_ + QStringLiteral("/Muziek/a.csv"), "");
+        writeFile(folder_ + QStringLiteral("/top.csv"), "");
+        QDir::setCurrent(folder_);
+        FRMImport chooser;
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        const auto folders = [&] {
+            QStringList names;
+            for (int i = 0; i < chooser.Dir1->count(); ++i)
+                names << chooser.Dir1->item(i)->text();
+            return names;
+        };
+        const auto files = [&] {
+            QStringList names;
+            for (int i = 0; i < chooser.File1->count(); ++i)
+                names << chooser.File1->item(i)->text();
+            return names;
+        };
+        const QString here = QDir(folder_).absolutePath();
+        QStringList way{QStringLiteral("/")};
+        way << here.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QCOMPARE(folders(), way + QStringList({"Boeken", "Muziek"}));
+        QCOMPARE(chooser.Dir1->currentRow(), way.size() - 1);
+        QCOMPARE(chooser.Dir1->currentItem()->text(), QDir(here).dirName());
+        QCOMPARE(files(), QStringList{"top.csv"});
+
+        // Down with a double-click on a folder held.
+        const QListWidgetItem *muziek = chooser.Dir1->findItems(QStringLiteral("Muziek"), Qt::MatchExactly).value(0);
+        QVERIFY(muziek);
+        const QPoint at = chooser.Dir1->visualItemRect(muziek).center();
+        QTest::mouseClick(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(chooser.path(), here + QStringLiteral("/Muziek"));
+        QCOMPARE(folders(), way + QStringList({"Muziek", "Oud"}));
+        QCOMPARE(chooser.Dir1->currentItem()->text(), QStringLiteral("Muziek"));
+        QCOMPARE(files(), QStringList{"a.csv"});
+
+        // Up with Enter on a folder on the way: two up from Muziek.
+        chooser.Dir1->setFocus();
+        chooser.Dir1->setCurrentRow(way.size() - 2);
+        QTest::keyClick(chooser.Dir1, Qt::Key_Return);
+        QCOMPARE(chooser.path(), QFileInfo(here).absolutePath());
+        QCOMPARE(chooser.Dir1->currentItem()->text(), QFileInfo(QFileInfo(here).absolutePath()).fileName());
+        QVERIFY(folders().contains(QDir(here).dirName()));
+        // Enter opened the folder and pressed no button.
+        QCOMPARE(answers_.texts(), QStringList());
+
+        // Up to the root, the first entry.
+        chooser.Dir1->setCurrentRow(0);
+        QTest::keyClick(chooser.Dir1, Qt::Key_Return);
+        QCOMPARE(chooser.path(), QStringLiteral("/"));
+        QCOMPARE(chooser.Dir1->item(0)->text(), QStringLiteral("/"));
+        QCOMPARE(chooser.Dir1->currentRow(), 0);
+
+        // Choosing folders leaves the program's current folder alone, and the
+        // next chooser starts there again.
+        QCOMPARE(QDir::currentPath(), here);
+        FRMImport next;
+        QCOMPARE(next.path(), here);
+    }
+
     void viewerShowsWholeLogAndDeletesIt()
     {
         QStringList lines;

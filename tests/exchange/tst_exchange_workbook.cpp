@@ -702,6 +702,45 @@ private slots:
         QCOMPARE(sheet->cell(2, 9).number, double(QDate(1899, 12, 30).daysTo(QDate(1904, 1, 2))));
     }
 
+    // A legacy stream that ends before its sheet does (its last record
+    // running past the end, no EOF after the last cell) is cut short: it is
+    // refused as a .xlsx part cut short is, not read as whole.
+    void legacyStreamCutShort_data()
+    {
+        QTest::addColumn<QByteArray>("end"); // in place of the sheet's EOF record
+        QTest::addColumn<bool>("reads");
+        const auto head = [](quint32 type, quint32 length) {
+            QByteArray r;
+            legacybook::putU16(r, type);
+            legacybook::putU16(r, length);
+            return r;
+        };
+        QTest::newRow("whole") << head(0x000A, 0) << true;
+        QTest::newRow("no EOF after the last cell") << QByteArray() << false;
+        QTest::newRow("its last record running past the end") << head(0x0203, 14) + QByteArray(6, '\0') << false;
+        QTest::newRow("its EOF running past the end") << head(0x000A, 8) << false;
+    }
+
+    void legacyStreamCutShort()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(bool, reads);
+        legacybook::Workbook book;
+        // More than the 4096 bytes below which the stream would be padded.
+        for (quint32 row = 1; row <= 300; ++row)
+            book.number(row, 0, 0.57);
+        book.sheetEndsWith(end);
+        const QString path = folder_ + QStringLiteral("/cut.xls");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(book.file());
+        f.close();
+        const std::optional<SheetContent> sheet = ReadWorkbook(path);
+        QCOMPARE(bool(sheet), reads);
+        if (sheet)
+            QCOMPARE(sheet->cell(300, 0).number, 0.57);
+    }
+
     // What other writers put around a legacy sheet's cells: a chart drawn
     // on the sheet (its own cached values inside the sheet's records), a
     // chart sheet in front, a DIMENSIONS record claiming less than the
@@ -815,7 +854,7 @@ private slots:
         QVERIFY(sheet);
         QCOMPARE(sheet->sheetName, QStringLiteral("Liedjes"));
         QCOMPARE(sheet->lastRow(), 1);
-        QCOMPARE(sheet->lastColumn(), 10); // a note beyond J in row 2
+        QCOMPARE(legacybook::lastColumnOf(*sheet), 10); // a note beyond J in row 2
         const SheetCell c = sheet->cell(row, column);
         QCOMPARE(int(c.kind), kind);
         QCOMPARE(c.text, text);
@@ -886,38 +925,99 @@ private slots:
         }
     }
 
-    // A duration is a time of day only below a day: a day or more (gnumeric
-    // writes 24 hours as PT024H00M00S) or below zero fails the check of
-    // column G, which the log names, rather than being stored as some other
-    // time. A fraction of a second is kept to the nearest second, never
-    // past 23:59:59.
-    void odsDurations_data()
+    // One rule of what a song's time is, in every format: a time of day,
+    // below a day. A duration of a day or more (gnumeric writes 24 hours as
+    // PT024H00M00S in .ods; .xlsx and .xls hold 25:00:00 as 1.0417 days in
+    // an elapsed format) or below zero fails the check of column G, which
+    // the log names, rather than being stored as some other time (01:00:00,
+    // 00:00:00, nothing). A fraction of a second is kept to the nearest
+    // second, never past 23:59:59. "made" workbooks are written here with
+    // the one value: a time cell in .xlsx, an elapsed time in .xls.
+    void durations_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("value"); // of a made workbook
         QTest::addColumn<int>("row"); // 0-based
         QTest::addColumn<int>("failing");
         QTest::addColumn<QString>("time"); // as the row stores it
-        QTest::newRow("a day") << fixture("durations.ods") << 1 << 7 << QString();
-        QTest::newRow("below zero") << fixture("durations.ods") << 2 << 7 << QString();
-        QTest::newRow("a fraction below a day") << fixture("durations.ods") << 3 << 0 << QStringLiteral("23:59:59");
-        QTest::newRow("a third of a second") << fixture("durations.ods") << 4 << 0 << QStringLiteral("02:30:00");
-        QTest::newRow("whole seconds") << fixture("durations.ods") << 5 << 0 << QStringLiteral("00:03:05");
-        QTest::newRow("gnumeric, a day") << fixture("gnumeric_durations.ods") << 1 << 7 << QString();
-        QTest::newRow("gnumeric, three-digit hours") << fixture("gnumeric_durations.ods") << 3 << 0 << QStringLiteral("23:59:59");
-        QTest::newRow("gnumeric, whole seconds") << fixture("gnumeric_durations.ods") << 5 << 0 << QStringLiteral("00:03:05");
+        const double none = 0;
+        for (const char *name : {"durations.ods", "lo_durations.xlsx", "lo_durations.xls", "gnumeric_durations.xlsx",
+                                 "gnumeric_durations.xls"}) {
+            const QString file = fixture(name);
+            QTest::addRow("%s, a day", name) << file << none << 1 << 7 << QString();
+            QTest::addRow("%s, below zero", name) << file << none << 2 << 7 << QString();
+            QTest::addRow("%s, a fraction below a day", name) << file << none << 3 << 0 << QStringLiteral("23:59:59");
+            QTest::addRow("%s, a third of a second", name) << file << none << 4 << 0 << QStringLiteral("02:30:00");
+            QTest::addRow("%s, whole seconds", name) << file << none << 5 << 0 << QStringLiteral("00:03:05");
+        }
+        QTest::newRow("gnumeric .ods, a day") << fixture("gnumeric_durations.ods") << none << 1 << 7 << QString();
+        QTest::newRow("gnumeric .ods, three-digit hours") << fixture("gnumeric_durations.ods") << none << 3 << 0 << QStringLiteral("23:59:59");
+        QTest::newRow("gnumeric .ods, whole seconds") << fixture("gnumeric_durations.ods") << none << 5 << 0 << QStringLiteral("00:03:05");
+        // Column G holding a date with its time is no time of day either:
+        // 25:00:00 or a date of its own shown with a date format would be
+        // stored as that many days and shown as another time, and a search
+        // by time would never find it. -00:10:00 shown as a date is a
+        // negative number of days in .ods; .xlsx and .xls hold it as a
+        // serial number that reads as 23:50:00 on the first day, which LibreOffice
+        // shows as its time too.
+        for (const char *name : {"lo_datetimes.xlsx", "lo_datetimes.xls", "lo_datetimes.ods"}) {
+            const QString file = fixture(name);
+            QTest::addRow("%s, 25:00:00 shown as a date", name) << file << none << 1 << 7 << QString();
+            QTest::addRow("%s, a date and its time", name) << file << none << 2 << 7 << QString();
+        }
+        QTest::newRow("lo_datetimes.ods, -00:10:00 shown as a date") << fixture("lo_datetimes.ods") << none << 3 << 7 << QString();
+        QTest::newRow("lo_datetimes.xlsx, -00:10:00 shown as a date") << fixture("lo_datetimes.xlsx") << none << 3 << 0 << QStringLiteral("23:50:00");
+        QTest::newRow("lo_datetimes.xls, -00:10:00 shown as a date") << fixture("lo_datetimes.xls") << none << 3 << 0 << QStringLiteral("23:50:00");
+        // A cell marked as a date whose value names none (gnumeric writes
+        // -00:10:00 shown as a date as an empty date-value; an .xlsx date
+        // cell of no day, or of a time alone) is refused as a value that
+        // cannot be read, not taken for an empty cell.
+        QTest::newRow("gnumeric .ods, a date of no value") << fixture("gnumeric_datetimes.ods") << none << 3 << 7 << QString();
+        QTest::newRow(".xlsx date cell of no day in G") << fixture("unreadable_dates.xlsx") << none << 1 << 7 << QString();
+        QTest::newRow(".xlsx date cell of a time alone in G") << fixture("unreadable_dates.xlsx") << none << 2 << 7 << QString();
+        QTest::newRow(".xlsx date cell of no date in J") << fixture("unreadable_dates.xlsx") << none << 3 << 10 << QString();
+        for (const char *made : {"made.xlsx", "made.xls"}) {
+            QTest::addRow("%s, 25:00:00", made) << made << 25 / 24.0 << 1 << 7 << QString();
+            QTest::addRow("%s, 24:00:00", made) << made << 1.0 << 1 << 7 << QString();
+            QTest::addRow("%s, -00:10:00", made) << made << -10 / 1440.0 << 1 << 7 << QString();
+            QTest::addRow("%s, 0.57 of a day", made) << made << 0.57 << 1 << 0 << QStringLiteral("13:40:48");
+            QTest::addRow("%s, midnight", made) << made << 0.0 << 1 << 0 << QStringLiteral("00:00:00");
+        }
     }
 
-    void odsDurations()
+    void durations()
     {
         QFETCH(QString, file);
+        QFETCH(double, value);
         QFETCH(int, row);
         QFETCH(int, failing);
         QFETCH(QString, time);
+        if (file == QLatin1String("made.xlsx")) {
+            SheetContent sheet;
+            AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("Lang"), 1, 0.0)});
+            sheet.set(1, 6, SheetCell::ofDateTime(value, QString::fromLatin1(kTimeFormat)));
+            file = folder_ + QLatin1Char('/') + file;
+            QVERIFY(WriteXlsx(file, sheet));
+        } else if (file == QLatin1String("made.xls")) {
+            legacybook::Workbook book;
+            for (const char *text : {"Lang", "Perf", "Title", "S-1", "CD", "Kast"})
+                book.sharedText(QString::fromLatin1(text));
+            for (const auto &[column, text] : {std::pair{0, 0}, {1, 1}, {4, 2}, {5, 3}, {7, 4}, {8, 5}})
+                book.sharedCell(1, quint32(column), quint32(text));
+            book.number(1, 2, 1);
+            book.number(1, 3, 1);
+            book.number(1, 6, value, legacybook::Workbook::kElapsedTime);
+            file = folder_ + QLatin1Char('/') + file;
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(book.file());
+        }
         const auto read = ReadWorkbookRows(file);
         QVERIFY(read);
         const RowCells cells = rowAt(*read, row);
         QCOMPARE(cells[0].kind, SheetCell::Text);
-        QCOMPARE(FailingColumn(cells), failing);
+        QVERIFY2(FailingColumn(cells) == failing,
+                 qPrintable(QStringLiteral("column %1 fails; G holds %2").arg(FailingColumn(cells)).arg(describe(cells[6]))));
         if (failing != 0)
             return;
         const std::optional<ExportRegel> r = ExchangeRowFromCells(cells);
@@ -927,6 +1027,38 @@ private slots:
         // In whole seconds, as a time read from text is.
         QVERIFY2(*r->Tijd == dao::toDateValue(QTime::fromString(time, QStringLiteral("HH:mm:ss"))),
                  qPrintable(QString::number(*r->Tijd, 'g', 17)));
+    }
+
+    // What the export writes of a stored time is what the lists show and a
+    // text line holds, the time of day, so the import reads it back: never
+    // a value of a day or more, or below zero, which it would refuse.
+    void exportWritesTheTimeShown_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::newRow("0.57 of a day") << 0.57;
+        QTest::newRow("1.005 days") << 1.005;
+        QTest::newRow("25 hours") << 25 / 24.0;
+        QTest::newRow("a whole day") << 1.0;
+        QTest::newRow("ten minutes below zero") << -10 / 1440.0;
+        QTest::newRow("a date with its time") << 35951.75;
+    }
+
+    void exportWritesTheTimeShown()
+    {
+        QFETCH(double, stored);
+        SheetContent sheet;
+        AppendExchangeRows(sheet, kHeader, {song(QStringLiteral("Lang"), 1, stored)});
+        const QString file = folder_ + QStringLiteral("/times.xlsx");
+        QVERIFY(WriteXlsx(file, sheet));
+        const auto read = ReadWorkbookRows(file);
+        QVERIFY(read);
+        const RowCells cells = rowAt(*read, 1);
+        QVERIFY2(cells[6].kind == SheetCell::DateTime && cells[6].number >= 0 && cells[6].number < 1,
+                 qPrintable(describe(cells[6])));
+        QCOMPARE(FailingColumn(cells), 0);
+        const std::optional<ExportRegel> r = ExchangeRowFromCells(cells);
+        QVERIFY(r);
+        QCOMPARE(TijdForm(r->Tijd), TijdForm(stored));
     }
 
     void dateAndTimeFormats()

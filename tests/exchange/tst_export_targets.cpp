@@ -225,6 +225,55 @@ private slots:
         QCOMPARE(readAll(victim), QByteArray("mine"));
     }
 
+    // A CSV file the import would refuse whole, or whose encoding cannot
+    // hold a song's title, is refused by the export too, with the reason
+    // and the file as it was; one the import reads gets the lines in its
+    // own form.
+    void csvOfAnotherForm_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("title"); // the second song's, when not as stored
+        QTest::addColumn<QString>("message"); // before the file name; empty when the export writes
+        const QByteArray lo = "Come Together;The Beatles;1;1;Abbey Road;CD-001;00:04:19;CD;Kast A;01-09-1969";
+        QTest::newRow("semicolons") << (lo + "\n").repeated(2) << QString() << GetTaalTekst({2600, 2601, 2421, 2423});
+        QTest::newRow("tabs") << (QByteArray(lo).replace(';', '\t') + "\n").repeated(2) << QString()
+                              << GetTaalTekst({2600, 2601, 2422, 2423});
+        const QByteArray edith = "Hymne \xE0 l'amour,\xC9" "dith Piaf, 1 , 1 ,Hymne,LP-7,00:03:05,LP,Kast B,";
+        QTest::newRow("Windows-1252, a title it cannot hold")
+            << edith + "\r\n" << QStringLiteral("Something \u4E2D") << GetTaalTekst({2600, 2602, 2603, 2604}) + QStringLiteral(" 2:");
+        QTest::newRow("Windows-1252, CR alone") << edith + "\r" << QStringLiteral("Something \u00E9") << QString();
+    }
+
+    void csvOfAnotherForm()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        if (!title.isNull())
+            OpenCatalogusDB().execute(QStringLiteral("UPDATE \"Klanto\" SET \"Lied\" = ? WHERE \"Lied\" = 'Something'"), {title});
+        const QString path = folder_ + QStringLiteral("/lo.csv");
+        writeFile(path, before);
+
+        ExportCsv(path);
+
+        if (!message.isEmpty()) {
+            QCOMPARE(answers_.texts().size(), 1);
+            const QString shown = answers_.texts().first();
+            QVERIFY2(shown.startsWith(message + QLatin1Char('\n')), qPrintable(shown));
+            QVERIFY2(shown.endsWith(QLatin1Char('\n') + QDir::toNativeSeparators(path)), qPrintable(shown));
+            if (!title.isNull())
+                QVERIFY2(shown.contains(title), qPrintable(shown));
+            QCOMPARE(readAll(path), before);
+            return;
+        }
+        QCOMPARE(answers_.texts(), QStringList());
+        const QByteArray after = readAll(path);
+        QVERIFY(after.startsWith(before));
+        QCOMPARE(after.count('\r'), 5);
+        QVERIFY(!after.contains('\n'));
+        QVERIFY(after.contains("\rSomething \xE9,"));
+    }
+
     // Under umask 077 a new file is the owner's alone, whatever its kind.
     void newFileFollowsTheUmask_data() { kinds_data(); }
     void newFileFollowsTheUmask()

@@ -480,6 +480,7 @@ private slots:
         QTest::addColumn<bool>("read");      // by the import
         QTest::addColumn<int>("exportText"); // its refusal; 0: the rows are added
         QTest::addColumn<qint64>("heldKb");  // the largest part the export holds whole
+        QTest::addColumn<qint64>("readerKb"); // what the reader holds of the workbook by design
         // Sanitizers keep freed memory aside, so no peak is bounded there:
         // each file is only as large as its refusal needs, above its bound.
         const bool lean = platform::kSanitizedBuild;
@@ -488,16 +489,16 @@ private slots:
         const QByteArray sheet = "xl/worksheets/sheet1.xml";
         const QByteArray rels = "xl/_rels/workbook.xml.rels";
         QTest::addRow("a sheet nesting %d elements", nesting)
-            << exchangeBookWith(sheet, "</row>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+            << exchangeBookWith(sheet, "</row>", nested("a", nesting)) << xlsx << false << 832 << qint64(0) << qint64(0);
         QTest::addRow("the workbook part nesting %d elements", nesting)
-            << exchangeBookWith("xl/workbook.xml", "</sheets>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+            << exchangeBookWith("xl/workbook.xml", "</sheets>", nested("a", nesting)) << xlsx << false << 832 << qint64(0) << qint64(0);
         QTest::addRow("its relationships nesting %d elements", nesting)
             << exchangeBookWith(rels, "Target=\"sharedStrings.xml\"/>", nested("a", nesting)) << xlsx << false << 832
-            << qint64(0);
+            << qint64(0) << qint64(0);
         QTest::addRow("the styles nesting %d elements", nesting)
-            << exchangeBookWith("xl/styles.xml", "</cellXfs>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+            << exchangeBookWith("xl/styles.xml", "</cellXfs>", nested("a", nesting)) << xlsx << false << 832 << qint64(0) << qint64(0);
         QTest::addRow("the shared strings nesting %d elements", nesting)
-            << exchangeBookWith("xl/sharedStrings.xml", "</si>", nested("a", nesting)) << xlsx << false << 832 << qint64(0);
+            << exchangeBookWith("xl/sharedStrings.xml", "</si>", nested("a", nesting)) << xlsx << false << 832 << qint64(0) << qint64(0);
         {
             // A reader holds the namespaces each open element declares.
             QByteArray open;
@@ -506,15 +507,15 @@ private slots:
                 open += "<a xmlns:p" + QByteArray::number(i) + "=\"" + QByteArray(1000000, 'u') + "\">";
             QTest::addRow("%d open elements declaring a namespace of a megabyte each", declaring)
                 << exchangeBookWith(sheet, "</row>", open + QByteArray("</a>").repeated(declaring)) << xlsx << false << 832
-                << qint64(0);
+                << qint64(0) << qint64(0);
         }
         QTest::addRow("an .ods cell nesting %d spans", nesting)
-            << odsWith(nested("text:span", nesting)) << QStringLiteral("ods") << false << 830 << qint64(0);
+            << odsWith(nested("text:span", nesting)) << QStringLiteral("ods") << false << 830 << qint64(0) << qint64(0);
 
         const int sheets = lean ? 70000 : 1000000;
         QTest::addRow("%d sheets", sheets)
             << exchangeBookWith("xl/workbook.xml", "r:id=\"rId1\"/>", QByteArray("<sheet/>").repeated(sheets)) << xlsx
-            << false << 832 << qint64(0);
+            << false << 832 << qint64(0) << qint64(0);
         const int entries = lean ? 5000 : 20000;
         {
             QByteArray many;
@@ -523,7 +524,7 @@ private slots:
                 many += "<Relationship Id=\"rId" + QByteArray::number(i + 10) + "\" Type=\"" + kRel
                         + "/worksheet\" Target=\"" + target + "\"/>";
             QTest::addRow("%d relationships with targets of 1,000 characters", entries)
-                << exchangeBookWith(rels, "Target=\"sharedStrings.xml\"/>", many) << xlsx << false << 832 << qint64(0);
+                << exchangeBookWith(rels, "Target=\"sharedStrings.xml\"/>", many) << xlsx << false << 832 << qint64(0) << qint64(0);
         }
         {
             QByteArray many;
@@ -531,7 +532,7 @@ private slots:
             for (int i = 0; i < entries; ++i)
                 many += "<numFmt numFmtId=\"" + QByteArray::number(i + 165) + "\" formatCode=\"" + code + "\"/>";
             QTest::addRow("%d number formats of 1,000 characters", entries)
-                << exchangeBookWith("xl/styles.xml", "formatCode=\"0.000\"/>", many) << xlsx << false << 832 << qint64(0);
+                << exchangeBookWith("xl/styles.xml", "formatCode=\"0.000\"/>", many) << xlsx << false << 832 << qint64(0) << qint64(0);
         }
 
         const int runs = lean ? 2 : 12; // of a megabyte each
@@ -541,14 +542,52 @@ private slots:
             << exchangeBookWith(sheet, "</row>",
                                 "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>" + (digits + "<!---->").repeated(runs)
                                     + "</v></c></row>")
-            << xlsx << true << 0 << qint64(runs) * (digits.size() + 7) / 1024;
+            << xlsx << true << 0 << qint64(runs) * (digits.size() + 7) / 1024 << qint64(0);
         {
             QMap<QByteArray, QByteArray> parts = exchangeParts();
             const QByteArray filler = (blanks + "<!---->").repeated(runs);
             parts[sheet].replace("</sheetData>", "</sheetData>" + filler);
             parts["xl/styles.xml"].replace("</cellXfs>", "</cellXfs>" + filler);
             QTest::addRow("a sheet and styles of %d MB each", runs)
-                << exchangeBook(parts) << xlsx << true << 0 << qint64(filler.size() / 1024);
+                << exchangeBook(parts) << xlsx << true << 0 << qint64(filler.size() / 1024) << qint64(0);
+        }
+
+        // What the check made as a part unpacks cannot see: each costs what
+        // the reading holds for it, however many of it a part lists.
+        {
+            // Row 1 listing a cell for every column and far beyond.
+            const int cells = lean ? 20000 : 1500000;
+            QMap<QByteArray, QByteArray> parts = exchangeParts();
+            parts[sheet].replace("</row>", QByteArray("<c/>").repeated(cells) + "</row>");
+            QTest::addRow("row 1 listing %d empty cells", cells)
+                << exchangeBook(parts) << xlsx << true << 0 << qint64(parts[sheet].size() / 1024) << qint64(0);
+        }
+        {
+            // An XML reader checks a tag's attributes against each other.
+            const int attributes = lean ? 2000 : 30000;
+            QByteArray many;
+            for (int i = 0; i < attributes; ++i)
+                many += " a" + QByteArray::number(i) + "=\"\"";
+            QTest::addRow("a cell's tag of %d attributes", attributes)
+                << exchangeBookWith(sheet, "</row>", "<row r=\"2\"><c r=\"A2\"" + many + "/></row>") << xlsx << false
+                << 832 << qint64(0) << qint64(0);
+            QTest::addRow("the workbook part's sheet of %d attributes", attributes)
+                << exchangeBookWith("xl/workbook.xml", "<sheet name=\"S\"", many) << xlsx << false << 832 << qint64(0)
+                << qint64(0);
+        }
+        {
+            // Each run as long as a cell's whole text.
+            const int runs = lean ? 1000 : 1000000;
+            QTest::addRow("an .ods cell of %d runs of 32767 blanks", runs)
+                << odsWith(QByteArray("<text:s text:c=\"32767\"/>").repeated(runs)) << QStringLiteral("ods") << true << 830
+                << qint64(0) << qint64(0);
+        }
+        {
+            // Four bytes a text held, as they are used.
+            const int texts = lean ? 10000 : 12000000;
+            QTest::addRow("%d empty shared texts", texts)
+                << exchangeBookWith("xl/sharedStrings.xml", "</si>", QByteArray("<si/>").repeated(texts)) << xlsx << true << 0
+                << qint64(0) << qint64(texts) * 4 / 1024;
         }
     }
 
@@ -559,6 +598,7 @@ private slots:
         QFETCH(bool, read);
         QFETCH(int, exportText);
         QFETCH(qint64, heldKb);
+        QFETCH(qint64, readerKb);
         QVERIFY(file.size() < 1024 * 1024);
         const QString path = folder_ + QStringLiteral("/book.") + suffix;
         const QString target = folder_ + QStringLiteral("/target.") + suffix;
@@ -591,7 +631,8 @@ private slots:
                     run.peakKb - small.peakKb, static_cast<long long>(programKb), static_cast<long long>(heldKb));
         // Sanitizers keep freed memory aside: the peak says nothing there.
         if (platform::kReaderCeilingApplies && peakKnown) {
-            QVERIFY2(run.peakKb - small.peakKb < 16 * 1024, qPrintable(QStringLiteral("reader +%1 kB").arg(run.peakKb - small.peakKb)));
+            QVERIFY2(run.peakKb - small.peakKb < readerKb + 16 * 1024,
+                     qPrintable(QStringLiteral("reader +%1 kB").arg(run.peakKb - small.peakKb)));
             QVERIFY2(programKb < heldKb + 16 * 1024, qPrintable(QStringLiteral("program +%1 kB").arg(programKb)));
         }
         QCOMPARE(run.ran, read);
@@ -703,7 +744,7 @@ private slots:
         QVERIFY(sheet);
         QCOMPARE(sheet->cell(999, 9).number, 9.57);
         QCOMPARE(sheet->cell(0, 0).number, 0.57);
-        QVERIFY(sheet->lastColumn() > 9); // not in the exchange layout
+        QVERIFY(legacybook::lastColumnOf(*sheet) > 9); // not in the exchange layout
         QCOMPARE(sheet->lastRow(), 999);
         if (platform::kReaderCeilingApplies && peakKnown)
             QVERIFY2(peak < 48 * 1024, qPrintable(QStringLiteral("+%1 kB").arg(peak)));
@@ -753,7 +794,7 @@ private slots:
         QCOMPARE(sheet->cell(1, 8).number, full ? 1.0 : 0.0);
         QCOMPARE(sheet->cell(1, 8).kind, full ? SheetCell::Number : SheetCell::Empty);
         // Of the columns beyond J only that the row holds more.
-        QCOMPARE(sheet->lastColumn(), 10);
+        QCOMPARE(legacybook::lastColumnOf(*sheet), 10);
         QCOMPARE(sheet->cell(lastRow, 10).kind, SheetCell::Number);
         // Sanitizers keep freed memory aside: the peak says nothing there.
         if (platform::kReaderCeilingApplies)

@@ -423,6 +423,111 @@ private slots:
         checkOldRows(oldRows + exported().size());
     }
 
+    // Cell formats listed where no writer puts them (a list inside an
+    // extension, a format inside a format, more than the import takes): the
+    // export numbers the formats it adds as the import's reader counts
+    // them, so that every row it adds reads back as written, or refuses the
+    // workbook, left as it was, and says why.
+    void cellFormatsCountedAsTheImportCounts_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // put before the cell formats' list
+        QTest::addColumn<QByteArray>("last");   // put last in it
+        QTest::addColumn<int>("refusal");       // 0: the rows are added
+        QTest::newRow("a list of cell formats inside an extension before it")
+            << QByteArray("<extLst><ext uri=\"{00000000-0000-0000-0000-000000000001}\"><cellXfs count=\"2\">"
+                          "<xf numFmtId=\"14\"/><xf numFmtId=\"0\"/></cellXfs></ext></extLst>")
+            << QByteArray() << 0;
+        QTest::newRow("a cell format inside a cell format")
+            << QByteArray()
+            << QByteArray("<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"><xf numFmtId=\"14\"/>"
+                          "<xf numFmtId=\"0\"/></xf>")
+            << 0;
+        QTest::newRow("1,048,577 cell formats")
+            << QByteArray() << QByteArray("<xf numFmtId=\"0\" fontId=\"1\"/>").repeated(1048577) << 2622;
+    }
+
+    void cellFormatsCountedAsTheImportCounts()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, last);
+        QFETCH(int, refusal);
+        const QByteArray fixture = readAll(QStringLiteral(EXCHANGE_FIXTURES "/lo_formatted.xlsx"));
+        QByteArray styles = part(XlsxParts(fixture), QStringLiteral("xl/styles.xml"));
+        QVERIFY(styles.contains("<cellXfs count=\"6\">") && styles.contains("</cellXfs>"));
+        styles.replace("</cellXfs>", last + "</cellXfs>");
+        styles.replace("<cellXfs count=\"6\">", before + "<cellXfs count=\"6\">");
+        const QString file = exportInto({});
+        const QByteArray bytes = XlsxWithParts(fixture, {{QStringLiteral("xl/styles.xml"), styles}});
+        writeFile(file, bytes);
+        const std::optional<SheetRows> old = ReadWorkbookRows(file);
+        QVERIFY(old);
+        const qsizetype oldRows = ExchangeDataRows(*old).size();
+
+        exportTo(file);
+        if (refusal) {
+            QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({refusal}) + QLatin1Char(' ') + file});
+            QCOMPARE(readAll(file), bytes);
+            return;
+        }
+        QCOMPARE(answers_.texts().join(QLatin1Char('/')), QString());
+        const std::optional<SheetRows> rows = ReadWorkbookRows(file);
+        QVERIFY(rows);
+        const QList<qsizetype> data = ExchangeDataRows(*rows);
+        QCOMPARE(data.size(), oldRows + exported().size());
+        for (const qsizetype i : data)
+            QVERIFY2(FailingColumn(rows->cells(i)) == 0,
+                     qPrintable(QStringLiteral("row %1 column %2").arg(rows->row(i) + 1).arg(FailingColumn(rows->cells(i)))));
+    }
+
+    // A workbook the import reads but the export cannot add to: the export
+    // says why, in its own words, and leaves the workbook as it was.
+    void exportSaysWhyItDoesNotAppend_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("text");
+        const QByteArray book = readAll(QStringLiteral(EXCHANGE_FIXTURES "/lo_formatted.xlsx"));
+        const QByteArray sheet = part(XlsxParts(book), kSheetPart);
+        QVERIFY(sheet.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""));
+        {
+            QString wide = QString::fromUtf8(sheet);
+            wide.replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"UTF-16\""));
+            const QByteArray utf16 = QByteArray("\xFF\xFE", 2)
+                                     + QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+            QTest::newRow("its sheet in UTF-16") << XlsxWithParts(book, {{kSheetPart, utf16}}) << 2621;
+        }
+        {
+            // The import reads the rows below the last any sheet has as none.
+            QByteArray many = sheet;
+            many.replace("</sheetData>", QByteArray("<row/>").repeated(1048577) + "</sheetData>");
+            QTest::newRow("rows without numbers past the last row a sheet has")
+                << XlsxWithParts(book, {{kSheetPart, many}}) << 113;
+        }
+        {
+            // Its data inside an alternative: the import reads no rows there.
+            QByteArray deeper = sheet;
+            const qsizetype from = deeper.indexOf("<sheetData>");
+            const qsizetype to = deeper.indexOf("</sheetData>") + qsizetype(qstrlen("</sheetData>"));
+            QVERIFY(from > 0 && to > from);
+            deeper.insert(to, "</mc:Choice></mc:AlternateContent>");
+            deeper.insert(from, "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+                                "<mc:Choice Requires=\"x14\">");
+            QTest::newRow("its data deeper than the sheet's other parts") << XlsxWithParts(book, {{kSheetPart, deeper}}) << 2620;
+        }
+    }
+
+    void exportSaysWhyItDoesNotAppend()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, text);
+        const QString file = exportInto({});
+        writeFile(file, bytes);
+        QVERIFY(ReadWorkbookRows(file));
+        exportTo(file);
+        QCOMPARE(answers_.texts(), QStringList{text == 113 ? GetTaalTekst({113})
+                                                           : GetTaalTekst({text}) + QLatin1Char(' ') + file});
+        QCOMPARE(readAll(file), bytes);
+    }
+
     // Texts that read as the format's escapes are escaped themselves, up to
     // the very end of the text.
     void escapeLikeTextsReadBack_data()
@@ -501,7 +606,8 @@ private slots:
         QCOMPARE(cells[6].number, 0.57);
         QCOMPARE(cells[9].kind, SheetCell::DateTime);
         QCOMPARE(cells[9].number, days);
-        QCOMPARE(rows->cells(last)[6].number, 1.005);
+        // Written as it was given, but a time of a day or more is no song's time.
+        QCOMPARE(rows->cells(last)[6].kind, SheetCell::Error);
     }
 
     // A workbook another program has open is refused before anything is

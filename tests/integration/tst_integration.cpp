@@ -1460,6 +1460,94 @@ private:
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
+    // Another program on the same catalogue file runs the statements.
+    static void anotherProgram(const QStringList &statements)
+    {
+        dao::Database other = dao::Workspace::defaultWorkspace().openDatabase(CatalogusPath);
+        for (const QString &sql : statements)
+            other.execute(sql);
+        other.close();
+    }
+
+    // A record with values the editor cannot make opened and left with Esc;
+    // another program deletes or changes the record of another row; that
+    // row double-clicked, and the editor left as the user leaves it (a click
+    // in a box, a time stepped and back, PageUp or a double-click elsewhere),
+    // then Esc. The tables stay as the other program left them; a record
+    // gone is told by the double-click, which opens nothing.
+    void openedAfterAnotherProgram(const QString &editor, bool deleted)
+    {
+        struct Case {
+            int page;
+            platform::ListView *list;
+            QString opened, clicked; // rows of the list, by their first column
+            QStringList deletes, changes;
+            QWidget *box; // where the user clicks
+            QString changedShows; // what the box shows of the changed record
+        };
+        const Case c = editor == QLatin1String("song")
+            ? Case{0, w().Plaat, QStringLiteral("Long"), QStringLiteral("Hour"),
+                   {QStringLiteral("DELETE FROM \"Klanto\" WHERE \"SerieNR\" = 'G-1' AND \"Zijde\" = 2 AND \"NR\" = 2")},
+                   {QStringLiteral("UPDATE \"Klanto\" SET \"Lied\" = 'Hour Two', \"Tijd\" = 0.0625"
+                                   " WHERE \"SerieNR\" = 'G-1' AND \"Zijde\" = 2 AND \"NR\" = 2")},
+                   w().T1[0], QStringLiteral("Hour Two")}
+            : editor == QLatin1String("carrier")
+            ? Case{1, w().Titels, QStringLiteral("Grens"), QStringLiteral("Nacht"),
+                   {QStringLiteral("DELETE FROM \"Klanto\" WHERE \"SerieNR\" = 'G-4'"),
+                    QStringLiteral("DELETE FROM \"CdInfo\" WHERE \"SerieNR\" = 'G-4'")},
+                   {QStringLiteral("UPDATE \"CdInfo\" SET \"Titel\" = 'Nacht  ', \"Prijs\" = 10050 WHERE \"SerieNR\" = 'G-4'")},
+                   w().Titel, QStringLiteral("Nacht  ")}
+            : editor == QLatin1String("type")
+            ? Case{2, w().Soorten, QStringLiteral("CD"), QStringLiteral("MC"),
+                   {QStringLiteral("DELETE FROM \"Types\" WHERE \"TypeNR\" = 2")},
+                   {QStringLiteral("UPDATE \"Types\" SET \"Omschrijving\" = ' Band ' WHERE \"TypeNR\" = 2")},
+                   w().Omschrijving, QStringLiteral(" Band ")}
+            : Case{3, w().Plaatsen, QStringLiteral("Kast Ä"), QStringLiteral("Lade"),
+                   {QStringLiteral("DELETE FROM \"Plaatsen\" WHERE \"PlaatsNR\" = 2")},
+                   {QStringLiteral("UPDATE \"Plaatsen\" SET \"PlaatsOmschrijving\" = ' Plek 6 ' WHERE \"PlaatsNR\" = 2")},
+                   w().TXTomschrPlaats, QStringLiteral(" Plek 6 ")};
+        if (c.page == 0)
+            showSongsOf(QStringLiteral("G-1"));
+        else
+            toPage(c.page);
+        doubleClickRow(c.list, recfix::rowOf(c.list, c.opened));
+        QVERIFY(!c.box->isHidden());
+        press(Qt::Key_Escape);
+        QVERIFY(c.box->isHidden());
+
+        anotherProgram(deleted ? c.deletes : c.changes);
+        const QStringList after = exactDump();
+        doubleClickRow(c.list, recfix::rowOf(c.list, c.clicked));
+        const QStringList told = answers_.texts();
+        answers_.clear();
+        const auto *line = qobject_cast<QLineEdit *>(c.box);
+        QVERIFY(line);
+        const QString shown = c.box->isHidden() ? QString() : line->text();
+        if (!c.box->isHidden()) {
+            c.box->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(c.box->hasFocus());
+            if (c.page == 0)
+                touchTheTime();
+            if (c.page == 3)
+                doubleClickRow(c.list, recfix::rowOf(c.list, c.opened));
+            else
+                press(Qt::Key_PageUp);
+        }
+        press(Qt::Key_Escape);
+        const auto [gone, added] = dumpChange(after, exactDump());
+        QVERIFY2(gone.isEmpty() && added.isEmpty(),
+                 qPrintable(QStringLiteral("gone:\n") + gone.join('\n') + QStringLiteral("\nadded:\n") + added.join('\n')));
+        if (deleted) {
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().startsWith(c.clicked) && told.first().contains(t({2540})), qPrintable(told.first()));
+        } else {
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(" | ")));
+        }
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        // The record opened is the one of the row, as stored now; none when gone.
+        QCOMPARE(shown, deleted ? QString() : c.changedShows);
+    }
+
 private slots:
     // Every carrier and song of a catalogue that holds values the editors
     // cannot make, opened in the real window's editors (a song's time stepped
@@ -1477,12 +1565,22 @@ private slots:
             QTest::addRow("type: %s", way) << QStringLiteral("type") << QString::fromLatin1(way);
         for (const char *way : {"double-click elsewhere", "Esc", "page key", "close the window"})
             QTest::addRow("place: %s", way) << QStringLiteral("place") << QString::fromLatin1(way);
+        // Another program deletes or changes the record of a row between the
+        // list's fill and the double-click on that row; a record opened and
+        // left before stays in the editor's fields.
+        for (const char *editor : {"song", "carrier", "type", "place"})
+            for (const char *way : {"deleted meanwhile", "changed meanwhile"})
+                QTest::addRow("%s %s", editor, way) << QString::fromLatin1(editor) << QString::fromLatin1(way);
     }
     void openedAndLeftStaysAsStored()
     {
         QFETCH(QString, editor);
         QFETCH(QString, way);
         startOnBounds();
+        if (way.endsWith(QLatin1String("meanwhile"))) {
+            openedAfterAnotherProgram(editor, way.startsWith(QLatin1String("deleted")));
+            return;
+        }
         const QStringList before = exactDump();
         const QStringList series{QStringLiteral("G-1"), QStringLiteral("G-2"), QStringLiteral("G-4"), longSerie()};
         const auto leave = [&](const std::function<void()> &elsewhere) {

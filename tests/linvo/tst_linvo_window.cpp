@@ -243,6 +243,79 @@ private slots:
         QCOMPARE(boxTexts(*w), QStringList(10, QString()));
     }
 
+    // Another program changes or deletes the record shown while the user
+    // types; the save writes only the boxes the user changed, and asks
+    // where both changed one text or the record is gone.
+    void anotherProgramMeanwhile_data()
+    {
+        QTest::addColumn<QString>("other");      // the other program's statement on number 900001
+        QTest::addColumn<QStringList>("typed");  // box k := typed[k] where not "-"
+        QTest::addColumn<int>("answer");         // to the question; 0: no question asked
+        QTest::addColumn<QVariantList>("stored"); // afterwards; empty: no record
+        QTest::addColumn<QString>("shownNumber"); // the number box afterwards
+        QTest::addColumn<QStringList>("boxes");  // the first four boxes afterwards
+
+        const QString update = "UPDATE Linvo SET Lang3='Vijf' WHERE VolgNR=900001";
+        QTest::newRow("another text changed: kept, no question")
+            << update << QStringList{"Y"} << 0 << tenTexts({"Y", "Un", "One", "Vijf"}) << "900002"
+            << QStringList{"", "", "", ""};
+        QTest::newRow("the same text changed alike: no question")
+            << update << QStringList{"-", "-", "-", " Vijf "} << 0 << tenTexts({"Een", "Un", "One", "Vijf"})
+            << "900002" << QStringList{"", "", "", ""};
+        QTest::newRow("one text changed by both, Yes: the user's")
+            << update << QStringList{"Y", "-", "-", "Zes"} << int(platform::vbYes)
+            << tenTexts({"Y", "Un", "One", "Zes"}) << "900002" << QStringList{"", "", "", ""};
+        QTest::newRow("one text changed by both, No: the stored record shown")
+            << update << QStringList{"Y", "-", "-", "Zes"} << int(platform::vbNo)
+            << tenTexts({"Een", "Un", "One", "Vijf"}) << "900001" << QStringList{"Een", "Un", "One", "Vijf"};
+        QTest::newRow("one text changed by both, Cancel: typing kept")
+            << update << QStringList{"Y", "-", "-", "Zes"} << int(platform::vbCancel)
+            << tenTexts({"Een", "Un", "One", "Vijf"}) << "900001" << QStringList{"Y", "Un", "One", "Zes"};
+        const QString remove = "DELETE FROM Linvo WHERE VolgNR=900001";
+        QTest::newRow("deleted, Yes: stored again as shown")
+            << remove << QStringList{"Y"} << int(platform::vbYes) << tenTexts({"Y", "Un", "One", "Vier"})
+            << "900002" << QStringList{"", "", "", ""};
+        QTest::newRow("deleted, No: typing dropped")
+            << remove << QStringList{"Y"} << int(platform::vbNo) << QVariantList() << "900002"
+            << QStringList{"", "", "", ""};
+        QTest::newRow("deleted, nothing typed: stays deleted")
+            << remove << QStringList{"-"} << 0 << QVariantList() << "900002" << QStringList{"", "", "", ""};
+    }
+    void anotherProgramMeanwhile()
+    {
+        QFETCH(QString, other);
+        QFETCH(QStringList, typed);
+        QFETCH(int, answer);
+        QFETCH(QVariantList, stored);
+        QFETCH(QString, shownNumber);
+        QFETCH(QStringList, boxes);
+
+        const QString dir = makeLanguageFile("meanwhile", {{900001, tenTexts({"Een", "Un", "One", "Vier"})}});
+        auto w = startEditor();
+        showNumber(*w, 900001);
+        {
+            testsupport::SqliteProgram program(dir + "/" + QString::fromLatin1(kLanguageFileName));
+            QCOMPARE(program.answer(), QString("ready"));
+            QCOMPARE(program.run(other), QString("ok"));
+        }
+        for (int k = 0; k < typed.size(); ++k)
+            if (typed[k] != "-")
+                w->languageBox(k)->setText(typed[k]);
+        RecordPending = true; // a key went down in a box, as Enter does
+        ScriptedAnswerer answers;
+        if (answer != 0)
+            answers.answer(answer);
+        w->BrowseRecordByPageKey(33, 0);
+        QCOMPARE(answers.messages().size(), answer != 0 ? 1 : 0);
+        if (answer != 0) {
+            QVERIFY(answers.messages().first().text.startsWith("Nummer 900001\n"));
+            QCOMPARE(answers.messages().first().style, unsigned(platform::vbYesNoCancel | platform::vbExclamation));
+        }
+        QCOMPARE(storedRow(900001), stored);
+        QCOMPARE(w->numberBox()->text(), shownNumber);
+        QCOMPARE(boxTexts(*w).mid(0, 4), boxes);
+    }
+
     void blankingRecordZeroKeepsTheNames()
     {
         makeLanguageFile("header");
@@ -800,6 +873,36 @@ private slots:
         QVERIFY(!LinvoDB.isOpen());
         QCOMPARE(storedRow(5), tenTexts({"Vijf, bewaard"}));
         QCOMPARE(storedNumbers(), QList<qint32>({0, 5}));
+    }
+
+    // Closing asks as any save does; Cancel keeps the window open with the
+    // typing, Yes stores it and closes.
+    void closingAsksWhereAnotherProgramChangedTheText()
+    {
+        const QString dir = makeLanguageFile("close-meanwhile", {{5, tenTexts({"Vijf"})}});
+        auto w = startEditor();
+        QVERIFY(showActive(*w));
+        showNumber(*w, 5);
+        w->languageBox(0)->setText("Vijf, bewaard");
+        {
+            testsupport::SqliteProgram program(dir + "/" + QString::fromLatin1(kLanguageFileName));
+            QCOMPARE(program.run("UPDATE Linvo SET Lang0='Cinq', Lang1='Five' WHERE VolgNR=5"), QString("ok"));
+        }
+        ScriptedAnswerer answers;
+        answers.answer(platform::vbCancel);
+        w->close();
+        QCOMPARE(answers.messages().size(), 1);
+        QVERIFY(w->isVisible());
+        QVERIFY(LinvoDB.isOpen());
+        QCOMPARE(w->languageBox(0)->text(), QString("Vijf, bewaard"));
+        QCOMPARE(storedRow(5), tenTexts({"Cinq", "Five"}));
+
+        answers.answer(platform::vbYes);
+        w->close();
+        QCOMPARE(answers.messages().size(), 2);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!LinvoDB.isOpen());
+        QCOMPARE(storedRow(5), tenTexts({"Vijf, bewaard", "Five"}));
     }
 
     // The main program keeps the file open read-only and sees a text the

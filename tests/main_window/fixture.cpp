@@ -159,6 +159,10 @@ void namesInUseData()
                                              << QString::fromUtf8("STRA\xE1\xBA\x9E" "E") << true;
     QTest::newRow("dotless i is another letter") << QStringLiteral("Kist") << QString::fromUtf8("K\xC4\xB1st") << false;
     QTest::newRow("soft hyphen") << QStringLiteral("Kastrij") << QString::fromUtf8("Kast\xC2\xADrij") << true;
+    // A name is the form the boxes show, without outer blanks.
+    QTest::newRow("outer blanks stored") << QStringLiteral(" Kelder ") << QStringLiteral("KELDER") << true;
+    QTest::newRow("outer blanks typed") << QStringLiteral("Kelder") << QStringLiteral("  kelder ") << true;
+    QTest::newRow("a blank inside counts") << QStringLiteral("Kelder") << QStringLiteral("Kel der") << false;
 }
 
 QString takeMissedTexts()

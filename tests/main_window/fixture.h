@@ -84,9 +84,10 @@ QString takeMissedTexts();
 bool showsWholeDate(const DatePicker *picker);
 
 // Rows for a name test: a name stored (existing), a name typed for a new
-// record (typed), and whether the catalogue's unique index takes them for
-// one name (inUse): case counts not, accents do, a text compares as it
-// reads (composed or not, ignorable marks left out).
+// record (typed), and whether the catalogue takes them for one type or
+// place name (inUse): as its unique index compares (case counts not,
+// accents do, a text compares as it reads: composed or not, ignorable
+// marks left out), blanks at either end aside.
 void namesInUseData();
 
 // The carriers a catalogue file holds, read from the file itself.

@@ -269,6 +269,38 @@ private slots:
         }
     }
 
+    // A carrier's figures after one song and after the next, the songs stored
+    // under a spelling of the serial number that only the catalogue's
+    // comparison takes for the carrier's own.
+    void carrierFiguresFromTheFirstSong_data()
+    {
+        QTest::addColumn<QString>("serie");
+        QTest::addColumn<QString>("songsUnder");
+        QTest::newRow("as the carrier spells it") << "CD-ONE" << "CD-ONE";
+        QTest::newRow("another case") << "CD-ONE" << "cd-one";
+        QTest::newRow("full-width letters") << "CD-W1" << "ｃｄ-ｗ1";
+    }
+    void carrierFiguresFromTheFirstSong()
+    {
+        QFETCH(QString, serie);
+        QFETCH(QString, songsUnder);
+        dao::Database &db = OpenCatalogusDB();
+        db.execute("INSERT INTO \"CdInfo\" (\"SerieNR\", \"Titel\", \"TypeNR\", \"PlaatsNR\") VALUES (?, 'Single', 0, 0)",
+                   {serie});
+        const QString insert = "INSERT INTO \"Klanto\" (\"SerieNR\", \"Zijde\", \"NR\", \"Lied\", \"Tijd\") VALUES (?, ?, 1, ?, ?)";
+        db.execute(insert, {songsUnder, 1, "Only", mwfix::tijd(0, 3, 5)});
+        w().VulTitelLijst();
+        const int row = rowWith(w().Titels, 1, serie);
+        QVERIFY(row >= 0);
+        QCOMPARE(rowOf(w().Titels, row).mid(8), (QStringList{time("00", "03", "05"), "", "   1", " 1"}));
+
+        // A song saved on the carrier shown under the songs' spelling.
+        db.execute(insert, {songsUnder, 2, "Next", 0.0});
+        w().UpdateCarrierFigures(songsUnder);
+        QCOMPARE(rowOf(w().Titels, row).mid(8), (QStringList{time("00", "03", "05"), "", "   2", " 2"}));
+        QCOMPARE(w().Titels->textColor(row, 8), QColor(255, 0, 255));
+    }
+
     void typesAndPlacesInNameOrder()
     {
         for (int pass = 0; pass < 2; ++pass) {

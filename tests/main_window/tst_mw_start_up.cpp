@@ -151,12 +151,27 @@ private slots:
         QTest::newRow("repair, quoted path") << QStringList{"repair:", "\"/a b/c.klt\""} << true << "/a b/c.klt" << ""
                                              << false;
         QTest::newRow("repair, no blank") << QStringList{"repair:/a.klt"} << true << "/a.klt" << "" << false;
+        // A file name is used as given: a blank at its end is part of it.
+        QTest::newRow("repair, name ending in a blank") << QStringList{"repair:", "/a b/c.klt "} << true << "/a b/c.klt "
+                                                        << "" << false;
+        QTest::newRow("repair, quoted name ending in a blank") << QStringList{"repair:", "\"/a/c.klt \""} << true
+                                                               << "/a/c.klt " << "" << false;
+        QTest::newRow("repair, blank after the closing quote") << QStringList{"repair:", "\"/a.klt\" "} << true << "/a.klt"
+                                                               << "" << false;
         QTest::newRow("repair, nothing named") << QStringList{"repair:"} << true << "" << "" << false;
         QTest::newRow("repair, a lone quote") << QStringList{"repair:", "\""} << true << "" << "" << false;
+        // A quote that opens the name and never closes: no character of the name goes in place of
+        // the closing quote (that would name, and repair, another file); the name is used as given.
+        QTest::newRow("repair, quote opened, not closed") << QStringList{"repair:", "\"/a/q.klt"} << true
+                                                          << "\"/a/q.klt" << "" << false;
+        QTest::newRow("repair, quote opened, not closed, blank last") << QStringList{"repair:", "\"/a/q.klt "} << true
+                                                                      << "\"/a/q.klt " << "" << false;
         QTest::newRow("Repair: is a name") << QStringList{"Repair:", "/a.klt"} << false << "" << "Repair: /a.klt"
                                            << false;
         QTest::newRow("path with blanks") << QStringList{"/a", "b/c.klt"} << false << "" << "/a b/c.klt" << false;
         QTest::newRow("quoted path") << QStringList{"\"/a b/c.klt\""} << false << "" << "/a b/c.klt" << false;
+        QTest::newRow("quoted path ending in a blank") << QStringList{"\"/a b/c.klt \""} << false << "" << "/a b/c.klt "
+                                                       << false;
         QTest::newRow("quote in the middle") << QStringList{"/a\"b.klt"} << false << "" << "/a\"b.klt" << true;
         QTest::newRow("quote opened, not closed") << QStringList{"\"/a.klt"} << false << "" << "/a.klt" << true;
         QTest::newRow("quote last, none first") << QStringList{"/a/b.klt\""} << false << "" << "/a/b.klt\"" << true;
@@ -182,7 +197,7 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::newRow("path with blanks") << "repair: %1";
         QTest::newRow("quoted path") << "repair: \"%1\"";
-        QTest::newRow("relative to the start folder") << "repair:  %2 ";
+        QTest::newRow("relative to the start folder") << "repair:  %2";
     }
     void repairRun()
     {
@@ -206,6 +221,30 @@ private slots:
         QVERIFY(reg(QStringLiteral("Left")).isEmpty());
         QVERIFY(reg(QStringLiteral("LastFile")).isEmpty());
         QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+    }
+
+    // "repair:" with a name that ends in a blank repairs that file, never
+    // its namesake without the blank.
+    void repairRunOfANameEndingInABlank()
+    {
+        const QString path = catalogueWithCarriers(QStringLiteral("Ends in a blank.klt "), work_, 20);
+        const QString twin = catalogueWithCarriers(QStringLiteral("Ends in a blank.klt"), work_, 3);
+        {
+            // Room set free: the repair changes the file it compacts.
+            dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+            db.execute(QStringLiteral("DELETE FROM CdInfo WHERE rowid > 2"));
+            db.close();
+        }
+        const QByteArray bytes = contentOf(path);
+        const QByteArray twinBytes = contentOf(twin);
+
+        Program p(QStringLiteral("repair: ") + path, program_, data_, work_);
+        QCOMPARE(p.run(), std::optional<int>(0));
+        QVERIFY2(answers_.messages().isEmpty(), qPrintable(answers_.texts().join(" | ")));
+        QVERIFY2(contentOf(path) != bytes, "the file named was not compacted");
+        QCOMPARE(contentOf(twin), twinBytes);
+        QCOMPARE(QDir(work_).entryList(QDir::Files),
+                 QStringList({QStringLiteral("Ends in a blank.klt"), QStringLiteral("Ends in a blank.klt ")}));
     }
 
     // A repair run that leaves the catalogue unfit to be opened ends with failure and says so.
@@ -255,8 +294,9 @@ private slots:
         }
     }
 
-    // A damaged catalogue with other names is kept aside at the start as any
-    // other, and not repaired.
+    // A damaged catalogue with other names cannot be repaired: the start
+    // refuses first and writes nothing, no copy kept aside of a file never
+    // touched, and no word of one.
     void damagedHardLinkedCatalogueAtTheStart()
     {
         const QString path = newCatalogue(QStringLiteral("Damaged.klt"), work_);
@@ -272,11 +312,77 @@ private slots:
 
         QCOMPARE(contentOf(path), bytes);
         QVERIFY(!IsCatalogusOpen());
-        const QStringList aside = QDir(work_).entryList({QStringLiteral("Damaged.klt.damaged-*")}, QDir::Files);
-        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QDir(work_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({QStringLiteral("Damaged.klt"), QStringLiteral("other")}));
         QCOMPARE(answers_.texts(),
                  QStringList({GetTaalTekst({2401, 2402, 2403}) + QStringLiteral("\n\n") + QFileInfo(path).canonicalFilePath(),
-                              t(351) + QLatin1Char(' ') + t(2137) + QLatin1Char(' ') + QDir(work_).absoluteFilePath(aside.first())}));
+                              t(351)}));
+    }
+
+    // The catalogue to open is held by another program: it is in use, not
+    // damaged. The start says so, copies and repairs nothing, and ends.
+    void busyCatalogueAtTheStart_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("rollback"); // a rollback journal, not a log
+        QTest::addColumn<QStringList>("held"); // what the other program runs before the start
+        QTest::newRow("healthy, held exclusively, rollback journal") << false << true << QStringList{"BEGIN EXCLUSIVE"};
+        QTest::newRow("damaged, being written, rollback journal")
+            << true << true << QStringList{"BEGIN IMMEDIATE", "UPDATE CdInfo SET Prijs = 5700"};
+        QTest::newRow("damaged, open with a read under way, log")
+            << true << false << QStringList{"BEGIN", "SELECT count(*) FROM CdInfo"};
+    }
+    void busyCatalogueAtTheStart()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, rollback);
+        QFETCH(QStringList, held);
+        const QString path = catalogueWithCarriers(QStringLiteral("Busy.klt"), work_, 30);
+        if (damaged)
+            damage(path);
+        if (rollback) {
+            dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path);
+            db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.close();
+        }
+        setReg(QStringLiteral("LastFile"), path);
+        const QByteArray bytes = contentOf(path);
+        const QStringList files = QDir(work_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+
+        QProcess other;
+        auto answer = [&] {
+            while (!other.canReadLine() && other.waitForReadyRead(10000)) {
+            }
+            return other.readLine().trimmed();
+        };
+        other.start(QStringLiteral(DB_HOLDER), {path, QStringLiteral("sql")});
+        QCOMPARE(answer(), QByteArray("ready"));
+        for (const QString &sql : held) {
+            other.write(sql.toUtf8() + '\n');
+            QCOMPARE(answer().left(2), QByteArray("ok"));
+        }
+
+        std::optional<int> code;
+        {
+            Program p(QString(), program_, data_);
+            code = p.run();
+            QVERIFY(!p.window().isVisible());
+        }
+        const QStringList filesMeanwhile =
+            QDir(work_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        other.write("ROLLBACK\nstop\n");
+        QCOMPARE(answer(), QByteArray("ok"));
+        QVERIFY(other.waitForFinished(10000));
+
+        QCOMPARE(code, std::optional<int>(1));
+        QVERIFY(!IsCatalogusOpen());
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({2500, 2501, 2502}) + QStringLiteral("\n\n") + path});
+        // Nothing copied, nothing repaired.
+        QCOMPARE(contentOf(path), bytes);
+        for (const QString &name : filesMeanwhile)
+            QVERIFY2(!name.contains(QLatin1String(".damaged-")) && !name.startsWith(QLatin1String("Klanto.~$~")),
+                     qPrintable(name));
+        QCOMPARE(QDir(work_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), files);
     }
 
     // "repair:" with a file that is not there names it and says so.
@@ -634,7 +740,8 @@ private slots:
         QCOMPARE(QDir(work_).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("Pipe.klt")});
     }
 
-    // Without the copy of the original nothing is compacted, and the user is told why.
+    // Without the copy of the original nothing is compacted, and the user is
+    // told why: the disk is full.
     void damagedCatalogueWithoutRoomForItsCopy()
     {
         const QString path = newCatalogue(QStringLiteral("Damaged.klt"), work_);
@@ -654,8 +761,31 @@ private slots:
         QCOMPARE(code, std::optional<int>(1));
         QCOMPARE(inodeOf(path), before);
         QCOMPARE(contentOf(path), bytes);
-        QCOMPARE(answers_.texts(), QStringList{t(82) + QLatin1Char(' ') + t(2160) + QLatin1Char(' ') + path});
+        // Told as a full disk, as every want of room.
+        QCOMPARE(answers_.texts(), QStringList{GetTaalTekst({82, 2202}) + QLatin1Char(' ') + path});
         QCOMPARE(QDir(work_).entryList(QDir::Files), QStringList{QStringLiteral("Damaged.klt")});
+        QVERIFY(!IsCatalogusOpen());
+    }
+
+    // Files may grow less than the engine's shared memory of the log: the
+    // check cannot even open the catalogue. That is a want of room, told as a
+    // full disk; nothing is copied or repaired, and nothing is left beside it.
+    void noRoomForTheLogAtTheStart()
+    {
+        const QString path = catalogueWithCarriers(QStringLiteral("Whole.klt"), work_, 30);
+        setReg(QStringLiteral("LastFile"), path);
+        const QByteArray bytes = contentOf(path);
+        std::optional<int> code;
+        {
+            Program p(QString(), program_, data_);
+            const testsupport::FileSizeLimit limit(20000);
+            code = p.run();
+            QVERIFY(!p.window().isVisible());
+        }
+        QCOMPARE(code, std::optional<int>(1));
+        QCOMPARE(QDir(work_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Whole.klt")});
+        QCOMPARE(answers_.texts(), QStringList{t(2202) + QStringLiteral("\n\n") + path});
+        QCOMPARE(contentOf(path), bytes);
         QVERIFY(!IsCatalogusOpen());
     }
 

@@ -125,6 +125,58 @@ private slots:
         noMessages();
     }
 
+    // A recent catalogue that another program holds is in use, not gone:
+    // the entry stays, the user is told, and the open catalogue stays open.
+    void recentEntryHeldByAnotherProgramStays()
+    {
+        const QString held = catalogueWithCarrier(work_ + QStringLiteral("/Held.klt"));
+        {
+            dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(held);
+            db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.close();
+        }
+        setReg(QStringLiteral("LastFile1"), held);
+        LoadLastFilesMenu(p().adapter());
+        testsupport::SqliteProgram other(held);
+        QCOMPARE(other.answer(), QStringLiteral("ready"));
+        QCOMPARE(other.run(QStringLiteral("BEGIN EXCLUSIVE")), QStringLiteral("ok"));
+
+        FRMKlanto &w = p().window();
+        QCOMPARE(w.LastFiles[1]->text(), held);
+        w.LastFiles[1]->trigger();
+
+        QCOMPARE(answers_.texts(), QStringList{t({2500, 2501}) + QStringLiteral("\n\n") + held});
+        QCOMPARE(reg(QStringLiteral("LastFile1")), held);
+        QVERIFY(w.LastFiles[1]->isVisible());
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(CatalogusPath, open_);
+        QCOMPARE(other.run(QStringLiteral("ROLLBACK")), QStringLiteral("ok"));
+    }
+
+    // Files may grow less than the engine's shared memory of the log: the
+    // check cannot open the recent catalogue. It is not gone: the entry stays,
+    // the want of room is told, and the open catalogue stays open.
+    void recentEntryWithoutRoomStays()
+    {
+        const QString whole = catalogueWithCarrier(work_ + QStringLiteral("/Whole.klt"));
+        QVERIFY(!QFileInfo::exists(whole + QStringLiteral("-shm")));
+        setReg(QStringLiteral("LastFile1"), whole);
+        LoadLastFilesMenu(p().adapter());
+
+        FRMKlanto &w = p().window();
+        QCOMPARE(w.LastFiles[1]->text(), whole);
+        {
+            const testsupport::FileSizeLimit limit(20000);
+            w.LastFiles[1]->trigger();
+        }
+
+        QCOMPARE(answers_.texts(), QStringList{t({2202}) + QStringLiteral("\n\n") + whole});
+        QCOMPARE(reg(QStringLiteral("LastFile1")), whole);
+        QVERIFY(w.LastFiles[1]->isVisible());
+        QVERIFY(IsCatalogusOpen());
+        QCOMPARE(CatalogusPath, open_);
+    }
+
     void recentEntryOpens()
     {
         const QString other = catalogueWithCarrier(work_ + QStringLiteral("/Rock & Roll.klt"));

@@ -253,7 +253,9 @@ private slots:
                               QStringLiteral("Đorđe"), QStringLiteral("Łódź"), QStringLiteral("\u00ADDave"),
                               QStringLiteral("\u0661\u0662"), QStringLiteral("ǅemal"), QStringLiteral("\uFF21BC"),
                               QStringLiteral("'t Is"), QStringLiteral(" (live)"), QStringLiteral("ça va"),
-                              QStringLiteral("Ça Va"), QStringLiteral("ıslak"), QStringLiteral("Kelvin \u212A")};
+                              QStringLiteral("Ça Va"), QStringLiteral("ıslak"), QStringLiteral("Kelvin \u212A"),
+                              // Names that are their group's letter or digit have a group too.
+                              QStringLiteral("a"), QStringLiteral("0")};
         // Each name as a title and as a performer, over carriers of two types;
         // equal names on one carrier keep their order by side and number.
         QList<mwfix::Carrier> carriers{{QStringLiteral("Ab-1"), QStringLiteral(" Eerste "), 0, 0},

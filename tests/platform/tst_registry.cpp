@@ -1,11 +1,27 @@
 #include "platform/registry/registry_store.h"
 #include "shared/regkeys.h"
+#include "tests/support/recorded_syncs.h"
 #include "tests/support/test_support.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+
+namespace {
+
+// Whether calls holds wanted in this order, other calls between.
+bool inOrder(const QStringList &calls, const QStringList &wanted)
+{
+    qsizetype at = 0;
+    for (const QString &call : calls)
+        if (at < wanted.size() && call == wanted.at(at))
+            ++at;
+    return at == wanted.size();
+}
+
+} // namespace
 
 using namespace platform::registry;
 
@@ -132,6 +148,45 @@ private slots:
         QFile kept(s.directory() + "/" + aside.first());
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{ this is not json"));
+    }
+
+    // A power cut at any moment leaves the old settings or the new ones: the
+    // new file (and the damaged one's copy) is on the disk, whole, before it
+    // takes the name, and the folder's new entry after.
+    void writeReachesTheDiskBeforeItReplaces_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a store read well") << false;
+        QTest::newRow("a damaged store kept aside") << true;
+    }
+    void writeReachesTheDiskBeforeItReplaces()
+    {
+        QFETCH(bool, damaged);
+        Store s = Store::forEnvironment();
+        QVERIFY(QDir().mkpath(s.directory()));
+        const QString file = s.fileOf(Root::LocalMachine);
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal", "1"));
+        if (damaged) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("{ this is not json");
+        }
+        syncrecord::start();
+        const bool written = SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal", "2");
+        const QStringList calls = syncrecord::stop();
+        QVERIFY(written);
+        const QString folder = QFileInfo(s.directory()).canonicalFilePath();
+        const QString name = QFileInfo(file).fileName();
+        QStringList wanted;
+        if (damaged) {
+            const QStringList aside = QDir(s.directory()).entryList({"*.damaged-*"}, QDir::Files);
+            QCOMPARE(aside.size(), 1);
+            wanted << syncrecord::syncOf(folder + "/" + aside.first(), 18);
+        }
+        wanted << syncrecord::syncOf(folder + "/" + name + ".tmp", QFileInfo(file).size())
+               << syncrecord::renameOf(file + ".tmp", file) << syncrecord::syncOf(folder, -1);
+        QVERIFY2(inOrder(calls, wanted), qPrintable(calls.join('\n')));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal"), QString("2"));
     }
 
     // A damaged file is kept aside without the texts of values that hold

@@ -1166,7 +1166,8 @@ private slots:
         QCOMPARE(toDateValue(QTime(12, 0)), 0.5);
         QCOMPARE(dateOf(-1.25), QDate(1899, 12, 29));
         QCOMPARE(timeOf(-1.25), QTime(6, 0));
-        QCOMPARE(dateTimeOf(36925.75), QDateTime(QDate(2001, 2, 3), QTime(18, 0)));
+        QCOMPARE(dateOf(36925.75), QDate(2001, 2, 3));
+        QCOMPARE(timeOf(36925.75), QTime(18, 0));
         QCOMPARE(timeOf(toDateValue(QTime(0, 3, 30)) * 2), QTime(0, 7, 0));
         QCOMPARE(dateOf(1.005), QDate(1899, 12, 31));
         QCOMPARE(timeOf(1.005), QTime(0, 7, 12));
@@ -1177,6 +1178,29 @@ private slots:
         }
         QCOMPARE(currencyToStorage(0.1 + 0.2), qint64(3000));
         QCOMPARE(currencyFromStorage(123456), 12.3456);
+    }
+
+    // A text's key is equal for exactly the texts the catalogue takes for one:
+    // a set of keys tells each carrier once, however its serial is spelled.
+    void textKeysAgreeWithTheComparison_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("case") << "CD-001" << "cd-001" << true;
+        QTest::newRow("sharp s and double s") << "STRASSE-1" << "straße-1" << false;
+        QTest::newRow("full-width letters") << "ＣＤ-1" << "cd-1" << true;
+        QTest::newRow("composed and decomposed") << "Café" << "cafe\u0301" << true;
+        QTest::newRow("accent counts") << "Cafe" << "Café" << false;
+        QTest::newRow("other digits") << "CD-1" << "CD-2" << false;
+    }
+    void textKeysAgreeWithTheComparison()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(seekDb_.sameText(a, b), same);
+        QCOMPARE(seekDb_.textKey(a) == seekDb_.textKey(b), same);
     }
 
     // ------------------------------------------------------------- files and sharing
@@ -1516,12 +1540,15 @@ private slots:
                  qPrintable(original.join(QLatin1Char('\n'))));
         const qint64 size = QFileInfo(path).size();
 
-        // In place: same name, same contents, no compaction file left.
+        // In place: same name, same contents, nothing of the compaction left. A file named as
+        // the compaction file is not shown to be one of its own: it stays.
         const QString temp = QFileInfo(path).absolutePath() + QStringLiteral("/Klanto.~$~");
-        QFile(temp).open(QIODevice::WriteOnly); // left by an earlier failure
+        QFile(temp).open(QIODevice::WriteOnly);
         ws().compactAndReplace(path, temp);
-        QVERIFY(!QFile::exists(temp));
-        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("full.klt")});
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({QStringLiteral("Klanto.~$~"), QStringLiteral("full.klt")}));
+        QCOMPARE(QFileInfo(temp).size(), 0);
+        QFile::remove(temp);
         QVERIFY2(QFileInfo(path).size() <= size, qPrintable(QStringLiteral("%1 > %2").arg(QFileInfo(path).size()).arg(size)));
         Database b = ws().openDatabase(path);
         QCOMPARE(describe(b), original);
@@ -1788,6 +1815,37 @@ private slots:
         rs.moveFirst();
         QCOMPARE(rs.value("Text1").toString(), QStringLiteral("a-regel"));
         QCOMPARE(db.openRecordset("SELECT \"Select\" FROM \"Temp\" ORDER BY \"Index\"").value(0).toInt(), 2);
+    }
+
+    // A writer killed with its changes spilled into the file leaves them there, with the
+    // journal that undoes them: a read-only open reads what was committed, never those pages.
+    void readOnlyOpenAfterAKilledWriter()
+    {
+        const QString path = newPath("hot.klt");
+        {
+            Database db = ws().createDatabase(path, QString::fromLatin1(dbLangDutch), {JournalMode::Rollback});
+            TableDef t(QStringLiteral("Log"));
+            t.appendField(field("N", DataType::Long, 0, true));
+            t.appendField(field("Text", DataType::Text, 255));
+            db.appendTableDef(t);
+            Recordset rs = db.openTable("Log");
+            for (int n = 0; n < 300; ++n)
+                addRow(rs, {{"N", n}, {"Text", QString(200, 'x')}});
+        }
+        QProcess writer;
+        writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sqlite_program"),
+                     {path, QStringLiteral("PRAGMA cache_size=2"), QStringLiteral("BEGIN"),
+                      QStringLiteral("UPDATE Log SET N = N + 1000")});
+        QVERIFY(writer.waitForReadyRead(30000));
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(QFileInfo(path + "-journal").size() > 0);
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+
+        Database db = ws().openDatabase(path, OpenMode::ReadOnly);
+        Recordset check = db.openRecordset("SELECT count(*), max(N) FROM Log");
+        QCOMPARE(check.value(0).toInt(), 300);
+        QCOMPARE(check.value(1).toInt(), 299);
     }
 
     void readOnlyReadsWhileAnotherWrites_data()

@@ -99,9 +99,8 @@ private slots:
         QCOMPARE(list.columnPosition(3), 1);
         QCOMPARE(list.columnPosition(0), 2);
         QCOMPARE(list.columnPosition(2), 4);
-        QCOMPARE(list.columnAtPosition(1), 3);
-        QCOMPARE(list.columnAtPosition(4), 2);
-        QCOMPARE(list.columnAtPosition(5), -1);
+        QCOMPARE(list.columnPosition(1), 3);
+        QCOMPARE(list.columnPosition(4), 0);
         // A user's drag is a section move too.
         list.header()->moveSection(0, 3); // A B C D
         QCOMPARE(list.columnPosition(3), 4);

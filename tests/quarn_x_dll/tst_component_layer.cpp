@@ -100,7 +100,10 @@ private slots:
             QCOMPARE(reg->threadingModel, QString("Apartment"));
             QCOMPARE(reg->progId, progId);
             QCOMPARE(reg->typeLibrary, LIBID_Quarn_X_DLL.toString());
-            QCOMPARE(clsidFromProgId(progId), std::optional<CLSID>(clsid));
+            // The class is found by its name as well.
+            const auto byName = Store::forEnvironment().queryValue(Root::ClassesRoot, progId + "\\CLSID", "");
+            QVERIFY(byName);
+            QCOMPARE(QString::fromUtf8(byName->data).toUpper(), clsid.toString().toUpper());
         }
         const Store s = Store::forEnvironment();
         QVERIFY(s.keyExists(Root::ClassesRoot, "Interface\\" + IID__DLL_Vraagje.toString()));
@@ -115,7 +118,7 @@ private slots:
         QVERIFY(u.out.isEmpty());
         QVERIFY(!classRegistration(CLSID_DLL_Vraagje));
         QVERIFY(!classRegistration(CLSID_DLL_LV_Printer));
-        QVERIFY(!clsidFromProgId("Quarn_X_DLL.DLL_Vraagje"));
+        QVERIFY(!s.keyExists(Root::ClassesRoot, "Quarn_X_DLL.DLL_Vraagje"));
         QVERIFY(!s.keyExists(Root::ClassesRoot, "Interface\\" + IID__DLL_Vraagje.toString()));
         QVERIFY(!s.keyExists(Root::ClassesRoot, "TypeLib\\" + LIBID_Quarn_X_DLL.toString()));
         // Other entries under the same root stay.
@@ -313,8 +316,10 @@ private slots:
         QVERIFY(!loadTypeLibrary(library(), 2));
 
         QCOMPARE(lib->classes.size(), 2);
-        QCOMPARE(lib->classById(CLSID_DLL_Vraagje)->defaultInterface, QString("_DLL_Vraagje"));
-        QCOMPARE(lib->classById(CLSID_DLL_LV_Printer)->defaultInterface, QString("_DLL_LV_Printer"));
+        QCOMPARE(lib->classes.at(0).clsid, CLSID_DLL_Vraagje);
+        QCOMPARE(lib->classes.at(0).defaultInterface, QString("_DLL_Vraagje"));
+        QCOMPARE(lib->classes.at(1).clsid, CLSID_DLL_LV_Printer);
+        QCOMPARE(lib->classes.at(1).defaultInterface, QString("_DLL_LV_Printer"));
         for (const ClassInfo &c : lib->classes)
             QVERIFY(c.flags.contains("creatable"));
 

@@ -1,12 +1,19 @@
 // Files the user names that are no regular files: a FIFO (which blocks the
 // reader for good), a link to one, a link to /dev/zero (which never ends).
-// Each is refused at once with a message, and nothing changes.
+// Each is refused at once with a message, and nothing changes. The same for
+// the files the program itself reads and writes in the user's folders: a
+// settings file is told once and taken for absent, and none is replaced.
 
 #include "exchange/catalogue_import.h"
 #include "exchange/frm_log.h"
 #include "exchange/imports.h"
 #include "linvo/linvo_module.h"
+#include "main_window/desktop_shortcut.h"
+#include "main_window/file_association.h"
 #include "main_window/frm_klanto.h"
+#include "platform/registry/registry_store.h"
+#include "shared/deployment.h"
+#include "shared/regkeys.h"
 #include "platform/ui/program_end.h"
 #include "shared/taal.h"
 #include "shared/taal_file.h"
@@ -175,6 +182,75 @@ private slots:
         const Watchdog watchdog;
         FRMLog viewer(path, {QStringLiteral("kept by the import")});
         QCOMPARE(viewer.Text1->toPlainText(), QStringLiteral("\nkept by the import"));
+    }
+
+    // Every file the program opens in the user's folders by itself, each in
+    // turn something else than a regular file: every reading and writing of
+    // them runs (a test that waits for good is ended by the watchdog).
+    void ownFilesInUserFolders_data()
+    {
+        QTest::addColumn<QString>("file"); // below the folder of the settings (config) or of the data (data)
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("settings"); // told once as a settings file taken for absent
+        const struct {
+            const char *file;
+            bool settings;
+        } files[] = {
+            {"config/Quarn/HKEY_LOCAL_MACHINE.json", true},
+            {"config/Quarn/HKEY_CLASSES_ROOT.json", true},
+            {"config/Quarn/Platorix.ini", true},
+            {"config/Quarn/HKEY_LOCAL_MACHINE.json.tmp", false},
+            {"config/Quarn/HKEY_LOCAL_MACHINE.json.lock", false},
+            {"config/user-dirs.dirs", false},
+            {"data/mime/packages/platorix.xml", false},
+            {"data/applications/platorix.desktop", false},
+        };
+        for (const auto &f : files)
+            for (const char *kind : {"fifo", "link to a fifo", "link to /dev/zero"})
+                QTest::addRow("%s, %s", f.file, kind) << QString::fromLatin1(f.file) << QString::fromLatin1(kind)
+                                                      << f.settings;
+    }
+    void ownFilesInUserFolders()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(bool, settings);
+        mwfix::openLanguageFile();
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder_ + QStringLiteral("/config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder_ + QStringLiteral("/data")));
+        const QString path = folder_ + QLatin1Char('/') + file;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        makeSpecial(QFileInfo(path).absolutePath(), QFileInfo(path).fileName(), kind);
+        struct stat before {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+        const FileTypeTarget target{QStringLiteral("/usr/bin/platorix"), folder_ + QStringLiteral("/data")};
+        {
+            const Watchdog watchdog;
+            for (int round = 0; round < 2; ++round) {
+                GetRegValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quarn"), QStringLiteral("Taal"));
+                SetRegValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quarn"), QStringLiteral("Taal"), QStringLiteral("2"));
+                GetRegValue(HKEY_CLASSES_ROOT, QStringLiteral(".klt"), QString());
+                deployment::setting(QString::fromLatin1(deployment::kHomePage));
+                IsFileTypeRegistered(target);
+                RegisterFileType(target);
+                DesktopFolder();
+                TellRefusedSettingsFiles();
+            }
+        }
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", data);
+
+        // Still what it was: nothing was written into it or put in its place.
+        struct stat after {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        const QString notice = GetTaalTekst({kTextSettingsFileNotRegular}) + QLatin1Char(' ') + path + QLatin1Char('\n')
+                               + GetTaalTekst({kTextSettingsFileNotRegular + 1});
+        QCOMPARE(answers_.texts().count(notice), settings ? 1 : 0);
     }
 
     // The translation editor's import of Linvo.csv.

@@ -102,6 +102,12 @@ class TestSearchWindow : public QObject {
 
     FRMKlanto &w() { return *w_; }
     frmZoekSpeciaal &z() { return *z_; }
+    // Whether a value input shows the red of the condition check.
+    bool marked(int row, int which)
+    {
+        const QWidget *input = z().valueInput(row, which);
+        return input && input->palette().color(QPalette::Base) == QColor(255, 0, 0);
+    }
 
     frmZoekSpeciaal &open()
     {
@@ -277,11 +283,11 @@ private slots:
         z().Text1[3]->setText("1");
         z().Combo1[14]->setCurrentIndex(OpBetween); // pickers are never marked
         QCOMPARE(z().VeldenOK(), 7);
-        QVERIFY(z().isMarked(2, 1));
-        QVERIFY(z().isMarked(7, 1));
-        QVERIFY(z().isMarked(3, 2));
-        QVERIFY(!z().isMarked(3, 1));
-        QVERIFY(!z().isMarked(14, 1));
+        QVERIFY(marked(2, 1));
+        QVERIFY(marked(7, 1));
+        QVERIFY(marked(3, 2));
+        QVERIFY(!marked(3, 1));
+        QVERIFY(!marked(14, 1));
         QCOMPARE(z().focusWidget(), z().Text1[7]);
         QCOMPARE(z().Text1[2]->palette().color(QPalette::Base), QColor(255, 0, 0));
         QCOMPARE(z().Text1[8]->text(), QString()); // no operator: its value goes
@@ -292,7 +298,7 @@ private slots:
         z().Text1[7]->setText("*");
         z().Text3[3]->setText("9");
         QCOMPARE(z().VeldenOK(), 0);
-        QVERIFY(!z().isMarked(7, 1));
+        QVERIFY(!marked(7, 1));
         QVERIFY(z().Text1[2]->palette().color(QPalette::Base) != QColor(255, 0, 0));
     }
 
@@ -344,7 +350,7 @@ private slots:
         z().Combo1[2]->setCurrentIndex(OpLess); // incomplete: compares with ""
         QTest::keyClick(z().Text1[1], Qt::Key_Return);
         QCOMPARE(z().ListView1->rowCount(), 0);
-        QVERIFY(!z().isMarked(2, 1));
+        QVERIFY(!marked(2, 1));
         z().Combo1[2]->setCurrentIndex(-1);
         QTest::keyClick(z().Text1[1], Qt::Key_Return);
         QCOMPARE(z().ListView1->rowCount(), 12);

@@ -3,16 +3,28 @@
 // Exit 0 when written, 1 when not, 2 on a wrong call.
 
 #include "platform/cddb/toc.h"
+#include "platform/process/command_line.h"
 #include "platform/process/file_size_limit.h"
 
 #include <cstdio>
 
+namespace {
+
+const char kUsage[] = "usage: platorix-toc-reader IMAGE   writes the table of contents of the cue sheet or disc\n"
+                      "                                   image IMAGE as blank-separated frame offsets\n"
+                      "       platorix-toc-reader --help  this text\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     platform::takeFileSizeLimitAsFullDisk();
-    if (argc != 2)
-        return 2;
-    const QByteArray text = cddb::tocText(cddb::readTocInProcess(QString::fromLocal8Bit(argv[1]))).toLatin1();
+    const platform::CommandLine line = platform::ReadCommandLine(platform::ArgumentsOf(argc, argv), kUsage);
+    if (line.exitCode)
+        return *line.exitCode;
+    if (line.operands.size() != 1)
+        return platform::Refuse(kUsage);
+    const QByteArray text = cddb::tocText(cddb::readTocInProcess(line.operands.first())).toLatin1();
     if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) || std::fflush(stdout) != 0)
         return 1;
     return 0;
