@@ -3,6 +3,7 @@
 #include "platform/files/user_file.h"
 #include "platform/registry/registry_store.h"
 #include "shared/data_folder.h"
+#include "shared/regkeys.h"
 
 #include <QFile>
 #include <QHash>
@@ -24,8 +25,11 @@ QHash<QString, QString> readIni(const QString &path)
     // A FIFO in its place would hold every start for good; such a file is
     // taken for absent and told once.
     const platform::UserFileState state = platform::openUserFile(file, path);
-    if (state == platform::UserFileState::NotRegular)
+    if (state == platform::UserFileState::NotRegular) {
         platform::registry::noteRefusedFile(path);
+        // Read by windows opened long after start-up has told what it met: told here, once.
+        TellRefusedSettingsFiles();
+    }
     if (state != platform::UserFileState::Regular)
         return values;
     QString section;

@@ -44,7 +44,8 @@ std::shared_ptr<LanguageFileSource> openSource;
 // The file system here minds case; the language file is looked for without.
 QString findLanguageFile()
 {
-    const QStringList entries = QDir::current().entryList(QDir::Files);
+    // System too: a FIFO or device in its place is found, to be refused by name, not missed.
+    const QStringList entries = QDir::current().entryList(QDir::Files | QDir::System);
     for (const QString &name : entries)
         if (name.compare(QLatin1String(LinvoModule::kLanguageFileName), Qt::CaseInsensitive) == 0
             && IsDataFileFound(name))

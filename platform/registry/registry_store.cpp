@@ -513,8 +513,13 @@ public:
     explicit WriteLock(const QString &file)
     {
         const QByteArray name = QFile::encodeName(file + QStringLiteral(".lock"));
-        // Never waits on a FIFO in its place.
-        fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+        // Never waits on a FIFO in its place, nor follows a link out of the settings folder
+        // (a dangling one would have the file made wherever it leads).
+        fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+        if (struct stat st {}; fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
         if (fd_ >= 0) {
             int rc;
             do {

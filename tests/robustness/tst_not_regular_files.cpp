@@ -41,6 +41,13 @@ struct Ended {
     int code;
 };
 
+// Where a dangling link made by makeSpecial leads: a file that is not there.
+QString danglingTarget(const QString &folder, const QString &name)
+{
+    QDir().mkpath(folder + QStringLiteral("/elsewhere"));
+    return folder + QStringLiteral("/elsewhere/") + name;
+}
+
 // name in folder made the special file kind stands for; its path.
 QString makeSpecial(const QString &folder, const QString &name, const QString &kind)
 {
@@ -52,6 +59,8 @@ QString makeSpecial(const QString &folder, const QString &name, const QString &k
     }
     if (kind == QLatin1String("link to a fifo"))
         QFile::link(fifo, path);
+    else if (kind == QLatin1String("dangling link"))
+        QFile::link(danglingTarget(folder, name), path);
     else if (kind == QLatin1String("link to /dev/zero"))
         QFile::link(QStringLiteral("/dev/zero"), path);
     return path;
@@ -143,9 +152,7 @@ private slots:
         for (const char *kind : {"fifo", "link to a fifo", "link to /dev/zero"})
             QTest::addRow("editor, %s", kind) << QString::fromLatin1(kind) << true
                                               << QStringLiteral("Linvo.lnv is geen gewoon bestand!");
-        // The folder's listing of files leaves out a FIFO itself.
-        QTest::newRow("catalogue program, fifo") << QStringLiteral("fifo") << false
-                                                 << QStringLiteral("Linvo.lnv Has not been found!!");
+        QTest::newRow("catalogue program, fifo") << QStringLiteral("fifo") << false << refused;
         QTest::newRow("catalogue program, link to a fifo") << QStringLiteral("link to a fifo") << false << refused;
         QTest::newRow("catalogue program, link to /dev/zero") << QStringLiteral("link to /dev/zero") << false << refused;
     }
@@ -209,6 +216,10 @@ private slots:
             for (const char *kind : {"fifo", "link to a fifo", "link to /dev/zero"})
                 QTest::addRow("%s, %s", f.file, kind) << QString::fromLatin1(f.file) << QString::fromLatin1(kind)
                                                       << f.settings;
+        // A link that leads nowhere is followed by no open that may create a file.
+        for (const char *file : {"config/Quarn/HKEY_LOCAL_MACHINE.json.lock", "config/Quarn/HKEY_CLASSES_ROOT.json.lock",
+                                 "config/Quarn/HKEY_LOCAL_MACHINE.json.tmp"})
+            QTest::addRow("%s, dangling link", file) << QString::fromLatin1(file) << QStringLiteral("dangling link") << false;
     }
     void ownFilesInUserFolders()
     {
@@ -229,6 +240,8 @@ private slots:
         const FileTypeTarget target{QStringLiteral("/usr/bin/platorix"), folder_ + QStringLiteral("/data")};
         {
             const Watchdog watchdog;
+            // As at start-up: what was met so far is told before the windows read the rest.
+            TellRefusedSettingsFiles();
             for (int round = 0; round < 2; ++round) {
                 GetRegValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quarn"), QStringLiteral("Taal"));
                 SetRegValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quarn"), QStringLiteral("Taal"), QStringLiteral("2"));
@@ -237,7 +250,6 @@ private slots:
                 IsFileTypeRegistered(target);
                 RegisterFileType(target);
                 DesktopFolder();
-                TellRefusedSettingsFiles();
             }
         }
         qputenv("XDG_CONFIG_HOME", config);
@@ -248,6 +260,8 @@ private slots:
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
+        if (kind == QLatin1String("dangling link"))
+            QVERIFY(!QFileInfo::exists(danglingTarget(QFileInfo(path).absolutePath(), QFileInfo(path).fileName())));
         const QString notice = GetTaalTekst({kTextSettingsFileNotRegular}) + QLatin1Char(' ') + path + QLatin1Char('\n')
                                + GetTaalTekst({kTextSettingsFileNotRegular + 1});
         QCOMPARE(answers_.texts().count(notice), settings ? 1 : 0);
