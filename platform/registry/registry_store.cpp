@@ -457,7 +457,12 @@ bool save(const QString &file, const Model &model, bool damaged)
         steps::reach("settings: damaged file kept aside");
     }
 
-    const QByteArray tmp = QFile::encodeName(file + QStringLiteral(".tmp"));
+    // A store that is a link to a file (settings kept in a dotfiles folder) stays a link: the
+    // new file replaces the one it leads to, beside it, so the rename stays within one folder.
+    QString place = file;
+    if (const QFileInfo linked(file); linked.isSymLink() && linked.isFile())
+        place = linked.canonicalFilePath();
+    const QByteArray tmp = QFile::encodeName(place + QStringLiteral(".tmp"));
     // What lies in the new file's place is written only when it is a file: a FIFO there would
     // hold the open for good, a link would lead the write elsewhere.
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
@@ -479,7 +484,7 @@ bool save(const QString &file, const Model &model, bool damaged)
         if (pause)
             pause(file);
     }
-    if (!ok || ::rename(tmp.constData(), QFile::encodeName(file).constData()) != 0) {
+    if (!ok || ::rename(tmp.constData(), QFile::encodeName(place).constData()) != 0) {
         ::close(fd);
         ::unlink(tmp.constData());
         return false;
@@ -498,7 +503,7 @@ bool save(const QString &file, const Model &model, bool damaged)
         }
     }
     steps::reach("settings: renamed");
-    const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
+    const QByteArray dir = QFile::encodeName(QFileInfo(place).absolutePath());
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

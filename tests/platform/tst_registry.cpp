@@ -81,6 +81,31 @@ private slots:
         QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "X"), read);
     }
 
+    // Settings kept elsewhere (a dotfiles folder) through a link: a save
+    // writes the file the link leads to, and the link stays.
+    void linkedStoreStaysALink()
+    {
+        Store s = Store::forEnvironment();
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal", "1"));
+        const QString link = s.fileOf(Root::LocalMachine);
+        const QString dotfiles = QFileInfo(s.directory()).absolutePath() + QStringLiteral("/dotfiles");
+        QDir(dotfiles).removeRecursively();
+        QVERIFY(QDir().mkpath(dotfiles));
+        const QString target = dotfiles + QStringLiteral("/HKEY_LOCAL_MACHINE.json");
+        QVERIFY(QFile::rename(link, target));
+        QVERIFY(QFile::link(target, link));
+
+        QVERIFY(SetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal", "2"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\"Taal\""));
+        QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Quarn", "Taal"), QStringLiteral("2"));
+        QCOMPARE(QDir(dotfiles).entryList(QDir::Files), QStringList{QStringLiteral("HKEY_LOCAL_MACHINE.json")});
+        QDir(dotfiles).removeRecursively();
+    }
+
     void missingKeysCreateNothing()
     {
         QCOMPARE(GetRegValue(HKEY_LOCAL_MACHINE, "Software\\Nope\\Deeper", "V"), QString());
