@@ -49,6 +49,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <functional>
 
@@ -513,6 +514,8 @@ void benchCatalogue(const QString &path, const QString &binDir)
 {
     const QFileInfo info(path);
     QTemporaryDir work;
+    if (!work.isValid())
+        throw std::runtime_error("no temporary folder: " + work.errorString().toStdString());
     // Every path works on a copy, so the catalogue stays as made.
     const QString copy = QDir(work.path()).absoluteFilePath(info.fileName());
     QFile::copy(path, copy);
@@ -986,6 +989,10 @@ int main(int argc, char **argv)
     // Settings the program writes on opening (last file, layout) go to a
     // folder of our own, never the user's.
     QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(home.errorString()));
+        return 2;
+    }
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QFile::encodeName(home.path()));
     QApplication app(argc, argv);

@@ -174,6 +174,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int songs = *songsAsked;
     QTemporaryDir temp;
+    if (!temp.isValid() && args.size() <= 1) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(temp.errorString()));
+        return 2;
+    }
     const QString folder = args.size() > 1 ? args.at(1) : temp.path();
     QDir().mkpath(folder);
     setTextSource(std::make_shared<NoTexts>());

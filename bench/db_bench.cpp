@@ -257,6 +257,10 @@ int main(int argc, char **argv)
         return bench::Refuse(kUsage);
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
+    if (!temp.isValid() && args.isEmpty()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(temp.errorString()));
+        return 2;
+    }
     const QString folder = args.isEmpty() ? temp.path() : args.first();
     QDir().mkpath(folder);
     const QString layerPath = folder + QStringLiteral("/layer.klt");

@@ -169,6 +169,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     setTextSource(std::make_shared<NoTexts>());
     QTemporaryDir temp;
+    if (!temp.isValid() && args.isEmpty()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(temp.errorString()));
+        return 2;
+    }
     const QString folder = args.isEmpty() ? temp.path() : args.first();
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/search.klt");

@@ -53,6 +53,13 @@ void init()
         return;
     done = true;
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/platorix-fuzz-XXXXXX"));
+    // Without its own folder (a full disk, a TMPDIR that is gone) every
+    // path below would hang off "/", and freshFolder() would empty "/work".
+    if (!dir.isValid() || !QDir::isAbsolutePath(dir.path())) {
+        std::fprintf(stderr, "fuzz: no temporary folder of its own in %s: %s\n", qPrintable(QDir::tempPath()),
+                     qPrintable(dir.errorString()));
+        std::exit(2);
+    }
     root = dir.path();
     for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMP", "TMPDIR"}) {
         const QString path = root + QLatin1Char('/') + QString::fromLatin1(var);
@@ -96,6 +103,8 @@ void requireReaderProgram(const QString &name)
 
 QString freshFolder()
 {
+    if (root.isEmpty())
+        std::abort();
     const QString path = root + QStringLiteral("/work");
     QDir(path).removeRecursively();
     QDir().mkpath(path);

@@ -23,6 +23,12 @@ std::unique_ptr<HermeticEnvironment> env;
 HermeticEnvironment::HermeticEnvironment()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/platorix-test-XXXXXX"));
+    // Without a folder of its own (a full disk, a TMPDIR that is gone) HOME,
+    // the XDG folders and every new folder would hang off "/": the test
+    // would work in the real home and in the machine's own folders.
+    if (!dir.isValid() || !QDir::isAbsolutePath(dir.path()))
+        qFatal("no temporary folder of its own in %s: %s", qPrintable(QDir::tempPath()),
+               qPrintable(dir.errorString()));
     root_ = dir.path();
     const auto set = [this](const char *var, const QString &sub) {
         const QString path = root_ + QLatin1Char('/') + sub;
