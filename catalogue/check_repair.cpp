@@ -356,8 +356,10 @@ std::optional<KeptFile> ownFileIn(int folder, const QString &folderPath, const Q
 // shows the program made, still the very file it left, goes, with its log when that is shown
 // too; the copy just made (kept) always stays, one of the few. The record then notes what was
 // just made and forgets the copies of this catalogue that are gone or are no longer as kept.
-void pruneCopiesKeptAside(int folder, const QString &real, const QString &kept)
+// True when it removed any.
+bool pruneCopiesKeptAside(int folder, const QString &real, const QString &kept)
 {
+    bool removed = false;
     const QString folderPath = QFileInfo(real).absolutePath();
     const QString keptName = QFileInfo(kept).fileName();
     const QString stem = real + QStringLiteral(".damaged-");
@@ -392,8 +394,8 @@ void pruneCopiesKeptAside(int folder, const QString &real, const QString &kept)
         for (const QString &name : {owned.at(i), owned.at(i) + QStringLiteral("-wal")}) {
             int fd = -1;
             const std::optional<KeptFile> now = ownFileIn(folder, folderPath, name, &fd);
-            if (proven(fd, now))
-                platform::removeIfSame(folder, QFile::encodeName(name).constData(), fd, false);
+            if (proven(fd, now) && platform::removeIfSame(folder, QFile::encodeName(name).constData(), fd, false))
+                removed = true;
             if (fd >= 0)
                 ::close(fd);
         }
@@ -408,6 +410,7 @@ void pruneCopiesKeptAside(int folder, const QString &real, const QString &kept)
             ::close(fd);
     }
     writeKeptFiles(still + made);
+    return removed;
 }
 
 } // namespace
@@ -435,9 +438,10 @@ QString KeepDamagedCopy(const QString &catalogue, bool *noRoom, bool *inUse)
         return QString();
     }
     const int folder = ::open(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The copy is on the disk under its name already; what goes of the older ones, too.
     if (folder >= 0) {
-        pruneCopiesKeptAside(folder, real, aside);
-        ::fsync(folder);
+        if (pruneCopiesKeptAside(folder, real, aside))
+            ::fsync(folder);
         ::close(folder);
     }
     return aside;
@@ -469,6 +473,8 @@ void tellRepairFailure(const QString &catalogue, const dao::Error &e)
         tellUser({kTextRepairOtherNames, kTextRepairOtherNames + 1, kTextRepairOtherNames + 2}, warning, {137}, real);
     else if (e.number() == dao::err::FileNotFound)
         tellUser({351, kTextRepairNoSuchFile}, warning, {137}, QFileInfo(catalogue).absoluteFilePath());
+    else if (const QFileInfo named(catalogue); named.exists() && !named.isFile())
+        tellUser({351, kTextRepairNotRegularFile}, warning, {137}, named.absoluteFilePath());
     else
         tellUser({351}, warning, {137});
 }

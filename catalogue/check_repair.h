@@ -51,12 +51,16 @@ inline constexpr int kTextRepairFileNotWritable = 2400;
 inline constexpr int kTextRepairOtherNames = 2401;
 // "There is no such file.", after text 351.
 inline constexpr int kTextRepairNoSuchFile = 2404;
+// "Not a regular file:", after text 351 for a folder, pipe or device (or a
+// link to one) named to be repaired.
+inline constexpr int kTextRepairNotRegularFile = 2139;
 
 // Keeps the file at catalogue (its real file when it is a link) as it is now:
 // a new file "<real file>.damaged-<time>" beside it, never over an existing
 // one, with the original's permissions, synced, and its write-ahead log as
 // "<copy>-wal" when it has one; the bytes are read through the engine under
-// its locks (dao::Workspace::copyAsItStands). Each copy is noted, as the file
+// its locks (dao::Workspace::copyAsItStands), and a copy is under its name
+// only once whole on the disk. Each copy is noted, as the file
 // it is (device, inode, size, time), in a record of the program's own among
 // the user's data; of the copies so noted of one catalogue, still as they
 // were kept, the last kDamagedCopiesKept stay and the older go. A file only

@@ -238,7 +238,10 @@ public:
     // every connection does, then fails with 3218; 3356 while the file is held exclusively; 3024
     // for a missing file, 3044 for one that is no regular file; 3026 for want of room (a full
     // disk or quota, a file-size limit); 3204 when target exists; 3000 with the system's text for
-    // anything else. On any failure no copy is left.
+    // anything else. On any failure no copy is left. Each is written under a name of its own in
+    // target's folder ("<name>.unfinished") and gets its name only when whole on the disk, never
+    // in place of a file there, the log first; cut short by a kill, nothing is under target's name
+    // (at worst a whole log), and what was written stays under the unfinished name.
     static void copyAsItStands(const QString &path, const QString &target);
 
     // Called, when set, in every compaction once the copy is written and before it is checked

@@ -889,12 +889,22 @@ void Workspace::copyCommitted(const QString &path, const QString &target)
 
 namespace {
 
-// Writes what read gives, from offset 0 up to size, into the new file target made exclusively with
-// mode, synced. The system's error of the failing step when it fails, and no target is left.
-int writeCopy(const QByteArray &target, mode_t mode, sqlite3_int64 size,
-              const std::function<int(char *, int, sqlite3_int64)> &read)
+// A file being copied lies under a name of its own until it is whole, so that a copy under its
+// real name is never part of one: "<name>.unfinished". One left by a run that was killed is left
+// as it is; nothing shows whose it is.
+QByteArray unfinishedName(const QByteArray &name)
 {
-    const int to = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return name + ".unfinished";
+}
+
+// Writes what read gives, from offset 0 up to size, into the new file name in the folder (a
+// descriptor), made exclusively with mode and synced; *fd then holds it open. The system's error
+// of the failing step when it fails, and nothing of the file is left.
+int writeCopy(int folder, const QByteArray &name, mode_t mode, sqlite3_int64 size,
+              const std::function<int(char *, int, sqlite3_int64)> &read, int *fd)
+{
+    *fd = -1;
+    const int to = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (to < 0)
         return errno;
     int failure = 0;
@@ -915,14 +925,33 @@ int writeCopy(const QByteArray &target, mode_t mode, sqlite3_int64 size,
                 done += int(w);
         }
         offset += n;
+        if (!failure && offset < size)
+            platform::steps::reach("copy as it stands: part written");
     }
     if (!failure && (::fchmod(to, mode & 07777) != 0 || ::fsync(to) != 0))
         failure = errno;
-    if (::close(to) != 0 && !failure)
-        failure = errno;
-    if (failure)
-        ::unlink(target.constData());
-    return failure;
+    if (failure) {
+        platform::removeIfSame(folder, name.constData(), to, false);
+        ::close(to);
+        return failure;
+    }
+    *fd = to;
+    return 0;
+}
+
+// Gives the whole file fd, made under the name from in the folder, the name to, never in place
+// of a file there. The system's error when it cannot.
+int giveName(int folder, const QByteArray &from, const QByteArray &to, int fd)
+{
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system that cannot rename without replacing: a second name, then the first goes.
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0)
+        return errno;
+    platform::removeIfSame(folder, from.constData(), fd, false);
+    return 0;
 }
 
 bool pastDeadline(const std::chrono::steady_clock::time_point &deadline)
@@ -977,17 +1006,24 @@ void Workspace::copyAsItStands(const QString &path, const QString &target)
     sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
     const QByteArray walName = QFile::encodeName(abs + QStringLiteral("-wal")) + QByteArray(2, '\0');
     const QByteArray shmName = QFile::encodeName(abs + QStringLiteral("-shm"));
-    const QByteArray targetName = QFile::encodeName(targetAbs);
-    const QByteArray targetWal = QFile::encodeName(targetAbs + QStringLiteral("-wal"));
+    const QByteArray targetName = QFile::encodeName(QFileInfo(targetAbs).fileName());
+    const QByteArray targetWal = targetName + "-wal";
 
     bool locked = false;
     bool shmMapped = false;
     bool shmMade = false;
     int walLocks = 0; // of kWalWriteLock and kWalCheckpointLock, the bits held
     sqlite3_file *log = nullptr;
-    bool madeCopy = false;
-    bool madeLog = false;
+    int folder = -1;
+    int copyFd = -1;
+    int logFd = -1;
+    bool logNamed = false;
     const auto release = [&] {
+        for (int *fd : {&copyFd, &logFd, &folder})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
         if (log) {
             if (log->pMethods)
                 log->pMethods->xClose(log);
@@ -1089,25 +1125,42 @@ void Workspace::copyAsItStands(const QString &path, const QString &target)
         struct stat st {};
         if (::stat(QFile::encodeName(abs).constData(), &st) != 0)
             failWith(errno);
-        int error = writeCopy(targetName, st.st_mode, size, [&](char *to, int n, sqlite3_int64 at) { return io.xRead(file, to, n, at); });
+        folder = ::open(QFile::encodeName(QFileInfo(targetAbs).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            failWith(errno);
+        int error = writeCopy(folder, unfinishedName(targetName), st.st_mode, size,
+                              [&](char *to, int n, sqlite3_int64 at) { return io.xRead(file, to, n, at); }, &copyFd);
         if (error)
             failWith(error);
-        madeCopy = true;
+        platform::steps::reach("copy as it stands: copy written");
         sqlite3_int64 logSize = 0;
         if (log && (rc = log->pMethods->xFileSize(log, &logSize)) != SQLITE_OK)
             throwSqlite(db, rc, QString());
         if (logSize > 0) {
-            error = writeCopy(targetWal, st.st_mode, logSize,
-                              [&](char *to, int n, sqlite3_int64 at) { return log->pMethods->xRead(log, to, n, at); });
+            error = writeCopy(folder, unfinishedName(targetWal), st.st_mode, logSize,
+                              [&](char *to, int n, sqlite3_int64 at) { return log->pMethods->xRead(log, to, n, at); }, &logFd);
             if (error)
                 failWith(error);
-            madeLog = true;
         }
+        platform::steps::reach("copy as it stands: log written");
+        // Both whole on the disk, they get their names: the log first, so that a copy under its
+        // name never lacks the changes its log holds.
+        if (logFd >= 0) {
+            if ((error = giveName(folder, unfinishedName(targetWal), targetWal, logFd)))
+                failWith(error);
+            logNamed = true;
+            platform::steps::reach("copy as it stands: log named");
+        }
+        if ((error = giveName(folder, unfinishedName(targetName), targetName, copyFd)))
+            failWith(error);
+        ::fsync(folder);
     } catch (...) {
-        if (madeLog)
-            ::unlink(targetWal.constData());
-        if (madeCopy)
-            ::unlink(targetName.constData());
+        if (folder >= 0) {
+            if (logFd >= 0)
+                platform::removeIfSame(folder, (logNamed ? targetWal : unfinishedName(targetWal)).constData(), logFd, false);
+            if (copyFd >= 0)
+                platform::removeIfSame(folder, unfinishedName(targetName).constData(), copyFd, false);
+        }
         release();
         throw;
     }

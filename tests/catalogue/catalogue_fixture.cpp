@@ -31,6 +31,7 @@ const QMap<int, QString> &dutch()
         {2402, QStringLiteral("(harde koppelingen); afgebroken herstel")},
         {2403, QStringLiteral("schaadt het. Herstel een kopie ervan.")},
         {2404, QStringLiteral("Dit bestand bestaat niet.")},
+        {2139, QStringLiteral("Geen gewoon bestand:")},
         {2500, QStringLiteral("De catalogus is in gebruik bij een ander")},
         {2501, QStringLiteral("programma; hij is niet geopend.")},
     };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -1356,10 +1357,81 @@ private slots:
         QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(real).canonicalPath());
         QCOMPARE(hashOf(kept), hashOf(real));
         QCOMPARE(hashOf(kept + QStringLiteral("-wal")), hashOf(real + QStringLiteral("-wal")));
-        const QStringList wanted{syncrecord::syncOf(kept, QFileInfo(real).size()),
-                                 syncrecord::syncOf(kept + QStringLiteral("-wal"), log.size()),
+        // Each on the disk, whole, under a name of its own, before it gets its name.
+        const QString unfinished = kept + QStringLiteral(".unfinished");
+        const QString logUnfinished = kept + QStringLiteral("-wal.unfinished");
+        const QStringList wanted{syncrecord::syncOf(unfinished, QFileInfo(real).size()),
+                                 syncrecord::syncOf(logUnfinished, log.size()),
+                                 syncrecord::renameOf(logUnfinished, kept + QStringLiteral("-wal")),
+                                 syncrecord::renameOf(unfinished, kept),
                                  syncrecord::syncOf(QFileInfo(real).canonicalPath(), -1)};
         QCOMPARE(calls, wanted);
+    }
+
+    // A start-up killed while it keeps the copy of a damaged catalogue leaves
+    // no file under the copy's name (nor its log's) that is not whole: what
+    // it had written is under a name of its own that says it is unfinished,
+    // and stays there, as nothing shows it is the program's; the catalogue is
+    // as it was, and the next start-up keeps a whole copy.
+    void keptCopyKilledWhileWritten_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<bool>("logNamed"); // the log is whole under its name already
+        QTest::newRow("part of the copy written") << "copy as it stands: part written" << false;
+        QTest::newRow("the copy written, not its log") << "copy as it stands: copy written" << false;
+        QTest::newRow("both written, neither named") << "copy as it stands: log written" << false;
+        // The log is named first: a copy under its name never lacks the log.
+        QTest::newRow("the log named, not the copy") << "copy as it stands: log named" << true;
+    }
+    void keptCopyKilledWhileWritten()
+    {
+        QFETCH(QString, point);
+        QFETCH(bool, logNamed);
+        const QString path = catalogueOf(folder_, QStringLiteral("c.klt"), QStringLiteral("C"), 120);
+        QVERIFY(QFileInfo(path).size() > 3 * 65536);
+        {
+            QFile f(path + QStringLiteral("-wal"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("changes committed, not yet written back");
+        }
+        const QByteArray hash = hashOf(path);
+        const QByteArray logHash = hashOf(path + QStringLiteral("-wal"));
+        {
+            Helper start(CATALOGUE_REPAIRER, {path, QStringLiteral("keep"), point});
+            QCOMPARE(start.line(), QByteArray("paused ") + point.toUtf8());
+            start.kill();
+        }
+        const QRegularExpression copyName(QStringLiteral("^c\\.klt\\.damaged-[0-9]{17}(-wal)?$"));
+        QStringList named;
+        QStringList unfinished;
+        for (const QString &name : filesIn(folder_)) {
+            if (copyName.match(name).hasMatch())
+                named << name;
+            // The engine's shared memory, which the killed program made to take the log's
+            // locks, is the engine's to use again.
+            else if (!QStringList{"c.klt", "c.klt-wal", "c.klt-shm"}.contains(name))
+                unfinished << name;
+        }
+        if (logNamed) {
+            QCOMPARE(named.size(), 1);
+            QVERIFY2(named.first().endsWith(QLatin1String("-wal")), qPrintable(named.first()));
+            QCOMPARE(hashOf(QDir(folder_).absoluteFilePath(named.first())), logHash);
+        } else {
+            QCOMPARE(named, QStringList());
+        }
+        QVERIFY(!unfinished.isEmpty());
+        for (const QString &name : std::as_const(unfinished))
+            QVERIFY2(name.endsWith(QLatin1String(".unfinished")), qPrintable(name));
+        QCOMPARE(hashOf(path), hash);
+        QCOMPARE(hashOf(path + QStringLiteral("-wal")), logHash);
+
+        const QString kept = KeepDamagedCopy(path);
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(hashOf(kept), hash);
+        QCOMPARE(hashOf(kept + QStringLiteral("-wal")), logHash);
+        const QStringList after = filesIn(folder_);
+        for (const QString &name : std::as_const(unfinished) + named)
+            QVERIFY2(after.contains(name), qPrintable(name));
     }
 
     // The copy of a damaged catalogue is read under the engine's locks while
@@ -1413,13 +1485,17 @@ private slots:
 
         QByteArray answeredMeanwhile = "(not asked)";
         pointsReached().clear();
-        atPoint() = [&](const QString &) { answeredMeanwhile = ask(meanwhile); };
+        const QString underLock = QStringLiteral("copy as it stands: under lock");
+        atPoint() = [&](const QString &point) {
+            if (point == underLock)
+                answeredMeanwhile = ask(meanwhile);
+        };
         platform::steps::setHook(actAtPoint);
         const QString kept = KeepDamagedCopy(path);
         platform::steps::setHook(nullptr);
         atPoint() = nullptr;
         QVERIFY(!kept.isEmpty());
-        QCOMPARE(pointsReached(), QStringList{QStringLiteral("copy as it stands: under lock")});
+        QCOMPARE(pointsReached().count(underLock), 1);
         // A write waited for as long as the other program waits, then was told busy.
         QCOMPARE(answeredMeanwhile, answer);
         for (const QString &sql : after)
@@ -1493,6 +1569,44 @@ private slots:
             expected << Texts::of(82); // the opening that follows
         QCOMPARE(answers.texts(), expected);
         QCOMPARE(filesIn(folder_), QStringList());
+    }
+
+    // The repair of what is no file (a folder, a pipe, a link to a pipe)
+    // says so and names it; nothing is opened, made or changed.
+    void repairOfWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("repairOnly");
+        QTest::newRow("a folder") << "folder" << true;
+        QTest::newRow("a pipe") << "pipe" << true;
+        QTest::newRow("a link to a pipe") << "link" << true;
+        QTest::newRow("a pipe, reopened") << "pipe" << false;
+    }
+    void repairOfWhatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, repairOnly);
+        const QString name = QStringLiteral("C.klt");
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(folder_).mkdir(name));
+        } else {
+            QCOMPARE(::mkfifo("pipe", 0600), 0);
+            if (kind == QLatin1String("pipe"))
+                QCOMPARE(::rename("pipe", "C.klt"), 0);
+            else
+                QCOMPARE(::symlink("pipe", "C.klt"), 0);
+        }
+        const QStringList before = filesIn(folder_);
+        CatalogusFile = name;
+        RepairOnly = repairOnly;
+        Answers answers;
+        QVERIFY(!RepairCatalogus());
+        QVERIFY(!IsCatalogusOpen());
+        QStringList expected{told({351, kTextRepairNotRegularFile}, QDir(folder_).absoluteFilePath(name))};
+        if (!repairOnly)
+            expected << Texts::of(82); // the opening that follows
+        QCOMPARE(answers.texts(), expected);
+        QCOMPARE(filesIn(folder_), before);
     }
 
     // A repair removes only what it can show it made, never a file of the
