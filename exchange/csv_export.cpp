@@ -55,8 +55,9 @@ struct Appender {
 // The file's form as the import reads it, read on the descriptor held (a
 // second one, closed, would drop the process's record locks on the file);
 // nothing when it cannot be read. A file the import refuses whole sets
-// refusal.
-std::optional<CsvFileForm> readForm(int fd, CsvRefusal &refusal)
+// refusal. Given dates, the file's dates are shown it as the import shows
+// them its own.
+std::optional<CsvFileForm> readForm(int fd, CsvRefusal &refusal, FileDateOrder *dates)
 {
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
@@ -68,8 +69,12 @@ std::optional<CsvFileForm> readForm(int fd, CsvRefusal &refusal)
         refusal.separator = separator;
         return std::nullopt;
     }
-    for (CsvRecord record; reader.next(record);) {
-    }
+    if (dates)
+        for (const CsvRecord &record : std::as_const(ahead))
+            dates->see(record);
+    for (CsvRecord record; reader.next(record);)
+        if (dates)
+            dates->see(record);
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return reader.form();
@@ -107,9 +112,13 @@ ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source
     }
     out.size = st.st_size;
     // The new lines are written as the import reads the file: the judge of
-    // its separator, line end and encoding is the import's own reader.
+    // its separator, line end and encoding is the import's own reader, and
+    // on a month-first desktop of its dates' order the import's own look at
+    // them. Day first otherwise: a file whose dates show no order, or both,
+    // reads the program's own form.
     CsvRefusal refused;
-    const std::optional<CsvFileForm> form = readForm(fd, refused);
+    FileDateOrder dates;
+    const std::optional<CsvFileForm> form = readForm(fd, refused, FileDateOrder::asked() ? &dates : nullptr);
     const bool wide = form && (form->encoding == CsvFileForm::Encoding::Utf16LE
                                || form->encoding == CsvFileForm::Encoding::Utf16BE);
     // Half a character at the end of a UTF-16 file: whatever followed would
@@ -127,7 +136,7 @@ ExportOutcome AppendCsvLines(const QString &fileName, const CsvRowSource &source
     else if (form->lastLineOpen)
         lead = ExchangeLineBytes(QString(), *form).value_or(QByteArray());
     out.buffer.reserve(kBufferBytes + 4096);
-    const ExchangeForms forms;
+    const ExchangeForms forms(dates.order());
     qint64 row = 0;
     try {
         source([&](const ExportRegel &regel) {

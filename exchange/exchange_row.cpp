@@ -1,5 +1,6 @@
 #include "exchange/exchange_row.h"
 
+#include "exchange/csv_dialect.h"
 #include "exchange/song_time.h"
 
 #include "catalogue/field_sizes.h"
@@ -7,6 +8,7 @@
 
 #include "main_window/list_format.h"
 #include "platform/db/dao_types.h"
+#include "shared/text_util.h"
 
 #include <QDate>
 #include <QLocale>
@@ -326,10 +328,16 @@ void FileDateOrder::see(const QString &text)
     monthFirst_ = monthFirst_ || shown == DateOrderShown::MonthFirst;
 }
 
-std::optional<double> FileDateOrder::read(const QString &text) const
+void FileDateOrder::see(const CsvRecord &record)
 {
-    return ParseDatum(text, monthFirst_ && !dayFirst_ ? DateOrder::MonthFirst : DateOrder::DayFirst);
+    if (record.kind != CsvRecord::Row)
+        return;
+    const CsvFields split = SplitCsvFields(record.text);
+    if (IsExchangeRecord(split))
+        see(OneLineText(split.fields.at(9)));
 }
+
+std::optional<double> FileDateOrder::read(const QString &text) const { return ParseDatum(text, order()); }
 
 FileDateOrder::Tell FileDateOrder::tell(const QString &text) const
 {
@@ -363,7 +371,10 @@ qint64 NumericValue(const QString &text)
     return negative ? -value : value;
 }
 
-ExchangeForms::ExchangeForms() : timeSeparator(TimeSeparator()), dateSeparator(DateSeparator()) {}
+ExchangeForms::ExchangeForms(DateOrder dates)
+    : timeSeparator(TimeSeparator()), dateSeparator(DateSeparator()), monthFirst(dates == DateOrder::MonthFirst)
+{
+}
 
 QString ExchangeForms::tijd(const std::optional<double> &tijd) const
 {
@@ -381,9 +392,9 @@ QString ExchangeForms::datum(const std::optional<double> &datum) const
         return DatumForm(datum);
     QString out;
     out.reserve(10);
-    AppendTwoDigits(out, d.day());
+    AppendTwoDigits(out, monthFirst ? d.month() : d.day());
     out += dateSeparator;
-    AppendTwoDigits(out, d.month());
+    AppendTwoDigits(out, monthFirst ? d.day() : d.month());
     out += dateSeparator;
     out += QString::number(d.year());
     return out;

@@ -72,20 +72,30 @@ enum class DateOrder { DayFirst, MonthFirst };
 // it fits both, in the order given.
 std::optional<double> ParseDatum(const QString &text, DateOrder order);
 
+struct CsvRecord;
+
 // The order of a file's dates, told by the file itself: shown each of its
 // dates first, it reads them in the order they show. A file that shows
 // only one order has every date read in it; one that shows neither, or
 // both, has a date that fits both orders read day first, the program's own
 // form. On a desktop that is not month-first the order is never asked.
+// The import asks it before reading a file, and an export into a file
+// before writing dates there: both look at the same dates.
 class FileDateOrder {
 public:
     // Whether the desktop puts the month first: only there a date's order
     // is the file's to tell.
     static bool asked();
     void see(const QString &text);
+    // A record of a CSV file: its purchase date, when the record reads as
+    // an exchange row (other records are no rows of the file's).
+    void see(const CsvRecord &record);
     // Both orders shown: no further date changes how any is read.
     bool settled() const { return dayFirst_ && monthFirst_; }
     std::optional<double> read(const QString &text) const;
+    // The order a date that fits both is read in: month first only where
+    // the file shows month first alone.
+    DateOrder order() const { return monthFirst_ && !dayFirst_ ? DateOrder::MonthFirst : DateOrder::DayFirst; }
     // What the log says of a date read that fits both orders: nothing where
     // the file shows its order, once for the file where it shows none, each
     // time where it shows both.
@@ -107,7 +117,9 @@ qint64 NumericValue(const QString &text);
 // than the rest.
 class ExchangeForms {
 public:
-    ExchangeForms();
+    // Dates day first, the program's own form, unless month first is asked:
+    // for a file whose dates the import reads month first.
+    explicit ExchangeForms(DateOrder dates = DateOrder::DayFirst);
     QString tijd(const std::optional<double> &tijd) const;
     QString datum(const std::optional<double> &datum) const;
     QStringList fields(const ExportRegel &row) const;
@@ -115,4 +127,5 @@ public:
 private:
     QChar timeSeparator;
     QChar dateSeparator;
+    bool monthFirst = false;
 };

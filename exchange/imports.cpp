@@ -497,13 +497,8 @@ void importCsv(const QString &path)
     FileDateOrder dates;
     if (FileDateOrder::asked()) {
         CsvRecordReader scan(*source);
-        for (CsvRecord record; !dates.settled() && scan.next(record);) {
-            if (record.kind != CsvRecord::Row)
-                continue;
-            const CsvFields split = SplitCsvFields(record.text);
-            if (IsExchangeRecord(split))
-                dates.see(OneLineText(split.fields.at(9)));
-        }
+        for (CsvRecord record; !dates.settled() && scan.next(record);)
+            dates.see(record);
         if (!source->seek(0)) {
             tellUnreadable(path);
             return;

@@ -5,16 +5,20 @@
 
 #include "exchange/csv_dialect.h"
 #include "exchange/csv_export.h"
+#include "exchange/imports.h"
+#include "platform/db/dao_types.h"
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QStringEncoder>
 
 #include <QDir>
 
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -75,6 +79,8 @@ class TestCsvAppend : public QObject {
     QString folder_;
 
 private slots:
+    void initTestCase() { mwfix::openLanguageFile(); }
+
     void init() { folder_ = testsupport::environment().newFolder(QStringLiteral("a-%1").arg(QTest::currentTestFunction())); }
 
     // What stood in the file stays; a last line without its end gets one.
@@ -226,6 +232,93 @@ private slots:
         // The import reads the old lines and the new ones alike, each a row.
         QCOMPARE(rowsRead(after, &allRows), lines);
         QVERIFY(allRows);
+    }
+
+    // On a month-first desktop the import reads a file's slash dates in the
+    // order the file shows: an export into a file that shows month first
+    // alone writes its dates month first, so that the file keeps showing one
+    // order and the import reads every date, old and new, as it was meant.
+    // Anywhere else it writes day first, the program's own form.
+    void datesInTheFilesOwnOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("written"); // the date field of each new line
+        QTest::addColumn<QStringList>("stored"); // serial and purchase date of each carrier, after an import
+        const QString us = QStringLiteral("en_US.UTF-8");
+        const auto lines = [](const QStringList &dates, const QByteArray &end) {
+            QByteArray out;
+            for (int i = 0; i < dates.size(); ++i)
+                out += QStringLiteral("Song,Perf,1,1,Title,S-%1,00:03:05,CD,Kast A,%2").arg(i + 1).arg(dates.at(i)).toUtf8()
+                       + end;
+            return out;
+        };
+        // As LibreOffice saves a column formatted MM/DD/YYYY under US settings.
+        const QStringList libreOffice{"06/05/1998", "06/15/1998", "12/01/2005"};
+        const QStringList meant{"S-1 1998-06-05", "S-2 1998-06-15", "S-3 2005-12-01"};
+        const QStringList monthFirst{"03/05/1998", "12/24/2001"}, dayFirst{"05/03/1998", "24/12/2001"};
+        const QStringList exported{"N-1 1998-03-05", "N-2 2001-12-24"};
+        QTest::newRow("US, month first") << us << lines(libreOffice, "\n") << monthFirst << exported + meant;
+        QTest::newRow("US, month first, CR LF, BOM")
+            << us << QByteArray(kUtf8Bom) + lines(libreOffice, "\r\n") << monthFirst << exported + meant;
+        QTest::newRow("US, day first") << us << lines({"15/06/1998", "05/03/1998"}, "\n") << dayFirst
+                                       << exported + QStringList{"S-1 1998-06-15", "S-2 1998-03-05"};
+        QTest::newRow("US, both orders") << us << lines({"15/06/1998", "06/15/1998"}, "\n") << dayFirst
+                                         << exported + QStringList{"S-1 1998-06-15", "S-2 1998-06-15"};
+        QTest::newRow("US, no order shown") << us << lines({"07/07/1998", "06/15/98"}, "\n") << dayFirst
+                                            << exported + QStringList{"S-1 1998-07-07", "S-2 1998-06-15"};
+        QTest::newRow("no dates") << us << lines({"", ""}, "\n") << dayFirst
+                                  << exported + QStringList{"S-1 -", "S-2 -"};
+        QTest::newRow("empty file") << us << QByteArray("") << dayFirst << exported;
+        // Day first as always; the date that fits no day-first reading is lost as it always was.
+        QTest::newRow("Dutch desktop") << QStringLiteral("nl_NL.UTF-8") << lines(libreOffice, "\n")
+                                       << QStringList{"05-03-1998", "24-12-2001"}
+                                       << exported + QStringList{"S-1 1998-05-06", "S-2 -", "S-3 2005-01-12"};
+    }
+
+    void datesInTheFilesOwnOrder()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, stored);
+        EXCHANGE_UNDER_LOCALE(locale);
+        const QString path = folder_ + QStringLiteral("/dates.csv");
+        writeFile(path, before);
+        QList<ExportRegel> rows;
+        for (const QDate &bought : {QDate(1998, 3, 5), QDate(2001, 12, 24)})
+            rows << ExportRegel{QStringLiteral("Lied"), QStringLiteral("Uitvoerder"), 1, 1, QStringLiteral("Drager"),
+                                QStringLiteral("N-%1").arg(rows.size() + 1), 0.0, QStringLiteral("CD"),
+                                QStringLiteral("Kast A"), dao::toDateValue(bought)};
+        QCOMPARE(AppendCsvLines(path, rows, false), ExportOutcome::Written);
+        const QByteArray after = exchangetest::readAll(path);
+        QVERIFY(after.startsWith(before));
+
+        // The import into an empty catalogue.
+        testsupport::ScriptedAnswerer answers;
+        SetLogShower([](const QString &, const QStringList &) {});
+        const auto forget = qScopeGuard([] { SetLogShower(nullptr); });
+        auto window = std::make_unique<FRMKlanto>();
+        mwfix::Catalogue target(QStringLiteral("Target"));
+        mwfix::show(*window, target);
+        ImportCsv(path);
+        QStringList got;
+        for (dao::Recordset rs = OpenCatalogusDB().openRecordset(
+                 QStringLiteral("SELECT \"SerieNR\", \"KoopDatum\" FROM \"CdInfo\" ORDER BY \"SerieNR\""));
+             !rs.eof(); rs.moveNext())
+            got << rs.value(0).toString() + QLatin1Char(' ')
+                       + (rs.value(1).isNull() ? QStringLiteral("-") : dao::dateOf(rs.value(1).toDouble()).toString(Qt::ISODate));
+        window.reset();
+        CloseCatalogus();
+        QCOMPARE(got, stored);
+        // Each new line a row, its date in the form the file reads.
+        bool allRows = false;
+        const QStringList lines = rowsRead(after, &allRows);
+        QVERIFY(allRows);
+        QStringList dates;
+        for (const QString &line : lines.mid(lines.size() - rows.size()))
+            dates << SplitCsvFields(line).fields.at(9);
+        QCOMPARE(dates, written);
     }
 
     // A UTF-16 file (byte-order mark first) gets its new lines in its own
