@@ -55,8 +55,8 @@ struct Appender {
 // The file's form as the import reads it, read on the descriptor held (a
 // second one, closed, would drop the process's record locks on the file);
 // nothing when it cannot be read. A file the import refuses whole sets
-// refusal. Given dates, the file's dates are shown it as the import shows
-// them its own.
+// refusal. Given dates, every record read goes past it too, as the import's
+// own look at a file's dates goes over the records.
 std::optional<CsvFileForm> readForm(int fd, CsvRefusal &refusal, FileDateOrder *dates)
 {
     QFile file;
