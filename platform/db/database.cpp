@@ -801,12 +801,13 @@ bool copyUnchangedFile(const QString &abs, const QString &target)
     return ok;
 }
 
-} // namespace
-
-void Workspace::copyCommitted(const QString &path, const QString &target)
+// What every copy of a catalogue refuses before it reads a byte: a missing or
+// irregular file, one this program has open beside its engine, a target that
+// is there already, a file a compaction holds (lock is held on return).
+// Whether the file is open in this process.
+bool refuseCopy(const QString &path, const QString &abs, const QString &target, const QString &targetAbs,
+                FileLock &lock)
 {
-    const QString abs = absolute(path);
-    const QString targetAbs = absolute(target);
     const QFileInfo info(abs);
     if (!info.exists() || info.isDir())
         fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
@@ -818,9 +819,19 @@ void Workspace::copyCommitted(const QString &path, const QString &target)
     if (QFileInfo::exists(targetAbs) || QFileInfo(targetAbs).isSymLink())
         fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
     // A compaction elsewhere holds the file exclusively from start to end.
-    FileLock lock;
     if (lock.acquire(abs, false) == FileLock::Result::Busy)
         fail(err::ExclusivelyHeld, QStringLiteral("'%1' is held exclusively by another user.").arg(path));
+    return openHere;
+}
+
+} // namespace
+
+void Workspace::copyCommitted(const QString &path, const QString &target)
+{
+    const QString abs = absolute(path);
+    const QString targetAbs = absolute(target);
+    FileLock lock;
+    const bool openHere = refuseCopy(path, abs, target, targetAbs, lock);
     if (!openHere && inWalModeWithoutLog(abs) && copyUnchangedFile(abs, targetAbs))
         return;
 
@@ -972,19 +983,8 @@ void Workspace::copyAsItStands(const QString &path, const QString &target)
 {
     const QString abs = absolute(path);
     const QString targetAbs = absolute(target);
-    const QFileInfo info(abs);
-    if (!info.exists() || info.isDir())
-        fail(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
-    if (!info.isFile())
-        fail(err::InvalidPath, QStringLiteral("'%1' is not a regular file.").arg(path));
-    if (platform::isOpenHere(abs) && !FileLock::heldHere(abs))
-        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is in use by this program; it cannot be opened as a database.").arg(path));
-    if (QFileInfo::exists(targetAbs) || QFileInfo(targetAbs).isSymLink())
-        fail(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(target));
-    // A compaction elsewhere holds the file exclusively from start to end.
     FileLock held;
-    if (held.acquire(abs, false) == FileLock::Result::Busy)
-        fail(err::ExclusivelyHeld, QStringLiteral("'%1' is held exclusively by another user.").arg(path));
+    refuseCopy(path, abs, target, targetAbs, held);
 
     // The engine's own connection, never used as one: its descriptor and its locks (which closing
     // another descriptor of the file beside it would drop) are all this borrows. Opening reads
