@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QStorageInfo>
 
+#include <cerrno>
+#include <dirent.h>
+
 namespace {
 
 FRMImport *current = nullptr;
@@ -51,6 +54,38 @@ private:
         return index.data(kDepthRole).toInt() * option.fontMetrics.height();
     }
 };
+
+// Why a folder cannot be listed, as the system tells it on opening the
+// folder; 0 when it can. Asking the system itself rather than the
+// permission bits keeps the answer right for root, for access lists and for
+// a folder deleted a moment ago.
+int folderOpenError(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    DIR *dir = ::opendir(name.constData());
+    if (!dir)
+        return errno ? errno : EIO;
+    ::closedir(dir);
+    return 0;
+}
+
+// The message for a folder that cannot be opened: the folder, then why in
+// the user's language where the reason is one a user can act on.
+QString cannotOpenText(const QString &folder, int error)
+{
+    QString text = GetTaalTekst({335}) + QLatin1Char(' ') + QDir::toNativeSeparators(folder);
+    int reason = 0;
+    switch (error) {
+    case ENOENT: reason = 2640; break;
+    case ENOTDIR: reason = 2641; break;
+    case EACCES:
+    case EPERM: reason = 2642; break;
+    default: break;
+    }
+    if (reason)
+        text += QStringLiteral("\n\n") + GetTaalTekst({reason});
+    return text;
+}
 
 struct BusyCursor {
     BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -129,7 +164,13 @@ FRMImport::FRMImport(QWidget *parent) : QDialog(parent)
             [this] { platform::guarded([&] { Einde_Click(); }, QStringLiteral("FRMImport.Einde_Click")); });
 
     current = this;
-    setPath(QDir::currentPath());
+    // The start is shown even when it cannot be listed: the user sees where
+    // the chooser is and can go up from there. Nothing is said yet, as the
+    // user chose nothing; choosing the folder again tells why it is empty.
+    path_ = QDir::currentPath();
+    if (path_.isEmpty()) // a current folder deleted under the program
+        path_ = QDir::rootPath();
+    showFolder();
 }
 
 FRMImport::~FRMImport()
@@ -155,10 +196,20 @@ bool FRMImport::eventFilter(QObject *watched, QEvent *event)
 
 void FRMImport::setPath(const QString &folder)
 {
-    const QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable())
+    const QString wanted = QDir(folder).absolutePath();
+    if (const int error = folderOpenError(wanted)) {
+        platform::MsgBox(cannotOpenText(wanted, error), platform::vbOKOnly | platform::vbExclamation);
+        // The list may show folders that went since it was filled, the one
+        // chosen among them: it is filled again from the folder still shown.
+        showFolder();
         return;
-    path_ = dir.absolutePath();
+    }
+    path_ = wanted;
+    showFolder();
+}
+
+void FRMImport::showFolder()
+{
     fill();
     // The drive list follows the folder: the deepest volume that holds it.
     int best = -1;
@@ -184,11 +235,14 @@ void FRMImport::fill()
     // then the folders it holds, one deeper.
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    QStringList way;
-    for (QDir up(path_);; ) {
-        way.prepend(up.absolutePath());
-        if (up.isRoot() || !up.cdUp())
-            break;
+    // The way is read off the folder's name, not asked of the disk: a
+    // folder that cannot be listed, or one inside a folder that cannot, is
+    // still shown where it is.
+    QStringList way{QDir::rootPath()};
+    QString upTo;
+    for (const QString &part : QDir::cleanPath(path_).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        upTo += QLatin1Char('/') + part;
+        way << upTo;
     }
     QListWidgetItem *shown = nullptr;
     for (qsizetype depth = 0; depth < way.size(); ++depth) {
@@ -228,11 +282,12 @@ bool FRMImport::selectFile(const QString &name)
 void FRMImport::Drive1_Change()
 {
     const QString root = Drive1->currentData().toString();
-    const QDir dir(root);
-    if (root.isEmpty() || !dir.exists() || !dir.isReadable()) {
-        setPath(path_); // back to the drive of the shown folder
+    if (root.isEmpty()) {
+        showFolder(); // back to the drive of the shown folder
         return;
     }
+    // A drive that cannot be read is told as any folder is, and the box
+    // goes back to the drive of the folder still shown.
     setPath(root);
 }
 

@@ -27,6 +27,8 @@ public:
 
     // The folder the file list shows.
     QString path() const { return path_; }
+    // Goes to the folder; one that cannot be opened is told to the user, and
+    // the lists are filled again from the folder shown.
     void setPath(const QString &folder);
     // Selects the file of that name in the file list; false when it is not listed.
     bool selectFile(const QString &name);
@@ -43,6 +45,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showFolder();
     void fill();
     QString path_;
 };

@@ -235,6 +235,72 @@ private slots:
         QCOMPARE(next.path(), here);
     }
 
+    // A folder chosen that cannot be opened (here one another program
+    // deleted while the list still shows it) is named to the user with the
+    // reason; the list is filled again from the folder still shown, so an
+    // entry that is gone goes, and nothing else moves.
+    void chooserTellsAFolderItCannotOpen_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("fromInside");
+        QTest::newRow("Enter on a folder held") << "enter" << false;
+        QTest::newRow("double-click on a folder held") << "double-click" << false;
+        QTest::newRow("Enter on the folder shown") << "enter" << true;
+        QTest::newRow("drive box") << "drive" << false;
+    }
+    void chooserTellsAFolderItCannotOpen()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, fromInside);
+        QVERIFY(QDir(folder_).mkpath(QStringLiteral("Gone")));
+        QVERIFY(QDir(folder_).mkpath(QStringLiteral("Stays")));
+        const QString here = QDir(folder_).absolutePath();
+        const QString gone = here + QStringLiteral("/Gone");
+        const QString start = fromInside ? gone : here;
+        QDir::setCurrent(folder_);
+        FRMImport chooser;
+        chooser.setPath(start);
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        QCOMPARE(chooser.path(), start);
+        QVERIFY(QDir(gone).removeRecursively());
+
+        if (how == QLatin1String("drive")) {
+            chooser.Drive1->addItem(QDir::toNativeSeparators(gone), gone);
+            chooser.Drive1->setCurrentIndex(chooser.Drive1->count() - 1);
+            chooser.Drive1_Change();
+        } else {
+            QListWidgetItem *entry = chooser.Dir1->findItems(QStringLiteral("Gone"), Qt::MatchExactly).value(0);
+            QVERIFY(entry);
+            chooser.Dir1->setFocus();
+            chooser.Dir1->setCurrentItem(entry);
+            if (how == QLatin1String("enter")) {
+                QTest::keyClick(chooser.Dir1, Qt::Key_Return);
+            } else {
+                const QPoint at = chooser.Dir1->visualItemRect(entry).center();
+                QTest::mouseClick(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(chooser.Dir1->viewport(), Qt::LeftButton, {}, at);
+            }
+        }
+
+        // One message, naming the folder and why; no button was pressed.
+        QCOMPARE(answers_.texts(),
+                 QStringList{GetTaalTekst({335}) + QLatin1Char(' ') + QDir::toNativeSeparators(gone)
+                             + QStringLiteral("\n\n") + GetTaalTekst({2640})});
+        QCOMPARE(chooser.path(), start);
+        QStringList expected{QStringLiteral("/")};
+        expected << start.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!fromInside)
+            expected << QStringLiteral("Stays");
+        QStringList folders;
+        for (int i = 0; i < chooser.Dir1->count(); ++i)
+            folders << chooser.Dir1->item(i)->text();
+        QCOMPARE(folders, expected);
+        QCOMPARE(chooser.Dir1->currentItem()->text(), QDir(start).dirName());
+        QVERIFY(chooser.Drive1->currentData().toString() != gone);
+        QCOMPARE(QDir::currentPath(), here);
+    }
+
     void viewerShowsWholeLogAndDeletesIt()
     {
         QStringList lines;
