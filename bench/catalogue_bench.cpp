@@ -1010,16 +1010,18 @@ int main(int argc, char **argv)
     for (const QString &file : files)
         paths << QFileInfo(file).absoluteFilePath();
     for (const QString &path : paths) {
-        if (!QFile::exists(path)) {
-            const QString base = QFileInfo(path).completeBaseName();
-            const bench::CatalogueSize size = base == QLatin1String("huge")    ? bench::kHuge
-                                              : base == QLatin1String("large") ? bench::kLarge
-                                                                               : bench::kSmall;
-            std::printf("making %s ...\n", qPrintable(path));
-            std::fflush(stdout);
-            bench::MakeCatalogue(path, size);
-        }
         try {
+            // A name that is taken but no file (a link to nothing) is refused
+            // by the maker, never written over: that is this file's failure.
+            if (!QFile::exists(path)) {
+                const QString base = QFileInfo(path).completeBaseName();
+                const bench::CatalogueSize size = base == QLatin1String("huge")    ? bench::kHuge
+                                                  : base == QLatin1String("large") ? bench::kLarge
+                                                                                   : bench::kSmall;
+                std::printf("making %s ...\n", qPrintable(path));
+                std::fflush(stdout);
+                bench::MakeCatalogue(path, size);
+            }
             benchCatalogue(path, binDir);
         } catch (const std::exception &e) {
             failed(QString::fromLocal8Bit(e.what()));

@@ -4,13 +4,18 @@
 #include "platform/db/dao_types.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 #include <QTime>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace bench {
 
@@ -113,10 +118,44 @@ QString serialOf(Random &r, int n, const QString &type)
     return s.left(30);
 }
 
+// Whether anything answers to the name, a link to nothing included (the
+// database would be created where it points).
+bool taken(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+}
+
+QString takenText(const QString &path) { return QDir::toNativeSeparators(path) + QStringLiteral(": exists; not replaced"); }
+
 } // namespace
+
+QString ReadyCatalogueFolder(const QString &folder)
+{
+    const QFileInfo info(QDir().absoluteFilePath(folder));
+    const QString path = info.absoluteFilePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (info.isDir()) {
+        for (const SetMember &member : kDefaultSet) {
+            const QString file = QDir(path).absoluteFilePath(QLatin1String(member.file));
+            if (taken(file))
+                return takenText(file);
+        }
+        return {};
+    }
+    if (taken(path))
+        return shown + QStringLiteral(": not a folder");
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return shown + QStringLiteral(": no such folder, nor the folder it would be made in");
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        return shown + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
 
 MadeCatalogue MakeCatalogue(const QString &path, CatalogueSize size, quint64 seed)
 {
+    if (taken(path))
+        throw std::runtime_error(takenText(path).toStdString());
     if (size.carriers < 1 || size.songs < size.carriers * 8 || size.songs > size.carriers * 20)
         throw std::invalid_argument("each carrier holds 8 to 20 songs");
     Random r(seed);
@@ -139,9 +178,9 @@ MadeCatalogue MakeCatalogue(const QString &path, CatalogueSize size, quint64 see
         }
     }
 
-    if (QFile::exists(path))
-        dao::Workspace::deleteDatabaseFiles(path);
-    CreateCatalogus(path);
+    // Made new: an existing file, even one that appeared meanwhile, is
+    // refused by the database layer rather than replaced.
+    CreateNewCatalogus(path);
     dao::Database db = dao::Workspace::defaultWorkspace().openDatabase(path, dao::OpenMode::Exclusive);
     db.beginTrans();
     for (int t = 0; t < kTypes.size(); ++t)

@@ -16,6 +16,13 @@ inline constexpr CatalogueSize kSmall{2000, 24000};
 inline constexpr CatalogueSize kLarge{10000, 150000};
 inline constexpr CatalogueSize kHuge{50000, 750000};
 
+// The set a folder is given, in the order it is written.
+struct SetMember {
+    const char *file;
+    CatalogueSize size;
+};
+inline constexpr SetMember kDefaultSet[]{{"small.klt", kSmall}, {"large.klt", kLarge}, {"huge.klt", kHuge}};
+
 struct MadeCatalogue {
     int carriers = 0;
     int songs = 0;
@@ -23,9 +30,21 @@ struct MadeCatalogue {
 };
 
 // The language file must be open (the Boolean fields take their texts from it).
-// Replaces any file at path by a catalogue of exactly size.carriers carriers
-// and size.songs songs (each carrier 8 to 20 songs; the songs must fit that).
-// Throws std::invalid_argument for a size that cannot, dao::Error for the rest.
+// Writes a new catalogue at path of exactly size.carriers carriers and
+// size.songs songs (each carrier 8 to 20 songs; the songs must fit that).
+// A name that is taken (a file, a folder, a link even to nothing) may be a
+// user's catalogue: it is never replaced. Throws, before anything is
+// written, std::invalid_argument for a size that cannot be and
+// std::runtime_error "<path>: exists; not replaced" for a taken name;
+// dao::Error for the rest.
 MadeCatalogue MakeCatalogue(const QString &path, CatalogueSize size, quint64 seed = 1);
+
+// Readies folder for kDefaultSet, touching nothing in it: a folder that is
+// there, or one that is not but whose parent is, which is then made. A name
+// further from anything that is there is more likely mistyped than meant: it
+// is refused rather than made folder after folder. Gives why the folder
+// cannot be used ("<folder>: not a folder", "<file>: exists; not replaced",
+// ...), empty when it is ready.
+QString ReadyCatalogueFolder(const QString &folder);
 
 } // namespace bench

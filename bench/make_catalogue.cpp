@@ -2,6 +2,9 @@
 //   make_catalogue [--seed N] FOLDER                  small.klt, large.klt and huge.klt
 //   make_catalogue [--seed N] FILE CARRIERS SONGS     one catalogue of that size
 //   make_catalogue --help                             this usage; writes nothing
+// A name that is taken is never written over: the call is refused on stderr
+// with exit code 1 before anything is written. FOLDER is made when the folder
+// it goes in is there. Exit 0 when made, 1 when not, 2 on a wrong call.
 #include "bench/catalogue_maker.h"
 #include "bench/command_line.h"
 
@@ -61,12 +64,15 @@ int main(int argc, char **argv)
     QDir::setCurrent(here);
     try {
         if (args.size() == 1) {
-            const QDir folder(args.first());
-            if (!folder.exists() && !QDir().mkpath(folder.path()))
-                return usage();
-            make(folder.absoluteFilePath(QStringLiteral("small.klt")), bench::kSmall, seed);
-            make(folder.absoluteFilePath(QStringLiteral("large.klt")), bench::kLarge, seed);
-            make(folder.absoluteFilePath(QStringLiteral("huge.klt")), bench::kHuge, seed);
+            // The whole set is refused before any of it is written.
+            const QString refused = bench::ReadyCatalogueFolder(args.first());
+            if (!refused.isEmpty()) {
+                std::fprintf(stderr, "make_catalogue: %s\n", qPrintable(refused));
+                return 1;
+            }
+            const QDir folder(QDir().absoluteFilePath(args.first()));
+            for (const bench::SetMember &member : bench::kDefaultSet)
+                make(folder.absoluteFilePath(QLatin1String(member.file)), member.size, seed);
             return 0;
         }
         if (args.size() == 3) {

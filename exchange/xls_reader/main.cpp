@@ -2,12 +2,14 @@
 // worksheet to standard output (see xls_cells.h).
 // platorix-xls-reader --workbook FILE: the same for an .xlsx or .ods file,
 // in EncodeSheet's form (exchange/workbook.h).
+// A name that is no file or cannot be read is said on stderr in one line.
 // Exit 0 when read, 1 when not, 2 on a wrong call.
 
 #include "exchange/workbook.h"
 #include "exchange/xls_reader/xls_cells.h"
 #include "platform/process/command_line.h"
 #include "platform/process/file_size_limit.h"
+#include "platform/process/readable_file.h"
 #include "platform/process/reader_program.h"
 
 #include <QFile>
@@ -55,6 +57,8 @@ int main(int argc, char **argv)
             name = argv[i];
             break;
         }
+    if (!platform::checkReadableFile("platorix-xls-reader", name))
+        return 1;
     if (line.flags.contains(QStringLiteral("--workbook"))) {
         // A legacy file here would start this program again.
         const WorkbookFormat format = DetectWorkbookFormat(path);

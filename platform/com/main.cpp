@@ -1,10 +1,14 @@
 // platorix-regsvr: registers or unregisters a component library file in the
 // settings store, or shows what the file says about itself.
+// Exit 0 when done, 1 when not (a name that is no file or cannot be read
+// said on stderr in one line, unless -s), 2 on a wrong call.
 #include "platform/com/registration.h"
 #include "platform/process/command_line.h"
 #include "platform/process/file_size_limit.h"
+#include "platform/process/readable_file.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QStringList>
 #include <cstdio>
@@ -39,6 +43,10 @@ int main(int argc, char **argv)
     const bool unregister = line.flags.contains(QStringLiteral("-u"));
     const bool silent = line.flags.contains(QStringLiteral("-s"));
     const bool info = line.flags.contains(QStringLiteral("--info"));
+
+    const QByteArray name = QFile::encodeName(file);
+    if (silent ? platform::whyUnreadable(name).has_value() : !platform::checkReadableFile("platorix-regsvr", name))
+        return 1;
 
     using namespace platform::com;
     QString error;

@@ -1,5 +1,6 @@
 #include "platform/com/registration.h"
 
+#include "platform/process/readable_file.h"
 #include "platform/registry/registry_store.h"
 
 #include <QDir>
@@ -166,7 +167,10 @@ void *loadLibrary(const QString &file, QString *error)
     if (void *h = loaded.value(path))
         return h;
     if (!QFileInfo(path).isFile()) {
-        fail(error, QStringLiteral("the library file %1 does not exist").arg(file));
+        // A folder or a device of that name is there: saying it is missing would mislead.
+        const QString why = platform::whyUnreadable(QFile::encodeName(path)).value_or(QStringLiteral("not a regular file"));
+        fail(error, QFileInfo::exists(path) ? QStringLiteral("the library file %1: %2").arg(file, why)
+                                            : QStringLiteral("the library file %1 does not exist").arg(file));
         return nullptr;
     }
     // Kept loaded for the life of the process: its windows and meta-objects

@@ -8,6 +8,8 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 
 namespace {
 
@@ -32,6 +34,49 @@ QStringList rows(const QString &path)
     }
     db.close();
     return out;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// The names under folder, itself left out, each with what a file holds (a
+// link with where it points): what a refused call must leave as it was.
+QStringList stateOf(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        const QString name = QDir(folder).relativeFilePath(info.filePath());
+        out << (info.isSymLink()   ? name + QStringLiteral(" -> ") + info.symLinkTarget()
+                : info.isDir()     ? name + QLatin1Char('/')
+                                   : name + QLatin1Char('=') + QString::fromLatin1(contentsOf(info.filePath()).toHex()));
+    }
+    out.sort();
+    return out;
+}
+
+// What a case lays down before the program runs: "name" a file holding the
+// user's bytes, "name/" a folder, "name@" a link to nothing.
+void layDown(const QString &folder, const QStringList &entries)
+{
+    const QDir here(folder);
+    for (const QString &entry : entries) {
+        if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(here.mkpath(entry));
+        } else if (entry.endsWith(QLatin1Char('@'))) {
+            QVERIFY(QFile::link(here.absoluteFilePath(QStringLiteral("nowhere/gone.klt")),
+                                here.absoluteFilePath(entry.chopped(1))));
+        } else {
+            QFile file(here.absoluteFilePath(entry));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+            file.write("the user's own catalogue");
+        }
+    }
 }
 
 } // namespace
@@ -100,6 +145,125 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, bench::MakeCatalogue(path, {10, 79}));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, bench::MakeCatalogue(path, {10, 201}));
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A name that is taken is never written over: not by the routine, and not
+    // through a link that points nowhere.
+    void takenNameRefused_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a file") << QStringList{"mine.klt"} << "mine.klt";
+        QTest::newRow("a folder") << QStringList{"mine.klt/"} << "mine.klt";
+        QTest::newRow("a link to nothing") << QStringList{"mine.klt@"} << "mine.klt";
+    }
+    void takenNameRefused()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, name);
+        const QString folder = testsupport::environment().newFolder("taken");
+        layDown(folder, before);
+        const QStringList state = stateOf(folder);
+        const QString path = QDir(folder).absoluteFilePath(name);
+        QString said;
+        try {
+            bench::MakeCatalogue(path, {1, 8});
+        } catch (const std::exception &e) {
+            said = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(said.contains(path) && said.contains("exists; not replaced"), qPrintable(said));
+        QCOMPARE(stateOf(folder), state);
+    }
+
+    // The default set's folder: one that is there, or the last folder of a
+    // name whose parent is there, made; nothing else made or touched.
+    void readyFolder_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("refusal"); // empty: the folder is ready
+        QTest::newRow("an empty folder") << QStringList{"set/"} << "set" << QStringList{"set/"} << QString();
+        QTest::newRow("a folder holding other files")
+            << QStringList{"set/", "set/other.klt"} << "set"
+            << QStringList{"set/", "set/other.klt=" + QString::fromLatin1(QByteArray("the user's own catalogue").toHex())}
+            << QString();
+        QTest::newRow("a new folder in one that is there") << QStringList{} << "set" << QStringList{"set/"} << QString();
+        QTest::newRow("a new folder whose parent is missing") << QStringList{} << "typo/set" << QStringList{}
+                                                              << "typo/set: no such folder";
+        QTest::newRow("a file") << QStringList{"set"} << "set" << QStringList{} << "set: not a folder";
+        QTest::newRow("a link to nothing") << QStringList{"set@"} << "set" << QStringList{} << "set: not a folder";
+        QTest::newRow("small.klt there") << QStringList{"set/", "set/small.klt"} << "set" << QStringList{}
+                                         << "set/small.klt: exists; not replaced";
+        QTest::newRow("large.klt there, a folder") << QStringList{"set/", "set/large.klt/"} << "set" << QStringList{}
+                                                   << "set/large.klt: exists; not replaced";
+        QTest::newRow("huge.klt there, a link to nothing") << QStringList{"set/", "set/huge.klt@"} << "set"
+                                                           << QStringList{} << "set/huge.klt: exists; not replaced";
+    }
+    void readyFolder()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, after);
+        QFETCH(QString, refusal);
+        const QString root = testsupport::environment().newFolder("ready");
+        layDown(root, before);
+        const QStringList state = stateOf(root);
+        const QString refused = bench::ReadyCatalogueFolder(QDir(root).absoluteFilePath(folder));
+        if (refusal.isEmpty()) {
+            QCOMPARE(refused, QString());
+            QCOMPARE(stateOf(root), after);
+        } else {
+            QVERIFY2(refused.startsWith(root + '/') && refused.contains(refusal), qPrintable(refused));
+            QCOMPARE(stateOf(root), state);
+        }
+    }
+
+    // The program refuses what it must not do with one line on stderr and
+    // exit code 1, leaving every file as it was. (A call that works is the
+    // smoke run's; the default set takes too long for the suite.)
+    void programRefuses_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said"); // within the one line on stderr
+        const QString taken = QStringLiteral("exists; not replaced");
+        QTest::newRow("a catalogue of the user's") << QStringList{"mine.klt"} << QStringList{"mine.klt", "1", "8"}
+                                                   << "mine.klt: " + taken;
+        QTest::newRow("a link to nothing") << QStringList{"mine.klt@"} << QStringList{"mine.klt", "1", "8"}
+                                           << "mine.klt: " + taken;
+        QTest::newRow("the first of the set in the folder")
+            << QStringList{"set/", "set/small.klt"} << QStringList{"set"} << "small.klt: " + taken;
+        QTest::newRow("the last of the set in the folder")
+            << QStringList{"set/", "set/huge.klt"} << QStringList{"set"} << "huge.klt: " + taken;
+        QTest::newRow("a folder whose parent is missing")
+            << QStringList{} << QStringList{"typo/set"} << "typo/set: no such folder";
+        QTest::newRow("a folder that is a file") << QStringList{"set"} << QStringList{"set"} << "set: not a folder";
+        QTest::newRow("a size that cannot be") << QStringList{} << QStringList{"y", "1", "--", "-2"}
+                                               << "each carrier holds 8 to 20 songs";
+    }
+    void programRefuses()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        const QString folder = testsupport::environment().newFolder("refused");
+        layDown(folder, before);
+        const QStringList state = stateOf(folder);
+
+        QProcess p;
+        p.setWorkingDirectory(folder);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(qEnvironmentVariable("PLATORIX_BIN_DIR") + "/make_catalogue", arguments);
+        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+        QVERIFY(p.waitForFinished(-1));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QVERIFY2(err.startsWith("make_catalogue: ") && err.contains(said), qPrintable(err));
+        QVERIFY2(err.endsWith('\n') && err.count('\n') == 1, qPrintable(err));
+        QCOMPARE(stateOf(folder), state);
     }
 
     // --help ends a program with 0 wherever it stands; an option the program

@@ -987,6 +987,21 @@ private slots:
             limit = 1;
             arguments = {qEnvironmentVariable("PLATORIX_SOURCE_DIR") + QStringLiteral("/tests/exchange/fixtures/lo_dates.xls")};
             p.setStandardOutputFile(work + QStringLiteral("/cells.txt"));
+        } else if (program == QLatin1String("platorix-toc-reader")) {
+            // An image with a table of contents, which it writes into a file
+            // past the limit. (A pipe as its image is refused at once: it
+            // cannot be held at its start and looked at, as linvo is.)
+            limit = 1;
+            QFile cue(work + QStringLiteral("/image.cue"));
+            QVERIFY(cue.open(QIODevice::WriteOnly));
+            cue.write("FILE \"image.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                      "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n");
+            cue.close();
+            QFile bin(work + QStringLiteral("/image.bin"));
+            QVERIFY(bin.open(QIODevice::WriteOnly) && bin.resize(4 * 75 * 2352)); // four seconds of sound
+            bin.close();
+            arguments = {cue.fileName()};
+            p.setStandardOutputFile(work + QStringLiteral("/toc.txt"));
         } else {
             // Held at its start: it waits on a pipe for the image it is to read.
             limit = 1;
@@ -1002,7 +1017,7 @@ private slots:
         p.setProcessEnvironment(env);
         p.start(bin + QLatin1Char('/') + program, arguments);
         QVERIFY(p.waitForStarted());
-        if (program == QLatin1String("platorix-toc-reader") || program == QLatin1String("linvo")) {
+        if (program == QLatin1String("linvo")) {
             // The signals it ignores, as the system shows them.
             const auto ignores = [&] {
                 QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));

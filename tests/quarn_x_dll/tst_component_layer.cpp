@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 
 using namespace platform::com;
@@ -144,6 +146,15 @@ private slots:
         QVERIFY(!p);
         QCOMPARE(hr, E_MOD_NOT_FOUND);
         QVERIFY2(error.contains(copy) && error.contains("does not exist"), qPrintable(error));
+
+        // A folder in its place is there, only no library.
+        QVERIFY(QDir().mkdir(copy));
+        p = createInstance<_DLL_LV_Printer>(CLSID_DLL_LV_Printer, &hr, &error);
+        QVERIFY(!p);
+        QCOMPARE(hr, E_MOD_NOT_FOUND);
+        QVERIFY2(error.contains(copy) && error.contains(QString::fromLocal8Bit(std::strerror(EISDIR)))
+                     && !error.contains("does not exist"),
+                 qPrintable(error));
     }
 
     void failuresAreClear_data()
@@ -404,9 +415,10 @@ private slots:
 
     void commandErrors()
     {
+        // The program's own check answers with the system's reason (tst_named_file).
         Run r = regsvr({binDir() + "/no-such-library.so"});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.out.contains("does not exist"), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(r.out));
         r = regsvr({binDir() + "/libplatform_print.so"});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.out.contains("no entry point DllRegisterServer"), qPrintable(r.out));
