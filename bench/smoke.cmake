@@ -3,14 +3,8 @@
 #   cmake -DBIN=<program folder> -DWORK=<empty folder to use> -DWHAT=<name> -P smoke.cmake
 # The programs' timings are not judged here.
 
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/home")
 # Nothing of the user's: settings and caches go to the work folder.
-set(ENV{HOME} "${WORK}/home")
-set(ENV{XDG_CONFIG_HOME} "${WORK}/home")
-set(ENV{XDG_DATA_HOME} "${WORK}/home")
-set(ENV{XDG_CACHE_HOME} "${WORK}/home")
-set(ENV{QT_QPA_PLATFORM} offscreen)
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/scratch_home.cmake")
 
 function(run)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -6,13 +6,7 @@
 # (or include()d with those set, the folder made).
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  file(REMOVE_RECURSE "${WORK}")
-  file(MAKE_DIRECTORY "${WORK}/home")
-  set(ENV{HOME} "${WORK}/home")
-  set(ENV{XDG_CONFIG_HOME} "${WORK}/home")
-  set(ENV{XDG_DATA_HOME} "${WORK}/home")
-  set(ENV{XDG_CACHE_HOME} "${WORK}/home")
-  set(ENV{QT_QPA_PLATFORM} offscreen)
+  include("${CMAKE_CURRENT_LIST_DIR}/scratch_home.cmake")
 endif()
 
 execute_process(COMMAND "${BIN}/${WHAT}" --help WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc

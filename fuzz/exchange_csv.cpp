@@ -25,6 +25,21 @@ namespace {
     std::abort();
 }
 
+// The records of bytes as the file reader gives them, a block at a time;
+// form, when asked for, the file's form the reader found.
+QStringList streamedRecords(QByteArray bytes, CsvFileForm *form = nullptr)
+{
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    CsvRecordReader reader(device, std::numeric_limits<qsizetype>::max());
+    QStringList records;
+    for (CsvRecord record; reader.next(record);)
+        records << record.text;
+    if (form)
+        *form = reader.form();
+    return records;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -66,19 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (recordChars > text.size())
         fail("records hold more than the text");
-    QByteArray copy = bytes;
-    QBuffer device(&copy);
-    device.open(QIODevice::ReadOnly);
-    CsvRecordReader reader(device, std::numeric_limits<qsizetype>::max());
-    QStringList streamed;
-    for (CsvRecord record; reader.next(record);)
-        streamed << record.text;
-    if (streamed != records)
+    CsvFileForm form;
+    if (streamedRecords(bytes, &form) != records)
         fail("the file read a block at a time gives other records");
     // Each record as an export writes it into this file, read after a line
     // of the same form (not at the file's start, where a mark is looked
     // for): the line itself.
-    const CsvFileForm form = reader.form();
     const bool wide = form.encoding == CsvFileForm::Encoding::Utf16LE || form.encoding == CsvFileForm::Encoding::Utf16BE;
     for (const QString &record : records) {
         const QString line = CsvLine(SplitCsvFields(record).fields, false);
@@ -90,13 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray alone = wide ? QByteArray(form.encoding == CsvFileForm::Encoding::Utf16LE ? kUtf16LeBom : kUtf16BeBom)
                                 : QByteArray();
         alone += ExchangeLineBytes(QStringLiteral("x"), form).value_or(QByteArray()) + *written;
-        QBuffer again(&alone);
-        again.open(QIODevice::ReadOnly);
-        CsvRecordReader lineReader(again, std::numeric_limits<qsizetype>::max());
-        QStringList read;
-        for (CsvRecord r; lineReader.next(r);)
-            read << r.text;
-        if (read != QStringList({QStringLiteral("x"), line}))
+        if (streamedRecords(alone) != QStringList({QStringLiteral("x"), line}))
             fail("a line written in the file's form reads back otherwise");
     }
     return 0;
